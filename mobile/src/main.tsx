@@ -1,0 +1,10 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+
+// Temporary entry until the route table and root layout land: proves the bundle loads in the shell.
+function Placeholder() {
+  return <main>Tavrin</main>;
+}
+
+const root = document.getElementById('root');
+if (root) createRoot(root).render(<StrictMode><Placeholder /></StrictMode>);
