@@ -16,16 +16,15 @@
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <brotli/decode.h>
 #include <brotli/encode.h>
 
+#include "tavrin/context/asset_table.h"
 #include "tavrin/context/security_policy.h"
 
 namespace fs = std::filesystem;
@@ -172,20 +171,6 @@ std::string compress(const std::string& plain) {
   return out;
 }
 
-bool decompressesTo(std::string_view packed, const std::string& plain) {
-  struct Free {
-    void operator()(BrotliDecoderState* s) const { BrotliDecoderDestroyInstance(s); }
-  };
-  std::unique_ptr<BrotliDecoderState, Free> state(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
-  std::string out(plain.size() + 1, '\0');  // one spare byte catches output that runs long
-  std::size_t availableIn = packed.size(), availableOut = out.size();
-  const auto* nextIn = reinterpret_cast<const std::uint8_t*>(packed.data());
-  auto* nextOut = reinterpret_cast<std::uint8_t*>(out.data());
-  auto result = BrotliDecoderDecompressStream(state.get(), &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
-  out.resize(out.size() - availableOut);
-  return result == BROTLI_DECODER_RESULT_SUCCESS && availableIn == 0 && out == plain;
-}
-
 // A C++ string literal; octal escapes cannot run into the following character.
 std::string literal(std::string_view text) {
   std::string out = "\"";
@@ -307,13 +292,18 @@ int run(int argc, char** argv) {
   }
   writeFile(prefix + ".bin", blob);
 
-  // Check what the program will actually embed: the blob as written, entry by entry.
+  // Check what the program will embed: the blob as written, read back through the same table
+  // code the program uses, entry by entry.
   std::string written = readFile(prefix + ".bin");
+  std::vector<tavrin::context::AssetEntry> entries;
   for (const auto& asset : assets) {
-    if (asset.offset + asset.packed.size() > written.size() ||
-        !decompressesTo(std::string_view(written).substr(asset.offset, asset.packed.size()), asset.plain)) {
-      fail("asset " + asset.key + " does not decompress to its source");
-    }
+    if (asset.offset + asset.packed.size() > written.size()) fail("asset " + asset.key + " is cut short");
+    entries.push_back({asset.key, {reinterpret_cast<const std::uint8_t*>(written.data()) + asset.offset, asset.packed.size()},
+                       asset.plain.size()});
+  }
+  tavrin::context::AssetTable check(std::move(entries), {}, {});
+  for (const auto& asset : assets) {
+    if (check.get(asset.key) != asset.plain) fail("asset " + asset.key + " does not decompress to its source");
   }
   writeFile(prefix + ".cpp", tableSource(prefix + ".bin", assets, scriptHashes));
 
