@@ -27,8 +27,8 @@ export interface FakeShellControl {
   secrets: Record<string, string>;
   /** The vault item behind `personal_ai_vault`. */
   vault: string | null;
-  /** Scripts (or replaces) the answer of a command. */
-  answer(name: string, answer: FakeShellAnswer): void;
+  /** Scripts (or replaces) the answer of a command; null restores its normal behaviour. */
+  answer(name: string, answer: FakeShellAnswer | null): void;
   /** Sends a message on a channel with the next index of that channel. */
   send(channelId: number, message: unknown): void;
   /** Sends a message with an explicit index, to test out-of-order arrival. */
@@ -92,7 +92,8 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShellContr
     secrets: { ...(options.secrets ?? {}) },
     vault: options.vault ?? null,
     answer(name, answer) {
-      answers[name] = answer;
+      if (answer === null) delete answers[name];
+      else answers[name] = answer;
     },
     send(channelId, message) {
       const queue = channelQueues.get(channelId);
