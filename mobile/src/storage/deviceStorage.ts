@@ -11,7 +11,7 @@ export const WELL_KNOWN_CREDENTIAL_KEYS = [
   'sync.google-drive.desktop-session',
 ] as const;
 
-/** What the erase works on; the defaults are the application's own stores. */
+/** What the erase works on (the application's own stores in `clearDeviceStorage`). */
 export interface DeviceStorageParts {
   persistent: PersistentStore;
   credentials: StringStore;
