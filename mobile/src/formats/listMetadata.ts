@@ -89,6 +89,16 @@ async function cardThumbnail(doc: CardDocument, helpers: ListMetadataHelpers): P
   return undefined;
 }
 
+// Card bodies show no preview text; their first usable photo stands for them.
+async function cardMetadata(
+  doc: CardDocument,
+  summary: Omit<DocumentListMetadata, 'previewText'>,
+  helpers: ListMetadataHelpers,
+): Promise<Omit<DocumentListMetadata, 'representativeAttachmentId'>> {
+  const thumbnail = await cardThumbnail(doc, helpers);
+  return { ...summary, previewText: '', ...(thumbnail !== undefined ? { representativeThumbnail: thumbnail } : {}) };
+}
+
 function preview(text: string, helpers: ListMetadataHelpers): string {
   return cutCodePoints(helpers.documentPreviewText(text), PREVIEW_LIMIT);
 }
@@ -104,29 +114,19 @@ async function structuredMetadata(
     const model = parseTimeline(body);
     if (!model) return undefined;
     const { total, range, acts } = timelineStats(model.events, model.timeKind);
-    return { writingType: 'timeline', previewText: '', timelineSummary: { total, range: cutCodePoints(range, RANGE_LIMIT), acts } };
+    const timelineSummary = { total, range: cutCodePoints(range, RANGE_LIMIT), acts };
+    return { writingType: 'timeline', previewText: '', timelineSummary };
   }
   if (body.startsWith(CAST_MARKER)) {
     const doc = parseCast(body);
     if (!doc) return undefined;
-    const thumbnail = await cardThumbnail(doc, helpers);
-    return {
-      writingType: 'characters',
-      previewText: '',
-      castSummary: { people: doc.cards.length, edges: castEdges(doc.cards).length },
-      ...(thumbnail !== undefined ? { representativeThumbnail: thumbnail } : {}),
-    };
+    const castSummary = { people: doc.cards.length, edges: castEdges(doc.cards).length };
+    return cardMetadata(doc, { writingType: 'characters', castSummary }, helpers);
   }
   if (body.startsWith(WORLD_MARKER)) {
     const doc = parseWorld(body);
     if (!doc) return undefined;
-    const thumbnail = await cardThumbnail(doc, helpers);
-    return {
-      writingType: 'world',
-      previewText: '',
-      worldSummary: { total: doc.cards.length },
-      ...(thumbnail !== undefined ? { representativeThumbnail: thumbnail } : {}),
-    };
+    return cardMetadata(doc, { writingType: 'world', worldSummary: { total: doc.cards.length } }, helpers);
   }
   const diary = parseDiary(body);
   if (!diary) return undefined;
