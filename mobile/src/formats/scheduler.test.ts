@@ -52,6 +52,10 @@ describe('scheduler round trip', () => {
         extra: [],
       },
     ],
+    [
+      'a tag with a line break',
+      { dates: ['2026-03-01'], tasks: [task('t', '2026-03-01', 'x', { tag: 'two\nlines' })], extra: [] },
+    ],
     ['a text ending in a backslash', { dates: ['2026-03-01'], tasks: [task('g', '2026-03-01', 'end\\')], extra: [] }],
   ];
   it.each(models)('%s', (_, model) => {

@@ -74,9 +74,12 @@ const TASK_LINE = /^- \[([ xX])\] ([\s\S]*?) <!-- tavrin:task ([^<>]*) -->$/;
 const DATE_HEADING = /^## (\d{4}-\d{2}-\d{2})$/;
 const TASK_ID = /^[A-Za-z0-9-]+$/;
 
-// What the writer appends to a task's text; the reader removes it once.
+// What the writer appends to a task's text; the reader removes it once. A line break in a tag
+// would split the task line and lose the task, so the suffix shows the tag on one line (the JSON
+// keeps the tag as it is).
 function taskSuffix(task: { due?: string; tag?: string }): string {
-  return (task.due !== undefined ? ` @${task.due}` : '') + (task.tag !== undefined ? ` #${task.tag}` : '');
+  const tag = task.tag?.replace(/[\r\n]+/g, ' ');
+  return (task.due !== undefined ? ` @${task.due}` : '') + (tag !== undefined ? ` #${tag}` : '');
 }
 
 function readTask(line: string, date: string, usedIds: Set<string>): SchedulerTask | undefined {
