@@ -1,5 +1,5 @@
 import { hash31Base36 } from './hashes';
-import { cleanLine, splitLines } from './text';
+import { cleanLine, codePointCount, splitLines } from './text';
 
 /** Which card document a body holds. */
 export type CardKind = 'cast' | 'world';
@@ -100,7 +100,8 @@ export function serializeCardDocument(doc: CardDocument, kind: CardKind): string
 /** The card's photo when it is a JPEG, PNG or WebP Base64 data URL of at most 400,000 characters. */
 export function cardPhoto(card: Card): string | undefined {
   const photo = card.values.get(CARD_METADATA.photo);
-  return photo !== undefined && photo.length <= PHOTO_LIMIT && PHOTO_URL.test(photo) ? photo : undefined;
+  // The pattern admits ASCII only, so its length in code units is its length in code points.
+  return photo !== undefined && PHOTO_URL.test(photo) && photo.length <= PHOTO_LIMIT ? photo : undefined;
 }
 
 /** Markdown of the cards' visible fields, for export and plain text. */
@@ -124,13 +125,13 @@ export function withCardValue(card: Card, label: string, value: string): Card {
 }
 
 /**
- * Sum of the photo lengths of every card except `id`, plus the new photo; photos share one budget
- * per document so a body stays small enough to sync.
+ * Sum of the photo lengths (in code points) of every card except `id`, plus the new photo; photos
+ * share one budget per document so a body stays small enough to sync.
  */
 export function photoBudgetUsed(doc: CardDocument, id: string, photo: string): number {
   return doc.cards.reduce(
-    (sum, card) => (card.id === id ? sum : sum + (card.values.get(CARD_METADATA.photo)?.length ?? 0)),
-    photo.length,
+    (sum, card) => (card.id === id ? sum : sum + codePointCount(card.values.get(CARD_METADATA.photo) ?? '')),
+    codePointCount(photo),
   );
 }
 

@@ -183,6 +183,10 @@ describe('cast operations', () => {
     const start = setCastPortrait(base(), 'a', photo(500_000));
     expect(() => setCastPortrait(start, 'b', photo(100_000))).toThrow('CAST_PHOTO_LIMIT');
     expect(setCastPortrait(start, 'b', photo(99_000)).cards[1].values.get('사진')).toBe(photo(99_000));
+    // The budget counts code points, so a stray non-ASCII value weighs one per character.
+    const astral = updateCastCard(base(), 'a', (c) => ({ ...c, values: new Map([['사진', '😀'.repeat(300_000)]]) }));
+    expect(() => setCastPortrait(astral, 'b', photo(300_000 - 22))).not.toThrow();
+    expect(() => setCastPortrait(astral, 'b', photo(300_001 - 22))).toThrow('CAST_PHOTO_LIMIT');
     expect(moveCastCard(start, 'a', 2).cards.map((c) => c.id)).toEqual(['c', 'b', 'a']);
     expect(moveCastCard(start, 'a', -1)).toBe(start);
     expect(appendCastCard(start, 'new').cards.at(-1)).toEqual({ id: 'new', name: '', values: new Map() });

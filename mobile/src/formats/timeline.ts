@@ -118,7 +118,8 @@ export function parseTimeline(body: string): TimelineModel | undefined {
       event = { id: '', time: '', title: line.slice(3), act: '', cast: '', extra: [], description: undefined };
     } else if (!event) {
       if (line.startsWith(SETTINGS_PREFIX)) {
-        const parsed = tryParseJson(line.slice(SETTINGS_PREFIX.length, -4));
+        // The JSON stands between the 30-character prefix and the 4-character " -->" (code points).
+        const parsed = tryParseJson(Array.from(line).slice(SETTINGS_PREFIX.length, -4).join(''));
         if (!parsed) extra.push(line);
         else {
           const settings = parsed.value as { autoSort?: unknown; timeKind?: unknown } | null;
