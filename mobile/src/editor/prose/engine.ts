@@ -14,9 +14,26 @@ import { tableEditing } from 'prosemirror-tables';
 import { proseAutoLink } from './autoLink';
 import { blockIdentityPlugin } from './blockIdentity';
 import { moveBlockTransaction, moveBlocksTransaction } from './blockMoves';
-import { blockAction, selectBlockContent, topBlockById } from './blocks';
 import { inlineClipboardSlice, mergeAnnotations, plainTextSlice } from './clipboard';
 import { proseCommand, proseListKeys } from './commands';
+import {
+  addAnnotationTransaction,
+  attachTransaction,
+  blockMenuTransaction,
+  imageAttrsTransaction,
+  removeAnnotationTransaction,
+  setAnnotationTransaction,
+} from './documentEdits';
+import {
+  attachmentAt,
+  blockPosition,
+  linkAt,
+  linkTargets,
+  outline,
+  type ProseAttachmentAt,
+  type ProseLinkTarget,
+  type ProseOutlineEntry,
+} from './documentQueries';
 import { engineKeys, guardedKeymap } from './engineKeys';
 import { formatTransaction, removeMarkType, type ProseFormat } from './formatting';
 import { proseInputRules } from './inputRules';
@@ -25,7 +42,6 @@ import { normalizeNativeTextBlocks } from './nativeTextBlocks';
 import { plainProse } from './plainProse';
 import {
   isCharacterAlias,
-  isProseBlockColor,
   isProseColor,
   isProseImageSource,
   isProseImageWidth,
@@ -59,21 +75,6 @@ export interface ProseEngineSummary {
   anchor: number;
   head: number;
   composing: boolean;
-}
-
-/** A top-level block that a link can point at. */
-export interface ProseLinkTarget {
-  id: string;
-  label: string;
-}
-
-/** A heading or bookmarked block as the outline lists it. */
-export interface ProseOutlineEntry {
-  id: string;
-  position: number;
-  label: string;
-  level: number;
-  bookmarked: boolean;
 }
 
 /** The link around the selection and the range it covers. */
@@ -372,23 +373,10 @@ export class ProseEngine {
 
   /** The link at the selection's start and its range (for an empty selection, the whole linked run). */
   linkAtSelection(): ProseLinkAtSelection | null {
-    const { $from, empty } = this.current.selection;
-    const parent = $from.parent;
-    const atEnd = $from.parentOffset === parent.content.size;
-    const index = atEnd ? ($from.textOffset > 0 ? $from.index() : $from.index() - 1) : $from.index();
-    if (index < 0 || index >= parent.childCount) return null;
-    const link = proseSchema.marks.link.isInSet(parent.child(index).marks);
+    const link = linkAt(this.current.selection);
     if (!link) return null;
-    if (!empty) return { href: link.attrs.href, bookmark: this.bookmark() };
-    let low = index;
-    let high = index;
-    while (low > 0 && link.isInSet(parent.child(low - 1).marks)) low--;
-    while (high < parent.childCount - 1 && link.isInSet(parent.child(high + 1).marks)) high++;
-    let start = $from.start();
-    for (let i = 0; i < low; i++) start += parent.child(i).nodeSize;
-    let end = start;
-    for (let i = low; i <= high; i++) end += parent.child(i).nodeSize;
-    return { href: link.attrs.href, bookmark: this.bookmarkRange(start, end) };
+    const bookmark = this.current.selection.empty ? this.bookmarkRange(link.from, link.to) : this.bookmark();
+    return { href: link.href, bookmark };
   }
 
   /** Literal matches of `query` in the document. */
@@ -398,36 +386,17 @@ export class ProseEngine {
 
   /** Every top-level block with an id, in order, with the start of its text as label. */
   linkTargets(): ProseLinkTarget[] {
-    const targets: ProseLinkTarget[] = [];
-    this.current.doc.forEach((node) => {
-      if (typeof node.attrs.id === 'string' && node.attrs.id !== '') {
-        targets.push({ id: node.attrs.id, label: node.textContent.slice(0, 100) });
-      }
-    });
-    return targets;
+    return linkTargets(this.current.doc);
   }
 
   /** Headings and bookmarked blocks with ids, at any depth, in document order. */
   outline(): ProseOutlineEntry[] {
-    const entries: ProseOutlineEntry[] = [];
-    this.current.doc.descendants((node, position) => {
-      const { id, bookmarked } = node.attrs;
-      const heading = node.type === nodes.heading;
-      if (!node.isBlock || typeof id !== 'string' || id === '' || (!heading && bookmarked !== true)) return true;
-      const label = node.textContent || id;
-      entries.push({ id, position, label, level: heading ? node.attrs.level : 0, bookmarked: bookmarked === true });
-      return true;
-    });
-    return entries;
+    return outline(this.current.doc);
   }
 
   /** Position of the block with `id` (the last one when several share it), or null. */
   blockPosition(id: string): number | null {
-    let found: number | null = null;
-    this.current.doc.descendants((node, pos) => {
-      if (node.isBlock && node.attrs.id === id) found = pos;
-    });
-    return found;
+    return blockPosition(this.current.doc, id);
   }
 
   // ---- commands ----
@@ -506,15 +475,7 @@ export class ProseEngine {
 
   /** Adds a new annotation with `text` and its reference at the end of the range. */
   addAnnotation(text: string, bookmark?: ProseBookmark): CommandResult {
-    return this.command(bookmark, (state) => {
-      const epoch = this.lifetime.identity.sessionEpoch.replace(/[^\w-]/g, '');
-      const id = `note-${epoch}-${this.next()}`;
-      const annotations = { ...(state.doc.attrs.annotations as ProseAnnotations), [id]: text };
-      const label = String(Object.keys(annotations).length);
-      return state.tr
-        .setDocAttribute('annotations', annotations)
-        .insert(state.selection.to, nodes.annotation.create({ id, label }));
-    });
+    return this.command(bookmark, (state) => addAnnotationTransaction(state, `note-${this.epochId()}-${this.next()}`, text));
   }
 
   /** Replaces the range by images whose sources pass the image source rule. */
@@ -587,25 +548,17 @@ export class ProseEngine {
   }
 
   private mergeInto(state: EditorState, document: ProseNode) {
-    const epoch = this.lifetime.identity.sessionEpoch.replace(/[^\w-]/g, '');
-    return mergeAnnotations(state.doc.attrs.annotations, document, () => `pasted-${epoch}-${this.next()}`);
+    return mergeAnnotations(state.doc.attrs.annotations, document, () => `pasted-${this.epochId()}-${this.next()}`);
+  }
+
+  // The session epoch as it may appear inside annotation ids.
+  private epochId(): string {
+    return this.lifetime.identity.sessionEpoch.replace(/[^\w-]/g, '');
   }
 
   /** Puts an attachment placeholder for a file being attached under `taskId`. */
   attach(id: string, taskId: string, bookmark?: ProseBookmark): CommandResult {
-    return this.command(bookmark, (state) => {
-      if (this.attachmentIn(state.doc, id)) return null;
-      const attachment = nodes.attachment.create({ id, taskId });
-      const tr = state.tr.replaceRangeWith(state.selection.from, state.selection.to, attachment);
-      const placed = this.attachmentIn(tr.doc, id);
-      if (!placed) return null;
-      const after = placed.position + placed.node.nodeSize;
-      if (!tr.doc.resolve(after).nodeAfter?.isTextblock) {
-        tr.insert(after, nodes.paragraph.create());
-        tr.setSelection(TextSelection.create(tr.doc, after + 1));
-      }
-      return tr.scrollIntoView();
-    });
+    return this.command(bookmark, (state) => attachTransaction(state, id, taskId));
   }
 
   /** Swaps the top-level blocks the selection touches with the block before (-1) or after (+1). */
@@ -629,51 +582,28 @@ export class ProseEngine {
 
   /** Removes an annotation and every reference to it. */
   removeAnnotation(id: string): boolean {
-    return this.direct((state) => {
-      const annotations = { ...(state.doc.attrs.annotations as ProseAnnotations) };
-      const known = Object.prototype.hasOwnProperty.call(annotations, id);
-      delete annotations[id];
-      const tr = state.tr;
-      const references: number[] = [];
-      state.doc.descendants((node, pos) => {
-        if (node.type === nodes.annotation && node.attrs.id === id) references.push(pos);
-      });
-      if (!known && references.length === 0) return null;
-      for (const pos of references.reverse()) tr.delete(pos, pos + 1);
-      return tr.setDocAttribute('annotations', annotations);
-    });
+    return this.direct((state) => removeAnnotationTransaction(state, id));
   }
 
   /** Sets the text of annotation `id`; false unless the id is letters, digits, "_" and "-". */
   annotation(id: string, text: string): boolean {
     if (typeof id !== 'string' || !/^[\w-]+$/.test(id) || typeof text !== 'string') return false;
-    return this.direct((state) =>
-      state.tr.setDocAttribute('annotations', { ...(state.doc.attrs.annotations as ProseAnnotations), [id]: text }),
-    );
+    return this.direct((state) => setAnnotationTransaction(state, id, text));
   }
 
   /** Sets the caption (and alternative text and width when given) of the image at the selection. */
   imageCaption(title: string, alt?: string | null, width?: number | null): boolean {
     if (width !== undefined && width !== null && !isProseImageWidth(width)) return false;
-    return this.direct((state) => {
-      const pos = state.selection.from;
-      const image = state.doc.nodeAt(pos);
-      if (image?.type !== nodes.image) return null;
-      const attrs: Record<string, unknown> = { ...image.attrs, title };
-      if (alt !== undefined) attrs.alt = alt;
-      if (width !== undefined) attrs.width = width;
-      return state.tr.setNodeMarkup(pos, undefined, attrs);
-    });
+    const attrs: Record<string, unknown> = { title };
+    if (alt !== undefined) attrs.alt = alt;
+    if (width !== undefined) attrs.width = width;
+    return this.direct((state) => imageAttrsTransaction(state, attrs));
   }
 
   /** Sets the width of the image at the selection. */
   imageWidth(width: number): boolean {
     if (!isProseImageWidth(width)) return false;
-    return this.direct((state) => {
-      const pos = state.selection.from;
-      const image = state.doc.nodeAt(pos);
-      return image?.type === nodes.image ? state.tr.setNodeMarkup(pos, undefined, { ...image.attrs, width }) : null;
-    });
+    return this.direct((state) => imageAttrsTransaction(state, { width }));
   }
 
   /**
@@ -698,33 +628,7 @@ export class ProseEngine {
 
   /** A block menu action ("color", "bookmark", "caption", "select", "delete", "duplicate", or add) on a top-level block. */
   blockMenuAction(blockId: string, action: string, value = ''): boolean {
-    return this.direct((state) => {
-      const block = topBlockById(state.doc, blockId);
-      if (!block) return null;
-      const tr = state.tr;
-      const attrs = block.node.attrs;
-      switch (action) {
-        case 'color':
-          return isProseBlockColor(value) ? tr.setNodeMarkup(block.pos, undefined, { ...attrs, color: value }) : null;
-        case 'bookmark':
-          return tr.setNodeMarkup(block.pos, undefined, { ...attrs, bookmarked: !attrs.bookmarked });
-        case 'caption': {
-          let image: number | null = null;
-          block.node.descendants((node, pos) => {
-            if (image === null && node.type === nodes.image) image = block.pos + 1 + pos;
-            return image === null;
-          });
-          if (image === null) return null;
-          return tr.setNodeAttribute(image, 'title', value === '' ? null : value);
-        }
-        case 'select':
-          selectBlockContent(tr, block);
-          return tr;
-        default:
-          blockAction(tr, block, action === 'delete' ? 'delete' : action === 'duplicate' ? 'duplicate' : 'add');
-          return tr;
-      }
-    });
+    return this.direct((state) => blockMenuTransaction(state, blockId, action, value));
   }
 
   /** Moves the consecutive top-level blocks `ids` before (or after) the block `targetId`. */
@@ -760,7 +664,7 @@ export class ProseEngine {
   /** Marks a pending attachment of `taskId` ready with its reference, outside the undo history. */
   completeAttachment(id: string, taskId: string, reference: unknown): boolean {
     if (this.closed) return false;
-    const found = this.attachmentIn(this.current.doc, id);
+    const found = attachmentAt(this.current.doc, id);
     if (!found || found.node.attrs.taskId !== taskId || found.node.attrs.status !== 'pending') return false;
     const tr = this.current.tr
       .setNodeMarkup(found.position, undefined, { ...found.node.attrs, status: 'ready', reference })
@@ -769,16 +673,8 @@ export class ProseEngine {
   }
 
   /** The last attachment with `id` and its position, or null. */
-  findAttachment(id: string): { node: ProseNode; position: number } | null {
-    return this.closed ? null : this.attachmentIn(this.current.doc, id);
-  }
-
-  private attachmentIn(doc: ProseNode, id: string): { node: ProseNode; position: number } | null {
-    let found: { node: ProseNode; position: number } | null = null;
-    doc.descendants((node, position) => {
-      if (node.type === nodes.attachment && node.attrs.id === id) found = { node, position };
-    });
-    return found;
+  findAttachment(id: string): ProseAttachmentAt | null {
+    return this.closed ? null : attachmentAt(this.current.doc, id);
   }
 }
 
