@@ -50,6 +50,14 @@ describe('proseCommand: blocks', () => {
     expect(run(back, 'paragraph')).toBeNull();
   });
 
+  it('keeps line breaks as line feeds when a paragraph becomes code, and back', () => {
+    const code = run(stateAt([para('p', 'a', node('hard_break', null), 'b')], 1), 'codeBlock')!;
+    expect(code.doc.child(0).textContent).toBe('a\nb');
+    const back = run(code, 'paragraph')!;
+    expect(back.doc.child(0).childCount).toBe(3);
+    expect(back.doc.child(0).child(1).type.name).toBe('hard_break');
+  });
+
   it.each<[string, unknown, string, unknown, unknown]>([
     ['alignment', 'center', 'alignment', 'center', 'left'],
     ['blockColor', 'primary', 'color', 'primary', 'default'],

@@ -101,7 +101,7 @@ export const nodeForms: Record<string, { toDOM: (node: ProseNode) => DOMOutputSp
   },
   horizontal_rule: { toDOM: () => ['hr'], parseDOM: [{ tag: 'hr' }] },
   heading: {
-    toDOM: (node) => [`h${node.attrs.level}`, decorationAttributes(node.attrs), 0],
+    toDOM: (node) => [`h${Math.min(6, Math.max(1, Math.trunc(node.attrs.level) || 1))}`, decorationAttributes(node.attrs), 0],
     parseDOM: [1, 2, 3, 4, 5, 6].map((level) => decoratedRule(`h${level}`, () => ({ level }))),
   },
   code_block: {

@@ -241,6 +241,8 @@ describe('ProseEngine: speakers, annotations, images and attachments', () => {
   it('inserts images only from allowed sources and edits caption and width', () => {
     const engine = engineOf([para('p', 'ab')], 2);
     expect(engine.insertImages([{ src: 'attachment:a' }, { src: 'file:///etc/passwd' }])).toBe('rejected');
+    expect(engine.insertInline('image', { src: 'javascript:x' })).toBe('rejected');
+    expect(engine.insertImages([])).toBe('rejected');
     expect(engine.insertImage('attachment:pic', 'alt')).toBe('applied');
     engine.select(2);
     expect(engine.imageWidth(31)).toBe(false);

@@ -501,6 +501,7 @@ export class ProseEngine {
     const nodeType = Object.prototype.hasOwnProperty.call(nodes, type) ? nodes[type] : undefined;
     if (!nodeType?.isInline || nodeType.isText) return 'rejected';
     if (type === 'character' && !isCharacterAlias(attrs.alias)) return 'rejected';
+    if (type === 'image' && !isProseImageSource(attrs.src)) return 'rejected';
     return this.command(bookmark, (state) => state.tr.replaceSelectionWith(nodeType.create(attrs)));
   }
 

@@ -103,6 +103,15 @@ describe('ProseEngine in a view: keys', () => {
     expect(engine.state.doc.child(0).childCount).toBe(3);
     expect(key(view, { key: 'Tab' })).toBe(true);
     expect(engine.state.doc.child(0).childCount).toBe(2);
+    expect(key(view, { key: 'Tab', shiftKey: true })).toBe(true);
+    expect(engine.state.doc.child(0).childCount).toBe(3);
+  });
+
+  it('leaves a code block with Mod-Enter', () => {
+    const { engine, view } = mounted([node('code_block', { id: 'c' }, 'x = 1')], 6);
+    expect(key(view, { key: 'Enter', ...mod })).toBe(true);
+    expect(shape(engine)).toEqual(['code_block:x = 1', 'paragraph:']);
+    expect(engine.state.selection.$from.parent.type.name).toBe('paragraph');
   });
 
   it('handles line breaks, bold, image crossing, select all and undo', () => {

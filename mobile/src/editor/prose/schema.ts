@@ -59,7 +59,8 @@ const nodes: Record<string, NodeSpec> = {
     },
     ...nodeForms.image,
   },
-  hard_break: { group: 'inline', inline: true, selectable: false, ...nodeForms.hard_break },
+  // Line breaks become line feeds when a block turns into code, and back, so no line is lost.
+  hard_break: { group: 'inline', inline: true, selectable: false, linebreakReplacement: true, ...nodeForms.hard_break },
   ordered_list: {
     group: 'block',
     content: 'list_item+',
