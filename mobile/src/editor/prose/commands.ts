@@ -1,4 +1,4 @@
-import type { Attrs, NodeType } from 'prosemirror-model';
+import type { Attrs, Node as ProseNode, NodeType } from 'prosemirror-model';
 import { AllSelection, TextSelection, type Command, type EditorState } from 'prosemirror-state';
 import { chainCommands, exitCode, wrapIn } from 'prosemirror-commands';
 import { liftListItem, sinkListItem, splitListItem } from 'prosemirror-schema-list';
@@ -72,10 +72,10 @@ function setBlockKind(type: NodeType, extra: Attrs = {}): Command {
   };
 }
 
-function textblockAtStart(state: EditorState) {
+function textblockAtStart(state: EditorState): ProseNode | null {
   const $from = state.selection.$from;
   if ($from.parent.isTextblock) return $from.parent;
-  let found = null as (typeof $from)['parent'] | null;
+  let found: ProseNode | null = null;
   state.doc.nodesBetween(state.selection.from, state.selection.to, (node) => {
     if (!found && node.isTextblock) found = node;
     return !found;

@@ -206,6 +206,43 @@ describe('ProseEngine: formatting and pasting', () => {
   });
 });
 
+describe('ProseEngine: links, tools and undo steps', () => {
+  it('finds the link run around the caret, unlinks it, and lists link targets and outline entries', () => {
+    const link = ['link', { href: 'https://a.example' }] as [string, Record<string, string>];
+    const engine = engineOf([
+      node('heading', { level: 2, id: 'h' }, ''),
+      para('p', 'see ', marked('the ', link), marked('site', link, ['strong']), ' now'),
+    ], 9);
+    const found = engine.linkAtSelection();
+    expect(found?.href).toBe('https://a.example');
+    expect(engine.mappedSelection(found!.bookmark)?.from).toBe(7);
+    expect(engine.mappedSelection(found!.bookmark)?.to).toBe(15);
+    expect(engine.unlink(found!.bookmark)).toBe('applied');
+    expect(engine.linkAtSelection()).toBeNull();
+    expect(engine.linkTargets()).toEqual([{ id: 'h', label: '' }, { id: 'p', label: 'see the site now' }]);
+    expect(engine.outline()).toEqual([{ id: 'h', position: 0, label: 'h', level: 2, bookmarked: false }]);
+    expect(engine.blockPosition('p')).toBe(2);
+  });
+
+  it('runs tools on the bookmarked selection and rejects unknown or refused ones', () => {
+    const engine = engineOf([para('a', 'x'), para('b', 'y')], 1);
+    expect(engine.tool('heading', '3', engine.bookmarkRange(4))).toBe('applied');
+    expect(blocks(engine)).toEqual(['paragraph#a:x', 'heading#b:y']);
+    expect(engine.tool('alignment', 'middle')).toBe('rejected');
+    expect(engine.tool('nonsense')).toBe('rejected');
+  });
+
+  it('joins a continued replacement to the previous undo step and keeps others apart', () => {
+    for (const continued of [true, false]) {
+      const engine = engineOf([para('p', '')], 1);
+      engine.replaceSelection('a', undefined, undefined, { time: 1000, continued: false });
+      engine.replaceSelection('b', undefined, undefined, { time: 1100, continued });
+      engine.history('undo');
+      expect(blocks(engine)).toEqual([continued ? 'paragraph#p:' : 'paragraph#p:a']);
+    }
+  });
+});
+
 describe('ProseEngine: speakers, annotations, images and attachments', () => {
   it.each<[string, ProseNode, number, string]>([
     ['a mention written as text', para('p', '(:Ann) hello'), 9, 'paragraph#p:[character:Mina] hello'],

@@ -60,10 +60,10 @@ export function listCommand(name: ListCommand): Command {
       dispatch?.(tr.scrollIntoView());
       return true;
     }
-    let wrapped: Transaction | null = null;
-    if (!wrapInList(target)(state, (tr) => (wrapped = tr))) return false;
-    if (!dispatch) return true;
-    const tr = wrapped as unknown as Transaction;
+    const wrapped: { tr?: Transaction } = {};
+    if (!wrapInList(target)(state, (tr) => (wrapped.tr = tr))) return false;
+    if (!dispatch || !wrapped.tr) return true;
+    const tr = wrapped.tr;
     const $inside = tr.doc.resolve(tr.mapping.map(state.selection.from));
     for (let depth = $inside.depth; depth > 0; depth--) {
       const node = $inside.node(depth);

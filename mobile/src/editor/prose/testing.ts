@@ -6,7 +6,7 @@ import { proseSchema } from './schema';
 type Child = ProseNode | string;
 
 function children(content: Child[]): ProseNode[] {
-  return content.map((child) => (typeof child === 'string' ? proseSchema.text(child) : child));
+  return content.filter((child) => child !== '').map((child) => (typeof child === 'string' ? proseSchema.text(child) : child));
 }
 
 /** A paragraph with id `id` holding `content`. @internal */
