@@ -118,6 +118,9 @@ function replacementSlice(text: string): Slice {
   return new Slice(Fragment.from(paragraphs), 1, 1);
 }
 
+// The class is long because every operation must pass the same state, lifetime and mapping log; what
+// each operation builds lives in its own module (formatting, clipboard, blocks, speaker, document edits).
+
 /**
  * Owns one editor document for one editor surface: its state and history, revisions with a log of
  * position mappings, operations from outside the key stroke (queued during a composition), snapshots
