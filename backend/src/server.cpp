@@ -31,6 +31,7 @@ BackendServer::BackendServer(ServerOptions options)
     return httplib::Server::HandlerResponse::Handled;
   }));
   addIdentityRoutes(*this);
+  addFontRoutes(*this);
   if (options_.testMode) addTestRoutes(*this);
 }
 
