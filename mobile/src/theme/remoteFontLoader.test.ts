@@ -30,7 +30,7 @@ async function suiteLoader() {
     });
     gates.push(gate);
   }));
-  const register = vi.fn(async () => undefined);
+  const register = vi.fn(async (_alias: string, _bytes: Uint8Array) => undefined);
   const cache = new Map<string, Uint8Array>();
   const loader = createRemoteFontLoader(catalogue, {
     hash: sha256Hex,
