@@ -1,3 +1,4 @@
+import './kit.css';
 import { useContext, useState, type CSSProperties, type ReactNode } from 'react';
 import { DialogStyleContext } from '@/overlay/OverlayContext';
 import { OverlayDraftContext } from '@/overlay/useOverlayDraft';

@@ -1,3 +1,4 @@
+import './overlay.css';
 import { createContext, useCallback, useContext, useEffect, useMemo, useReducer, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { CoachmarkContext, CoachmarkLayerContext } from '@/coachmarks/CoachmarkContext';

@@ -1,5 +1,3 @@
-import './overlay.css';
-
 export type { OverlayAction, OverlayEntry, OverlayRequest } from './overlayRequest';
 export { overlayQueue } from './overlayQueue';
 export type { OverlayQueueAction } from './overlayQueue';

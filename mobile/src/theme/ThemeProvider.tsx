@@ -1,3 +1,4 @@
+import './theme.css';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { i18n } from '@/i18n/i18n';
 import { preferencesStorage } from '@/storage/stores';
