@@ -3,6 +3,7 @@ import { KeyboardInputContext } from '@/overlay/KeyboardAwareScrollView';
 import { OverlayDraftContext } from '@/overlay/useOverlayDraft';
 import { InputColorContext, UIFontContext } from '@/theme/ThemeContext';
 import { EditScopeContext } from './EditScopeProvider';
+import { fontStack } from './textFont';
 
 /** Props of `AppTextInput`. */
 export interface AppTextInputProps extends Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'style'> {
@@ -44,7 +45,8 @@ export const AppTextInput = forwardRef<HTMLInputElement, AppTextInputProps>(func
 
   useEffect(() => scope?.register(key, { focus: () => element.current?.focus() }), [scope, key]);
 
-  const family = fontRole === 'code' ? 'ui-monospace, monospace' : fontRole === 'heading' ? typography.headingFontFamily : typography.fontFamily;
+  const alias = fontRole === 'heading' ? typography.headingFontFamily : typography.fontFamily;
+  const family = fontRole === 'code' ? 'ui-monospace, monospace' : alias ? fontStack(alias) : undefined;
   const synthesise = fontRole === 'heading' && (!typography.headingFontFamily || typography.headingFontFamily === typography.fontFamily);
   const resolved: CSSProperties = {
     ...style,

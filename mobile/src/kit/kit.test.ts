@@ -3,7 +3,7 @@ import { resolveDocumentTypography, DEFAULT_TYPOGRAPHY } from '@/theme/typograph
 import { resolveButtonIcons } from './Button';
 import { whitenAnimation } from './loadingAnimation';
 import { swipeCompletes, swipeMaxDistance } from './SwipeAction';
-import { prepareAppTextClasses, resolveTextFont } from './textFont';
+import { fontStack, prepareAppTextClasses, resolveTextFont } from './textFont';
 import { resolveBookshelfColumns, resolveDesktopBookshelfColumns, resolveViewportSpacing } from './viewportSpacing';
 import animation from './tavrinLoading.json';
 
@@ -41,7 +41,7 @@ describe('text fonts', () => {
     ['inside a heading other text is heading', {}, { document: true, heading: true }, inter, 'Inter_700Bold', 'normal'],
   ])('%s', (_name, props, inherited, typography, family, weight) => {
     const resolved = resolveTextFont(props, inherited, typography);
-    expect([resolved.style.fontFamily, resolved.style.fontWeight]).toEqual([family, weight]);
+    expect([resolved.style.fontFamily, resolved.style.fontWeight]).toEqual([fontStack(family), weight]);
     expect(resolved.className).not.toMatch(/font-(bold|heading|body)/);
   });
 

@@ -1,6 +1,11 @@
 import type { CSSProperties } from 'react';
 import type { DocumentTypography, TypographyFont } from '@/theme/typography';
 
+/** A family alias with the platform's generic family behind it, for text drawn before the file registers. */
+export function fontStack(alias: string): string {
+  return `"${alias}", ${alias === 'RIDIBatang' ? 'serif' : 'system-ui, sans-serif'}`;
+}
+
 /** How a text picks its font: as document text, as a heading, or left to its own style. */
 export type FontRole = 'document' | 'heading' | 'inherit';
 
@@ -57,7 +62,7 @@ export function resolveTextFont(
   const family = heading ? headingFamily : body;
   const synthesise = heading && (!headingFamily || headingFamily === body);
   const resolved: CSSProperties = { ...style, fontWeight: synthesise ? 'bold' : 'normal' };
-  if (family) resolved.fontFamily = family;
+  if (family) resolved.fontFamily = fontStack(family);
   else delete resolved.fontFamily;
   if (!document) {
     resolved.wordBreak = 'keep-all';
