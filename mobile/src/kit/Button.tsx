@@ -30,6 +30,16 @@ export function resolveButtonIcons({ prefixIcon, suffixIcon, icon, iconPosition 
   };
 }
 
+/** A press that, with dismissOverlay inside an overlay, goes through its unsaved-input guard first. */
+function useGuardedPress(dismissOverlay: boolean, inactive: boolean, onPress: (() => void) | undefined): () => void {
+  const draft = useContext(OverlayDraftContext);
+  return () => {
+    if (inactive || !onPress) return;
+    if (dismissOverlay && draft?.active) draft.requestClose(onPress);
+    else onPress();
+  };
+}
+
 /** Props of `Button`. */
 export interface ButtonProps {
   label: string;
@@ -58,20 +68,15 @@ export function Button({
   icon, iconPosition = 'start', fullWidth = false, shape, disabled = false, className, style, onPress,
 }: ButtonProps) {
   const inDialog = useContext(DialogStyleContext);
-  const draft = useContext(OverlayDraftContext);
   const colors = useThemeColors();
   useGlobalLoading(loading);
   const inactive = disabled || loading;
+  const press = useGuardedPress(dismissOverlay, inactive, onPress);
   const labelColor = variant === 'primary' ? colors.onPrimary
     : variant === 'danger' ? colors.onError
       : variant === 'ghost' ? (destructive ? colors.error : colors.primary)
         : colors.onSurface;
   const { prefix, suffix } = resolveButtonIcons({ prefixIcon, suffixIcon, icon, iconPosition });
-  const press = () => {
-    if (inactive || !onPress) return;
-    if (dismissOverlay && draft?.active) draft.requestClose(onPress);
-    else onPress();
-  };
   return (
     <button
       type="button"
@@ -103,13 +108,8 @@ export interface IconButtonProps {
 
 /** A round button of at least 48 x 48 px showing one icon. */
 export function IconButton({ accessibilityLabel, icon, iconSize = 24, iconColor, dismissOverlay = false, disabled = false, style, className, onPress }: IconButtonProps) {
-  const draft = useContext(OverlayDraftContext);
   const [pressed, setPressed] = useState(false);
-  const press = () => {
-    if (disabled || !onPress) return;
-    if (dismissOverlay && draft?.active) draft.requestClose(onPress);
-    else onPress();
-  };
+  const press = useGuardedPress(dismissOverlay, disabled, onPress);
   return (
     <button
       type="button"

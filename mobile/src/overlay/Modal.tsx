@@ -28,25 +28,13 @@ export function OverlayPortal({ request }: { request: OverlayRequest }) {
   return null;
 }
 
-/** Props of `Modal`. */
-export interface ModalProps {
+/** Props of `Modal`: the dialog fields of a request, with its visibility and close. */
+export interface ModalProps extends Pick<OverlayRequest,
+  'title' | 'header' | 'description' | 'icon' | 'destructive' | 'dismissible' | 'hasUnsavedChanges' | 'trackInputDraft' | 'opaque'
+  | 'animationType' | 'compact' | 'wide' | 'closeLabel' | 'fullScreen'> {
   visible: boolean;
-  title?: string;
-  header?: ReactNode;
-  description?: string;
-  icon?: string;
-  destructive?: boolean;
   children?: ReactNode;
   onClose: () => void;
-  dismissible?: boolean;
-  hasUnsavedChanges?: boolean;
-  trackInputDraft?: boolean;
-  opaque?: boolean;
-  animationType?: 'fade' | 'none';
-  compact?: boolean;
-  wide?: boolean;
-  closeLabel?: string;
-  fullScreen?: boolean;
 }
 
 /** A dialog: queued as an interrupt while visible, or drawn in its own layer without an overlay provider. */

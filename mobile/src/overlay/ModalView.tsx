@@ -7,24 +7,16 @@ import { useViewportSpacing, useWindowWidth } from '@/kit/viewportSpacing';
 import { DialogHeader, DiscardDraftPrompt } from './DialogHeader';
 import { KeyboardAwareScrollView } from './KeyboardAwareScrollView';
 import { DialogStyleContext, useOverlayBackHandler } from './OverlayContext';
+import type { OverlayRequest } from './overlayRequest';
 import { OverlayDraftContext, type OverlayDraft } from './useOverlayDraft';
 
 /** What a dialog shows, hosted in the overlay layer or standing alone. */
-export interface ModalViewProps {
+export interface ModalViewProps extends Pick<OverlayRequest,
+  'title' | 'header' | 'description' | 'icon' | 'destructive' | 'dismissible' | 'opaque' | 'compact' | 'wide' | 'fullScreen'> {
   visible: boolean;
   hosted: boolean;
-  title?: string;
-  header?: ReactNode;
-  description?: string;
-  icon?: string;
-  destructive?: boolean;
   children?: ReactNode;
   onClose: () => void;
-  dismissible?: boolean;
-  opaque?: boolean;
-  compact?: boolean;
-  wide?: boolean;
-  fullScreen?: boolean;
   closeLabel: string;
   draft: OverlayDraft;
 }
