@@ -44,13 +44,12 @@ export interface SheetViewProps {
 /** A bottom sheet on narrow windows, a dialog from 1024 px. */
 export function SheetView(props: SheetViewProps) {
   const width = useWindowWidth();
-  const { reduceMotion } = useOptionalLifecycle();
   const { visible, onExited } = props;
   useEffect(() => {
     if (width >= 1024 && !visible && onExited) onExited();
   }, [width, visible, onExited]);
   if (width >= 1024) {
-    return <ModalView {...props} icon="info" destructive={false} compact={false} fullScreen={false} key={reduceMotion ? 'still' : 'fade'} />;
+    return <ModalView {...props} icon="info" destructive={false} compact={false} fullScreen={false} />;
   }
   return <NarrowSheet {...props} />;
 }
