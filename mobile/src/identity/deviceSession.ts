@@ -111,7 +111,7 @@ export function createDeviceSession(environment: IdentityEnvironment): DeviceSes
       await locked.rememberIdentity(session.identity);
       return session.identity;
     }),
-    saveSession: (response, expectedToken) => {
+    saveSession: async (response, expectedToken) => {
       const { identity, session } = parseSessionResponse(response).data;
       return withCommitLock(async (locked) => {
         const stored = await locked.readSession();
