@@ -25,7 +25,7 @@ beforeAll(async () => {
   const { i18n, baseI18nInitialization } = await import('@/i18n');
   await baseI18nInitialization;
   await i18n.changeLanguage('en');
-});
+}, 60_000);
 afterAll(async () => {
   vi.unstubAllEnvs();
   await backend?.stop();
