@@ -4,7 +4,7 @@ import {
 } from './identityKeys';
 import { recoverIdentityTransition, type OpenMarkerDatabase } from './identityTransition';
 import {
-  asLibraryIdentity, composeStoredSession, parseSessionResponse, parseStoredSession,
+  composeStoredSession, identityFromJson, parseSessionResponse, parseStoredSession,
   type LibraryIdentity, type StoredSession,
 } from './libraryIdentity';
 
@@ -70,12 +70,7 @@ export function createDeviceSession(environment: IdentityEnvironment): DeviceSes
     async readRememberedIdentity() {
       const text = await preferences.get(CURRENT_IDENTITY_KEY);
       if (text === null) return null;
-      let identity: LibraryIdentity | null = null;
-      try {
-        identity = asLibraryIdentity(JSON.parse(text));
-      } catch {
-        identity = null;
-      }
+      const identity = identityFromJson(text, false);
       if (identity === null) await preferences.remove(CURRENT_IDENTITY_KEY);
       return identity;
     },

@@ -2,7 +2,7 @@ import type { StringStore } from '@/storage';
 import {
   CURRENT_IDENTITY_KEY, IDENTITY_TRANSITION_HINT_KEY, IDENTITY_TRANSITION_KEY, SESSION_KEY,
 } from './identityKeys';
-import { asLibraryIdentity, type LibraryIdentity } from './libraryIdentity';
+import { asLibraryIdentity, identityFromJson, type LibraryIdentity } from './libraryIdentity';
 
 /** The write-ahead record of an identity switch, kept in the credentials while it is under way. */
 export interface TransitionJournal {
@@ -48,17 +48,17 @@ export interface TransitionStores {
 
 const MARKER_TABLE_SQL = 'CREATE TABLE IF NOT EXISTS identity_transition_commit (id TEXT PRIMARY KEY NOT NULL)';
 
-const fail = (message: string): never => {
+function fail(message: string): never {
   throw new Error(message);
-};
+}
 
 /** Writes the hint to the preferences, then the journal to the credentials: the hint survives a lost credential store. */
 export async function beginIdentityTransition(stores: Omit<TransitionStores, 'openDatabase'>, journal: TransitionJournal): Promise<void> {
-  const target = asLibraryIdentity((JSON.parse(journal.target) as { identity?: unknown }).identity);
+  const target = identityFromJson(journal.target, true);
   if (target === null) fail('invalid_identity_transition_session');
-  const sourceSession = journal.source === null ? null : asLibraryIdentity((JSON.parse(journal.source) as { identity?: unknown }).identity);
+  const sourceSession = journal.source === null ? null : identityFromJson(journal.source, true);
   const hint: TransitionHint = {
-    version: 1, id: journal.id, source: sourceSession ?? journal.sourceIdentity ?? null, target: target as LibraryIdentity,
+    version: 1, id: journal.id, source: sourceSession ?? journal.sourceIdentity ?? null, target,
   };
   await stores.preferences.set(IDENTITY_TRANSITION_HINT_KEY, JSON.stringify(hint));
   await stores.credentials.set(IDENTITY_TRANSITION_KEY, JSON.stringify(journal));
@@ -120,12 +120,7 @@ function checkHint(value: unknown, id: string | undefined): TransitionHint | nul
 async function settleFromJournal(stores: TransitionStores, journal: TransitionJournal, committed: boolean): Promise<void> {
   const text = committed ? journal.target : journal.source;
   if (text !== null) {
-    let identity: LibraryIdentity | null = null;
-    try {
-      identity = asLibraryIdentity((JSON.parse(text) as { identity?: unknown }).identity);
-    } catch {
-      identity = null;
-    }
+    const identity = identityFromJson(text, true);
     if (identity === null) fail('invalid_identity_transition_session');
     await stores.credentials.set(SESSION_KEY, text);
     await stores.preferences.set(CURRENT_IDENTITY_KEY, JSON.stringify(identity));
@@ -139,15 +134,7 @@ async function settleFromJournal(stores: TransitionStores, journal: TransitionJo
 async function settleFromHint(stores: TransitionStores, hint: TransitionHint, committed: boolean): Promise<void> {
   const chosen = committed ? hint.target : hint.source;
   const storedText = await stores.credentials.get(SESSION_KEY);
-  if (storedText !== null) {
-    let storedId: string | undefined;
-    try {
-      storedId = asLibraryIdentity((JSON.parse(storedText) as { identity?: unknown }).identity)?.id;
-    } catch {
-      storedId = undefined;
-    }
-    if (storedId !== chosen?.id) await stores.credentials.remove(SESSION_KEY);
-  }
+  if (storedText !== null && identityFromJson(storedText, true)?.id !== chosen?.id) await stores.credentials.remove(SESSION_KEY);
   if (chosen) await stores.preferences.set(CURRENT_IDENTITY_KEY, JSON.stringify(chosen));
   else await stores.preferences.remove(CURRENT_IDENTITY_KEY);
 }

@@ -35,11 +35,21 @@ export interface SessionResponse {
   data: { identity: LibraryIdentity; session: SessionFields };
 }
 
+const isRecord = (value: unknown): value is Record<string, unknown> =>
+  typeof value === 'object' && value !== null && !Array.isArray(value);
+
 /** How long before its expiry a session stops being used, in milliseconds. */
 export const SESSION_USABLE_MARGIN_MS = 60_000;
 
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
+/** The identity in JSON text: the text itself (`nested` false) or its `identity` field; null when unreadable. */
+export function identityFromJson(text: string, nested: boolean): LibraryIdentity | null {
+  try {
+    const parsed: unknown = JSON.parse(text);
+    return asLibraryIdentity(nested ? (isRecord(parsed) ? parsed.identity : undefined) : parsed);
+  } catch {
+    return null;
+  }
+}
 
 /** The value as an identity when it is an object with a text id; anything else is null. */
 export function asLibraryIdentity(value: unknown): LibraryIdentity | null {

@@ -1,8 +1,8 @@
+import type { BootstrapOptions } from './bootstrap';
 import type { DeviceSession } from './deviceSession';
 import { authenticationRequiredError, translatedError } from './identityMessages';
 import { isSessionUsable, type LibraryIdentity } from './libraryIdentity';
 import type { SessionRefresher } from './sessionRefresh';
-import type { BootstrapOptions } from './bootstrap';
 
 /** The token side of the device session: what the API client and start-up ask of it. */
 export interface SessionTokens {
