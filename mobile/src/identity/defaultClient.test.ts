@@ -43,6 +43,21 @@ describe('the page client', () => {
     expect(localStorage.getItem('tavrin.preferences.identity.current')).toBe(JSON.stringify(libraryIdentity));
   });
 
+  it('verifies the cloud binding with the device session and passes a conflict on', async () => {
+    const fetchMock = vi.fn(async (_url: string, _init: RequestInit) => new Response('{}', { status: 200 }));
+    vi.stubGlobal('fetch', fetchMock);
+    await identity.verifyStoredLibraryCloudBinding(identity.providerWireName('google-drive'), 'account-7');
+    const [url, init] = fetchMock.mock.calls[0];
+    expect(url).toMatch(/\/api\/v1\/library\/cloud-binding\/verify$/);
+    expect(init.method).toBe('POST');
+    expect(JSON.parse(String(init.body))).toEqual({ provider: 'google_drive', providerAccountId: 'account-7' });
+    expect(new Headers(init.headers).get('authorization')).toBe('Device token-1');
+
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    fetchMock.mockResolvedValueOnce(new Response(JSON.stringify({ error: { code: 'CONFLICT' } }), { status: 409 }));
+    await expect(identity.verifyStoredLibraryCloudBinding('icloud', 'account-7')).rejects.toMatchObject({ status: 409, code: 'CONFLICT' });
+  });
+
   it('leaves a pending switch pending until the local database is connected, then settles it', async () => {
     const hint = { version: 1, id: 'switch-1', source: libraryIdentity, target: { ...libraryIdentity, id: 'identity-2' } };
     localStorage.setItem('tavrin.preferences.identity.pending-transition-hint', JSON.stringify(hint));
