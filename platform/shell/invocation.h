@@ -11,6 +11,8 @@
 
 namespace tavrin::shell {
 
+class App;
+
 /// An error whose text reaches the calling page unchanged (the page's promise rejects with it).
 class CommandError : public std::runtime_error {
  public:
@@ -36,6 +38,7 @@ struct Invocation {
   nlohmann::json args;            ///< the arguments object (camelCase keys)
   std::string window;             ///< label of the calling web view's window
   std::shared_ptr<Responder> reply;
+  App* app = nullptr;             ///< the running application
   /// Opens the channel with the page's id; the sender stays valid after the call was answered.
   std::function<ChannelSender(std::uint64_t id)> open_channel;
 };

@@ -166,7 +166,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     reply->reject("invalid args for command `" + name + "`: the arguments must be a JSON object");
     return;
   }
-  Invocation call{name, std::move(args), window->label(), reply,
+  Invocation call{name, std::move(args), window->label(), reply, &app,
                   [reply, view](std::uint64_t id) { return make_channel(reply, view, id); }};
   dispatch(app, std::move(call));
 }

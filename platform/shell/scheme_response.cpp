@@ -18,7 +18,10 @@ void finish_request(WebKitURISchemeRequest* request, int status, const std::stri
   webkit_uri_scheme_response_set_status(response.get(), guint(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
   SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : headers) soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+  for (const auto& [name, value] : headers) {
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) continue;  // set above, once
+    soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response.get(), soup_headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
