@@ -40,7 +40,7 @@ TEST(SignInUrls, AcceptOnlyTheProvidersEndpoint) {
       {&google_sign_in, "accounts.google.com/o/oauth2/v2/auth", "relative URL without a base"},
       {&google_sign_in, "https://accounts.google.com:99999/o/oauth2/v2/auth", "invalid port number"},
       {&google_sign_in, "https://accounts.google.com:8a/o/oauth2/v2/auth", "invalid port number"},
-      {&google_sign_in, "https:///o/oauth2/v2/auth", "invalid domain character"},
+      {&google_sign_in, "https:///o/oauth2/v2/auth", google},  // extra slashes are skipped: the host is "o"
       {&google_sign_in, "https://", "empty host"},
       {&google_sign_in, "https://acc ounts.google.com/o/oauth2/v2/auth", "invalid domain character"},
       {&apple_sign_in, "https://appleid.apple.com/auth/authorize?client_id=com.holbek.tavrin&state=s", "accepted"},
