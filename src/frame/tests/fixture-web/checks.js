@@ -67,6 +67,23 @@ async function runChecks() {
   const style = document.querySelector('style');
   record('style carries a fresh nonce', /^[0-9]+$/.test(style.nonce), style.nonce);
 
+  record('toggle_fullscreen answers null', (await shell.invoke('toggle_fullscreen', {})) === null &&
+    (await shell.invoke('toggle_fullscreen', {})) === null);
+  const focused = await shell.invoke('focus_writing_webview', {});
+  record('focus_writing_webview answers a boolean', typeof focused === 'boolean', focused);
+
+  // The main window refuses sub-frames (even of its own files; pages already forbid framing by
+  // their policy, so a script file is framed here) and navigations away from the application.
+  const frame = document.createElement('iframe');
+  frame.src = '/popup.js';
+  document.body.appendChild(frame);
+  location.href = 'about:blank';
+  await new Promise((resolve) => setTimeout(resolve, 700));
+  let framed;
+  try { framed = frame.contentWindow.location.href; } catch (error) { framed = 'cross-origin: ' + error; }
+  record('sub-frame refused', framed === 'about:blank', framed);
+  record('navigation away refused', location.href === 'tavrin://localhost/index.html', location.href);
+
   await shell.invoke('test_step', { step: 'checks', results });
   document.getElementById('status').textContent = 'checked';
 }
