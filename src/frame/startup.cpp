@@ -41,17 +41,19 @@ void* build_context_job(void* data) {
 // seam: native menu bar comes with the menu issue; until then the application's menu bar is empty.
 void install_menu_bar(shell::App&) {}
 
-// The start-up task: opens the main window on the main thread; a window that cannot be built ends
-// the process with status 1.
+// The start-up task, on the async run time: has the main window opened on the main thread; a
+// window that cannot be built ends the process with status 1. Nobody waits for the task.
 // seam: update check comes with the updater issue; until then the task opens the main window directly.
-void startup_task(shell::App& app, const std::string& product_name, const std::function<void(shell::App&)>& opened) {
-  shell::post_to_main([&app, product_name, opened] {
+void start_startup_task(shell::App& app, std::string product_name, std::function<void(shell::App&)> opened) {
+  app.runtime().spawn([&app, product_name = std::move(product_name), opened = std::move(opened)](std::stop_token) {
     try {
-      open_main_window(app, product_name);
-      if (opened) opened(app);
+      shell::run_on_main([&] {
+        open_main_window(app, product_name);
+        if (opened) opened(app);
+      });
     } catch (const std::exception& error) {
       std::fprintf(stderr, "Cannot open Tavrin: %s\n", error.what());
-      app.exit(1);
+      shell::post_to_main([&app] { app.exit(1); });
     }
   });
 }
@@ -85,7 +87,7 @@ int run(context::AssetTable assets, LaunchOptions options) {
   auto product_name = std::make_shared<std::string>();
   builder.setup([product_name, opened = options.on_main_window](shell::App& app) {
     install_menu_bar(app);
-    startup_task(app, *product_name, opened);
+    start_startup_task(app, *product_name, opened);
   });
   builder.on_page_load([](shell::Window&, bool) {});  // the shell attaches no behaviour to page loads
   builder.dialog_extension();
