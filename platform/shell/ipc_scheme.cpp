@@ -72,8 +72,7 @@ void on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
   (*call)->delivery_done();
 }
 
-ChannelSender make_channel(std::shared_ptr<IpcReply> call, WebKitWebView* view, std::uint64_t id) {
-  auto weak = std::make_shared<WeakView>(view);
+ChannelSender make_channel(std::shared_ptr<IpcReply> call, std::shared_ptr<WeakView> weak, std::uint64_t id) {
   auto next = std::make_shared<std::atomic<std::uint64_t>>(0);
   return [call = std::move(call), weak, next, id](const nlohmann::json& message) {
     const auto index = next->fetch_add(1);
@@ -166,8 +165,10 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     reply->reject("invalid args for command `" + name + "`: the arguments must be a JSON object");
     return;
   }
+  // Channels may be opened on a worker thread after the view has gone: hold it weakly from here.
+  auto weak = std::make_shared<WeakView>(view);
   Invocation call{name, std::move(args), window->label(), reply, &app,
-                  [reply, view](std::uint64_t id) { return make_channel(reply, view, id); }};
+                  [reply, weak](std::uint64_t id) { return make_channel(reply, weak, id); }};
   dispatch(app, std::move(call));
 }
 

@@ -7,6 +7,9 @@ Window& owner(gpointer data) { return *static_cast<Window*>(data); }
 
 void on_destroy(GtkWidget*, gpointer data) {
   auto& window = owner(data);
+  // The view may still emit signals while GTK tears it down; none may reach the deleted Window.
+  g_signal_handlers_disconnect_by_data(window.impl().view, data);
+  g_signal_handlers_disconnect_by_data(window.impl().window, data);
   auto& app = window.impl().app->impl();
   auto it = app.windows.find(window.impl().label);
   if (it == app.windows.end() || it->second.get() != &window) return;
