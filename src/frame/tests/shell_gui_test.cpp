@@ -109,7 +109,7 @@ TEST(ShellUnderX, PagesCommandsChannelsAndPopups) {
   const auto& seen = harness.seen;
   EXPECT_EQ(seen.status, 0);
   ASSERT_TRUE(seen.checks.is_object()) << seen.checks.dump();
-  EXPECT_GE(seen.checks.size(), 18u);
+  EXPECT_GE(seen.checks.size(), 19u);
   for (const auto& [name, result] : seen.checks.items()) {
     EXPECT_TRUE(result.value("ok", false)) << name << ": " << result.dump();
   }

@@ -26,6 +26,8 @@ async function rejection(name, args) {
 
 async function runChecks() {
   record('served from the asset table', location.href === 'tavrin://localhost/index.html', location.href);
+  record('Mac WebKit user agent', navigator.userAgent ===
+    'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko)', navigator.userAgent);
   record('bridge present', typeof shell === 'object' && typeof shell.invoke === 'function');
 
   const value = { text: '한글 ✓ "quoted"', list: [1, 2.5, null, true], nested: { empty: {} } };
