@@ -12,7 +12,6 @@ struct ChooserRequest {
   std::shared_ptr<Responder> reply;
   bool multiple = false;
   bool directory = false;
-  GtkFileChooserAction action;
 };
 
 std::string option_text(const nlohmann::json& options, const char* key) {
