@@ -21,11 +21,10 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 // Closing asks the page first, so it can save what was typed before the view goes; an
 // unresponsive page does not keep the window open.
-gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* view = owner(data).impl().view;
   if (!webkit_web_view_get_is_web_process_responsive(view)) return FALSE;
   webkit_web_view_try_close(view);
-  (void)widget;
   return TRUE;
 }
 
