@@ -121,6 +121,7 @@ TEST(ShellUnderX, PagesCommandsChannelsAndPopups) {
   EXPECT_EQ(seen.titles.at("main"), "Tavrin");
   EXPECT_EQ(seen.titles.at("oauth-1"), "Popup One");
   EXPECT_EQ(seen.titles.at("oauth-2"), "Popup Two");
+  EXPECT_EQ(seen.titles.at("oauth-3"), "about:blank");  // no page title: keeps the requested URL
   EXPECT_EQ(seen.titles.at("oauth-4"), "Remote sign-in");
 
   EXPECT_EQ(seen.foreign.value("blank", ""), "400 Command test_record not allowed from this page");
