@@ -216,7 +216,11 @@ Url parse_url(std::string_view text) {
   if (!scheme_ok) throw UrlParseError("relative URL without a base");
   url.scheme = input.substr(0, colon);
   std::transform(url.scheme.begin(), url.scheme.end(), url.scheme.begin(), lower);
-  if (!is_special(url.scheme) || url.scheme == "file") throw UrlParseError("unsupported scheme");
+  if (!is_special(url.scheme) || url.scheme == "file") {
+    // Other schemes parse too; their remainder is kept as it is (no host rules apply to them).
+    url.path = input.substr(colon + 1);
+    return url;
+  }
 
   // Special schemes treat "\" as "/" and ignore any number of slashes before the authority.
   std::string rest = input.substr(colon + 1);

@@ -1,6 +1,7 @@
 #pragma once
 // The parts of the WHATWG URL parser that the sign-in checks rely on: absolute URLs of the special
-// schemes (http, https, ws, wss, ftp, file) parsed the way a browser parses them.
+// schemes (http, https, ws, wss, ftp) parsed the way a browser parses them. Other schemes parse to
+// their scheme and the unparsed rest, which is all a check needs to refuse them.
 
 #include <cstdint>
 #include <optional>
@@ -29,8 +30,8 @@ struct Url {
 };
 
 /// Parses an absolute URL; throws UrlParseError ("relative URL without a base", "empty host",
-/// "invalid port number", "invalid domain character", "invalid IPv4 address",
-/// "invalid international domain name", "unsupported scheme").
+/// "invalid port number", "invalid domain character", "invalid IPv4 address", "invalid IPv6 address",
+/// "invalid international domain name").
 Url parse_url(std::string_view text);
 
 }  // namespace tavrin::frame

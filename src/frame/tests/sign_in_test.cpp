@@ -38,6 +38,8 @@ TEST(SignInUrls, AcceptOnlyTheProvidersEndpoint) {
       {&google_sign_in, "https://appleid.apple.com/auth/authorize", google},
       {&google_sign_in, "https://accounts.google.com/O/oauth2/v2/auth", google},
       {&google_sign_in, "accounts.google.com/o/oauth2/v2/auth", "relative URL without a base"},
+      {&google_sign_in, "javascript:alert(1)//accounts.google.com/o/oauth2/v2/auth", google},
+      {&google_sign_in, "file:///o/oauth2/v2/auth", google},
       {&google_sign_in, "https://accounts.google.com:99999/o/oauth2/v2/auth", "invalid port number"},
       {&google_sign_in, "https://accounts.google.com:8a/o/oauth2/v2/auth", "invalid port number"},
       {&google_sign_in, "https:///o/oauth2/v2/auth", google},  // extra slashes are skipped: the host is "o"
