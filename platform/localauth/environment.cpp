@@ -39,7 +39,16 @@ std::deque<Outcome> parse_outcomes(std::string_view text) {
 
 }  // namespace
 
-// Test runs script the platform through these variables; each one is optional.
+// Test runs script the platform through these variables; each one is optional:
+//   TAVRIN_LOCALAUTH_HARDWARE    no-sensor | not-enrolled | locked-out | ready
+//   TAVRIN_LOCALAUTH_PASSCODE    unset: no login password
+//   TAVRIN_LOCALAUTH_BIOMETRY    raw biometry type (0 none, 1 Touch ID, 2 Face ID, 4 Optic ID)
+//   TAVRIN_LOCALAUTH_SYSTEM      major system version
+//   TAVRIN_LOCALAUTH_PREFLIGHT   one outcome every preflight answers (see parse_outcome)
+//   TAVRIN_LOCALAUTH_OUTCOMES    evaluation outcomes separated by ";", the last one repeating
+//   TAVRIN_LOCALAUTH_CONTEXTS    fail: creating a context fails
+//   TAVRIN_LOCALAUTH_WAIT_MS     every blocking wait on the platform, in milliseconds
+//   TAVRIN_LOCALAUTH_PROMPT_LOG  file that receives one JSON line per prompt shown
 Profile profile_from_environment() {
   Profile profile;
   if (const char* v = env("TAVRIN_LOCALAUTH_HARDWARE")) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -186,6 +187,41 @@ TEST(Service, RefusesContextsWhenScriptedTo) {
   profile.contexts_available = false;
   Service service(profile);
   EXPECT_EQ(service.new_context(), nullptr);
+}
+
+TEST(Environment, ScriptsTheProfileInTestBuildsOnly) {
+  const std::pair<const char*, const char*> vars[] = {
+      {"TAVRIN_LOCALAUTH_HARDWARE", "locked-out"},
+      {"TAVRIN_LOCALAUTH_PASSCODE", "unset"},
+      {"TAVRIN_LOCALAUTH_BIOMETRY", "2"},
+      {"TAVRIN_LOCALAUTH_SYSTEM", "13"},
+      {"TAVRIN_LOCALAUTH_PREFLIGHT", "error:-2"},
+      {"TAVRIN_LOCALAUTH_OUTCOMES", "success;bogus;100ms error:-1:No match; here"},
+      {"TAVRIN_LOCALAUTH_CONTEXTS", "fail"},
+      {"TAVRIN_LOCALAUTH_WAIT_MS", "250"},
+      {"TAVRIN_LOCALAUTH_PROMPT_LOG", "/tmp/prompts.jsonl"},
+  };
+  for (auto [name, value] : vars) setenv(name, value, 1);
+  Profile profile = profile_from_environment();
+  for (auto [name, value] : vars) unsetenv(name);
+#if TAVRIN_TEST_BUILD
+  EXPECT_EQ(profile.hardware, Hardware::LockedOut);
+  EXPECT_FALSE(profile.passcode_set);
+  EXPECT_EQ(profile.biometry_type, std::optional<std::int64_t>(2));
+  EXPECT_EQ(profile.system_major, 13);
+  ASSERT_TRUE(profile.preflight);
+  EXPECT_EQ(profile.preflight->error.code, -2);
+  ASSERT_EQ(profile.evaluations.size(), 2u);  // the item that does not parse is skipped
+  EXPECT_EQ(profile.evaluations[1].error.message, "No match");  // ";" ends an item
+  EXPECT_EQ(profile.evaluations[1].delay, 100ms);
+  EXPECT_FALSE(profile.contexts_available);
+  EXPECT_EQ(profile.wait_limit, std::optional<std::chrono::milliseconds>(250ms));
+  EXPECT_EQ(profile.prompt_log, "/tmp/prompts.jsonl");
+#else
+  EXPECT_EQ(profile.hardware, Hardware::Ready);
+  EXPECT_TRUE(profile.evaluations.empty());
+  EXPECT_FALSE(profile.wait_limit);
+#endif
 }
 
 }  // namespace
