@@ -1,4 +1,4 @@
-#include "src/biometric/authenticate_biometric.h"
+#include "biometric/authenticate_biometric.h"
 
 #include <iostream>
 

@@ -1,4 +1,4 @@
-#include "src/biometric/biometric_availability.h"
+#include "biometric/biometric_availability.h"
 
 #include <iostream>
 

@@ -1,7 +1,7 @@
-#include "src/biometric/biometric_commands.h"
+#include "biometric/biometric_commands.h"
 
-#include "src/biometric/authenticate_biometric.h"
-#include "src/biometric/biometric_availability.h"
+#include "biometric/authenticate_biometric.h"
+#include "biometric/biometric_availability.h"
 
 namespace tavrin::biometric {
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/localauth/service.h"
-#include "src/biometric/biometric_commands.h"
+#include "biometric/biometric_commands.h"
 
 namespace tavrin::biometric {
 namespace {
