@@ -5,7 +5,8 @@
 #include <thread>
 
 #include "platform/localauth/service.h"
-#include "biometric/biometric_commands.h"
+#include "biometric/authenticate_biometric.h"
+#include "biometric/biometric_availability.h"
 
 namespace tavrin::biometric {
 namespace {
@@ -20,15 +21,18 @@ struct Answered {
   std::string log;
 };
 
-template <class Command>
-Answered run(Command command, const nlohmann::json& args = nlohmann::json::object()) {
+// The record as compact JSON, and what was written to standard error meanwhile.
+template <class Body>
+Answered run(Body body) {
   ::testing::internal::CaptureStderr();
-  std::string json = command("main", args).dump();
+  std::string json = to_json(body()).dump();
   return {json, ::testing::internal::GetCapturedStderr()};
 }
 
-nlohmann::json ask(const std::string& reason = "Unlock your library", const std::string& cancel = "Use password") {
-  return {{"localizedReason", reason}, {"cancelLabel", cancel}};
+Answered availability() { return run(check_biometric_availability); }
+
+Answered authenticate(const std::string& reason = "Unlock your library", const std::string& cancel = "Use password") {
+  return run([&] { return authenticate_with_biometrics(reason, cancel); });
 }
 
 class TouchIdCommands : public ::testing::Test {
@@ -79,7 +83,7 @@ TEST_F(TouchIdCommands, AvailabilityMapsEachPreflightAnswer) {
     profile.preflight = c.preflight;
     profile.biometry_type = c.biometry;
     platform().configure(profile);
-    Answered a = run(biometric_availability);
+    Answered a = availability();
     EXPECT_EQ(a.json, c.json);
     if (c.logged) {
       const std::int64_t code = c.preflight->error.code;
@@ -94,14 +98,14 @@ TEST_F(TouchIdCommands, AvailabilityOfARealRefusalAndOfNoContextAtAll) {
   la::Profile profile;
   profile.hardware = la::Hardware::NoSensor;
   platform().configure(profile);
-  Answered no_sensor = run(biometric_availability);
+  Answered no_sensor = availability();
   EXPECT_EQ(no_sensor.json, R"({"available":false,"kinds":["fingerprint"],"reason":"missing-hardware"})");
   EXPECT_EQ(no_sensor.log, "Touch ID availability: " + la::describe(-6) + " (code -6)\n");
 
   profile = la::Profile{};
   profile.contexts_available = false;
   platform().configure(profile);
-  Answered none = run(biometric_availability);
+  Answered none = availability();
   EXPECT_EQ(none.json, R"({"available":false,"kinds":[],"reason":"missing-hardware"})");
   EXPECT_EQ(none.log, "");
 }
@@ -139,7 +143,7 @@ TEST_F(TouchIdCommands, AuthenticationMapsEachOutcome) {
     profile.biometry_type = 1;  // Touch ID: a cancel is still "cancelled" here
     profile.evaluations = {c.outcome};
     platform().configure(profile);
-    Answered a = run(authenticate_biometric, ask());
+    Answered a = authenticate();
     if (c.reason == nullptr) {
       EXPECT_EQ(a.json, R"({"success":true,"reason":null})");
     } else {
@@ -159,7 +163,7 @@ TEST_F(TouchIdCommands, UnansweredPromptEndsAsNotAvailableAfterTheWait) {
   profile.wait_limit = 200ms;
   profile.evaluations = {la::Outcome::never_answers()};
   platform().configure(profile);
-  Answered a = run(authenticate_biometric, ask());
+  Answered a = authenticate();
   EXPECT_EQ(a.json, R"({"success":false,"reason":"not-available"})");
   EXPECT_EQ(a.log, "Touch ID authentication: LocalAuthentication operation timed out (code -10001)\n");
 }
@@ -168,19 +172,19 @@ TEST_F(TouchIdCommands, BadReasonsAreRefusedWithoutAPromptAndBadCancelLabelsFall
   la::Profile profile;
   profile.evaluations = {la::Outcome::success()};
   platform().configure(profile);
-  Answered empty = run(authenticate_biometric, ask(""));
+  Answered empty = authenticate("");
   EXPECT_EQ(empty.json, R"({"success":false,"reason":"not-available"})");
   EXPECT_EQ(empty.log, "Touch ID authentication: localized reason must not be empty (code -10000)\n");
-  Answered nul = run(authenticate_biometric, ask(std::string("Unlock\0now", 10)));
+  Answered nul = authenticate(std::string("Unlock\0now", 10));
   EXPECT_EQ(nul.json, R"({"success":false,"reason":"not-available"})");
   EXPECT_EQ(nul.log,
             "Touch ID authentication: strings passed to `LocalAuthentication` must not contain interior NUL bytes "
             "(code -10000)\n");
   EXPECT_TRUE(platform().prompts().empty());
 
-  EXPECT_EQ(run(authenticate_biometric, ask("Unlock", std::string("No\0thanks", 9))).json,
+  EXPECT_EQ(authenticate("Unlock", std::string("No\0thanks", 9)).json,
             R"({"success":true,"reason":null})");
-  EXPECT_EQ(run(authenticate_biometric, ask("Unlock", "")).json, R"({"success":true,"reason":null})");
+  EXPECT_EQ(authenticate("Unlock", "").json, R"({"success":true,"reason":null})");
   auto prompts = platform().prompts();
   ASSERT_EQ(prompts.size(), 2u);
   EXPECT_EQ(prompts[0].cancel_title, std::nullopt);  // the default title
@@ -191,26 +195,9 @@ TEST_F(TouchIdCommands, AuthenticationWithoutAContextIsNotAvailableWithoutALogLi
   la::Profile profile;
   profile.contexts_available = false;
   platform().configure(profile);
-  Answered a = run(authenticate_biometric, ask());
+  Answered a = authenticate();
   EXPECT_EQ(a.json, R"({"success":false,"reason":"not-available"})");
   EXPECT_EQ(a.log, "");
-}
-
-TEST_F(TouchIdCommands, MissingOrMistypedArgumentsFailBeforeAnyPrompt) {
-  la::Profile profile;
-  profile.evaluations = {la::Outcome::success()};
-  platform().configure(profile);
-  const nlohmann::json bad[] = {
-      {{"localizedReason", "Unlock"}},
-      {{"cancelLabel", "Cancel"}},
-      {{"localizedReason", "Unlock"}, {"cancelLabel", 3}},
-      {{"localizedReason", nullptr}, {"cancelLabel", "Cancel"}},
-      nlohmann::json::array(),
-  };
-  for (const nlohmann::json& args : bad) {
-    EXPECT_THROW(authenticate_biometric("main", args), ArgumentError) << args.dump();
-  }
-  EXPECT_TRUE(platform().prompts().empty());
 }
 
 TEST_F(TouchIdCommands, ConcurrentCallsEachUseAndReleaseTheirOwnContext) {
@@ -220,7 +207,8 @@ TEST_F(TouchIdCommands, ConcurrentCallsEachUseAndReleaseTheirOwnContext) {
   std::vector<std::string> answers(4);
   std::vector<std::thread> callers;
   for (std::size_t i = 0; i < answers.size(); ++i)
-    callers.emplace_back([&, i] { answers[i] = authenticate_biometric("main", ask("Call " + std::to_string(i))).dump(); });
+    callers.emplace_back(
+        [&, i] { answers[i] = to_json(authenticate_with_biometrics("Call " + std::to_string(i), "Cancel")).dump(); });
   for (std::thread& t : callers) t.join();
   for (const std::string& a : answers) EXPECT_EQ(a, R"({"success":true,"reason":null})");
   EXPECT_EQ(platform().prompts().size(), 4u);
