@@ -3,6 +3,9 @@
 
 #include "frame/dispatcher.h"
 
+#include "biometric/authenticate_biometric.h"
+#include "biometric/biometric_availability.h"
+
 namespace tavrin::frame {
 
 std::vector<CommandRow> command_table(const FrameServices& services) {
@@ -16,6 +19,14 @@ std::vector<CommandRow> command_table(const FrameServices& services) {
        [open = services.open_browser](const CommandCall& c) { return open_authorization_url(apple_sign_in, c.text("url"), open); }},
       {"read_reference_file", Runs::main_thread,
        [bridge = services.reference_bridge](const CommandCall& c) { return read_reference_file(c.text("path"), bridge); }},
+      {"biometric_availability", Runs::async_pool,
+       [](const CommandCall&) { return nlohmann::json(biometric::to_json(biometric::check_biometric_availability())); }},
+      {"authenticate_biometric", Runs::async_pool,
+       [](const CommandCall& c) {
+         auto reason = c.text("localizedReason");
+         auto cancel_label = c.text("cancelLabel");
+         return nlohmann::json(biometric::to_json(biometric::authenticate_with_biometrics(reason, cancel_label)));
+       }},
   };
 }
 
