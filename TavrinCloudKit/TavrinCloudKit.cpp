@@ -1,0 +1,15 @@
+// The exported C functions of the bridge module.
+#include "TavrinCloudKit/TavrinCloudKit.h"
+
+#include <cstdlib>
+
+#include "TavrinCloudKit/BridgeCall.h"
+#include "TavrinCloudKit/CloudKitRequest.h"
+#include "TavrinCloudKit/Utf8.h"
+
+extern "C" char* tavrin_cloudkit_request(const char* request) {
+  using namespace tavrin::cloudkit;
+  return reply_from_task(decode_utf8_lossy(request), perform_cloudkit_request, kCloudKitEncodingFailedReply);
+}
+
+extern "C" void tavrin_cloudkit_free(char* reply) { std::free(reply); }
