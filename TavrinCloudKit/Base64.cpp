@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace tavrin::cloudkit {
+namespace tavrin::bridge {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -62,4 +62,4 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
   return out;
 }
 
-}  // namespace tavrin::cloudkit
+}  // namespace tavrin::bridge

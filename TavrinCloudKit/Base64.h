@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tavrin::cloudkit {
+namespace tavrin::bridge {
 
 /// The bytes in standard Base64 with padding and no line breaks.
 std::string base64_encode(std::string_view bytes);
@@ -16,4 +16,4 @@ std::string base64_encode(std::string_view bytes);
 /// breaks, a missing pad or a foreign character included).
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 
-}  // namespace tavrin::cloudkit
+}  // namespace tavrin::bridge

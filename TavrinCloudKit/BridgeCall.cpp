@@ -7,7 +7,7 @@
 #include "TavrinCloudKit/TaskPool.h"
 #include "TavrinCloudKit/Utf8.h"
 
-namespace tavrin::cloudkit {
+namespace tavrin::bridge {
 
 char* reply_from_task(std::string request, BridgeWork work, std::string_view fixed_reply) {
   // One semaphore and one box per call: calls in flight share nothing. The task writes the box
@@ -36,4 +36,4 @@ char* reply_from_task(std::string request, BridgeWork work, std::string_view fix
   return strdup(text.c_str());
 }
 
-}  // namespace tavrin::cloudkit
+}  // namespace tavrin::bridge

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavrin::cloudkit {
+namespace tavrin::bridge {
 
 /// A function's work: the decoded request in, the reply dictionary out. It reports its own
 /// failures inside the reply.
@@ -20,4 +20,4 @@ using BridgeWork = std::function<nlohmann::ordered_json(const std::string& reque
 /// cannot be allocated.
 char* reply_from_task(std::string request, BridgeWork work, std::string_view fixed_reply);
 
-}  // namespace tavrin::cloudkit
+}  // namespace tavrin::bridge

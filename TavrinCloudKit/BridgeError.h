@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-namespace tavrin::cloudkit {
+namespace tavrin::bridge {
 
 /// A failure found by the bridge itself; it reaches the web side with this code and message.
 class BridgeError : public std::exception {
@@ -22,4 +22,4 @@ class BridgeError : public std::exception {
 /// A validation failure ("VALIDATION_FAILED") with the given message.
 inline BridgeError validation_failed(std::string message) { return BridgeError("VALIDATION_FAILED", std::move(message)); }
 
-}  // namespace tavrin::cloudkit
+}  // namespace tavrin::bridge

@@ -11,7 +11,7 @@
 #include "platform/cloudkit/CloudKitError.h"
 #include "platform/cloudkit/Container.h"
 
-namespace tavrin::cloudkit {
+namespace tavrin::bridge {
 namespace {
 
 namespace ck = tavrin::platform::cloudkit;
@@ -223,4 +223,4 @@ Reply perform_cloudkit_request(const std::string& request_text) {
   return envelope;
 }
 
-}  // namespace tavrin::cloudkit
+}  // namespace tavrin::bridge

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace tavrin::cloudkit {
+namespace tavrin::bridge {
 
 /// The fixed reply used when a reply envelope cannot be serialised.
 inline constexpr const char* kCloudKitEncodingFailedReply =
@@ -15,4 +15,4 @@ inline constexpr const char* kCloudKitEncodingFailedReply =
 /// {"ok": false, "error": {...}}. Never throws; every failure is inside the envelope.
 nlohmann::ordered_json perform_cloudkit_request(const std::string& request_text);
 
-}  // namespace tavrin::cloudkit
+}  // namespace tavrin::bridge

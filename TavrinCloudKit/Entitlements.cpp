@@ -5,7 +5,7 @@
 #include "TavrinCloudKit/BridgeError.h"
 #include "platform/codesign/CodeSigning.h"
 
-namespace tavrin::cloudkit {
+namespace tavrin::bridge {
 namespace {
 
 // True when `entitlements[key]` is a list of strings that includes `wanted`.
@@ -33,4 +33,4 @@ void check_cloudkit_entitlements(const std::string& container_id) {
   }
 }
 
-}  // namespace tavrin::cloudkit
+}  // namespace tavrin::bridge

@@ -3,10 +3,10 @@
 
 #include <string>
 
-namespace tavrin::cloudkit {
+namespace tavrin::bridge {
 
 /// Returns when the running program is signed with CloudKit entitlements that list the
 /// container; otherwise throws a "MODULE_UNAVAILABLE" bridge error saying which step failed.
 void check_cloudkit_entitlements(const std::string& container_id);
 
-}  // namespace tavrin::cloudkit
+}  // namespace tavrin::bridge

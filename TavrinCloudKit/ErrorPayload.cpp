@@ -3,7 +3,7 @@
 #include "TavrinCloudKit/BridgeError.h"
 #include "platform/cloudkit/CloudKitError.h"
 
-namespace tavrin::cloudkit {
+namespace tavrin::bridge {
 namespace {
 
 namespace ck = tavrin::platform::cloudkit;
@@ -71,4 +71,4 @@ nlohmann::ordered_json error_payload(const std::exception_ptr& failure) {
   }
 }
 
-}  // namespace tavrin::cloudkit
+}  // namespace tavrin::bridge

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-namespace tavrin::cloudkit {
+namespace tavrin::bridge {
 
 /// The web code for a CloudKit platform error code ("UNKNOWN" for codes without a meaning here).
 std::string code_for_platform_error(int platform_code);
@@ -17,4 +17,4 @@ std::string code_for_platform_error(int platform_code);
 /// "UNKNOWN" with the failure's description.
 nlohmann::ordered_json error_payload(const std::exception_ptr& failure);
 
-}  // namespace tavrin::cloudkit
+}  // namespace tavrin::bridge

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace tavrin::cloudkit {
+namespace tavrin::bridge {
 namespace {
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
@@ -118,4 +118,4 @@ std::optional<double> parse_iso8601(std::string_view text, bool fractional_secon
   return seconds + fraction;
 }
 
-}  // namespace tavrin::cloudkit
+}  // namespace tavrin::bridge

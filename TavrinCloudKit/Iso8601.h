@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavrin::cloudkit {
+namespace tavrin::bridge {
 
 /// The time in UTC without fractional seconds, e.g. 2026-01-02T03:04:05Z (fractions are cut).
 std::string format_iso8601(double seconds_since_1970);
@@ -15,4 +15,4 @@ std::string format_iso8601(double seconds_since_1970);
 /// it is refused. Absent for anything else, a date alone included.
 std::optional<double> parse_iso8601(std::string_view text, bool fractional_seconds);
 
-}  // namespace tavrin::cloudkit
+}  // namespace tavrin::bridge

@@ -13,7 +13,7 @@
 #include "TavrinCloudKit/BridgeError.h"
 #include "TavrinCloudKit/Iso8601.h"
 
-namespace tavrin::cloudkit {
+namespace tavrin::bridge {
 namespace {
 
 namespace ck = tavrin::platform::cloudkit;
@@ -186,4 +186,4 @@ void apply_fields(const nlohmann::json& fields, ck::Record& record, TemporaryFil
   }
 }
 
-}  // namespace tavrin::cloudkit
+}  // namespace tavrin::bridge

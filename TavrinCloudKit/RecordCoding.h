@@ -11,7 +11,7 @@
 
 #include "platform/cloudkit/Record.h"
 
-namespace tavrin::cloudkit {
+namespace tavrin::bridge {
 
 /// Prefix of every asset value.
 inline constexpr std::string_view kAssetDataUrlPrefix = "data:application/octet-stream;base64,";
@@ -46,4 +46,4 @@ nlohmann::ordered_json serialize(const platform::cloudkit::Record& record, bool 
 /// temporary files listed in `files`. Fails at the first bad field with a validation error.
 void apply_fields(const nlohmann::json& fields, platform::cloudkit::Record& record, TemporaryFiles& files);
 
-}  // namespace tavrin::cloudkit
+}  // namespace tavrin::bridge

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace tavrin::cloudkit {
+namespace tavrin::bridge {
 namespace {
 
 class TaskPool {
@@ -63,4 +63,4 @@ TaskPool& pool() {
 
 void run_on_general_pool(std::function<void()> task) { pool().submit(std::move(task)); }
 
-}  // namespace tavrin::cloudkit
+}  // namespace tavrin::bridge

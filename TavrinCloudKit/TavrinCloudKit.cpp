@@ -8,7 +8,7 @@
 #include "TavrinCloudKit/Utf8.h"
 
 extern "C" char* tavrin_cloudkit_request(const char* request) {
-  using namespace tavrin::cloudkit;
+  using namespace tavrin::bridge;
   return reply_from_task(decode_utf8_lossy(request), perform_cloudkit_request, kCloudKitEncodingFailedReply);
 }
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace tavrin::cloudkit {
+namespace tavrin::bridge {
 
 std::string decode_utf8_lossy(std::string_view bytes) {
   static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -74,4 +74,4 @@ std::size_t count_characters(std::string_view utf8) {
   return count;
 }
 
-}  // namespace tavrin::cloudkit
+}  // namespace tavrin::bridge

@@ -9,7 +9,7 @@
 #include "TavrinCloudKit/TavrinCloudKit.h"
 #include "TavrinCloudKit/Utf8.h"
 
-namespace tck = tavrin::cloudkit;
+namespace tck = tavrin::bridge;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/cloudkit/tests/TempDir.h"
 
 namespace ck = tavrin::platform::cloudkit;
-namespace tck = tavrin::cloudkit;
+namespace tck = tavrin::bridge;
 using Json = nlohmann::json;
 
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/cloudkit/CloudKitError.h"
 
 namespace ck = tavrin::platform::cloudkit;
-namespace tck = tavrin::cloudkit;
+namespace tck = tavrin::bridge;
 
 namespace {
 
