@@ -149,14 +149,16 @@ ck::Record prepare_save(const Json& element, ck::Database& database, TemporaryFi
     record = database.fetch_record(id);
   } catch (const ck::CloudKitError& error) {
     if (!is_unknown_item(error)) throw;
-    if (element.contains("changeTag")) throw BridgeError("CONFLICT", "CloudKit record no longer exists");
-    record.emplace(type, id);
   }
-  if (record->change_tag()) {  // the server has it
+  if (record) {
+    // The server has it: only the version the element was based on may be overwritten.
     const auto* tag = string_at(element, "changeTag");
-    if (record->record_type() != type || tag == nullptr || *tag != *record->change_tag()) {
+    if (record->record_type() != type || tag == nullptr || !record->change_tag() || *tag != *record->change_tag()) {
       throw BridgeError("CONFLICT", "CloudKit record changed concurrently");
     }
+  } else {
+    if (element.contains("changeTag")) throw BridgeError("CONFLICT", "CloudKit record no longer exists");
+    record.emplace(type, id);
   }
   apply_fields(*fields, *record, files);
   return std::move(*record);

@@ -88,13 +88,17 @@ std::optional<double> parse_iso8601(std::string_view text, bool fractional_secon
   if (pos < text.size() && text[pos] == '.') {
     if (!fractional_seconds) return std::nullopt;
     ++pos;
-    double scale = 0.1;
     const std::size_t start = pos;
+    std::int64_t numerator = 0;
+    std::int64_t denominator = 1;
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-      fraction += (text[pos] - '0') * scale;
-      scale /= 10;
+      if (denominator < 1'000'000'000) {  // digits past nanoseconds change nothing
+        numerator = numerator * 10 + (text[pos] - '0');
+        denominator *= 10;
+      }
       ++pos;
     }
+    fraction = static_cast<double>(numerator) / static_cast<double>(denominator);
     if (pos == start) return std::nullopt;
   } else if (fractional_seconds) {
     return std::nullopt;

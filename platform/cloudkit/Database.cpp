@@ -91,8 +91,12 @@ std::int64_t next_position(Connection& db) {
 // once. Several processes may do this at the same moment; the immediate transaction and the
 // second look at the version keep the first one's work.
 Connection open_store(const std::filesystem::path& file, const OperationConfiguration& configuration) {
+  // The folder holds the account's private library: only its owner may enter it.
   std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
+  if (std::filesystem::create_directories(file.parent_path(), error)) {
+    std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
+  }
   if (error) throw CloudKitError(ErrorCode::InternalError, "Cannot create the CloudKit folder: " + error.message());
   Connection db(file, configuration.timeout_interval_for_request);
   db.exec("PRAGMA journal_mode=WAL");
