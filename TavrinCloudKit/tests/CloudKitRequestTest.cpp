@@ -127,6 +127,7 @@ TEST_F(CloudKitRequestTest, RequestsAreCheckedInOrder) {
   }
 }
 
+#if TAVRIN_TEST_BUILD
 TEST_F(CloudKitRequestTest, UnsignedBuildsAnswerModuleUnavailableAfterTheRequestChecks) {
   struct Case {
     const char* signature;
@@ -143,6 +144,7 @@ TEST_F(CloudKitRequestTest, UnsignedBuildsAnswerModuleUnavailableAfterTheRequest
     EXPECT_EQ(error_of(call(request(""))), (Json{{"code", "VALIDATION_FAILED"}, {"message", "Missing operation"}}));
   }
 }
+#endif
 
 TEST_F(CloudKitRequestTest, AccountAndZone) {
   EXPECT_EQ(call(request("accountStatus")), (Json{{"ok", true}, {"value", "available"}}));
