@@ -1,6 +1,6 @@
 #include "cloudkit/cloudkit_request.h"
 
-#include "TavrinCloudKit/TavrinCloudKit.h"
+#include "TavrinCloudKit/tavrin_cloudkit.h"
 
 namespace tavrin::cloudkit_command {
 

@@ -1,4 +1,4 @@
-#include "platform/cloudkit/CloudKitError.h"
+#include "cloudkit/cloudkit_error.h"
 
 namespace tavrin::platform::cloudkit {
 

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "TavrinCloudKit/TavrinCloudKit.h"
-#include "platform/cloudkit/Container.h"
-#include "platform/cloudkit/tests/TempDir.h"
+#include "TavrinCloudKit/tavrin_cloudkit.h"
+#include "cloudkit/container.h"
+#include "cloudkit/tests/temp_dir.h"
 
 extern char** environ;
 

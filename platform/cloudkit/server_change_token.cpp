@@ -1,4 +1,4 @@
-#include "platform/cloudkit/ServerChangeToken.h"
+#include "cloudkit/server_change_token.h"
 
 namespace tavrin::platform::cloudkit {
 namespace {

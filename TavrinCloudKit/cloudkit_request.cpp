@@ -1,15 +1,15 @@
-#include "TavrinCloudKit/CloudKitRequest.h"
+#include "TavrinCloudKit/cloudkit_request.h"
 
 #include <set>
 
-#include "TavrinCloudKit/Base64.h"
-#include "TavrinCloudKit/BridgeError.h"
-#include "TavrinCloudKit/Entitlements.h"
-#include "TavrinCloudKit/ErrorPayload.h"
-#include "TavrinCloudKit/RecordCoding.h"
-#include "TavrinCloudKit/Utf8.h"
-#include "platform/cloudkit/CloudKitError.h"
-#include "platform/cloudkit/Container.h"
+#include "TavrinCloudKit/base64.h"
+#include "TavrinCloudKit/bridge_error.h"
+#include "TavrinCloudKit/entitlements.h"
+#include "TavrinCloudKit/error_payload.h"
+#include "TavrinCloudKit/record_coding.h"
+#include "TavrinCloudKit/utf8.h"
+#include "cloudkit/cloudkit_error.h"
+#include "cloudkit/container.h"
 
 namespace tavrin::bridge {
 namespace {

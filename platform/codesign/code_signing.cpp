@@ -1,4 +1,4 @@
-#include "platform/codesign/CodeSigning.h"
+#include "codesign/code_signing.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -3,9 +3,9 @@
 
 #include <fstream>
 
-#include "platform/cloudkit/CloudKitError.h"
-#include "platform/cloudkit/Container.h"
-#include "platform/cloudkit/tests/TempDir.h"
+#include "cloudkit/cloudkit_error.h"
+#include "cloudkit/container.h"
+#include "cloudkit/tests/temp_dir.h"
 
 namespace ck = tavrin::platform::cloudkit;
 

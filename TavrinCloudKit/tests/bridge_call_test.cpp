@@ -4,10 +4,10 @@
 #include <chrono>
 #include <thread>
 
-#include "TavrinCloudKit/BridgeCall.h"
-#include "TavrinCloudKit/CloudKitRequest.h"
-#include "TavrinCloudKit/TavrinCloudKit.h"
-#include "TavrinCloudKit/Utf8.h"
+#include "TavrinCloudKit/bridge_call.h"
+#include "TavrinCloudKit/cloudkit_request.h"
+#include "TavrinCloudKit/tavrin_cloudkit.h"
+#include "TavrinCloudKit/utf8.h"
 
 namespace tck = tavrin::bridge;
 

@@ -1,8 +1,8 @@
-#include "platform/cloudkit/Sqlite.h"
+#include "cloudkit/sqlite.h"
 
 #include <cmath>
 
-#include "platform/cloudkit/CloudKitError.h"
+#include "cloudkit/cloudkit_error.h"
 
 namespace tavrin::platform::cloudkit::internal {
 

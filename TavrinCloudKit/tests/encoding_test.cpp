@@ -5,10 +5,10 @@
 #include <fstream>
 #include <regex>
 
-#include "TavrinCloudKit/Base64.h"
-#include "TavrinCloudKit/BridgeError.h"
-#include "TavrinCloudKit/RecordCoding.h"
-#include "platform/cloudkit/tests/TempDir.h"
+#include "TavrinCloudKit/base64.h"
+#include "TavrinCloudKit/bridge_error.h"
+#include "TavrinCloudKit/record_coding.h"
+#include "cloudkit/tests/temp_dir.h"
 
 namespace ck = tavrin::platform::cloudkit;
 namespace tck = tavrin::bridge;

@@ -1,4 +1,4 @@
-#include "TavrinCloudKit/RecordCoding.h"
+#include "TavrinCloudKit/record_coding.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <random>
 #include <system_error>
 
-#include "TavrinCloudKit/Base64.h"
-#include "TavrinCloudKit/BridgeError.h"
-#include "TavrinCloudKit/Iso8601.h"
+#include "TavrinCloudKit/base64.h"
+#include "TavrinCloudKit/bridge_error.h"
+#include "TavrinCloudKit/iso8601.h"
 
 namespace tavrin::bridge {
 namespace {

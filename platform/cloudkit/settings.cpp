@@ -1,4 +1,4 @@
-#include "platform/cloudkit/Settings.h"
+#include "cloudkit/settings.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/cloudkit/CloudKitError.h"
+#include "cloudkit/cloudkit_error.h"
 
 namespace tavrin::platform::cloudkit {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/cloudkit/Record.h"
+#include "cloudkit/record.h"
 
 #include <system_error>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "platform/codesign/CodeSigning.h"
+#include "codesign/code_signing.h"
 
 namespace cs = tavrin::platform::codesign;
 

@@ -1,9 +1,9 @@
-#include "TavrinCloudKit/Entitlements.h"
+#include "TavrinCloudKit/entitlements.h"
 
 #include <algorithm>
 
-#include "TavrinCloudKit/BridgeError.h"
-#include "platform/codesign/CodeSigning.h"
+#include "TavrinCloudKit/bridge_error.h"
+#include "codesign/code_signing.h"
 
 namespace tavrin::bridge {
 namespace {

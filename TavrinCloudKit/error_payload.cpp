@@ -1,7 +1,7 @@
-#include "TavrinCloudKit/ErrorPayload.h"
+#include "TavrinCloudKit/error_payload.h"
 
-#include "TavrinCloudKit/BridgeError.h"
-#include "platform/cloudkit/CloudKitError.h"
+#include "TavrinCloudKit/bridge_error.h"
+#include "cloudkit/cloudkit_error.h"
 
 namespace tavrin::bridge {
 namespace {

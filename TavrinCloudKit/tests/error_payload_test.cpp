@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "TavrinCloudKit/BridgeError.h"
-#include "TavrinCloudKit/ErrorPayload.h"
-#include "platform/cloudkit/CloudKitError.h"
+#include "TavrinCloudKit/bridge_error.h"
+#include "TavrinCloudKit/error_payload.h"
+#include "cloudkit/cloudkit_error.h"
 
 namespace ck = tavrin::platform::cloudkit;
 namespace tck = tavrin::bridge;

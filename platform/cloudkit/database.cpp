@@ -1,4 +1,4 @@
-#include "platform/cloudkit/Database.h"
+#include "cloudkit/database.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <set>
 #include <system_error>
 
-#include "platform/cloudkit/CloudKitError.h"
-#include "platform/cloudkit/Settings.h"
-#include "platform/cloudkit/Sqlite.h"
+#include "cloudkit/cloudkit_error.h"
+#include "cloudkit/settings.h"
+#include "cloudkit/sqlite.h"
 
 namespace tavrin::platform::cloudkit {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cloudkit/Record.h"
+#include "cloudkit/record.h"
 
 namespace tavrin::bridge {
 

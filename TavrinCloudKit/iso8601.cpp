@@ -1,4 +1,4 @@
-#include "TavrinCloudKit/Iso8601.h"
+#include "TavrinCloudKit/iso8601.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "TavrinCloudKit/TaskPool.h"
+#include "TavrinCloudKit/task_pool.h"
 
 #include <condition_variable>
 #include <deque>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cloudkit/Record.h"
-#include "platform/cloudkit/ServerChangeToken.h"
+#include "cloudkit/record.h"
+#include "cloudkit/server_change_token.h"
 
 namespace tavrin::platform::cloudkit {
 

@@ -1,11 +1,11 @@
 // The exported C functions of the bridge module.
-#include "TavrinCloudKit/TavrinCloudKit.h"
+#include "TavrinCloudKit/tavrin_cloudkit.h"
 
 #include <cstdlib>
 
-#include "TavrinCloudKit/BridgeCall.h"
-#include "TavrinCloudKit/CloudKitRequest.h"
-#include "TavrinCloudKit/Utf8.h"
+#include "TavrinCloudKit/bridge_call.h"
+#include "TavrinCloudKit/cloudkit_request.h"
+#include "TavrinCloudKit/utf8.h"
 
 extern "C" char* tavrin_cloudkit_request(const char* request) {
   using namespace tavrin::bridge;

@@ -1,11 +1,11 @@
-#include "TavrinCloudKit/BridgeCall.h"
+#include "TavrinCloudKit/bridge_call.h"
 
 #include <cstring>
 #include <memory>
 #include <semaphore>
 
-#include "TavrinCloudKit/TaskPool.h"
-#include "TavrinCloudKit/Utf8.h"
+#include "TavrinCloudKit/task_pool.h"
+#include "TavrinCloudKit/utf8.h"
 
 namespace tavrin::bridge {
 

@@ -1,4 +1,4 @@
-#include "TavrinCloudKit/Base64.h"
+#include "TavrinCloudKit/base64.h"
 
 #include <array>
 

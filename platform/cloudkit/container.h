@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/cloudkit/Database.h"
-#include "platform/cloudkit/Settings.h"
+#include "cloudkit/database.h"
+#include "cloudkit/settings.h"
 
 namespace tavrin::platform::cloudkit {
 

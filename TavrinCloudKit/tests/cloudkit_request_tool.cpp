@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "TavrinCloudKit/TavrinCloudKit.h"
+#include "TavrinCloudKit/tavrin_cloudkit.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

@@ -1,6 +1,6 @@
-#include "platform/cloudkit/Container.h"
+#include "cloudkit/container.h"
 
-#include "platform/cloudkit/CloudKitError.h"
+#include "cloudkit/cloudkit_error.h"
 
 namespace tavrin::platform::cloudkit {
 

@@ -1,4 +1,4 @@
-#include "TavrinCloudKit/Utf8.h"
+#include "TavrinCloudKit/utf8.h"
 
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>

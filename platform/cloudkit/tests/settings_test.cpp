@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "platform/cloudkit/Settings.h"
+#include "cloudkit/settings.h"
 
 namespace ck = tavrin::platform::cloudkit;
 
