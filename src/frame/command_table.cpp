@@ -1,0 +1,22 @@
+// The dispatcher's table: one row per application command. Each row decodes its arguments in the
+// order listed and hands them to the command's body, which lives with the capability that owns it.
+
+#include "frame/dispatcher.h"
+
+namespace tavrin::frame {
+
+std::vector<CommandRow> command_table(const FrameServices& services) {
+  return {
+      {"toggle_fullscreen", Runs::main_thread, [](const CommandCall& c) { return toggle_fullscreen(c.window()); }},
+      {"focus_writing_webview", Runs::main_thread, [](const CommandCall& c) { return focus_writing_webview(c.window()); }},
+      {"startup_diagnostic", Runs::main_thread, [](const CommandCall& c) { return startup_diagnostic(c.text("message")); }},
+      {"google_oauth_open_browser", Runs::main_thread,
+       [open = services.open_browser](const CommandCall& c) { return open_authorization_url(google_sign_in, c.text("url"), open); }},
+      {"apple_oauth_open_browser", Runs::main_thread,
+       [open = services.open_browser](const CommandCall& c) { return open_authorization_url(apple_sign_in, c.text("url"), open); }},
+      {"read_reference_file", Runs::main_thread,
+       [bridge = services.reference_bridge](const CommandCall& c) { return read_reference_file(c.text("path"), bridge); }},
+  };
+}
+
+}  // namespace tavrin::frame
