@@ -3,6 +3,8 @@
 
 #include "frame/dispatcher.h"
 
+#include "cloudkit/cloudkit_request.h"
+
 namespace tavrin::frame {
 
 std::vector<CommandRow> command_table(const FrameServices& services) {
@@ -16,6 +18,8 @@ std::vector<CommandRow> command_table(const FrameServices& services) {
        [open = services.open_browser](const CommandCall& c) { return open_authorization_url(apple_sign_in, c.text("url"), open); }},
       {"read_reference_file", Runs::main_thread,
        [bridge = services.reference_bridge](const CommandCall& c) { return read_reference_file(c.text("path"), bridge); }},
+      {"cloudkit_request", Runs::async_pool,
+       [](const CommandCall& c) { return cloudkit_command::cloudkit_request(c.window_label(), c.any("request")); }},
   };
 }
 
