@@ -9,7 +9,9 @@
 
 extern "C" char* tavrin_cloudkit_request(const char* request) {
   using namespace tavrin::bridge;
-  return reply_from_task(decode_utf8_lossy(request), perform_cloudkit_request, kCloudKitEncodingFailedReply);
+  // Callers never pass NULL; should one, it reads as an empty request rather than crashing.
+  return reply_from_task(decode_utf8_lossy(request == nullptr ? "" : request), perform_cloudkit_request,
+                         kCloudKitEncodingFailedReply);
 }
 
 extern "C" void tavrin_cloudkit_free(char* reply) { std::free(reply); }

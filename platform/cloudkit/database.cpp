@@ -403,7 +403,8 @@ ZoneChanges Database::fetch_zone_changes(const ZoneID& zone, const ZoneChangesCo
   Statement feed(db, "SELECT name, seq, 0 FROM records WHERE zone = ?1 AND seq > ?2 "
                      "UNION ALL SELECT name, seq, 1 FROM tombstones WHERE zone = ?1 AND seq > ?2 "
                      "ORDER BY seq LIMIT ?3");
-  const auto limit = changes.results_limit == 0 ? INT64_MAX - 1 : static_cast<std::int64_t>(changes.results_limit);
+  const auto limit = static_cast<std::int64_t>(
+      changes.results_limit == 0 ? kMaxChangeResults : std::min(changes.results_limit, kMaxChangeResults));
   feed.bind(1, zone.zone_name).bind(2, after).bind(3, limit + 1);
   struct Entry {
     std::string name;

@@ -25,8 +25,11 @@ struct OperationConfiguration {
   double timeout_interval_for_resource = 604'800.0;
 };
 
-/// What a zone change fetch asks for: where to start, how many entries at most (0: no limit)
-/// and which fields to load (absent: all).
+/// Most entries one zone change fetch hands out.
+inline constexpr std::size_t kMaxChangeResults = 200;
+
+/// What a zone change fetch asks for: where to start, how many entries at most (0, or more than
+/// the service's maximum of 200: 200) and which fields to load (absent: all).
 struct ZoneChangesConfiguration {
   std::optional<ServerChangeToken> previous_server_change_token;
   std::size_t results_limit = 0;

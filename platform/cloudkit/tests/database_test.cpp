@@ -199,6 +199,19 @@ TEST_F(DatabaseTest, ChangeFeedPagesInOrderWithDeletionsAndLatestVersionsOnly) {
   ASSERT_TRUE(idle.server_change_token);
 }
 
+TEST_F(DatabaseTest, AFetchNeverHandsOutMoreThanTheServiceMaximum) {
+  for (int batch = 0; batch < 3; ++batch) {
+    std::vector<ck::Record> records;
+    for (int i = 0; i < (batch < 2 ? 100 : 1); ++i) records.push_back(entity("entity-" + std::to_string(batch * 100 + i), "x"));
+    db_.modify_records(records, {});
+  }
+  for (std::size_t limit : {std::size_t{0}, std::size_t{500}}) {
+    const auto changes = db_.fetch_zone_changes(kZone, {std::nullopt, limit, std::nullopt});
+    EXPECT_EQ(changes.changed_records.size(), ck::kMaxChangeResults) << limit;
+    EXPECT_TRUE(changes.more_coming) << limit;
+  }
+}
+
 TEST_F(DatabaseTest, DesiredKeysLimitTheFieldsOfTheFeed) {
   auto record = entity("entity-keys", "x");
   record.set("other", std::string("hidden"));
