@@ -161,12 +161,19 @@ std::optional<Record> load_record(Connection& db, const RecordID& id,
   if (!head.step()) return std::nullopt;
   Record record(head.text(0), id);
   record.set_system_fields(head.text(1), Date{head.real(2)}, Date{head.real(3)});
-  Statement fields(db, "SELECT name, value, kind FROM fields WHERE zone = ? AND record = ?");
-  fields.bind(1, id.zone.zone_name).bind(2, id.record_name);
-  while (fields.step()) {
-    const auto name = fields.text(0);
-    if (keys && std::find(keys->begin(), keys->end(), name) == keys->end()) continue;
-    record.set(name, read_field(fields, fields.text(2)));
+  if (!keys) {
+    Statement fields(db, "SELECT name, value, kind FROM fields WHERE zone = ? AND record = ?");
+    fields.bind(1, id.zone.zone_name).bind(2, id.record_name);
+    while (fields.step()) record.set(fields.text(0), read_field(fields, fields.text(2)));
+    return record;
+  }
+  // Asked-for fields are read one by one: SQLite reads a row whole, and a feed that wants two
+  // small fields must not pull every asset of the record out of the file.
+  Statement field(db, "SELECT name, value, kind FROM fields WHERE zone = ? AND record = ? AND name = ?");
+  for (const auto& key : *keys) {
+    field.bind(1, id.zone.zone_name).bind(2, id.record_name).bind(3, key);
+    if (field.step()) record.set(key, read_field(field, field.text(2)));
+    field.reset();
   }
   return record;
 }

@@ -70,8 +70,10 @@ bool Statement::step() {
 void Statement::run() {
   while (step()) {
   }
-  sqlite3_reset(stmt_);
+  reset();
 }
+
+void Statement::reset() { sqlite3_reset(stmt_); }
 
 std::string Statement::text(int column) const {
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));

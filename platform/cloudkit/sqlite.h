@@ -47,8 +47,10 @@ class Statement {
 
   /// Advances to the next row; false once the statement is done.
   bool step();
-  /// Runs a statement that returns no rows.
+  /// Runs a statement that returns no rows, and resets it.
   void run();
+  /// Makes the statement ready to run again; bindings stay until replaced.
+  void reset();
 
   std::string text(int column) const;
   std::int64_t integer(int column) const;
