@@ -15,14 +15,14 @@ function(tavrin_add_asset_table target)
   get_filename_component(dir "${ARG_DIR}" ABSOLUTE)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_assets")
   add_custom_command(
-    OUTPUT ${out}.bin ${out}.cpp ${out}.S
+    OUTPUT ${out}.bin ${out}.cpp
     COMMAND $<TARGET_FILE:tavrin-asset-gen> --dir "${dir}" --out "${out}" --depfile "${out}.d"
     DEPENDS tavrin-asset-gen
     DEPFILE ${out}.d
     COMMENT "Embedding the web build ${dir} as the asset table of ${target}"
     VERBATIM)
-  # The assembler file names the blob by absolute path; rebuild it when the blob changes.
-  set_source_files_properties(${out}.S PROPERTIES OBJECT_DEPENDS ${out}.bin LANGUAGE ASM)
-  target_sources(${target} PRIVATE ${out}.cpp ${out}.S)
+  # The source names the blob by absolute path (.incbin); rebuild it when the blob changes.
+  set_source_files_properties(${out}.cpp PROPERTIES OBJECT_DEPENDS ${out}.bin)
+  target_sources(${target} PRIVATE ${out}.cpp)
   target_link_libraries(${target} PRIVATE tavrin_context)
 endfunction()

@@ -16,6 +16,7 @@ namespace tavrin::context {
 struct AssetEntry {
   std::string_view key;                     ///< path inside the web build with a leading "/"
   std::span<const std::uint8_t> compressed; ///< the file compressed with Brotli
+  std::size_t plainSize = 0;                ///< decompressed size when known, else 0
 };
 
 /// Inline-script hashes of one HTML page of the table.
@@ -45,7 +46,7 @@ class AssetTable {
   const std::vector<std::string_view>& globalScriptHashes() const { return globalScriptHashes_; }
 
  private:
-  std::unordered_map<std::string_view, std::span<const std::uint8_t>> files_;
+  std::unordered_map<std::string_view, AssetEntry> files_;
   std::vector<std::string_view> globalScriptHashes_;
   std::unordered_map<std::string_view, std::vector<std::string_view>> pageHashes_;
 };

@@ -34,9 +34,9 @@ struct PolicyRewrite {
   std::string policy;  ///< the "Content-Security-Policy" value for this response
 };
 
-/// Rewrites one HTML response: fresh nonces (from the system's entropy source) for every placeholder,
-/// and the nonces and hashes appended to script-src / style-src after "'self'". Hashes are
-/// "'sha256-...'" sources; all given hashes are script hashes unless they are listed in styleHashes.
+/// Rewrites one HTML response: a fresh nonce (from the system's entropy source) for every placeholder;
+/// script nonces and scriptHashes are appended to script-src, style nonces and styleHashes to
+/// style-src, each after "'self'" (added once). A directive with nothing to add stays as configured.
 PolicyRewrite applyPolicy(std::string_view policy, std::string_view html,
                           const std::vector<std::string>& scriptHashes,
                           const std::vector<std::string>& styleHashes = {});
