@@ -1,6 +1,12 @@
 import { describe, expect, it } from 'vitest';
 
-import { CLOUDKIT_ERROR_CODES, CloudKitError, cloudKitErrorCode, cloudKitRetryAfterSeconds } from './errors';
+import {
+  CLOUDKIT_ERROR_CODES,
+  CloudKitError,
+  CloudKitErrorCode,
+  cloudKitErrorCode,
+  cloudKitRetryAfterSeconds,
+} from './errors';
 
 describe('cloudKitErrorCode', () => {
   it.each([
@@ -22,6 +28,8 @@ describe('cloudKitErrorCode', () => {
     expect(CLOUDKIT_ERROR_CODES).toHaveLength(25);
     expect(CLOUDKIT_ERROR_CODES.indexOf('NOT_AUTHENTICATED')).toBe(0);
     expect(CLOUDKIT_ERROR_CODES.at(-1)).toBe('MODULE_UNAVAILABLE');
+    expect(Object.entries(CloudKitErrorCode).every(([name, value]) => name === value)).toBe(true);
+    expect(CloudKitErrorCode.TOKEN_EXPIRED).toBe('TOKEN_EXPIRED');
   });
 });
 

@@ -33,6 +33,11 @@ export const CLOUDKIT_ERROR_CODES = [
 /** One code of the CloudKit vocabulary; each value equals its name. */
 export type CloudKitErrorCode = (typeof CLOUDKIT_ERROR_CODES)[number];
 
+/** The vocabulary by name, so callers can write `CloudKitErrorCode.CONFLICT`. */
+export const CloudKitErrorCode = Object.freeze(
+  Object.fromEntries(CLOUDKIT_ERROR_CODES.map((code) => [code, code])),
+) as { readonly [Code in CloudKitErrorCode]: Code };
+
 /**
  * A failed CloudKit request: `code` is the vocabulary code the bridge or the client chose (or
  * whatever string a reply carried), `retryAfterSeconds` the wait CloudKit asked for, if any.
