@@ -5,6 +5,7 @@
 
 #include "biometric/authenticate_biometric.h"
 #include "biometric/biometric_availability.h"
+#include "cloudkit/cloudkit_request.h"
 
 namespace tavrin::frame {
 
@@ -27,6 +28,8 @@ std::vector<CommandRow> command_table(const FrameServices& services) {
          auto cancel_label = c.text("cancelLabel");
          return nlohmann::json(biometric::to_json(biometric::authenticate_with_biometrics(reason, cancel_label)));
        }},
+      {"cloudkit_request", Runs::async_pool,
+       [](const CommandCall& c) { return cloudkit_command::cloudkit_request(c.window_label(), c.any("request")); }},
   };
 }
 
