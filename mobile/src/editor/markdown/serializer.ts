@@ -224,7 +224,9 @@ export const manuscriptSerializer = {
       ends.push(body.length);
       previous = block;
     });
-    return { body, ends };
+    // The body never ends with a line feed (an empty last block leaves one behind).
+    body = body.replace(/\n+$/, '');
+    return { body, ends: ends.map((end) => Math.min(end, body.length)) };
   },
   /** Writes a document or any container as a body (blocks with decoration comments, no annotation section). */
   serialize(node: ProseNode): string {
