@@ -23,7 +23,7 @@ export function markdownToPlainText(text: string): string {
   let out = '';
   for (const token of parser.parse(sanitizeMarkdown(writingTypeMarkdown(text)), {})) {
     if (token.type === 'inline') out += inlineText(token.children ?? []);
-    else if (token.type === 'fence' || token.type === 'code_block') out += `${token.content}\n`;
+    else if (token.type === 'fence' || token.type === 'code_block') out += `${token.content.replace(/\n$/, '')}\n`;
     else if (token.type === 'th_close' || token.type === 'td_close') out += ' ';
     else if (token.type === 'paragraph_close') out += '\n\n';
     else if (blockEnds.has(token.type)) out += '\n';

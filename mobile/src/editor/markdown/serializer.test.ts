@@ -31,7 +31,7 @@ describe('writing blocks', () => {
     ['task items', [node('bullet_list', { tight: true }, node('list_item', { checked: true }, para(null, 'done')), node('list_item', { checked: false }, para(null, 'open')))], '* [x] done\n* [ ] open'],
     ['quote with a blank line', [node('blockquote', null, para(null, 'a'), para(null, 'b'))], '> a\n>\n> b'],
     ['code fence longer than its text', [node('code_block', { params: 'md' }, 'x\n````\ny')], '`````md\nx\n````\ny\n`````'],
-    ['rule', [node('horizontal_rule')], '---'],
+    ['rule', [node('horizontal_rule', null)], '---'],
   ])('%s', (_name, blocks, body) => {
     expect(write(...blocks)).toBe(body);
   });
