@@ -1,3 +1,4 @@
+import markdownIt from 'markdown-it';
 import type { Mark, Node as ProseNode } from 'prosemirror-model';
 import { namedHighlight } from './highlightColors';
 
@@ -13,6 +14,40 @@ const entityLike = /^#?[0-9A-Za-z]+;/;
 
 function entity(char: string): string {
   return `&#${char.codePointAt(0)};`;
+}
+
+const { isWhiteSpace, isPunctCharCode, isMdAsciiPunct } = markdownIt().utils;
+
+/** How a delimiter run sees a neighbouring character: no character counts as white space. */
+function characterClass(code: number | undefined): 'space' | 'punct' | 'other' {
+  if (code === undefined || isWhiteSpace(code)) return 'space';
+  return isMdAsciiPunct(code) || isPunctCharCode(code) ? 'punct' : 'other';
+}
+
+function codePointBefore(text: string, end: number): string | undefined {
+  if (end <= 0) return undefined;
+  const low = text.charCodeAt(end - 1);
+  const pair = end >= 2 && low >= 0xdc00 && low <= 0xdfff && /[\ud800-\udbff]/.test(text[end - 2]);
+  return text.slice(pair ? end - 2 : end - 1, end);
+}
+
+/**
+ * Emphasis delimiters open only when they are not glued between a word character and punctuation
+ * ("a*(b)*"), and close only in the mirror case. Where that would happen, the word character beside the
+ * delimiters is written as a character reference, which reads back as the same character.
+ */
+function guardOpening(out: string, before: number, after: number): string {
+  const previous = codePointBefore(out, before);
+  if (previous === undefined || characterClass(out.codePointAt(after)) !== 'punct') return out;
+  if (characterClass(previous.codePointAt(0)) !== 'other') return out;
+  return out.slice(0, before - previous.length) + entity(previous) + out.slice(before);
+}
+
+function guardClosing(written: string): string {
+  const first = written.codePointAt(0);
+  if (first === undefined || characterClass(first) !== 'other') return written;
+  const char = String.fromCodePoint(first);
+  return entity(char) + written.slice(char.length);
 }
 
 /** Backslash escapes of inline text; `=` runs, entity-like `&`, `(:` and chunk-edge `!`/`:` included. */
@@ -166,8 +201,24 @@ export function writeInline(block: ProseNode, kind: 'paragraph' | 'heading'): st
   while (last > 0 && children[last - 1].type.name === 'hard_break') last -= 1;
   let out = '';
   let open: Mark[] = [];
+  // Set when the last thing written closed an emphasis run right after punctuation.
+  let guardNext = false;
+  const emit = (text: string) => {
+    if (guardNext && text !== '') {
+      out += guardClosing(text);
+      guardNext = false;
+    } else out += text;
+  };
   const close = (keep: number) => {
-    while (open.length > keep) out += closer(open.pop() as Mark);
+    if (open.length <= keep) return;
+    const lastClosed = open[keep];
+    let before = out.length;
+    while (open.length > keep) {
+      before = out.length;
+      out += closer(open.pop() as Mark);
+    }
+    const previous = codePointBefore(out, before);
+    guardNext = flanking.has(lastClosed.type.name) && characterClass(previous?.codePointAt(0)) === 'punct';
   };
   const contentMarks = (from: number): readonly Mark[] => {
     for (let i = from; i < last; i++) if (children[i].type.name !== 'hard_break') return children[i].marks;
@@ -180,7 +231,7 @@ export function writeInline(block: ProseNode, kind: 'paragraph' | 'heading'): st
       const following = contentMarks(i + 1);
       const stays = open.findIndex((mark) => !mark.isInSet(following));
       if (stays >= 0) close(stays);
-      out += kind === 'heading' ? '&#10;' : '\\\n';
+      emit(kind === 'heading' ? '&#10;' : '\\\n');
       continue;
     }
     const marks = sortedMarks(node.marks).filter((mark) => mark.type.name !== 'code');
@@ -197,13 +248,20 @@ export function writeInline(block: ProseNode, kind: 'paragraph' | 'heading'): st
     let text = node.isText ? (node.text ?? '') : '';
     if (node.isText && opening.some((mark) => flanking.has(mark.type.name))) {
       const lead = /^\s*/u.exec(text)?.[0] ?? '';
-      out += escapeInlineText(lead);
+      emit(escapeInlineText(lead));
       text = text.slice(lead.length);
     }
-    for (const mark of opening) out += opener(mark);
+    const openedAt = out.length;
+    for (const mark of opening) emit(opener(mark));
     open = [...open, ...opening];
+    const guardOpen = () => {
+      if (opening.length > 0 && flanking.has(opening[0].type.name)) {
+        out = guardOpening(out, openedAt, openedAt + opener(opening[0]).length);
+      }
+    };
     if (!node.isText) {
-      out += leafText(node);
+      emit(leafText(node));
+      guardOpen();
       continue;
     }
     const following = contentMarks(i + 1);
@@ -213,10 +271,11 @@ export function writeInline(block: ProseNode, kind: 'paragraph' | 'heading'): st
       trail = /\s*$/u.exec(text)?.[0] ?? '';
       text = text.slice(0, text.length - trail.length);
     }
-    out += node.marks.some((mark) => mark.type.name === 'code') ? codeSpan(text) : escapeInlineText(text);
+    emit(node.marks.some((mark) => mark.type.name === 'code') ? codeSpan(text) : escapeInlineText(text));
+    guardOpen();
     if (trail !== '') {
       close(closing);
-      out += escapeInlineText(trail);
+      emit(escapeInlineText(trail));
     }
   }
   close(0);

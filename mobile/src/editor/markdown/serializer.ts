@@ -140,14 +140,21 @@ function listLines(list: ProseNode, alternate: boolean): Line[] {
   return lines;
 }
 
+/** Whether `child` directly follows a list of its own type, and which marker it then takes. */
+function listRun(previous: ProseNode | undefined, child: ProseNode, alternate: boolean): { sameList: boolean; alternate: boolean } {
+  const sameList = previous !== undefined && listTypes.has(child.type.name) && previous.type.name === child.type.name;
+  return { sameList, alternate: sameList ? !alternate : false };
+}
+
 /** The lines of a container's children: blank lines between, and a list after a list of its type alternates. */
 function containerLines(container: ProseNode, tightItem = false): Line[] {
   const lines: Line[] = [];
   let previous: ProseNode | undefined;
   let alternate = false;
   container.forEach((child, _offset, index) => {
-    const sameList = previous !== undefined && listTypes.has(child.type.name) && previous.type.name === child.type.name;
-    alternate = sameList ? !alternate : false;
+    const run = listRun(previous, child, alternate);
+    const sameList = run.sameList;
+    alternate = run.alternate;
     if (index > 0) {
       const direct =
         tightItem &&
@@ -217,9 +224,9 @@ export const manuscriptSerializer = {
     let previous: ProseNode | undefined;
     let alternate = false;
     doc.forEach((block, _offset, index) => {
-      const sameList = previous !== undefined && listTypes.has(block.type.name) && previous.type.name === block.type.name;
-      alternate = sameList ? !alternate : false;
-      if (index > 0) body += sameList ? '\n\n\n\n' : '\n\n';
+      const run = listRun(previous, block, alternate);
+      alternate = run.alternate;
+      if (index > 0) body += run.sameList ? '\n\n\n\n' : '\n\n';
       body += joinLines([...chainComments(block), ...blockLines(block, alternate)]);
       ends.push(body.length);
       previous = block;
