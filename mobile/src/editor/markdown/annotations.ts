@@ -35,6 +35,7 @@ interface DefinitionSpan {
 
 // Definitions found on the code-masked text; `end` stops before the line feed after the definition.
 function definitionSpans(text: string): DefinitionSpan[] {
+  if (!text.includes('[^')) return [];
   const masked = maskCode(text);
   const spans: DefinitionSpan[] = [];
   const lines = masked.split('\n');

@@ -23,6 +23,7 @@ export function closesFence(line: string, fence: { char: string; length: number 
  * replaced by spaces of the same length; line feeds stay, so offsets and lines keep their places.
  */
 export function maskCode(text: string): string {
+  if (!text.includes('`') && !text.includes('~~~')) return text;
   const lines = text.split('\n');
   let fence: { char: string; length: number } | undefined;
   const out = lines.map((line) => {

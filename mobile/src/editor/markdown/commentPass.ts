@@ -9,70 +9,97 @@ export interface CommentPassResult {
   tables: Map<number, { merges: TableMerge[]; alignments: TableAlignment[] }>;
 }
 
+function isBlank(line: string): boolean {
+  return line.length === 0 || (/\s/.test(line[0]) && /^\s*$/.test(line));
+}
+
 // Table lines inside a quote or a list item carry the container's prefix; the table text starts at "|".
-function tableLinesAfter(lines: readonly string[], index: number): string[] {
+function tableLinesAfter(body: string, from: number): string[] {
   const table: string[] = [];
-  for (let i = index + 1; i < lines.length && lines[i].includes('|'); i++) table.push(lines[i].replace(/^[ \t>]*/, ''));
+  for (let pos = from; pos < body.length; ) {
+    const end = lineEnd(body, pos);
+    const line = body.slice(pos, end);
+    if (!line.includes('|')) break;
+    table.push(line.replace(/^[ \t>]*/, ''));
+    pos = end + 1;
+  }
   return table;
+}
+
+function lineEnd(body: string, pos: number): number {
+  const end = body.indexOf('\n', pos);
+  return end < 0 ? body.length : end;
 }
 
 /**
  * Takes the block and table comment lines out of a body, outside fenced code. A comment line after a blank
  * line (or first) becomes a blank line; one directly after another line is removed, so a comment inside a
  * quote or a tight list does not end it. Consecutive block comments form a run that the reader hands out
- * to the blocks opening on the next line, outermost first.
+ * to the blocks opening on the next line, outermost first. Unchanged text is copied in slices.
  */
 export function commentPass(body: string): CommentPassResult {
-  const lines = body.split('\n');
-  const out: string[] = [];
   const decorations = new Map<number, BlockDecoration[]>();
   const tables = new Map<number, { merges: TableMerge[]; alignments: TableAlignment[] }>();
+  const pieces: string[] = [];
+  let copied = 0;
+  let outLine = 0;
+  let lastBlank = true;
   let pending: BlockDecoration[] = [];
   let inRun = false;
   let fence: { char: string; length: number } | undefined;
-  const drop = () => {
-    if (out.length > 0 && out[out.length - 1].trim() !== '') return;
-    out.push('');
+  // A comment line leaves a blank line behind after a blank line, and nothing after text.
+  const takeOut = (start: number, end: number) => {
+    pieces.push(body.slice(copied, start));
+    if (lastBlank) {
+      copied = end;
+      outLine += 1;
+    } else {
+      copied = Math.min(end + 1, body.length);
+    }
   };
-  lines.forEach((line, index) => {
+  for (let pos = 0; pos <= body.length; ) {
+    const end = lineEnd(body, pos);
+    const line = body.slice(pos, end);
+    const next = end + 1;
+    const inFence = fence !== undefined;
     if (fence) {
       if (closesFence(line, fence)) fence = undefined;
-      out.push(line);
-      return;
-    }
-    if (line.startsWith(BLOCK_COMMENT_START) && line.endsWith(' -->')) {
-      const decoration = blockCommentDecoration(line);
-      if (decoration) {
-        pending = inRun ? [...pending, decoration] : [decoration];
-        inRun = true;
-        drop();
-        return;
-      }
+    } else if (line.startsWith(BLOCK_COMMENT_START) && line.endsWith(' -->') && blockCommentDecoration(line)) {
+      pending = inRun ? [...pending, blockCommentDecoration(line) as BlockDecoration] : [blockCommentDecoration(line) as BlockDecoration];
+      inRun = true;
+      takeOut(pos, end);
+      pos = next;
+      continue;
     } else if (line.startsWith(TABLE_COMMENT_START) && line.endsWith(' -->')) {
-      const table = parseMarkdownTable([line, ...tableLinesAfter(lines, index)].join('\n'));
+      const table = parseMarkdownTable([line, ...tableLinesAfter(body, next)].join('\n'));
       if (table) {
-        drop();
-        tables.set(out.length, { merges: table.merges, alignments: table.alignments });
+        takeOut(pos, end);
+        tables.set(outLine, { merges: table.merges, alignments: table.alignments });
         inRun = false;
-        return;
+        pos = next;
+        continue;
       }
     }
-    inRun = false;
-    if (line.trim() === '') {
-      out.push(line);
-      return;
+    if (!inFence) {
+      inRun = false;
+      if (!isBlank(line)) {
+        if (pending.length > 0) decorations.set(outLine, pending);
+        pending = [];
+        fence = fenceOf(line);
+      }
     }
-    if (pending.length > 0) decorations.set(out.length, pending);
-    pending = [];
-    fence = fenceOf(line);
-    out.push(line);
-  });
-  return { text: out.join('\n'), decorations, tables };
+    lastBlank = isBlank(line);
+    outLine += 1;
+    pos = next;
+  }
+  if (pieces.length === 0) return { text: body, decorations, tables };
+  pieces.push(body.slice(copied));
+  return { text: pieces.join(''), decorations, tables };
 }
 
 const htmlStart = /(?<!\\)<(?:[A-Za-z]|\/[A-Za-z]|!)/;
 
 /** True when the body, outside code, holds something that starts an HTML tag or comment. */
 export function holdsHtml(body: string): boolean {
-  return htmlStart.test(maskCode(body));
+  return htmlStart.test(body) && htmlStart.test(maskCode(body));
 }
