@@ -126,6 +126,12 @@ describe('reading a body', () => {
     expect(exportManuscript(snapshot)).toBe(body);
   });
 
+  it('gives an empty item and an empty quote the paragraph the schema wants', () => {
+    const [list, quote] = blocks('* \n* > quoted\n\n>');
+    expect(list.content?.map((item) => item.content?.map((child) => child.type))).toEqual([['paragraph'], ['paragraph', 'blockquote']]);
+    expect(quote.content?.map((child) => child.type)).toEqual(['paragraph']);
+  });
+
   it('reads an empty body as one empty paragraph', () => {
     expect(blocks('')).toEqual([{ type: 'paragraph', attrs: { id: 'import-0', alignment: 'left', color: 'default', bookmarked: false } }]);
   });

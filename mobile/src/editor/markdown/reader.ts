@@ -16,6 +16,7 @@ interface Frame {
   node: StoredProseNode;
   content: StoredProseNode[];
   stripTask?: boolean;
+  tableLine?: number;
 }
 
 const decorated = new Set([
@@ -74,7 +75,9 @@ class TokenReader {
   private close(): StoredProseNode {
     const frame = this.stack.pop() as Frame;
     const node = frame.node;
+    // The schema wants an item to start with a paragraph and a quote to hold a block.
     if (node.type === 'list_item' && frame.content[0]?.type !== 'paragraph') frame.content.unshift(this.paragraph());
+    if (node.type === 'blockquote' && frame.content.length === 0) frame.content.push(this.paragraph());
     if (frame.content.length > 0) node.content = frame.content;
     this.add(node);
     return node;
@@ -150,8 +153,7 @@ class TokenReader {
         this.add({ type: 'horizontal_rule', attrs: { ...decoration } });
         return;
       case 'table_open':
-        this.open('table', {});
-        (this.stack[this.stack.length - 1].node as StoredProseNode & { line?: number }).line = token.map?.[0];
+        this.open('table', {}).tableLine = token.map?.[0];
         return;
       case 'tr_open':
         this.open('table_row', {});
@@ -181,9 +183,7 @@ class TokenReader {
 
   private closeTable(): void {
     const frame = this.stack[this.stack.length - 1];
-    const line = (frame.node as StoredProseNode & { line?: number }).line;
-    delete (frame.node as StoredProseNode & { line?: number }).line;
-    const meta = line === undefined ? undefined : this.tables.get(line);
+    const meta = frame.tableLine === undefined ? undefined : this.tables.get(frame.tableLine);
     if (meta) frame.content = applyTableMetadata(frame.content, meta.merges, meta.alignments);
     this.close();
   }
