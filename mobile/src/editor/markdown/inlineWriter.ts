@@ -37,6 +37,10 @@ function codePointBefore(text: string, end: number): string | undefined {
  * delimiters is written as a character reference, which reads back as the same character.
  */
 function guardOpening(out: string, before: number, after: number): string {
+  // A closing run directly before merges with this one; the character before the whole run counts.
+  let start = before;
+  while (start > 0 && out[start - 1] === out[before]) start -= 1;
+  before = start;
   const previous = codePointBefore(out, before);
   if (previous === undefined || characterClass(out.codePointAt(after)) !== 'punct') return out;
   if (characterClass(previous.codePointAt(0)) !== 'other') return out;
@@ -145,6 +149,15 @@ function codeSpan(text: string): string {
   return `${fence}${pad}${text}${pad}${fence}`;
 }
 
+/**
+ * Emphasis marks opened together are nested by how far they reach, the longest outermost, so the one
+ * that ends first can close without closing the others; other marks keep their places.
+ */
+function byExtent(marks: Mark[], extent: (mark: Mark) => number): Mark[] {
+  const emphasis = marks.filter((mark) => flanking.has(mark.type.name)).sort((a, b) => extent(b) - extent(a));
+  return marks.map((mark) => (flanking.has(mark.type.name) ? (emphasis.shift() as Mark) : mark));
+}
+
 function sortedMarks(marks: readonly Mark[]): Mark[] {
   return [...marks].sort((a, b) => writeOrder.indexOf(a.type.name) - writeOrder.indexOf(b.type.name));
 }
@@ -204,7 +217,9 @@ export function writeInline(block: ProseNode, kind: 'paragraph' | 'heading'): st
   // Set when the last thing written closed an emphasis run right after punctuation.
   let guardNext = false;
   const emit = (text: string) => {
-    if (guardNext && text !== '') {
+    // An emphasis opener right after the closing run merges with it; the guard waits for the content.
+    if (guardNext && /^[*~]/.test(text)) out += text;
+    else if (guardNext && text !== '') {
       out += guardClosing(text);
       guardNext = false;
     } else out += text;
@@ -223,6 +238,16 @@ export function writeInline(block: ProseNode, kind: 'paragraph' | 'heading'): st
   const contentMarks = (from: number): readonly Mark[] => {
     for (let i = from; i < last; i++) if (children[i].type.name !== 'hard_break') return children[i].marks;
     return [];
+  };
+  // How many content nodes from `from` on carry `mark` without a gap.
+  const extent = (mark: Mark, from: number): number => {
+    let count = 0;
+    for (let i = from; i < last; i++) {
+      if (children[i].type.name === 'hard_break') continue;
+      if (!mark.isInSet(children[i].marks)) break;
+      count += 1;
+    }
+    return count;
   };
   for (let i = 0; i < last; i++) {
     const node = children[i];
@@ -245,6 +270,7 @@ export function writeInline(block: ProseNode, kind: 'paragraph' | 'heading'): st
       opening = marks.filter((mark) => !mark.isInSet(open.slice(0, keep)));
     }
     close(keep);
+    opening = byExtent(opening, (mark) => extent(mark, i));
     let text = node.isText ? (node.text ?? '') : '';
     if (node.isText && opening.some((mark) => flanking.has(mark.type.name))) {
       const lead = /^\s*/u.exec(text)?.[0] ?? '';

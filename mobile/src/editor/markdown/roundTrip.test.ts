@@ -95,6 +95,9 @@ const corpus: [string, ProseNode][] = [
         marked('"인용"', ['strong']),
         '다',
       ),
+      // Emphasis runs that meet without text between them, next to punctuation.
+      para(null, marked('1a=', ['em']), marked('a^<', ['strong']), ' ', marked('##a', ['strong']), marked('[x', ['em'])),
+      para(null, marked('x', ['em'], ['strong']), marked('y', ['strong']), ' ', marked('b*', ['em'], ['strike']), marked('가~', ['strong'])),
     ]),
   ],
   [
