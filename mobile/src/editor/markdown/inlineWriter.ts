@@ -272,18 +272,19 @@ export function writeInline(block: ProseNode, kind: 'paragraph' | 'heading'): st
     close(keep);
     opening = byExtent(opening, (mark) => extent(mark, i));
     let text = node.isText ? (node.text ?? '') : '';
-    if (node.isText && opening.some((mark) => flanking.has(mark.type.name))) {
+    // White space at the edges of emphasised text goes outside the emphasis delimiters only.
+    const emphasis = opening.filter((mark) => flanking.has(mark.type.name));
+    for (const mark of opening) if (!flanking.has(mark.type.name)) emit(opener(mark));
+    if (node.isText && emphasis.length > 0) {
       const lead = /^\s*/u.exec(text)?.[0] ?? '';
       emit(escapeInlineText(lead));
       text = text.slice(lead.length);
     }
     const openedAt = out.length;
-    for (const mark of opening) emit(opener(mark));
-    open = [...open, ...opening];
+    for (const mark of emphasis) emit(opener(mark));
+    open = [...open, ...opening.filter((mark) => !flanking.has(mark.type.name)), ...emphasis];
     const guardOpen = () => {
-      if (opening.length > 0 && flanking.has(opening[0].type.name)) {
-        out = guardOpening(out, openedAt, openedAt + opener(opening[0]).length);
-      }
+      if (emphasis.length > 0) out = guardOpening(out, openedAt, openedAt + opener(emphasis[0]).length);
     };
     if (!node.isText) {
       emit(leafText(node));
@@ -291,16 +292,19 @@ export function writeInline(block: ProseNode, kind: 'paragraph' | 'heading'): st
       continue;
     }
     const following = contentMarks(i + 1);
-    const closing = open.findIndex((mark) => !mark.isInSet(following));
+    let closingEmphasis = open.length;
+    while (closingEmphasis > 0 && flanking.has(open[closingEmphasis - 1].type.name) && !open[closingEmphasis - 1].isInSet(following)) {
+      closingEmphasis -= 1;
+    }
     let trail = '';
-    if (closing >= 0 && open.slice(closing).some((mark) => flanking.has(mark.type.name))) {
+    if (closingEmphasis < open.length) {
       trail = /\s*$/u.exec(text)?.[0] ?? '';
       text = text.slice(0, text.length - trail.length);
     }
     emit(node.marks.some((mark) => mark.type.name === 'code') ? codeSpan(text) : escapeInlineText(text));
     guardOpen();
     if (trail !== '') {
-      close(closing);
+      close(closingEmphasis);
       emit(escapeInlineText(trail));
     }
   }

@@ -24,6 +24,7 @@ describe('writing blocks', () => {
     ['colour with highlight', [para(null, marked('x', ['textColor', { color: '#FF0000' }], ['highlight', { color: '#C8EAC1' }]))], '=={text:#FF0000}=={green}x===='],
     ['link with its own address', [para(null, marked('https://a.example', ['link', { href: 'https://a.example' }]))], '[https://a.example](https://a.example)'],
     ['white space outside emphasis', [para(null, 'a', marked(' b ', ['em']), 'c')], 'a *b* c'],
+    ['white space stays inside a link', [para(null, marked(' a ', ['link', { href: 'https://x.example' }], ['strong']), 'b')], '[ **a** ](https://x.example)b'],
     ['code with backticks', [para(null, marked('a`b', ['code']))], '`` a`b ``'],
     ['image and mention', [para(null, node('image', { src: 'attachment:abc', alt: 'A', title: 'Cap "q"' }), node('character', { alias: 'Kim' }))], '![A](attachment:abc "Cap \\"q\\"")(:Kim)'],
     ['ordered list from 9', [node('ordered_list', { order: 9, tight: true }, item('a'), node('list_item', null, para(null, 'b'), para(null, 'more')), item('c'))], ' 9. a\n10. b\n\n    more\n11. c'],
