@@ -2,7 +2,7 @@ import type { Token } from 'markdown-it';
 import { Node as ProseNode } from 'prosemirror-model';
 import { safeProseHref } from '@/editor/prose/rules';
 import { proseSchema } from '@/editor/prose/schema';
-import { type ProseSnapshot, type StoredProseNode, storedProse } from '@/editor/prose/snapshot';
+import type { ProseSnapshot, StoredProseNode } from '@/editor/prose/snapshot';
 import { splitAnnotations } from './annotations';
 import type { BlockDecoration } from './blockComments';
 import { commentPass, holdsHtml } from './commentPass';
@@ -291,7 +291,7 @@ function ordered(marks: readonly StoredMark[]): StoredMark[] {
 }
 
 function sameMarks(a: readonly StoredMark[], b: readonly StoredMark[]): boolean {
-  return JSON.stringify(a) === JSON.stringify(b);
+  return a.length === b.length && a.every((mark, index) => mark === b[index] || JSON.stringify(mark) === JSON.stringify(b[index]));
 }
 
 function splitType(type: string): [string, 'open' | 'close' | ''] {
@@ -330,7 +330,8 @@ function applyTableMetadata(
 function snapshotOf(doc: StoredProseNode): ProseSnapshot {
   const node = ProseNode.fromJSON(proseSchema, doc);
   node.check();
-  return { schemaVersion: 1, revision: 0, doc: storedProse(node) };
+  // The node is thrown away, so its stored form need not be a separate copy.
+  return { schemaVersion: 1, revision: 0, doc: node.toJSON() as StoredProseNode };
 }
 
 function readMarkdown(text: string, template: ManuscriptTemplate | null): ProseSnapshot {
