@@ -16,12 +16,51 @@ export type TaskState = 'checked' | 'unchecked';
 const namedBrace = new RegExp(`^\\{(${highlightColors.map((entry) => entry.name).join('|')})\\}`);
 const hexBrace = /^\{(text:)?(#[0-9a-fA-F]{6})\}/;
 
-/** Index of the next "==" at or after `from` that is not preceded by an odd number of backslashes, or -1. */
+function escaped(src: string, at: number): boolean {
+  let backslashes = 0;
+  for (let i = at - 1; i >= 0 && src[i] === '\\'; i--) backslashes += 1;
+  return backslashes % 2 === 1;
+}
+
+/** End of the code span whose opening backtick run starts at `at`, or -1 when the run is not closed. */
+function codeSpanEnd(src: string, at: number, max: number): number {
+  let run = 1;
+  while (src[at + run] === '`') run += 1;
+  for (let i = src.indexOf('`', at + run); i >= 0 && i < max; i = src.indexOf('`', i + 1)) {
+    let length = 1;
+    while (src[i + length] === '`') length += 1;
+    if (length === run) return i + length <= max ? i + length : -1;
+    i += length - 1;
+  }
+  return -1;
+}
+
+/**
+ * Index of the next "==" at or after `from` that is not preceded by an odd number of backslashes and does
+ * not stand inside a code span (code binds tighter, so highlighted code may hold "=="), or -1.
+ */
 function closingDelimiter(src: string, from: number, max: number): number {
-  for (let at = src.indexOf('==', from); at >= 0 && at + 2 <= max; at = src.indexOf('==', at + 1)) {
-    let backslashes = 0;
-    for (let i = at - 1; i >= 0 && src[i] === '\\'; i--) backslashes += 1;
-    if (backslashes % 2 === 0) return at;
+  let at = src.indexOf('==', from);
+  let tick = src.indexOf('`', from);
+  while (at >= 0 && at + 2 <= max) {
+    if (tick >= 0 && tick < at && !escaped(src, tick)) {
+      const end = codeSpanEnd(src, tick, max);
+      if (end > at) {
+        at = src.indexOf('==', end);
+        tick = src.indexOf('`', end);
+        continue;
+      }
+      let next = end;
+      if (next < 0) for (next = tick; src[next] === '`'; ) next += 1;
+      tick = src.indexOf('`', next);
+      continue;
+    }
+    if (tick >= 0 && tick < at) {
+      tick = src.indexOf('`', tick + 1);
+      continue;
+    }
+    if (!escaped(src, at)) return at;
+    at = src.indexOf('==', at + 1);
   }
   return -1;
 }

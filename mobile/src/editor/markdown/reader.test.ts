@@ -50,7 +50,14 @@ describe('reading a body', () => {
   });
 
   it('reads highlights: unknown brace text stays, an escaped "==" does not close, hex colours are kept', () => {
-    const [red, escaped, hex] = blocks('=={red}x==\n\n=={blue}a\\==b==\n\n=={#abcdef}c== and =={text:#010203}d==');
+    const [red, escaped, hex, code] = blocks(
+      '=={red}x==\n\n=={blue}a\\==b==\n\n=={#abcdef}c== and =={text:#010203}d==\n\n=={green}`a == b` \\`==`',
+    );
+    expect(code.content?.map((n) => [n.text, n.marks?.map((mark) => mark.type)])).toEqual([
+      ['a == b', ['code', 'highlight']],
+      [' `', ['highlight']],
+      ['`', undefined],
+    ]);
     expect(red.content).toEqual([{ type: 'text', text: '{red}x', marks: [{ type: 'highlight', attrs: { color: '#FFF0A6' } }] }]);
     expect(escaped.content).toEqual([{ type: 'text', text: 'a==b', marks: [{ type: 'highlight', attrs: { color: '#C8E3FF' } }] }]);
     expect(hex.content?.map((n) => n.marks?.[0])).toEqual([

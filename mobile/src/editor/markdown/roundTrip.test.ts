@@ -79,6 +79,9 @@ const corpus: [string, ProseNode][] = [
         marked('em and strong', ['em'], ['strong']),
         ' ',
         marked('a=b', ['highlight', { color: '#FFF0A6' }]),
+        ' ',
+        marked('x == y', ['code'], ['highlight', { color: '#FFF0A6' }]),
+        marked(' after', ['highlight', { color: '#FFF0A6' }]),
       ),
       para(null, marked('starts bold', ['strong']), ' then ', marked('x', ['link', { href: '#block-1', title: null }])),
       para(
