@@ -26,15 +26,28 @@ function tableLinesAfter(body: string, from: number): string[] {
   return table;
 }
 
+const containerLine = /^(?:[ \t>]|[*+-](?:[ \t]|$)|\d{1,9}[.)](?:[ \t]|$))/;
+
+/** True when the first line after `from` that is not a comment continues a quote or a list. */
+function continuesContainer(body: string, from: number): boolean {
+  for (let pos = from; pos < body.length; ) {
+    const end = lineEnd(body, pos);
+    const line = body.slice(pos, end);
+    if (!line.startsWith('<!-- tavrin:')) return containerLine.test(line);
+    pos = end + 1;
+  }
+  return false;
+}
+
 function lineEnd(body: string, pos: number): number {
   const end = body.indexOf('\n', pos);
   return end < 0 ? body.length : end;
 }
 
 /**
- * Takes the block and table comment lines out of a body, outside fenced code. A comment line after a blank
- * line (or first) becomes a blank line; one directly after another line is removed, so a comment inside a
- * quote or a tight list does not end it. Consecutive block comments form a run that the reader hands out
+ * Takes the block and table comment lines out of a body, outside fenced code. A comment line becomes a
+ * blank line, except that one directly after text whose block goes on inside a quote or a list is removed,
+ * so it neither ends the quote nor loosens the list. Consecutive block comments form a run that the reader hands out
  * to the blocks opening on the next line, outermost first. Unchanged text is copied in slices.
  */
 export function commentPass(body: string): CommentPassResult {
@@ -47,12 +60,14 @@ export function commentPass(body: string): CommentPassResult {
   let pending: BlockDecoration[] = [];
   let inRun = false;
   let fence: { char: string; length: number } | undefined;
-  // A comment line leaves a blank line behind after a blank line, and nothing after text.
+  // A comment line becomes a blank line, except directly after text when the block it belongs to
+  // continues a quote or a list item: there it is removed, since a blank line would end or loosen it.
   const takeOut = (start: number, end: number) => {
     pieces.push(body.slice(copied, start));
-    if (lastBlank) {
+    if (lastBlank || !continuesContainer(body, end + 1)) {
       copied = end;
       outLine += 1;
+      lastBlank = true;
     } else {
       copied = Math.min(end + 1, body.length);
     }

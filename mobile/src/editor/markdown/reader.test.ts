@@ -93,6 +93,13 @@ describe('reading a body', () => {
     ]);
   });
 
+  it('starts a new block at a comment line after text, unless a quote or list goes on after it', () => {
+    const [first, second] = blocks('para\n<!-- tavrin:block color=red -->\nnext');
+    expect([first.content?.[0].text, second?.attrs?.color]).toEqual(['para', 'red']);
+    const [list] = blocks('* a\n<!-- tavrin:block color=green -->\n* b');
+    expect([list.attrs?.tight, list.content?.[1].attrs?.color]).toEqual([true, 'green']);
+  });
+
   it('leaves comment lines inside fenced code as code', () => {
     const [code, after] = blocks('```\n<!-- tavrin:block color=red -->\n```\n\nafter');
     expect(code.content?.[0].text).toBe('<!-- tavrin:block color=red -->');
