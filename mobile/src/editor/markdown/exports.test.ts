@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { serializeDiary } from '@/formats/diary';
+import { i18n } from '@/i18n/i18n';
 import { sanitizeFilename } from './filenames';
 import { documentPreviewText, markdownToPlainText } from './plainText';
 import { renderMarkdown, renderTxt } from './renderers';
@@ -87,7 +88,13 @@ describe('export renderers and file names', () => {
     expect(sanitizeFilename(name, 'Fallback')).toBe(expected);
   });
 
-  it('falls back to the translated default name', () => {
-    expect(sanitizeFilename('///')).toBe('Tavrin Documents');
+  it('falls back to the translated default name', async () => {
+    expect(sanitizeFilename('///')).toBe('Tavrin 문서');
+    await i18n.changeLanguage('en');
+    try {
+      expect(sanitizeFilename('///')).toBe('Tavrin Documents');
+    } finally {
+      await i18n.changeLanguage('ko');
+    }
   });
 });
