@@ -12,7 +12,7 @@ export { createSingleWindowDatabase } from './singleWindowDatabase';
 export {
   DATABASE_CHANNEL, OWNER_ANSWER_TIMEOUT_MS, OWNER_LOCK, OWNER_TIMEOUT_MESSAGE, TRANSACTION_LOCK, createWebSharedDatabase,
 } from './webSharedDatabase';
-export { getSyncDatabase, initializeSyncDatabase } from './syncDatabase';
+export { OWNER_CACHE_KIB, getSyncDatabase, initializeSyncDatabase, openLocalDatabase } from './syncDatabase';
 export { libraryReplicaKey } from './replicaKey';
 export {
   LIBRARY_TABLES, migrateLocalLibraryReplica, resetLibrarySyncBaseline, resetLocalLibraryData,

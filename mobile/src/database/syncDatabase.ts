@@ -1,22 +1,24 @@
 import { browserLockService } from '@/storage/operationLock';
 import type { DatabaseHandle } from './databaseHandle';
 import { prepareDatabase } from './openDatabase';
+import { SqliteError } from './sqliteError';
 import { createSingleWindowDatabase } from './singleWindowDatabase';
 import { createWebSharedDatabase } from './webSharedDatabase';
-import { openWorkerConnection } from './worker/workerConnection';
+import { openWorkerConnection, type WorkerConnection } from './worker/workerConnection';
 
 let opening: Promise<DatabaseHandle> | null = null;
 
-// Opening steps after the choice of handle: the worker's connection, the pragma script, the version
-// check and the upgrades. The owner of the shared database keeps SQLite's file lock (nobody else opens
-// the file) and a large page cache; both are set after the pragma script.
 /** The owner's page cache in KiB (SQLite's negative form): 64 MiB, which keeps a repeated scan in memory. */
 export const OWNER_CACHE_KIB = 65536;
 
-async function openPrepared(exclusive: boolean) {
+const SQLITE_IOERR = 10;
+
+async function openOnce(exclusive: boolean): Promise<WorkerConnection> {
   const connection = await openWorkerConnection();
   try {
     await prepareDatabase(connection);
+    // Nobody but the owner opens the file, so it may keep SQLite's file lock and its page cache between
+    // transactions instead of rereading the file for each one. Set after the pragma script.
     if (exclusive) await connection.execAsync(`PRAGMA locking_mode = EXCLUSIVE; PRAGMA cache_size = -${OWNER_CACHE_KIB};`);
   } catch (failure) {
     await connection.close().catch(() => undefined);
@@ -25,14 +27,29 @@ async function openPrepared(exclusive: boolean) {
   return connection;
 }
 
+/**
+ * Opens "tavrin.db" in a new SQLite worker and prepares it (pragmas, version check, upgrades); with
+ * `exclusive`, as the owner window that alone uses the file.
+ */
+export async function openLocalDatabase(exclusive: boolean): Promise<WorkerConnection> {
+  try {
+    return await openOnce(exclusive);
+  } catch (failure) {
+    // The IndexedDB back-end occasionally reports an I/O error on a busy machine while opening; every
+    // step of the open is its own transaction, so a fresh worker can safely try once more.
+    if (!(failure instanceof SqliteError) || (failure.code & 0xff) !== SQLITE_IOERR) throw failure;
+    return openOnce(exclusive);
+  }
+}
+
 async function openHandle(): Promise<DatabaseHandle> {
   if (browserLockService() && typeof BroadcastChannel === 'function') {
-    const shared = createWebSharedDatabase(() => openPrepared(true));
+    const shared = createWebSharedDatabase(() => openLocalDatabase(true));
     // Makes this window the owner, or proves that an owner answers.
     await shared.getFirstAsync('SELECT 1');
     return shared;
   }
-  return createSingleWindowDatabase(await openPrepared(false));
+  return createSingleWindowDatabase(await openLocalDatabase(false));
 }
 
 /** The one database handle of this window, opened and migrated on first use; a failed open is retried. */
