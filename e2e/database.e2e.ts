@@ -66,9 +66,7 @@ test('the first page owns the database and answers the statements of a second pa
     .toEqual({ name: 'Error', message: 'no such column: missing', code: null });
 });
 
-// Known fault: on a heavily loaded machine the IndexedDB back-end now and then leaves the file unreadable
-// ("database disk image is malformed") when the owner's worker dies inside a write transaction.
-test.fixme('closing the owner in the middle of its own transaction loses that transaction; the next call elsewhere takes over', async ({ context }) => {
+test('closing the owner in the middle of its own transaction loses that transaction; the next call elsewhere takes over', async ({ context }) => {
   const first = await openPage(context);
   await first.evaluate(() => window.tavrinDatabase.exec("CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('kept')"));
   const second = await openPage(context);

@@ -1,7 +1,6 @@
 import { browserLockService } from '@/storage/operationLock';
 import type { DatabaseHandle } from './databaseHandle';
 import { prepareDatabase } from './openDatabase';
-import { SqliteError } from './sqliteError';
 import { createSingleWindowDatabase } from './singleWindowDatabase';
 import { createWebSharedDatabase } from './webSharedDatabase';
 import { openWorkerConnection, type WorkerConnection } from './worker/workerConnection';
@@ -11,9 +10,11 @@ let opening: Promise<DatabaseHandle> | null = null;
 /** The owner's page cache in KiB (SQLite's negative form): 64 MiB, which keeps a repeated scan in memory. */
 export const OWNER_CACHE_KIB = 65536;
 
-const SQLITE_IOERR = 10;
-
-async function openOnce(exclusive: boolean): Promise<WorkerConnection> {
+/**
+ * Opens "tavrin.db" in a new SQLite worker and prepares it (pragmas, version check, upgrades); with
+ * `exclusive`, as the owner window that alone uses the file.
+ */
+export async function openLocalDatabase(exclusive: boolean): Promise<WorkerConnection> {
   const connection = await openWorkerConnection();
   try {
     await prepareDatabase(connection);
@@ -25,21 +26,6 @@ async function openOnce(exclusive: boolean): Promise<WorkerConnection> {
     throw failure;
   }
   return connection;
-}
-
-/**
- * Opens "tavrin.db" in a new SQLite worker and prepares it (pragmas, version check, upgrades); with
- * `exclusive`, as the owner window that alone uses the file.
- */
-export async function openLocalDatabase(exclusive: boolean): Promise<WorkerConnection> {
-  try {
-    return await openOnce(exclusive);
-  } catch (failure) {
-    // The IndexedDB back-end occasionally reports an I/O error on a busy machine while opening; every
-    // step of the open is its own transaction, so a fresh worker can safely try once more.
-    if (!(failure instanceof SqliteError) || (failure.code & 0xff) !== SQLITE_IOERR) throw failure;
-    return openOnce(exclusive);
-  }
 }
 
 async function openHandle(): Promise<DatabaseHandle> {

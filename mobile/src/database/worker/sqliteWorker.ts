@@ -33,10 +33,27 @@ function opened(): Connection {
   return connection;
 }
 
-async function rows(sql: string, parameters: SqlValue[], first: boolean): Promise<SqlRow[]> {
+// Runs `visit` on each statement of `sql` until it answers false. Statements are finalised here and
+// awaited: finalising a statement that has not run to its end may release SQLite's locks, which goes
+// through the asynchronous back-end, and nothing else may enter SQLite until that has finished.
+async function eachStatement(sql: string, visit: (statement: number) => Promise<boolean>): Promise<void> {
   const { sqlite3, db } = opened();
+  for await (const statement of sqlite3.statements(db, sql, { unscoped: true })) {
+    let more: boolean;
+    try {
+      more = await visit(statement);
+    } finally {
+      await sqlite3.finalize(statement);
+    }
+    if (!more) break;
+  }
+}
+
+// The rows of the first statement of `sql` (one statement per call, as with a prepared statement).
+async function rows(sql: string, parameters: SqlValue[], first: boolean): Promise<SqlRow[]> {
+  const { sqlite3 } = opened();
   const result: SqlRow[] = [];
-  for await (const statement of sqlite3.statements(db, sql)) {
+  await eachStatement(sql, async (statement) => {
     if (parameters.length) sqlite3.bind_collection(statement, parameters as SQLiteCompatibleType[]);
     const columns = sqlite3.column_names(statement);
     while ((await sqlite3.step(statement)) === SQLite.SQLITE_ROW) {
@@ -44,20 +61,23 @@ async function rows(sql: string, parameters: SqlValue[], first: boolean): Promis
       result.push(Object.fromEntries(columns.map((name, index) => [name, values[index] as SqlValue])));
       if (first) break;
     }
-    // One statement per call, as with a prepared statement.
-    break;
-  }
+    return false;
+  });
   return result;
+}
+
+async function exec(sql: string): Promise<void> {
+  const { sqlite3 } = opened();
+  await eachStatement(sql, async (statement) => {
+    while ((await sqlite3.step(statement)) === SQLite.SQLITE_ROW) { /* results of a script are dropped */ }
+    return true;
+  });
 }
 
 async function serve(request: WorkerRequest): Promise<unknown> {
   switch (request.kind) {
     case 'open': return openDatabase();
-    case 'exec': {
-      const { sqlite3, db } = opened();
-      await sqlite3.exec(db, request.sql);
-      return undefined;
-    }
+    case 'exec': return exec(request.sql);
     case 'run': {
       await rows(request.sql, request.parameters, false);
       const { sqlite3, db } = opened();
