@@ -1,12 +1,9 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { RouterProvider } from 'react-router';
 // Validates the build settings as the bundle loads: a misconfigured build must not start.
 import '@/api/env';
-
-// Temporary entry until the route table and root layout land: proves the bundle loads in the shell.
-function Placeholder() {
-  return <main>Tavrin</main>;
-}
+import { createAppRouter } from '@/routing/router';
 
 const root = document.getElementById('root');
-if (root) createRoot(root).render(<StrictMode><Placeholder /></StrictMode>);
+if (root) createRoot(root).render(<StrictMode><RouterProvider router={createAppRouter()} /></StrictMode>);

@@ -1,0 +1,113 @@
+import { expect as baseExpect, test, type Page } from '@playwright/test';
+
+// A fresh profile creates its database on the first start, which takes a few seconds in headless Chromium.
+const expect = baseExpect.configure({ timeout: 20_000 });
+
+// The product bundle as the shell embeds it, served by vite preview.
+const APP = process.env.TAVRIN_APP_ORIGIN ?? 'http://127.0.0.1:4173';
+const IDENTITY = { id: 'library-1', status: 'active', displayUid: '12345678' };
+const pref = (key: string) => `tavrin.preferences.${key}`;
+
+function session(documentId: string, overrides: Record<string, unknown> = {}) {
+  return {
+    version: 1, documentId, bookId: 'book-1', mobileScroll: 0, editorScroll: 0, previewScroll: 0, resourceScroll: 0,
+    preview: false, resourcesOpen: false, ratio: 0.5, ...overrides,
+  };
+}
+
+// The test hook object lets a test delay start-up steps and reach the opened database; the product never defines it.
+async function installHooks(page: Page, hooks: Record<string, unknown> = {}): Promise<void> {
+  await page.addInitScript((value) => {
+    Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value, configurable: true });
+  }, hooks);
+}
+
+// Stores an onboarded device with its identity before the page's own scripts run (first load of the test only).
+async function onboardedDevice(page: Page, extra: Record<string, string> = {}): Promise<void> {
+  await page.addInitScript(({ entries }) => {
+    if (sessionStorage.getItem('seeded')) return;
+    sessionStorage.setItem('seeded', '1');
+    for (const [key, value] of entries) localStorage.setItem(key, value);
+  }, {
+    entries: Object.entries({
+      [pref('identity.current')]: JSON.stringify(IDENTITY),
+      [pref('library.onboarding-complete')]: 'true',
+      ...extra,
+    }),
+  });
+}
+
+test('a device without identity goes to onboarding and keeps the path it asked for', async ({ page }) => {
+  await page.goto(`${APP}/search`);
+  await expect(page).toHaveURL(`${APP}/onboarding`);
+  expect(await page.evaluate((key) => localStorage.getItem(key), pref('library.onboarding-return-to'))).toBe('/search');
+  // The onboarding screens are not built yet: the route shows the not-found screen.
+  await expect(page.getByTestId('route-not-found')).toBeVisible();
+});
+
+test('"/" resumes the stored writing session in its document\'s editor', async ({ page }) => {
+  await installHooks(page);
+  await onboardedDevice(page, { [pref(`writing-session.${IDENTITY.id}`)]: JSON.stringify(session('doc-1')) });
+  await page.goto(`${APP}/write`);
+  await expect(page.getByTestId('app-sidebar')).toBeVisible();
+  await page.evaluate(async () => {
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { database: { runAsync(sql: string, args: unknown[]): Promise<unknown> } } }).__TAVRIN_TEST_HOOKS__;
+    await hooks.database.runAsync(
+      "INSERT INTO documents (id, book_id, title, body, created_at, updated_at) VALUES (?, 'book-1', 'Draft', '', ?, ?)",
+      ['doc-1', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z'],
+    );
+  });
+  await page.goto(`${APP}/`);
+  await expect(page).toHaveURL(`${APP}/note/doc-1/edit`);
+  // The editor is a writing path: the record stays.
+  expect(await page.evaluate((key) => localStorage.getItem(key), pref(`writing-session.${IDENTITY.id}`))).not.toBeNull();
+});
+
+test('a malformed writing session opens the library and stays stored', async ({ page }) => {
+  const key = pref(`writing-session.${IDENTITY.id}`);
+  const malformed = JSON.stringify(session('doc-1', { ratio: 0.81 }));
+  // Onboarding unfinished: the library's gate then turns the device away before the navigation shell, which would
+  // forget the record on any page outside the editor, is shown.
+  await page.addInitScript(({ entries }) => {
+    if (sessionStorage.getItem('seeded')) return;
+    sessionStorage.setItem('seeded', '1');
+    for (const [k, v] of entries) localStorage.setItem(k, v);
+  }, { entries: [[pref('identity.current'), JSON.stringify(IDENTITY)], [key, malformed]] });
+  const seen: string[] = [];
+  page.on('framenavigated', (frame) => { if (frame === page.mainFrame()) seen.push(new URL(frame.url()).pathname); });
+  await page.goto(`${APP}/`);
+  await expect(page).toHaveURL(`${APP}/onboarding`);
+  expect(seen).toContain('/library');
+  expect(seen).not.toContain('/note/doc-1/edit');
+  expect(await page.evaluate((k) => localStorage.getItem(k), key)).toBe(malformed);
+  expect(await page.evaluate((k) => localStorage.getItem(k), pref('library.onboarding-return-to'))).toBe('/library');
+});
+
+test('a database step past 8 s fails start-up; Retry then succeeds', async ({ page }) => {
+  await installHooks(page, { stepDelays: { 'local database': [8500] } });
+  await onboardedDevice(page);
+  await page.goto(`${APP}/library`);
+  await expect(page.getByRole('progressbar', { name: 'Starting Tavrin' })).toBeVisible();
+  const notice = page.locator('.startup-failure');
+  await expect(notice).toBeVisible({ timeout: 15_000 });
+  await expect(notice).toHaveAttribute('data-error', 'local database initialization timed out');
+  await expect(page.getByText("Tavrin couldn't start")).toBeVisible();
+  await page.getByRole('button', { name: 'Try again' }).click();
+  await expect(page.getByTestId('app-sidebar')).toBeVisible();
+});
+
+test('the sidebar gives way to the floating tab bar below 1024 px', async ({ page }, testInfo) => {
+  await onboardedDevice(page);
+  await page.setViewportSize({ width: 1024, height: 800 });
+  await page.goto(`${APP}/library`);
+  await expect(page.getByTestId('app-sidebar')).toBeVisible();
+  await expect(page.getByTestId('floating-tab-bar')).toHaveCount(0);
+  await page.screenshot({ path: testInfo.outputPath('sidebar-1024.png') });
+  await page.setViewportSize({ width: 1023, height: 800 });
+  await expect(page.getByTestId('app-sidebar')).toHaveCount(0);
+  await expect(page.getByTestId('floating-tab-bar')).toBeVisible();
+  // The tab bar navigates to another destination.
+  await page.getByTestId('floating-tab-bar').getByRole('button', { name: 'My' }).click();
+  await expect(page).toHaveURL(`${APP}/my`);
+  await page.screenshot({ path: testInfo.outputPath('tab-bar-1023.png') });
+});

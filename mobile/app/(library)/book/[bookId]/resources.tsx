@@ -1,0 +1,2 @@
+// seam: ResourcesScreen behind BookAccessGate arrives with reference files; until then this path shows the not-found screen.
+export { NotFoundScreen as default } from '@/routing/NotFoundScreen';

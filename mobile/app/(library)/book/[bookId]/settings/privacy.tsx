@@ -1,0 +1,2 @@
+// seam: BookPrivacyScreen arrives with book PINs; until then this path shows the not-found screen.
+export { NotFoundScreen as default } from '@/routing/NotFoundScreen';

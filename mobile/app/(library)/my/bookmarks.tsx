@@ -1,0 +1,2 @@
+// seam: BookmarksScreen arrives with bookmarks; until then this path shows the not-found screen.
+export { NotFoundScreen as default } from '@/routing/NotFoundScreen';

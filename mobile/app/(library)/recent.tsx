@@ -1,0 +1,2 @@
+// seam: RecentWritingScreen arrives with recent writing; until then this path shows the not-found screen.
+export { NotFoundScreen as default } from '@/routing/NotFoundScreen';

@@ -1,0 +1,2 @@
+// seam: SearchScreen arrives with search; until then this path shows the not-found screen.
+export { NotFoundScreen as default } from '@/routing/NotFoundScreen';

@@ -1,0 +1,2 @@
+// seam: NewLibraryCodeScreen arrives with onboarding; until then this path shows the not-found screen.
+export { NotFoundScreen as default } from '@/routing/NotFoundScreen';

@@ -1,0 +1,6 @@
+import { Outlet } from 'react-router';
+
+/** The security screens: a stack without headers. */
+export default function SecurityLayout() {
+  return <Outlet />;
+}

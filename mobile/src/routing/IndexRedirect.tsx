@@ -1,0 +1,26 @@
+import { useEffect, useState } from 'react';
+import { Navigate } from 'react-router';
+import { getStoredIdentity } from '@/identity';
+import { documentExists } from './documentLookup';
+import { resolveResumeTarget } from './resumeTarget';
+import { localWritingSessionStore } from './writingSession';
+
+/** The index route: renders nothing until it knows where the writer left off, then redirects there. */
+export function IndexRedirect() {
+  const [target, setTarget] = useState<string | null>(null);
+  useEffect(() => {
+    let mounted = true;
+    void resolveResumeTarget({
+      getStoredIdentity,
+      readSession: (id) => localWritingSessionStore.read(id),
+      clearSession: (id) => localWritingSessionStore.clear(id),
+      documentExists,
+    }).then((path) => {
+      if (mounted) setTarget(path);
+    });
+    return () => {
+      mounted = false;
+    };
+  }, []);
+  return target === null ? null : <Navigate to={target} replace />;
+}

@@ -1,0 +1,64 @@
+import { useTranslation } from 'react-i18next';
+import { useNavigate } from 'react-router';
+import { env } from '@/api';
+import { Icon } from '@/kit';
+import { compareVersions } from '@/updates/versions';
+import { installedAppVersion } from './installedVersion';
+import { destinations, isSelected } from './navigation';
+import { useNavigationPreferences } from './navigationPreferences';
+import { useResponsiveLayout } from './responsiveLayout';
+
+/** Width of the collapsed rail. */
+export const COLLAPSED_RAIL_WIDTH = 72;
+
+function updateOffered(installed: string): boolean {
+  if (!env.EXPO_PUBLIC_APP_STORE_URL) return false;
+  const targets = [env.EXPO_PUBLIC_MINIMUM_APP_VERSION, env.EXPO_PUBLIC_RECOMMENDED_APP_VERSION].filter((v): v is string => !!v);
+  return targets.some((target) => compareVersions(installed, target) < 0);
+}
+
+/** The sidebar of wide windows: brand, destinations, recent books, version and collapse toggle. */
+export function AppNavigationSidebar({ pathname }: { pathname: string }) {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const { railWidth } = useResponsiveLayout();
+  const { collapsed, setCollapsed } = useNavigationPreferences();
+  const version = installedAppVersion();
+  const go = (href: string) => navigate(href, { replace: true });
+  return (
+    <nav className="app-sidebar" data-testid="app-sidebar" data-collapsed={collapsed}
+      style={{ width: collapsed ? COLLAPSED_RAIL_WIDTH : railWidth, display: 'flex', flexDirection: 'column', flexShrink: 0,
+        borderRight: '1px solid var(--color-border, #ddd)', padding: 12, gap: 8, boxSizing: 'border-box' }}>
+      <button type="button" className="app-sidebar-brand" onClick={() => go('/library')}
+        style={{ display: 'flex', alignItems: 'center', gap: 8, background: 'none', border: 'none', cursor: 'pointer', textAlign: 'left' }}>
+        <span style={{ width: 32, height: 32, background: '#fff', borderRadius: 8, display: 'grid', placeItems: 'center' }}>
+          <img src="/favicon.ico" alt="" width={24} height={24} />
+        </span>
+        {collapsed ? null : <span><strong>Tavrin</strong><br /><small>{t('library.home.brandTagline')}</small></span>}
+      </button>
+      {destinations.map((destination) => {
+        const selected = isSelected(pathname, destination.href);
+        return (
+          <button key={destination.href} type="button" aria-current={selected ? 'page' : undefined}
+            aria-label={t(destination.labelKey)} onClick={() => go(destination.href)}
+            style={{ display: 'flex', alignItems: 'center', gap: 10, padding: 8, borderRadius: 8, border: 'none', cursor: 'pointer',
+              background: selected ? 'var(--color-surface-variant, #eee)' : 'transparent', fontWeight: selected ? 600 : 400 }}>
+            <Icon name={destination.icon} size={24} />
+            {collapsed ? null : <span>{t(destination.labelKey)}</span>}
+          </button>
+        );
+      })}
+      {/* seam: the recently opened books (SidebarRecentBooks) need the library's home query of the content store. */}
+      <div style={{ flex: 1 }} />
+      {updateOffered(version) ? (
+        <button type="button" aria-label={t('navigation.sidebar.update')}><Icon name="download" size={20} />{collapsed ? null : t('navigation.sidebar.update')}</button>
+      ) : null}
+      {collapsed ? null : <small className="app-sidebar-version">{t('common.versionLabel', { version })}</small>}
+      <button type="button" onClick={() => setCollapsed(!collapsed)}
+        aria-label={t(collapsed ? 'navigation.sidebar.expand' : 'navigation.sidebar.collapse')}
+        style={{ background: 'none', border: 'none', cursor: 'pointer', alignSelf: 'flex-start' }}>
+        <Icon name={collapsed ? 'arrow-right-ios' : 'arrow-left-ios'} size={20} />
+      </button>
+    </nav>
+  );
+}

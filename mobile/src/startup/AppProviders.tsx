@@ -1,0 +1,75 @@
+import { useEffect, useState, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useLocation } from 'react-router';
+import { CoachmarkProvider, CoachmarkViewport } from '@/coachmarks';
+import { completePendingDeviceReset } from '@/identity';
+import { ScreenState, TavrinLoading } from '@/kit';
+import { LifecycleProvider, OverlayProvider, OverlayViewport, useHasGlobalLoading } from '@/overlay';
+import { NetworkProvider } from '@/storage';
+import { ThemeProvider } from '@/theme';
+import { AppSetup } from './AppSetup';
+import { GlobalErrorBoundary } from './GlobalErrorBoundary';
+import { PersistedQueryProvider } from './queryCache';
+import { ResponsiveLayoutProvider } from './responsiveLayout';
+
+/** Lifecycle and responsive layout for everything below. */
+export function AppSetupProvider({ children }: { children: ReactNode }) {
+  return (
+    <LifecycleProvider>
+      <ResponsiveLayoutProvider>{children}</ResponsiveLayoutProvider>
+    </LifecycleProvider>
+  );
+}
+
+/** Shows the loading animation, after 800 ms, while any global loading is registered. */
+export function GlobalLoadingHost() {
+  return useHasGlobalLoading() ? <TavrinLoading presentation="overlay" delayMs={800} /> : null;
+}
+
+function ProviderTree({ children }: { children: ReactNode }) {
+  const { pathname } = useLocation();
+  return (
+    <GlobalErrorBoundary>
+      <ThemeProvider>
+        <AppSetupProvider>
+          <CoachmarkProvider route={pathname}>
+            <OverlayProvider renderHost={false}>
+              <NetworkProvider>
+                <PersistedQueryProvider>
+                  <AppSetup>
+                    {/* seam: AppSecurityProvider, PermissionProvider and BiometricProvider (app lock), LocalContentProvider
+                        (content store), the sync provider and PublicationCoordinator (sync and publication) wrap the
+                        screens here, in this order, once those subsystems exist. */}
+                    {children}
+                    <CoachmarkViewport />
+                    <OverlayViewport />
+                    <GlobalLoadingHost />
+                  </AppSetup>
+                </PersistedQueryProvider>
+              </NetworkProvider>
+            </OverlayProvider>
+          </CoachmarkProvider>
+        </AppSetupProvider>
+      </ThemeProvider>
+    </GlobalErrorBoundary>
+  );
+}
+
+/** Completes a pending device reset, then mounts the providers every screen relies on. */
+export function AppProviders({ children }: { children: ReactNode }) {
+  const { t } = useTranslation();
+  const [state, setState] = useState<'checking' | 'ready' | 'failed'>('checking');
+  useEffect(() => {
+    if (state !== 'checking') return;
+    let mounted = true;
+    completePendingDeviceReset().then(() => mounted && setState('ready'), () => mounted && setState('failed'));
+    return () => {
+      mounted = false;
+    };
+  }, [state]);
+  if (state === 'ready') return <ProviderTree>{children}</ProviderTree>;
+  if (state === 'failed') {
+    return <ScreenState kind="error" description={t('my.resetFailed')} actionLabel={t('common.startup.retry')} onAction={() => setState('checking')} />;
+  }
+  return <div role="progressbar" aria-busy="true" style={{ flex: 1, display: 'grid', placeItems: 'center' }}><TavrinLoading presentation="inline" /></div>;
+}

@@ -1,0 +1,39 @@
+import { I18nextProvider } from 'react-i18next';
+import { Outlet } from 'react-router';
+import '@/identity';
+import { connectIdentityDatabase } from '@/identity';
+import { getSyncDatabase, resetLocalLibraryData } from '@/database';
+import { i18n } from '@/i18n';
+import { AnalyticsMonitor, initializeAnalytics, initializeSentry } from '@/monitoring';
+import { UpdateGate } from '@/updates/UpdateGate';
+import { AppProviders } from './AppProviders';
+import { DeepLinkHandler } from './DeepLinkHandler';
+import { initializeI18n } from './initializeI18n';
+import { WEB_BUILD_VERSION } from './installedVersion';
+
+// Once, when this chunk is first evaluated. None of these may throw.
+try {
+  initializeSentry();
+} catch { /* crash reporting stays off */ }
+void initializeAnalytics().catch(() => undefined);
+console.info('Tavrin runtime', {
+  version: WEB_BUILD_VERSION, build: null, updateId: null, runtimeVersion: null, channel: null, embedded: false, emergencyLaunch: false,
+});
+void initializeI18n().catch(() => undefined);
+connectIdentityDatabase({ openDatabase: getSyncDatabase, resetLocalLibraryData: () => resetLocalLibraryData() });
+
+/** The application's start-up sequence: providers, set-up steps, then the screens. */
+export default function ApplicationStartup() {
+  return (
+    <I18nextProvider i18n={i18n}>
+      <AppProviders>
+        <UpdateGate>
+          <AnalyticsMonitor />
+          <DeepLinkHandler />
+          <Outlet />
+          {/* seam: ExternalAuthenticationNotice comes with browser sign-in. */}
+        </UpdateGate>
+      </AppProviders>
+    </I18nextProvider>
+  );
+}
