@@ -1,4 +1,5 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test';
+import { installFakeShell } from '../mobile/src/shell/fakeShell';
 
 // A fresh profile creates its database on the first start, which takes a few seconds in headless Chromium.
 const expect = baseExpect.configure({ timeout: 20_000 });
@@ -110,4 +111,34 @@ test('the sidebar gives way to the floating tab bar below 1024 px', async ({ pag
   await page.getByTestId('floating-tab-bar').getByRole('button', { name: 'My' }).click();
   await expect(page).toHaveURL(`${APP}/my`);
   await page.screenshot({ path: testInfo.outputPath('tab-bar-1023.png') });
+});
+
+test('a minimum version above ours blocks the application with an undismissable dialog', async ({ page }) => {
+  await page.addInitScript(installFakeShell, { answers: { open_preview_link: { result: null } } });
+  await onboardedDevice(page);
+  let policyRequests = 0;
+  await page.route('**/app-version.json', (route) => {
+    policyRequests += 1;
+    return route.fulfill({
+      contentType: 'application/json',
+      body: JSON.stringify({ macos: { minimumVersion: '1.2.0', storeUrl: 'https://apps.apple.com/app/tavrin/id1' } }),
+    });
+  });
+  await page.goto(`${APP}/library`);
+  const dialog = page.getByRole('dialog', { name: 'Update required' });
+  await expect(dialog).toBeVisible();
+  await expect(dialog).toContainText('This version is no longer supported. Update to continue.');
+  await expect(dialog).toContainText('Current 1.1.0 · Update 1.2.0');
+  await expect(dialog.getByRole('button', { name: 'Later' })).toHaveCount(0);
+  await page.keyboard.press('Escape');
+  await expect(dialog).toBeVisible();
+  // The screens behind it take no input.
+  await expect(page.locator('.update-gate-content')).toHaveAttribute('inert', '');
+  await dialog.getByRole('button', { name: 'Update now' }).click();
+  // Inside the shell the store opens in the default browser; the application's window stays where it is.
+  const calls = await page.evaluate(() => (window as unknown as { __TAVRIN_FAKE_SHELL__: { calls: { name: string; args: unknown }[] } })
+    .__TAVRIN_FAKE_SHELL__.calls.filter((call) => call.name === 'open_preview_link'));
+  expect(calls).toEqual([{ name: 'open_preview_link', args: { url: 'https://apps.apple.com/app/tavrin/id1' } }]);
+  await expect(page).toHaveURL(`${APP}/library`);
+  expect(policyRequests).toBe(1);
 });

@@ -1,4 +1,4 @@
-// tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR]
+// tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR] [--app-version FILE]
 // Prints the address it listens on as its first line, then serves until killed.
 
 #include "server.h"
@@ -19,7 +19,7 @@ void onSignal(int) {
 
 int usage(const std::string& problem) {
   std::cerr << "tavrin-backend: " << problem << "\n"
-            << "usage: tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR]\n";
+            << "usage: tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR] [--app-version FILE]\n";
   return 2;
 }
 
@@ -41,6 +41,7 @@ std::string defaultFontsDir() {
 int main(int argc, char** argv) {
   tavrin::backend::ServerOptions options;
   long long port = 0;
+  std::string appVersionFile;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -53,12 +54,14 @@ int main(int argc, char** argv) {
       if (!parseNumber(argv[++i], seconds) || seconds == 0) return usage("--session-ttl takes a positive number");
       options.sessionTtlMillis = seconds * 1000;
     } else if (arg == "--fonts" && hasValue) options.fontsDir = argv[++i];
+    else if (arg == "--app-version" && hasValue) appVersionFile = argv[++i];
     else return usage("unknown argument " + arg);
   }
   if (options.dataPath.empty()) return usage("--data is required");
   if (options.fontsDir.empty()) options.fontsDir = defaultFontsDir();
 
   try {
+    if (!appVersionFile.empty()) options.appVersionPolicy = tavrin::backend::readAppVersionPolicy(appVersionFile);
     tavrin::backend::BackendServer server(options);
     const int bound = server.bind(static_cast<int>(port));
     std::cout << "http://127.0.0.1:" << bound << std::endl;

@@ -34,6 +34,7 @@ BackendServer::BackendServer(ServerOptions options)
   }));
   addIdentityRoutes(*this);
   addFontRoutes(*this);
+  addSiteRoutes(*this);
   if (options_.testMode) addTestRoutes(*this);
 }
 

@@ -23,6 +23,7 @@ struct ServerOptions {
   std::int64_t sessionTtlMillis = 3'600'000;   ///< lifetime of an access token
   std::size_t maxBodyBytes = 1 << 20;          ///< larger requests get 413
   std::string fontsDir;                        ///< downloadable font files; empty serves none
+  std::string appVersionPolicy;                ///< body of "app-version.json"; empty serves the built-in policy
 };
 
 /// One running stand-in. Handlers run on httplib's worker threads, one at a time under `mutex()`.
@@ -69,6 +70,12 @@ class BackendServer {
 void addIdentityRoutes(BackendServer& server);
 /// Adds the downloadable font files of `options().fontsDir`, addressed by their SHA-256.
 void addFontRoutes(BackendServer& server);
+/// Adds the web site's "app-version.json" (the configured policy, else the built-in one).
+void addSiteRoutes(BackendServer& server);
+/// The built-in version policy: minimum 0.1.0 on every platform.
+std::string defaultAppVersionPolicy();
+/// Reads a version policy file; throws when it cannot be read or is not a JSON object.
+std::string readAppVersionPolicy(const std::string& path);
 /// Adds the hooks that tests use; only called in test mode.
 void addTestRoutes(BackendServer& server);
 
