@@ -7,16 +7,21 @@ import { ScreenState, TavrinLoading } from '@/kit';
 import { LifecycleProvider, OverlayProvider, OverlayViewport, useHasGlobalLoading } from '@/overlay';
 import { NetworkProvider } from '@/storage';
 import { ThemeProvider } from '@/theme';
+import { AppClockProvider } from './appClock';
 import { AppSetup } from './AppSetup';
 import { GlobalErrorBoundary } from './GlobalErrorBoundary';
 import { PersistedQueryProvider } from './queryCache';
+import { ReadingAppearanceProvider } from './readingAppearance';
+import { ResourceDiagnosticsMonitor } from './ResourceDiagnosticsMonitor';
 import { ResponsiveLayoutProvider } from './responsiveLayout';
 
-/** Lifecycle and responsive layout for everything below. */
+/** Lifecycle, app clock and responsive layout for everything below. */
 export function AppSetupProvider({ children }: { children: ReactNode }) {
   return (
     <LifecycleProvider>
-      <ResponsiveLayoutProvider>{children}</ResponsiveLayoutProvider>
+      <AppClockProvider>
+        <ResponsiveLayoutProvider>{children}</ResponsiveLayoutProvider>
+      </AppClockProvider>
     </LifecycleProvider>
   );
 }
@@ -31,25 +36,28 @@ function ProviderTree({ children }: { children: ReactNode }) {
   return (
     <GlobalErrorBoundary>
       <ThemeProvider>
-        <AppSetupProvider>
-          <CoachmarkProvider route={pathname}>
-            <OverlayProvider renderHost={false}>
-              <NetworkProvider>
-                <PersistedQueryProvider>
-                  <AppSetup>
-                    {/* seam: AppSecurityProvider, PermissionProvider and BiometricProvider (app lock), LocalContentProvider
-                        (content store), the sync provider and PublicationCoordinator (sync and publication) wrap the
-                        screens here, in this order, once those subsystems exist. */}
-                    {children}
-                    <CoachmarkViewport />
-                    <OverlayViewport />
-                    <GlobalLoadingHost />
-                  </AppSetup>
-                </PersistedQueryProvider>
-              </NetworkProvider>
-            </OverlayProvider>
-          </CoachmarkProvider>
-        </AppSetupProvider>
+        <ReadingAppearanceProvider>
+          <AppSetupProvider>
+            <CoachmarkProvider route={pathname}>
+              <OverlayProvider renderHost={false}>
+                <NetworkProvider>
+                  <PersistedQueryProvider>
+                    <ResourceDiagnosticsMonitor />
+                    <AppSetup>
+                      {/* seam: AppSecurityProvider, PermissionProvider and BiometricProvider (app lock), LocalContentProvider
+                          (content store), the sync provider and PublicationCoordinator (sync and publication) wrap the
+                          screens here, in this order, once those subsystems exist. */}
+                      {children}
+                      <CoachmarkViewport />
+                      <OverlayViewport />
+                      <GlobalLoadingHost />
+                    </AppSetup>
+                  </PersistedQueryProvider>
+                </NetworkProvider>
+              </OverlayProvider>
+            </CoachmarkProvider>
+          </AppSetupProvider>
+        </ReadingAppearanceProvider>
       </ThemeProvider>
     </GlobalErrorBoundary>
   );

@@ -1,0 +1,32 @@
+export { AppProviders, AppSetupProvider, GlobalLoadingHost } from './AppProviders';
+export { AppSetup, setupOperations } from './AppSetup';
+export { AppClockProvider, msUntilNextMinute, useAppClock } from './appClock';
+export { AppNavigationSidebar, COLLAPSED_RAIL_WIDTH } from './AppNavigationSidebar';
+export { DeepLinkHandler } from './DeepLinkHandler';
+export { destinationPath, parseDeepLink } from './deepLinks';
+export type { DeepLink } from './deepLinks';
+export { FloatingTabBar } from './FloatingTabBar';
+export { GlobalErrorBoundary } from './GlobalErrorBoundary';
+export { APP_LANGUAGE_KEY, applyInterfaceLanguage, initializeI18n } from './initializeI18n';
+export { installedAppVersion, WEB_BUILD_VERSION } from './installedVersion';
+export {
+  decideLibraryEntry, LibraryEntryGate, ONBOARDING_COMPLETE_KEY, ONBOARDING_CREATION_KEY, ONBOARDING_INTENT_KEY, ONBOARDING_RESULT_KEY,
+  ONBOARDING_RETURN_KEY, RENEWAL_RECOVERY_PROVIDER_KEY,
+} from './LibraryEntryGate';
+export type { EntryDecision, EntryIdentity, EntryInputs } from './LibraryEntryGate';
+export {
+  destinations, FLOATING_TAB_BAR_GAP, FLOATING_TAB_BAR_HEIGHT, FLOATING_TAB_BAR_MARGIN, floatingTabClearance, initialFloatingTab, isSelected,
+  reduceFloatingTab,
+} from './navigation';
+export type { Destination, FloatingTabAction, FloatingTabState } from './navigation';
+export { NAVIGATION_COLLAPSED_KEY, useNavigationPreferences } from './navigationPreferences';
+export { PersistedQueryProvider, QUERY_CACHE_BUSTER, queryClient, shouldPersistQuery, useIsRestoring } from './queryCache';
+export { READING_PRESENTATION_DISABLED, ReadingAppearanceProvider, useReadingAppearance } from './readingAppearance';
+export type { ReadingAppearance, ReadingAppearanceValue } from './readingAppearance';
+export { queryCacheFigures, ResourceDiagnosticsMonitor } from './ResourceDiagnosticsMonitor';
+export { resolveResponsiveLayout, ResponsiveLayoutProvider, useAppViewport, useDesktopLayout, useResponsiveLayout } from './responsiveLayout';
+export type { ResponsiveLayout } from './responsiveLayout';
+export { ResponsiveNavigationShell, useEditorNavigation, useFloatingTabInset } from './ResponsiveNavigationShell';
+export type { EditorNavigation, FloatingTabInset } from './ResponsiveNavigationShell';
+export { runSetupSteps, SETUP_STEP_TIMEOUT_MS, watchdogMessage, withTimeLimit } from './setupSteps';
+export type { SetupOperations } from './setupSteps';
