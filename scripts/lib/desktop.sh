@@ -28,7 +28,7 @@ start_desktop() {
     # would create nothing.
     local keyrings=${TAVRIN_KEYRING_HOME:-${ROOT:-/tmp}/build/keyring-home}
     mkdir -p "$keyrings"
-    printf 'tavrin' | XDG_DATA_HOME="$keyrings" gnome-keyring-daemon --unlock --components=secrets \
+    printf 'tavrin' | XDG_DATA_HOME="$keyrings" gnome-keyring-daemon --components=secrets --unlock \
       >/dev/null 2>&1 || true
     local pid=""
     for _ in $(seq 50); do
