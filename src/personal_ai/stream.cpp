@@ -125,6 +125,8 @@ bool configure(CURL* easy, const StreamRequest& request, curl_slist* headers, Ex
          curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connect_to.get()) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_CAINFO, test_route->ca_file.c_str()) == CURLE_OK &&
          curl_easy_setopt(easy, CURLOPT_NOPROXY, "*") == CURLE_OK;
+    if (test_route->time_limit_ms)
+      ok = ok && curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, *test_route->time_limit_ms) == CURLE_OK;
   }
 #endif
   return ok;

@@ -34,6 +34,7 @@ bool run_stream(const StreamRequest& request, std::stop_token stop, const Channe
 struct TestRoute {
   std::string connect_to;  // "::127.0.0.1:<port>"
   std::string ca_file;
+  std::optional<long> time_limit_ms = std::nullopt;  // a shorter total limit, so tests need not wait 120 s
 };
 /// Switches the test route on (a value) or off (nothing) for requests started afterwards.
 void set_test_route(std::optional<TestRoute> route);

@@ -97,7 +97,7 @@ class Relay : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     provider_ = std::make_unique<FakeProvider>();
-    set_test_route(TestRoute{"::127.0.0.1:" + std::to_string(provider_->port()), provider_->ca_file()});
+    set_test_route(route());
   }
   static void TearDownTestSuite() {
     set_test_route(std::nullopt);
@@ -119,6 +119,10 @@ class Relay : public ::testing::Test {
     }
   }
   std::size_t received_count() { return provider_->received().size(); }
+
+  static TestRoute route(std::optional<long> time_limit_ms = std::nullopt) {
+    return {"::127.0.0.1:" + std::to_string(provider_->port()), provider_->ca_file(), time_limit_ms};
+  }
 
   static inline std::unique_ptr<FakeProvider> provider_;
   Requests requests_;
@@ -232,6 +236,18 @@ TEST_F(Relay, CancelAbortsARunningRequestAndFreesItsId) {
 
   Channel again;
   EXPECT_EQ(run("main", request_args("c", kCompletions, "x"), again), "") << "the id is free again";
+}
+
+TEST_F(Relay, TheTimeLimitCoversReadingTheBody) {
+  set_test_route(route(1500));
+  Channel channel;
+  const auto started = std::chrono::steady_clock::now();
+  const auto error = run("main", request_args("t", kCompletions, "hold"), channel);
+  const auto took = std::chrono::steady_clock::now() - started;
+  set_test_route(route());
+  EXPECT_EQ(error, "Personal AI request failed");
+  EXPECT_EQ(channel.kinds(), (std::vector<std::string>{"ready", "status 200", "bytes"}));
+  EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 TEST_F(Relay, ALostChannelEndsTheRequestWithoutADoneMessage) {
