@@ -1,5 +1,7 @@
 import { defineConfig } from '@playwright/test';
 
+const vite = 'node ../mobile/node_modules/vite/bin/vite.js';
+
 // Debian's Chromium only: a downloaded browser can neither be fetched nor trusted here.
 export default defineConfig({
   testDir: '.',
@@ -19,9 +21,18 @@ export default defineConfig({
       ],
     },
   },
-  webServer: {
-    command: 'node ../mobile/node_modules/vite/bin/vite.js preview --config ../mobile/vite.config.ts ../mobile --port 4173 --strictPort',
-    url: 'http://127.0.0.1:4173/',
-    reuseExistingServer: false,
-  },
+  webServer: [
+    {
+      // The product bundle, as the shell embeds it.
+      command: `${vite} preview --config ../mobile/vite.config.ts ../mobile --port 4173 --strictPort`,
+      url: 'http://127.0.0.1:4173/',
+      reuseExistingServer: false,
+    },
+    {
+      // A bare page over the same sources that exposes the storage services to the tests.
+      command: `${vite} build --config harness/vite.config.mjs && ${vite} preview --config harness/vite.config.mjs`,
+      url: 'http://127.0.0.1:4174/',
+      reuseExistingServer: false,
+    },
+  ],
 });

@@ -1,0 +1,42 @@
+#pragma once
+// Error answers in the one shape every client of the service reads.
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <string>
+
+namespace tavrin::backend {
+
+/// A failed request: HTTP status plus the fields of the error body {"error": {...}}.
+struct ApiError : std::runtime_error {
+  ApiError(int status, std::string code, std::string messageKey, const std::string& message,
+           nlohmann::json messageParams = nlohmann::json::object());
+  int status;
+  std::string code;
+  std::string messageKey;
+  nlohmann::json messageParams;
+};
+
+/// The common errors, each with its code, translation key and English message.
+ApiError validationError(const std::string& message);
+ApiError unauthorized();
+ApiError notFound();
+ApiError conflict(const std::string& message);
+ApiError payloadTooLarge();
+ApiError internalError();
+
+/// Writes `error` into `res` as the error body.
+void writeError(httplib::Response& res, const ApiError& error);
+
+/// Writes {"data": data} with status 200 (or `status`).
+void writeData(httplib::Response& res, const nlohmann::json& data, int status = 200);
+
+/// Parses a JSON object body; anything else is a validation error.
+nlohmann::json parseObjectBody(const httplib::Request& req);
+
+/// The string member `name` of `body`, which must be present and non-empty.
+std::string requireString(const nlohmann::json& body, const char* name);
+
+}  // namespace tavrin::backend

@@ -1,0 +1,61 @@
+#pragma once
+// Library identities, device sessions and remembered idempotent answers, kept in SQLite.
+
+#include "database.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tavrin::backend {
+
+/// The tokens of one device session; only their SHA-256 digests are stored.
+struct SessionTokens {
+  std::string accessToken;
+  std::string refreshToken;
+  std::int64_t expiresAtMillis = 0;
+};
+
+/// A remembered answer to a request that carried an idempotency key.
+struct RememberedAnswer {
+  std::string requestDigest;
+  int status = 0;
+  std::string body;
+};
+
+/// Storage of the identity endpoints. Callers serialise access (the server holds one lock).
+class IdentityStore {
+ public:
+  explicit IdentityStore(Database& db);
+
+  /// Creates a provisional identity with a fresh, unused library code; returns its id.
+  std::string createIdentity(const std::string& deviceId);
+  /// The identity as the service answers it, or nothing when unknown or deleted.
+  std::optional<nlohmann::ordered_json> identity(const std::string& id);
+  /// Opens a new session for `identityId` valid for `ttlMillis`.
+  SessionTokens createSession(const std::string& identityId, std::int64_t ttlMillis);
+  /// The identity id of a live session with this access token (not expired, revoked or deleted).
+  std::optional<std::string> identityForAccessToken(const std::string& accessToken);
+  /// Replaces the session of `refreshToken` by a new one; the old refresh token stops working.
+  std::optional<std::pair<std::string, SessionTokens>> rotate(const std::string& refreshToken,
+                                                             std::int64_t ttlMillis);
+  /// Marks the identity deleted and revokes all its sessions.
+  void deleteIdentity(const std::string& id);
+
+  std::optional<RememberedAnswer> rememberedAnswer(const std::string& scope, const std::string& key);
+  void rememberAnswer(const std::string& scope, const std::string& key, const RememberedAnswer& answer);
+
+  /// Test hooks: let an access token expire now, or revoke its whole session.
+  bool expireAccessToken(const std::string& accessToken);
+  bool revokeSession(const std::string& accessToken);
+
+ private:
+  Database& db_;
+};
+
+/// The session part of a session answer: {"accessToken", "refreshToken", "expiresAt"}.
+nlohmann::ordered_json sessionJson(const SessionTokens& tokens);
+
+}  // namespace tavrin::backend

@@ -1,0 +1,65 @@
+// tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS]
+// Prints the address it listens on as its first line, then serves until killed.
+
+#include "server.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+tavrin::backend::BackendServer* running = nullptr;
+
+void onSignal(int) {
+  if (running) running->stop();
+}
+
+int usage(const std::string& problem) {
+  std::cerr << "tavrin-backend: " << problem << "\n"
+            << "usage: tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS]\n";
+  return 2;
+}
+
+bool parseNumber(const std::string& text, long long& out) {
+  char* end = nullptr;
+  out = std::strtoll(text.c_str(), &end, 10);
+  return !text.empty() && end && *end == '\0' && out >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tavrin::backend::ServerOptions options;
+  long long port = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--test-mode") options.testMode = true;
+    else if (arg == "--port" && hasValue) {
+      if (!parseNumber(argv[++i], port) || port > 65535) return usage("--port takes a number from 0 to 65535");
+    } else if (arg == "--data" && hasValue) options.dataPath = argv[++i];
+    else if (arg == "--session-ttl" && hasValue) {
+      long long seconds = 0;
+      if (!parseNumber(argv[++i], seconds) || seconds == 0) return usage("--session-ttl takes a positive number");
+      options.sessionTtlMillis = seconds * 1000;
+    } else return usage("unknown argument " + arg);
+  }
+  if (options.dataPath.empty()) return usage("--data is required");
+
+  try {
+    tavrin::backend::BackendServer server(options);
+    const int bound = server.bind(static_cast<int>(port));
+    std::cout << "http://127.0.0.1:" << bound << std::endl;
+    running = &server;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    server.listen();
+    running = nullptr;
+  } catch (const std::exception& error) {
+    std::cerr << "tavrin-backend: " << error.what() << '\n';
+    return 1;
+  }
+  return 0;
+}

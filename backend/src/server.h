@@ -1,0 +1,72 @@
+#pragma once
+// The backend stand-in: an HTTP server on 127.0.0.1 with the service's common rules (JSON bodies,
+// error body, x-request-id on every answer, device authorization, idempotency keys).
+
+#include "database.h"
+#include "identity_store.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace tavrin::backend {
+
+/// How the server is started.
+struct ServerOptions {
+  std::string dataPath;                        ///< SQLite file (":memory:" for a throw-away store)
+  bool testMode = false;                       ///< adds the /test/v1/ hooks; never on by default
+  std::int64_t sessionTtlMillis = 3'600'000;   ///< lifetime of an access token
+  std::size_t maxBodyBytes = 1 << 20;          ///< larger requests get 413
+};
+
+/// One running stand-in. Handlers run on httplib's worker threads, one at a time under `mutex()`.
+class BackendServer {
+ public:
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+  explicit BackendServer(ServerOptions options);
+  BackendServer(const BackendServer&) = delete;
+  BackendServer& operator=(const BackendServer&) = delete;
+
+  /// Binds 127.0.0.1:`port` (0 picks a free port) and returns the port; throws when it cannot.
+  int bind(int port);
+  /// Serves until stop() is called.
+  void listen();
+  /// Blocks until listen() is serving, so a stop() that follows cannot be lost.
+  void waitUntilListening();
+  void stop();
+
+  /// Registers a route whose handler may throw ApiError; any other exception becomes a 500.
+  void route(const std::string& method, const std::string& pattern, Handler handler);
+
+  /// The identity id of the request's "Device <token>" authorization; throws the 401 error otherwise.
+  std::string authenticate(const httplib::Request& req);
+  /// Produces the answer once per idempotency key in `scope` and gives the first answer again to repeats.
+  void idempotent(const httplib::Request& req, httplib::Response& res, const std::string& scope,
+                  const Handler& produce);
+
+  IdentityStore& identities() { return identities_; }
+  const ServerOptions& options() const { return options_; }
+  /// How many times each route ran (for the test hooks).
+  std::map<std::string, int> callCounts();
+
+ private:
+  ServerOptions options_;
+  Database db_;
+  IdentityStore identities_;
+  httplib::Server http_;
+  std::mutex mutex_;
+  std::map<std::string, int> calls_;
+};
+
+/// Adds the identity and session endpoints.
+void addIdentityRoutes(BackendServer& server);
+/// Adds the hooks that tests use; only called in test mode.
+void addTestRoutes(BackendServer& server);
+
+}  // namespace tavrin::backend

@@ -1,0 +1,46 @@
+import { Node as ProseNode } from 'prosemirror-model';
+import { proseSchema } from './schema';
+
+/** A node in its stored form: type name, attributes, content, marks and (for text) the text. */
+export interface StoredProseNode {
+  type: string;
+  attrs?: Record<string, unknown>;
+  content?: StoredProseNode[];
+  marks?: { type: string; attrs?: Record<string, unknown> }[];
+  text?: string;
+}
+
+/** The unit in which an editor document is stored, compared and exchanged. */
+export interface ProseSnapshot {
+  schemaVersion: 1;
+  revision: number;
+  doc: StoredProseNode;
+}
+
+/** The stored form of a node, a fresh copy that shares nothing with the document. */
+export function storedProse(node: ProseNode): StoredProseNode {
+  return structuredClone(node.toJSON()) as StoredProseNode;
+}
+
+/** A snapshot of `doc` taken at `revision`. */
+export function proseSnapshot(doc: ProseNode, revision: number): ProseSnapshot {
+  return { schemaVersion: 1, revision, doc: storedProse(doc) };
+}
+
+/**
+ * Reads a snapshot into a checked document. Checks, in this order: the revision ("INVALID_PROSE_REVISION"),
+ * the schema version ("UNSUPPORTED_PROSE_SCHEMA"), the stored form (unknown types fail), the root
+ * ("INVALID_PROSE_ROOT") and the whole-document check.
+ */
+export function readProseSnapshot(snapshot: unknown): ProseNode {
+  const record = typeof snapshot === 'object' && snapshot !== null ? (snapshot as Record<string, unknown>) : {};
+  const revision = record.revision;
+  if (typeof revision !== 'number' || !Number.isSafeInteger(revision) || revision < 0) {
+    throw new Error('INVALID_PROSE_REVISION');
+  }
+  if (record.schemaVersion !== 1) throw new Error('UNSUPPORTED_PROSE_SCHEMA');
+  const doc = ProseNode.fromJSON(proseSchema, record.doc);
+  if (doc.type !== proseSchema.topNodeType) throw new Error('INVALID_PROSE_ROOT');
+  doc.check();
+  return doc;
+}

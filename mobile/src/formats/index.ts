@@ -1,0 +1,12 @@
+// The structured writing types: formats, models, operations and list summaries.
+export * from './writingTypes';
+export * from './scheduler';
+export * from './timeline';
+export * from './cardDocument';
+export * from './cast';
+export * from './castGraph';
+export * from './castOperations';
+export * from './world';
+export * from './diary';
+export * from './recognizeWritingType';
+export * from './listMetadata';

@@ -1,0 +1,37 @@
+import { describe, expect, it } from 'vitest';
+import { buildCatalogs, flattenCatalog, localeCatalogs, mergeCatalog } from './catalogs';
+import { supportedLocales } from './locales';
+
+const english = flattenCatalog(localeCatalogs.en);
+const pluralForm = /_(zero|one|two|few|many|other)$/;
+const variables = (text: string) => [...text.matchAll(/\{\{(\w+)\}\}/g)].map((m) => m[1]).sort();
+
+describe('catalogues', () => {
+  it.each(supportedLocales.filter((l) => l !== 'en'))('%s holds every English key with the same interpolations', (locale) => {
+    const catalog = flattenCatalog(localeCatalogs[locale]);
+    const missing = [...english.keys()].filter((key) => !catalog.has(key) && !(locale === 'ko' && pluralForm.test(key)));
+    const extra = [...catalog.keys()].filter((key) => !english.has(key));
+    expect({ missing, extra }).toEqual({ missing: [], extra: [] });
+    const mismatched = [...catalog].filter(([key, text]) => variables(text).join() !== variables(english.get(key) ?? '').join());
+    expect(mismatched).toEqual([]);
+  });
+
+  it.each(supportedLocales)('%s has no empty text and names itself', (locale) => {
+    const catalog = flattenCatalog(localeCatalogs[locale]);
+    expect([...catalog].filter(([, text]) => text.trim() === '')).toEqual([]);
+    const names = { en: 'English', ko: '한국어', ja: '日本語', 'zh-Hans': '简体中文', 'zh-Hant': '繁體中文', es: 'Español', 'pt-BR': 'Português (Brasil)' };
+    expect(catalog.get('languageSettings.nativeName')).toBe(names[locale]);
+  });
+
+  it('holds Korean plurals only as the plain key', () => {
+    expect([...flattenCatalog(localeCatalogs.ko).keys()].filter((key) => pluralForm.test(key))).toEqual([]);
+  });
+
+  it('refuses a key defined by two area files, and files of unknown languages', () => {
+    expect(() => mergeCatalog({ a: { b: 'x' } }, { a: { b: 'y' } }, 'two.json')).toThrow('Translation key a.b is defined twice (two.json)');
+    expect(() => mergeCatalog({ a: 'x' }, { a: { b: 'y' } }, 'two.json')).toThrow('defined twice');
+    expect(() => buildCatalogs({ './locales/fr/x.json': {} })).toThrow('unsupported language');
+    expect(flattenCatalog(buildCatalogs({ './locales/en/a.json': { g: { x: '1' } }, './locales/en/b.json': { g: { y: '2' } } }).en))
+      .toEqual(new Map([['g.x', '1'], ['g.y', '2']]));
+  });
+});

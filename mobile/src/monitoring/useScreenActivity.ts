@@ -1,0 +1,26 @@
+import { createContext, useContext, useEffect } from 'react';
+import { resourceDiagnostics } from './resourceDiagnostics';
+
+/**
+ * Whether the surrounding screen has focus. Screens are focused unless a navigator says otherwise.
+ * seam: the route table provides false for screens it keeps mounted in the background.
+ */
+export const ScreenFocusContext = createContext(true);
+
+const SETTLE_DELAY_MS = 500;
+
+/** True while the calling screen has focus; holds "screen" and "focus" resources for diagnostics. */
+export function useScreenActivity(name: string): boolean {
+  const focused = useContext(ScreenFocusContext);
+  useEffect(() => resourceDiagnostics.acquire('screen', name), [name]);
+  useEffect(() => {
+    if (!focused) return undefined;
+    const release = resourceDiagnostics.acquire('focus', name);
+    const timer = setTimeout(() => resourceDiagnostics.report(`settled:${name}`), SETTLE_DELAY_MS);
+    return () => {
+      clearTimeout(timer);
+      release();
+    };
+  }, [focused, name]);
+  return focused;
+}

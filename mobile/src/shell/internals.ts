@@ -1,0 +1,43 @@
+/** The object the desktop shell injects into its own pages; the page's only way to reach native code. */
+export interface ShellInternals {
+  /** Runs a native command; resolves with its JSON result or rejects with its error text (a string). */
+  invoke(name: string, args: object): Promise<unknown>;
+  /** Registers a per-call channel and returns its id. */
+  registerChannel(onMessage: (message: unknown) => void): number;
+  /** Forgets a channel; later messages for it are dropped. */
+  unregisterChannel(id: number): void;
+  /** Called by native code: hands message number `index` to channel `id`, in index order. */
+  deliver(id: number, index: number, message: unknown): void;
+}
+
+/** Name of the property under which the shell defines its internals on `window`. */
+export const SHELL_INTERNALS_KEY = '__TAVRIN_INTERNALS__';
+
+function isShellInternals(value: unknown): value is ShellInternals {
+  if (typeof value !== 'object' || value === null) return false;
+  const candidate = value as Record<string, unknown>;
+  return typeof candidate.invoke === 'function'
+    && typeof candidate.registerChannel === 'function'
+    && typeof candidate.unregisterChannel === 'function';
+}
+
+/** The shell's internals when this page runs inside the desktop shell, else null. */
+export function shellInternals(): ShellInternals | null {
+  const value: unknown = (globalThis as unknown as Record<string, unknown>)[SHELL_INTERNALS_KEY];
+  return isShellInternals(value) ? value : null;
+}
+
+/** True when this page runs inside the desktop shell. */
+export function isInsideShell(): boolean {
+  return shellInternals() !== null;
+}
+
+/** True for a user agent that names a Mac ("Macintosh" or "Mac OS X"). */
+export function isMacUserAgent(userAgent: string): boolean {
+  return userAgent.includes('Macintosh') || userAgent.includes('Mac OS X');
+}
+
+/** True inside the shell on a Mac (the shell presents the Mac user agent on every desktop). */
+export function isInsideMacShell(): boolean {
+  return isInsideShell() && typeof navigator !== 'undefined' && isMacUserAgent(navigator.userAgent);
+}

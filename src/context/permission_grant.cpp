@@ -1,0 +1,139 @@
+#include "tavrin/context/permission_grant.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tavrin::context {
+namespace {
+
+// Resolved at build time from the default sets of the shell's built-in command groups, plus
+// open/save of the dialog extension and read_file/write_file (with open and write) of the
+// file-access extension. Nothing of the updater: only the native start-up task updates.
+// Sorted, so a lookup is a binary search.
+constexpr std::array<std::string_view, 98> kAllowed = {
+    "plugin:app|bundle_type",
+    "plugin:app|identifier",
+    "plugin:app|name",
+    "plugin:app|register_listener",
+    "plugin:app|remove_listener",
+    "plugin:app|shell_version",
+    "plugin:app|supports_multiple_windows",
+    "plugin:app|version",
+    "plugin:dialog|open",
+    "plugin:dialog|save",
+    "plugin:event|emit",
+    "plugin:event|emit_to",
+    "plugin:event|listen",
+    "plugin:event|unlisten",
+    "plugin:fs|open",
+    "plugin:fs|read_file",
+    "plugin:fs|write",
+    "plugin:fs|write_file",
+    "plugin:image|from_bytes",
+    "plugin:image|from_path",
+    "plugin:image|new",
+    "plugin:image|rgba",
+    "plugin:image|size",
+    "plugin:menu|append",
+    "plugin:menu|create_default",
+    "plugin:menu|get",
+    "plugin:menu|insert",
+    "plugin:menu|is_checked",
+    "plugin:menu|is_enabled",
+    "plugin:menu|items",
+    "plugin:menu|new",
+    "plugin:menu|popup",
+    "plugin:menu|prepend",
+    "plugin:menu|remove",
+    "plugin:menu|remove_at",
+    "plugin:menu|set_accelerator",
+    "plugin:menu|set_as_app_menu",
+    "plugin:menu|set_as_help_menu_for_nsapp",
+    "plugin:menu|set_as_window_menu",
+    "plugin:menu|set_as_windows_menu_for_nsapp",
+    "plugin:menu|set_checked",
+    "plugin:menu|set_enabled",
+    "plugin:menu|set_icon",
+    "plugin:menu|set_text",
+    "plugin:menu|text",
+    "plugin:path|basename",
+    "plugin:path|dirname",
+    "plugin:path|extname",
+    "plugin:path|is_absolute",
+    "plugin:path|join",
+    "plugin:path|normalize",
+    "plugin:path|resolve",
+    "plugin:path|resolve_directory",
+    "plugin:resources|close",
+    "plugin:tray|get_by_id",
+    "plugin:tray|new",
+    "plugin:tray|remove_by_id",
+    "plugin:tray|set_icon",
+    "plugin:tray|set_icon_as_template",
+    "plugin:tray|set_icon_with_as_template",
+    "plugin:tray|set_menu",
+    "plugin:tray|set_show_menu_on_left_click",
+    "plugin:tray|set_temp_dir_path",
+    "plugin:tray|set_title",
+    "plugin:tray|set_tooltip",
+    "plugin:tray|set_visible",
+    "plugin:webview|get_all_webviews",
+    "plugin:webview|internal_toggle_devtools",
+    "plugin:webview|webview_position",
+    "plugin:webview|webview_size",
+    "plugin:window|activity_name",
+    "plugin:window|available_monitors",
+    "plugin:window|current_monitor",
+    "plugin:window|cursor_position",
+    "plugin:window|get_all_windows",
+    "plugin:window|inner_position",
+    "plugin:window|inner_size",
+    "plugin:window|internal_toggle_maximize",
+    "plugin:window|is_always_on_top",
+    "plugin:window|is_closable",
+    "plugin:window|is_decorated",
+    "plugin:window|is_enabled",
+    "plugin:window|is_focused",
+    "plugin:window|is_fullscreen",
+    "plugin:window|is_maximizable",
+    "plugin:window|is_maximized",
+    "plugin:window|is_minimizable",
+    "plugin:window|is_minimized",
+    "plugin:window|is_resizable",
+    "plugin:window|is_visible",
+    "plugin:window|monitor_from_point",
+    "plugin:window|outer_position",
+    "plugin:window|outer_size",
+    "plugin:window|primary_monitor",
+    "plugin:window|scale_factor",
+    "plugin:window|scene_identifier",
+    "plugin:window|theme",
+    "plugin:window|title",
+};
+
+static_assert(std::is_sorted(kAllowed.begin(), kAllowed.end()), "grant keys must stay sorted");
+
+constexpr std::string_view kMainWindow = "main";
+
+}  // namespace
+
+PermissionGrant::PermissionGrant() = default;
+
+bool PermissionGrant::lists(std::string_view commandKey) const {
+  return std::binary_search(kAllowed.begin(), kAllowed.end(), commandKey);
+}
+
+GrantDecision PermissionGrant::check(std::string_view command, std::string_view windowLabel, bool fromAppPage) const {
+  // Pages not served from the asset table reach no command at all, extension or application.
+  if (!fromAppPage) return GrantDecision::Refused;
+  if (!command.starts_with(kExtensionCommandPrefix)) return GrantDecision::Application;
+  return lists(command) && windowLabel == kMainWindow ? GrantDecision::Allowed : GrantDecision::Refused;
+}
+
+std::span<const std::string_view> PermissionGrant::commands() const { return kAllowed; }
+
+std::string PermissionGrant::refusalMessage(std::string_view command) {
+  return "Command " + std::string(command) + " not allowed by ACL";
+}
+
+}  // namespace tavrin::context
