@@ -1,4 +1,4 @@
-#include "platform/keychain/keychain.h"
+#include "keychain/keychain.h"
 
 namespace tavrin::keychain {
 

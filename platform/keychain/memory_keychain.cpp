@@ -1,4 +1,4 @@
-#include "platform/keychain/memory_keychain.h"
+#include "keychain/memory_keychain.h"
 
 namespace tavrin::keychain {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "platform/keychain/keychain.h"
+#include "keychain/keychain.h"
 
 namespace tavrin::keychain {
 

@@ -1,4 +1,4 @@
-#include "platform/keychain/secret_service_keychain.h"
+#include "keychain/secret_service_keychain.h"
 
 #include <libsecret/secret.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The Keychain over the freedesktop Secret Service (libsecret): the user's default collection.
 
-#include "platform/keychain/keychain.h"
+#include "keychain/keychain.h"
 
 namespace tavrin::keychain {
 

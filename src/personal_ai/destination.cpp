@@ -1,4 +1,4 @@
-#include "src/personal_ai/destination.h"
+#include "personal_ai/destination.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "src/personal_ai/https_url.h"
+#include "personal_ai/https_url.h"
 
 namespace tavrin::personal_ai {
 

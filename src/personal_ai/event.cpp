@@ -1,4 +1,4 @@
-#include "src/personal_ai/event.h"
+#include "personal_ai/event.h"
 
 namespace tavrin::personal_ai {
 

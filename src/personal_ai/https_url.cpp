@@ -1,4 +1,4 @@
-#include "src/personal_ai/https_url.h"
+#include "personal_ai/https_url.h"
 
 #include <algorithm>
 #include <vector>

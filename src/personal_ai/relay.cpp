@@ -1,39 +1,29 @@
-#include "src/personal_ai/relay.h"
+#include "personal_ai/relay.h"
 
 #include <stdexcept>
 
-#include "src/personal_ai/arguments.h"
-#include "src/personal_ai/destination.h"
-#include "src/personal_ai/stream.h"
+#include "personal_ai/destination.h"
+#include "personal_ai/stream.h"
 
 namespace tavrin::personal_ai {
 namespace {
-
-constexpr std::string_view kRequestCommand = "personal_ai_request";
-constexpr std::string_view kCancelCommand = "personal_ai_cancel";
 
 [[noreturn]] void fail(const char* text) { throw std::runtime_error(text); }
 
 // Checks everything that can be judged before the network; answers the request as it will be sent,
 // addressed to the URL exactly as the checker parsed it.
-StreamRequest checked_request(std::string_view window, const nlohmann::json& args, std::string& id) {
-  id = text_argument(args, kRequestCommand, "id");
-  const auto url = text_argument(args, kRequestCommand, "url");
-  const auto method = text_argument(args, kRequestCommand, "method");
-  auto headers = text_map_argument(args, kRequestCommand, "headers");
-  auto body = optional_text_argument(args, kRequestCommand, "body");
-
+StreamRequest checked_request(std::string_view window, const PersonalRequest& request) {
   if (window != "main") fail("Unsupported window");
-  if (id.size() > kMaxRequestIdBytes) fail("Unsupported personal request");
-  const auto parsed = parse_https_url(url);
-  if (!parsed || !allowed_destination(*parsed, method)) fail("Unsupported personal request");
-  if (body && body->size() > kMaxRequestBodyBytes) fail("Unsupported personal request");
-  for (const auto& [name, value] : headers) {
+  if (request.id.size() > kMaxRequestIdBytes) fail("Unsupported personal request");
+  const auto parsed = parse_https_url(request.url);
+  if (!parsed || !allowed_destination(*parsed, request.method)) fail("Unsupported personal request");
+  if (request.body && request.body->size() > kMaxRequestBodyBytes) fail("Unsupported personal request");
+  for (const auto& [name, value] : request.headers) {
     if (!allowed_header(parsed->host, name)) fail("Unsupported personal header");
     // A value with CR, LF or NUL would let the caller write further header lines.
     if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) fail("Unsupported personal header");
   }
-  return {parsed->href(), method, std::move(headers), std::move(body)};
+  return {parsed->href(), request.method, request.headers, request.body};
 }
 
 // Enters `id` with `stop`, or fails when the table is broken or the id is already running.
@@ -60,10 +50,10 @@ void unregister_request(Requests& requests, const std::string& id, const std::st
 
 }  // namespace
 
-nlohmann::json personal_ai_request(std::string_view window, const nlohmann::json& args, Requests& requests,
-                                   const ChannelSender& channel) {
-  std::string id;
-  const StreamRequest request = checked_request(window, args, id);
+nlohmann::json personal_ai_request(std::string_view window, const PersonalRequest& personal,
+                                   const ChannelSender& channel, Requests& requests) {
+  const StreamRequest request = checked_request(window, personal);
+  const std::string& id = personal.id;
 
   std::stop_source stop;
   register_request(requests, id, stop);
@@ -85,8 +75,7 @@ nlohmann::json personal_ai_request(std::string_view window, const nlohmann::json
   return nullptr;
 }
 
-nlohmann::json personal_ai_cancel(std::string_view window, const nlohmann::json& args, Requests& requests) {
-  const auto id = text_argument(args, kCancelCommand, "id");
+nlohmann::json personal_ai_cancel(std::string_view window, const std::string& id, Requests& requests) {
   if (window != "main") return nullptr;
   std::optional<std::stop_source> stop;
   {

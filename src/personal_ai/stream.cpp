@@ -1,4 +1,4 @@
-#include "src/personal_ai/stream.h"
+#include "personal_ai/stream.h"
 
 #include <curl/curl.h>
 

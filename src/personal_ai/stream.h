@@ -7,7 +7,7 @@
 #include <stop_token>
 #include <string>
 
-#include "src/personal_ai/event.h"
+#include "personal_ai/event.h"
 
 namespace tavrin::personal_ai {
 

@@ -1,13 +1,10 @@
-#include "src/personal_ai/vault.h"
+#include "personal_ai/vault.h"
 
 #include <stdexcept>
 
-#include "src/personal_ai/arguments.h"
 
 namespace tavrin::personal_ai {
 namespace {
-
-constexpr std::string_view kCommand = "personal_ai_vault";
 
 [[noreturn]] void fail(const char* text) { throw std::runtime_error(text); }
 
@@ -18,10 +15,9 @@ keychain::GenericPassword vault_item(std::string_view app_identifier) {
 }
 
 nlohmann::json personal_ai_vault(std::string_view window, std::string_view app_identifier,
-                                 const nlohmann::json& args, keychain::Keychain& keychain) {
+                                 const std::string& operation, const std::optional<std::string>& value,
+                                 keychain::Keychain& keychain) {
   using keychain::Status;
-  const auto operation = text_argument(args, kCommand, "operation");
-  const auto value = optional_text_argument(args, kCommand, "value");
   if (window != "main") fail("Unsupported window");
   const auto item = vault_item(app_identifier);
 

@@ -2,10 +2,11 @@
 // The provider-key vault: one Keychain item holding the personal AI connections as opaque text.
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/keychain/keychain.h"
+#include "keychain/keychain.h"
 
 namespace tavrin::personal_ai {
 
@@ -16,10 +17,11 @@ inline constexpr std::size_t kMaxVaultBytes = 65'536;
 /// account "connections", never synchronised.
 keychain::GenericPassword vault_item(std::string_view app_identifier);
 
-/// The body of `personal_ai_vault` (args: operation, value). "get" answers the stored text or null;
-/// "set" stores `value`, replacing any old item; "remove" deletes the item. Throws
-/// std::runtime_error with the command's error text; a failed "set" leaves the old item as it was.
+/// The body of `personal_ai_vault`. "get" answers the stored text or null; "set" stores `value`,
+/// replacing any old item; "remove" deletes the item. Throws std::runtime_error with the command's
+/// error text; a failed "set" leaves the old item as it was.
 nlohmann::json personal_ai_vault(std::string_view window, std::string_view app_identifier,
-                                 const nlohmann::json& args, keychain::Keychain& keychain);
+                                 const std::string& operation, const std::optional<std::string>& value,
+                                 keychain::Keychain& keychain);
 
 }  // namespace tavrin::personal_ai

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/keychain/memory_keychain.h"
-#include "platform/keychain/secret_service_keychain.h"
+#include "keychain/memory_keychain.h"
+#include "keychain/secret_service_keychain.h"
 
 namespace tavrin::keychain {
 namespace {

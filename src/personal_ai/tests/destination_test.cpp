@@ -6,8 +6,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "src/personal_ai/destination.h"
-#include "src/personal_ai/https_url.h"
+#include "personal_ai/destination.h"
+#include "personal_ai/https_url.h"
 
 namespace tavrin::personal_ai {
 namespace {

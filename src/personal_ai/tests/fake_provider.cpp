@@ -1,4 +1,4 @@
-#include "src/personal_ai/tests/fake_provider.h"
+#include "personal_ai/tests/fake_provider.h"
 
 #include <httplib.h>
 

@@ -8,14 +8,13 @@
 #include <future>
 #include <mutex>
 
-#include "src/personal_ai/relay.h"
-#include "src/personal_ai/stream.h"
-#include "src/personal_ai/tests/fake_provider.h"
+#include "personal_ai/relay.h"
+#include "personal_ai/stream.h"
+#include "personal_ai/tests/fake_provider.h"
 
 namespace tavrin::personal_ai {
 namespace {
 
-using nlohmann::json;
 using nlohmann::ordered_json;
 using testing::FakeProvider;
 
@@ -87,10 +86,11 @@ class Channel {
   std::optional<std::size_t> gone_after_;
 };
 
-json request_args(std::string id, std::string url, json body, json headers = json::object(),
-                  std::string method = "POST") {
-  return {{"id", std::move(id)}, {"url", std::move(url)}, {"method", std::move(method)},
-          {"headers", std::move(headers)}, {"body", std::move(body)}};
+using Headers = std::map<std::string, std::string>;
+
+PersonalRequest request_args(std::string id, std::string url, std::optional<std::string> body, Headers headers = {},
+                             std::string method = "POST") {
+  return {std::move(id), std::move(url), std::move(method), std::move(headers), std::move(body)};
 }
 
 class Relay : public ::testing::Test {
@@ -110,9 +110,9 @@ class Relay : public ::testing::Test {
   }
 
   // The command's error text, or "" when it answered null.
-  std::string run(std::string_view window, const json& args, Channel& channel) {
+  std::string run(std::string_view window, const PersonalRequest& request, Channel& channel) {
     try {
-      EXPECT_EQ(personal_ai_request(window, args, requests_, channel.sender()), nullptr);
+      EXPECT_EQ(personal_ai_request(window, request, channel.sender(), requests_), nullptr);
       return "";
     } catch (const std::exception& error) {
       return error.what();
@@ -131,7 +131,7 @@ class Relay : public ::testing::Test {
 TEST_F(Relay, StreamsReadyStatusBytesDoneToTheUrlAsParsed) {
   Channel channel;
   const std::string id(80, 'i');
-  const json headers = {{"authorization", "Bearer sk-test"}, {"content-type", "application/json"}};
+  const Headers headers = {{"authorization", "Bearer sk-test"}, {"content-type", "application/json"}};
   const auto args = request_args(id, "HTTPS://API.OpenAI.com:443/v1/x/../chat/completions", R"({"stream":true})", headers);
   ASSERT_EQ(run("main", args, channel), "");
 
@@ -164,7 +164,7 @@ TEST_F(Relay, RelaysOtherStatusesAndSendsExactlyWhatWasGiven) {
 
   // A null body goes without a body and without a content type, also for a POST destination.
   Channel no_body;
-  ASSERT_EQ(run("main", request_args("a", "https://api.anthropic.com/v1/messages", nullptr,
+  ASSERT_EQ(run("main", request_args("a", "https://api.anthropic.com/v1/messages", std::nullopt,
                                      {{"x-api-key", "k"}, {"anthropic-version", "2023-06-01"}}),
                 no_body),
             "");
@@ -185,7 +185,7 @@ TEST_F(Relay, RelaysOtherStatusesAndSendsExactlyWhatWasGiven) {
 
   Channel list;
   ASSERT_EQ(run("main", request_args("a", "https://generativelanguage.googleapis.com/v1beta/models?pageSize=1000",
-                                     nullptr, {{"x-goog-api-key", "g"}}, "GET"),
+                                     std::nullopt, {{"x-goog-api-key", "g"}}, "GET"),
                 list),
             "");
   EXPECT_EQ(list.kinds(), (std::vector<std::string>{"ready", "status 200", "bytes", "done"}));
@@ -223,12 +223,12 @@ TEST_F(Relay, CancelAbortsARunningRequestAndFreesItsId) {
   EXPECT_TRUE(duplicate.kinds().empty());
 
   // A cancel from another window, or for another id, changes nothing.
-  EXPECT_EQ(personal_ai_cancel("oauth-1", {{"id", "c"}}, requests_), nullptr);
-  EXPECT_EQ(personal_ai_cancel("main", {{"id", "unknown"}}, requests_), nullptr);
+  EXPECT_EQ(personal_ai_cancel("oauth-1", "c", requests_), nullptr);
+  EXPECT_EQ(personal_ai_cancel("main", "unknown", requests_), nullptr);
   EXPECT_EQ(running.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
 
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(personal_ai_cancel("main", {{"id", "c"}}, requests_), nullptr);
+  EXPECT_EQ(personal_ai_cancel("main", "c", requests_), nullptr);
   EXPECT_EQ(running.get(), "Personal AI request failed");
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "a cancel does not wait for I/O";
   EXPECT_EQ(held.kinds(), (std::vector<std::string>{"ready", "status 200", "bytes"}));
@@ -262,41 +262,36 @@ TEST_F(Relay, ALostChannelEndsTheRequestWithoutADoneMessage) {
 }
 
 TEST_F(Relay, RefusedCallsSendNothingAnywhere) {
-  const json pairs = {{"authorization", "Bearer a\r\nx-injected: 1"}};
+  const Headers pairs = {{"authorization", "Bearer a\r\nx-injected: 1"}};
+  const auto none = std::nullopt;
   struct Case {
     const char* name;
     const char* window;
-    json args;
+    PersonalRequest request;
     std::string error;
   };
   const Case cases[] = {
-      {"pop-up first", "oauth-1", request_args("a", "https://example.com/", nullptr), "Unsupported window"},
-      {"id of 81 bytes", "main", request_args(std::string(81, 'i'), kCompletions, nullptr), "Unsupported personal request"},
-      {"other host", "main", request_args("a", "https://example.com/v1/chat/completions", nullptr), "Unsupported personal request"},
-      {"wrong method", "main", request_args("a", kCompletions, nullptr, json::object(), "GET"), "Unsupported personal request"},
-      {"lower-case method", "main", request_args("a", kCompletions, nullptr, json::object(), "post"), "Unsupported personal request"},
+      {"pop-up first", "oauth-1", request_args("a", "https://example.com/", none), "Unsupported window"},
+      {"id of 81 bytes", "main", request_args(std::string(81, 'i'), kCompletions, none), "Unsupported personal request"},
+      {"other host", "main", request_args("a", "https://example.com/v1/chat/completions", none), "Unsupported personal request"},
+      {"wrong method", "main", request_args("a", kCompletions, none, {}, "GET"), "Unsupported personal request"},
+      {"lower-case method", "main", request_args("a", kCompletions, none, {}, "post"), "Unsupported personal request"},
       {"body too large", "main", request_args("a", kCompletions, std::string(kMaxRequestBodyBytes + 1, 'b')),
        "Unsupported personal request"},
-      {"capitalised header", "main", request_args("a", kCompletions, nullptr, {{"Content-Type", "text/plain"}}),
+      {"capitalised header", "main", request_args("a", kCompletions, none, {{"Content-Type", "text/plain"}}),
        "Unsupported personal header"},
-      {"header of another host", "main", request_args("a", kCompletions, nullptr, {{"x-api-key", "k"}}),
+      {"header of another host", "main", request_args("a", kCompletions, none, {{"x-api-key", "k"}}),
        "Unsupported personal header"},
       {"CR LF in a header value", "main", request_args("a", kCompletions, "x", pairs), "Unsupported personal header"},
       {"LF in a header value", "main", request_args("a", kCompletions, "x", {{"content-type", "a\nb"}}),
        "Unsupported personal header"},
       {"NUL in a header value", "main", request_args("a", kCompletions, "x", {{"content-type", std::string("a\0b", 3)}}),
        "Unsupported personal header"},
-      {"missing url", "main", json{{"id", "a"}, {"method", "POST"}, {"headers", json::object()}},
-       "invalid args `url` for command `personal_ai_request`: command personal_ai_request missing required key url"},
-      {"header value not text", "main", request_args("a", kCompletions, nullptr, {{"content-type", 1}}),
-       "invalid args `headers` for command `personal_ai_request`: invalid type: number, expected a string"},
-      {"body not text", "main", request_args("a", kCompletions, 5),
-       "invalid args `body` for command `personal_ai_request`: invalid type: number, expected a string or null"},
   };
   const auto before = received_count();
   for (const auto& c : cases) {
     Channel channel;
-    EXPECT_EQ(run(c.window, c.args, channel), c.error) << c.name;
+    EXPECT_EQ(run(c.window, c.request, channel), c.error) << c.name;
     EXPECT_TRUE(channel.kinds().empty()) << c.name;
   }
   EXPECT_EQ(received_count(), before) << "no refused call reached the provider";
@@ -311,16 +306,10 @@ TEST_F(Relay, ABrokenTableRefusesRequestsAndIgnoresCancels) {
   Channel channel;
   EXPECT_EQ(run("main", request_args("a", kCompletions, "x"), channel), "Request state unavailable");
   EXPECT_TRUE(channel.kinds().empty());
-  EXPECT_EQ(personal_ai_cancel("main", {{"id", "kept"}}, requests_), nullptr);
+  EXPECT_EQ(personal_ai_cancel("main", "kept", requests_), nullptr);
   std::lock_guard lock(requests_.mutex);
   EXPECT_FALSE(requests_.tasks.at("kept").stop_requested());
   requests_.tasks.clear();
-}
-
-TEST(RelayCancel, NeedsItsIdArgument) {
-  Requests requests;
-  EXPECT_THROW(personal_ai_cancel("main", json::object(), requests), std::runtime_error);
-  EXPECT_EQ(personal_ai_cancel("main", {{"id", "nothing"}}, requests), nullptr);
 }
 
 }  // namespace

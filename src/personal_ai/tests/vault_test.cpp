@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/keychain/memory_keychain.h"
-#include "platform/keychain/secret_service_keychain.h"
-#include "src/personal_ai/vault.h"
+#include "keychain/memory_keychain.h"
+#include "keychain/secret_service_keychain.h"
+#include "personal_ai/vault.h"
 
 namespace tavrin::personal_ai {
 namespace {
@@ -19,11 +19,13 @@ using nlohmann::json;
 
 constexpr const char* kApp = "com.holbek.tavrin";
 
+using Value = std::optional<std::string>;
+
 // The command's error text, or "" when it succeeded.
-std::string error_of(std::string_view window, const json& args, keychain::Keychain& keychain,
-                     std::string_view app = kApp) {
+std::string error_of(std::string_view window, const std::string& operation, const Value& value,
+                     keychain::Keychain& keychain, std::string_view app = kApp) {
   try {
-    personal_ai_vault(window, app, args, keychain);
+    personal_ai_vault(window, app, operation, value, keychain);
     return "";
   } catch (const std::exception& error) {
     return error.what();
@@ -40,50 +42,43 @@ TEST(VaultItem, IsTheApplicationsConnectionsItem) {
 TEST(Vault, RefusesBadCallsWithoutTouchingTheKeychain) {
   struct Case {
     const char* window;
-    json args;
+    const char* operation;
+    Value value;
     const char* error;
   };
   const Case cases[] = {
-      {"oauth-1", {{"operation", "get"}, {"value", nullptr}}, "Unsupported window"},
-      {"oauth-1", {{"operation", "set"}, {"value", "[]"}}, "Unsupported window"},
-      {"oauth-1", {{"operation", "delete"}}, "Unsupported window"},
-      {"main", {{"operation", "delete"}, {"value", nullptr}}, "Unsupported secure operation"},
-      {"main", {{"operation", "GET"}}, "Unsupported secure operation"},
-      {"main", {{"operation", "set"}, {"value", nullptr}}, "Missing secure value"},
-      {"main", {{"operation", "set"}}, "Missing secure value"},
-      {"main", {{"operation", "set"}, {"value", std::string(65537, 'x')}}, "Secure value too large"},
-      {"main", {{"value", "x"}},
-       "invalid args `operation` for command `personal_ai_vault`: command personal_ai_vault missing required key "
-       "operation"},
-      {"main", {{"operation", 1}}, "invalid args `operation` for command `personal_ai_vault`: invalid type: number, expected a string"},
-      {"main", {{"operation", "set"}, {"value", 5}},
-       "invalid args `value` for command `personal_ai_vault`: invalid type: number, expected a string or null"},
+      {"oauth-1", "get", std::nullopt, "Unsupported window"},
+      {"oauth-1", "set", "[]", "Unsupported window"},
+      {"oauth-1", "delete", std::nullopt, "Unsupported window"},
+      {"main", "delete", std::nullopt, "Unsupported secure operation"},
+      {"main", "GET", std::nullopt, "Unsupported secure operation"},
+      {"main", "", "[]", "Unsupported secure operation"},
+      {"main", "set", std::nullopt, "Missing secure value"},
+      {"main", "set", std::string(65537, 'x'), "Secure value too large"},
   };
   for (const auto& c : cases) {
     MemoryKeychain keychain;
     for (auto operation : {MemoryKeychain::Operation::add, MemoryKeychain::Operation::update,
                            MemoryKeychain::Operation::copy, MemoryKeychain::Operation::remove})
       keychain.inject(operation, Status::not_available);  // any touch would show as another error
-    EXPECT_EQ(error_of(c.window, c.args, keychain), c.error) << c.window << " " << c.args.dump().substr(0, 80);
+    EXPECT_EQ(error_of(c.window, c.operation, c.value, keychain), c.error) << c.window << " " << c.operation;
   }
 }
 
 TEST(Vault, MapsKeychainOutcomes) {
   MemoryKeychain keychain;
-  const json get = {{"operation", "get"}, {"value", nullptr}};
-  const json remove = {{"operation", "remove"}, {"value", nullptr}};
-  EXPECT_EQ(personal_ai_vault("main", kApp, get, keychain), nullptr);
-  EXPECT_EQ(personal_ai_vault("main", kApp, remove, keychain), nullptr) << "removing nothing is fine";
+  EXPECT_EQ(personal_ai_vault("main", kApp, "get", std::nullopt, keychain), nullptr);
+  EXPECT_EQ(personal_ai_vault("main", kApp, "remove", std::nullopt, keychain), nullptr) << "removing nothing is fine";
 
   ASSERT_EQ(keychain.add(vault_item(kApp), "\xff\xfe"), Status::success);
-  EXPECT_EQ(error_of("main", get, keychain), "Invalid secure data");
+  EXPECT_EQ(error_of("main", "get", std::nullopt, keychain), "Invalid secure data");
 
   keychain.inject(MemoryKeychain::Operation::copy, Status::not_available);
-  EXPECT_EQ(error_of("main", get, keychain), "Secure storage unavailable");
+  EXPECT_EQ(error_of("main", "get", std::nullopt, keychain), "Secure storage unavailable");
   keychain.inject(MemoryKeychain::Operation::remove, Status::not_available);
-  EXPECT_EQ(error_of("main", remove, keychain), "Secure storage unavailable");
+  EXPECT_EQ(error_of("main", "remove", std::nullopt, keychain), "Secure storage unavailable");
   keychain.inject(MemoryKeychain::Operation::update, Status::not_available);
-  EXPECT_EQ(error_of("main", {{"operation", "set"}, {"value", "[]"}}, keychain), "Secure storage unavailable");
+  EXPECT_EQ(error_of("main", "set", "[]", keychain), "Secure storage unavailable");
 
   keychain.clear_faults();
   std::string kept;
@@ -95,42 +90,41 @@ TEST(Vault, MapsKeychainOutcomes) {
 class VaultOnKeyring : public ::testing::Test {
  protected:
   void TearDown() override { keychain_.remove(vault_item(app_)); }
-  json call(const json& args) { return personal_ai_vault("main", app_, args, keychain_); }
+  json call(const std::string& operation, const Value& value = std::nullopt) {
+    return personal_ai_vault("main", app_, operation, value, keychain_);
+  }
 
   keychain::SecretServiceKeychain keychain_;
   std::string app_ = "com.holbek.tavrin.tests." + std::to_string(getpid());
 };
 
 TEST_F(VaultOnKeyring, StoresReplacesAndRemovesUpToTheLimit) {
-  const json get = {{"operation", "get"}, {"value", nullptr}};
-  EXPECT_EQ(call(get), nullptr);
+  EXPECT_EQ(call("get"), nullptr);
 
   const std::string first = R"([{"id":"a","secret":"sk-1","models":[]}])";
-  EXPECT_EQ(call({{"operation", "set"}, {"value", first}}), nullptr);
-  EXPECT_EQ(call(get), first);
+  EXPECT_EQ(call("set", first), nullptr);
+  EXPECT_EQ(call("get"), first);
 
   const std::string largest(65536, 'v');
-  EXPECT_EQ(call({{"operation", "set"}, {"value", largest}}), nullptr);
-  EXPECT_EQ(call(get), largest) << "set twice replaces the data";
+  EXPECT_EQ(call("set", largest), nullptr);
+  EXPECT_EQ(call("get"), largest) << "set twice replaces the data";
 
-  EXPECT_EQ(error_of("main", {{"operation", "set"}, {"value", largest + "v"}}, keychain_, app_),
-            "Secure value too large");
-  EXPECT_EQ(call(get), largest) << "a refused set keeps the old item";
+  EXPECT_EQ(error_of("main", "set", largest + "v", keychain_, app_), "Secure value too large");
+  EXPECT_EQ(call("get"), largest) << "a refused set keeps the old item";
 
-  EXPECT_EQ(error_of("oauth-1", {{"operation", "remove"}, {"value", nullptr}}, keychain_, app_), "Unsupported window");
-  EXPECT_EQ(error_of("oauth-1", get, keychain_, app_), "Unsupported window");
-  EXPECT_EQ(call(get), largest);
+  EXPECT_EQ(error_of("oauth-1", "remove", std::nullopt, keychain_, app_), "Unsupported window");
+  EXPECT_EQ(error_of("oauth-1", "get", std::nullopt, keychain_, app_), "Unsupported window");
+  EXPECT_EQ(call("get"), largest);
 
-  const json remove = {{"operation", "remove"}, {"value", nullptr}};
-  EXPECT_EQ(call(remove), nullptr);
-  EXPECT_EQ(call(remove), nullptr);
-  EXPECT_EQ(call(get), nullptr);
+  EXPECT_EQ(call("remove"), nullptr);
+  EXPECT_EQ(call("remove"), nullptr);
+  EXPECT_EQ(call("get"), nullptr);
 }
 
 TEST_F(VaultOnKeyring, TextWithHangulAndNulRoundTrips) {
   const std::string text("[{\"label\":\"\xed\x95\x9c\",\"secret\":\"a\0b\"}]", 31);
-  EXPECT_EQ(call({{"operation", "set"}, {"value", text}}), nullptr);
-  EXPECT_EQ(call({{"operation", "get"}}), text);
+  EXPECT_EQ(call("set", text), nullptr);
+  EXPECT_EQ(call("get"), text);
 }
 
 }  // namespace
