@@ -78,6 +78,8 @@ FakeProvider::FakeProvider() : dir_(make_certificates()) {
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("the fake provider cannot listen");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() does nothing before the loop runs, so a quick teardown would otherwise wait forever.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeProvider::~FakeProvider() {
