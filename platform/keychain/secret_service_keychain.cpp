@@ -65,6 +65,8 @@ Status write(const GenericPassword& item, std::string_view data) {
 
 }  // namespace
 
+// The Secret Service has no "add unless present": look first. Two processes adding the same item
+// at once may both succeed, the later data winning, which is what a replace would give anyway.
 Status SecretServiceKeychain::add(const GenericPassword& item, std::string_view data) {
   ValuePtr existing;
   const Status found = lookup(item, existing);
