@@ -54,9 +54,13 @@ FakeProvider::FakeProvider() : dir_(make_certificates()) {
       response.set_content(std::string(std::stoul(scenario.substr(5)), 'x'), "text/plain");
     } else if (scenario == "hold") {
       response.set_chunked_content_provider("text/event-stream", [this](size_t, httplib::DataSink& sink) {
+        unsigned generation;
+        {
+          std::lock_guard lock(mutex_);
+          generation = release_generation_;  // before the piece leaves, so no release is missed
+        }
         sink.write("data: first\n\n", 13);
         std::unique_lock lock(mutex_);
-        const auto generation = release_generation_;
         released_cv_.wait_for(lock, std::chrono::seconds(30), [&] { return release_generation_ != generation; });
         sink.done();
         return true;

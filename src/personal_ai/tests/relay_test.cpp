@@ -212,15 +212,28 @@ TEST_F(Relay, BodiesOverEightMillionBytesFail) {
   EXPECT_EQ(over.kinds(), (std::vector<std::string>{"ready", "status 200", "bytes"}));
 }
 
+TEST_F(Relay, ADuplicateIdIsRefusedWhileTheFirstRequestGoesOn) {
+  Channel first;
+  auto running = std::async(std::launch::async, [&] { return run("main", request_args("d", kCompletions, "hold"), first); });
+  ASSERT_TRUE(first.wait_for_bytes());
+
+  Channel duplicate;
+  EXPECT_EQ(run("main", request_args("d", kCompletions, "x"), duplicate), "Duplicate request");
+  EXPECT_TRUE(duplicate.kinds().empty()) << "the refused call sends nothing on its own channel";
+
+  provider_->release();
+  EXPECT_EQ(running.get(), "");
+  EXPECT_EQ(first.kinds(), (std::vector<std::string>{"ready", "status 200", "bytes", "done"}));
+  EXPECT_EQ(first.body(), "data: first\n\n");
+
+  Channel after;
+  EXPECT_EQ(run("main", request_args("d", kCompletions, "x"), after), "") << "the id is free once the first ended";
+}
+
 TEST_F(Relay, CancelAbortsARunningRequestAndFreesItsId) {
   Channel held;
   auto running = std::async(std::launch::async, [&] { return run("main", request_args("c", kCompletions, "hold"), held); });
   ASSERT_TRUE(held.wait_for_bytes());
-
-  // The running id refuses a second request, which sends nothing on its own channel.
-  Channel duplicate;
-  EXPECT_EQ(run("main", request_args("c", kCompletions, "x"), duplicate), "Duplicate request");
-  EXPECT_TRUE(duplicate.kinds().empty());
 
   // A cancel from another window, or for another id, changes nothing.
   EXPECT_EQ(personal_ai_cancel("oauth-1", "c", requests_), nullptr);
