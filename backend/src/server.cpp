@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include "api_error.h"
+#include "cors.h"
 #include "tokens.h"
 
 #include <chrono>
@@ -17,9 +18,10 @@ constexpr const char* kDevicePrefix = "Device ";
 BackendServer::BackendServer(ServerOptions options)
     : options_(std::move(options)), db_(options_.dataPath), identities_(db_) {
   http_.set_payload_max_length(options_.maxBodyBytes);
-  http_.set_pre_routing_handler([](const httplib::Request&, httplib::Response& res) {
+  http_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     res.set_header("x-request-id", newRequestId());
-    return httplib::Server::HandlerResponse::Unhandled;
+    return applyCrossOriginRules(req, res) ? httplib::Server::HandlerResponse::Handled
+                                           : httplib::Server::HandlerResponse::Unhandled;
   });
   // Answers that httplib produces itself (unknown path, oversized body) still get the error body.
   http_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
@@ -31,6 +33,7 @@ BackendServer::BackendServer(ServerOptions options)
     return httplib::Server::HandlerResponse::Handled;
   }));
   addIdentityRoutes(*this);
+  addFontRoutes(*this);
   if (options_.testMode) addTestRoutes(*this);
 }
 

@@ -42,6 +42,33 @@ TEST_F(BackendTest, EveryAnswerCarriesAFreshRequestId) {
   EXPECT_NE(first->get_header_value("x-request-id"), second->get_header_value("x-request-id"));
 }
 
+TEST_F(BackendTest, OnlyTheAppsOwnOriginsMayCallAcrossOrigins) {
+  const httplib::Headers preflight = {{"origin", "tavrin://localhost"},
+                                      {"access-control-request-method", "POST"},
+                                      {"access-control-request-headers", "authorization, content-type, idempotency-key"}};
+  auto answer = client_->Options("/api/v1/identity/bootstrap", preflight);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 204);
+  EXPECT_EQ(answer->get_header_value("access-control-allow-origin"), "tavrin://localhost");
+  EXPECT_NE(answer->get_header_value("access-control-allow-headers").find("idempotency-key"), std::string::npos);
+  EXPECT_NE(answer->get_header_value("access-control-allow-methods").find("DELETE"), std::string::npos);
+
+  auto call = post("/api/v1/sessions/refresh", R"({"refreshToken":"unknown"})", {{"origin", "http://localhost:8081"}});
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->status, 401);
+  EXPECT_EQ(call->get_header_value("access-control-allow-origin"), "http://localhost:8081");
+  EXPECT_EQ(call->get_header_value("access-control-expose-headers"), "x-request-id");
+
+  for (const char* origin : {"http://evil.example", "tavrin://localhost.evil.example", "null"}) {
+    SCOPED_TRACE(origin);
+    auto refused = client_->Options("/api/v1/identity/bootstrap",
+                                    {{"origin", origin}, {"access-control-request-method", "POST"}});
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->has_header("access-control-allow-origin"));
+    EXPECT_NE(refused->status, 204);
+  }
+}
+
 TEST_F(BackendTest, TestHooksExistOnlyInTestMode) {
   EXPECT_EQ(client_->Get("/test/v1/calls")->status, 404);
   TearDown();

@@ -1,0 +1,17 @@
+// The exported C functions of the bridge module.
+#include "TavrinCloudKit/tavrin_cloudkit.h"
+
+#include <cstdlib>
+
+#include "TavrinCloudKit/bridge_call.h"
+#include "TavrinCloudKit/cloudkit_request.h"
+#include "TavrinCloudKit/utf8.h"
+
+extern "C" char* tavrin_cloudkit_request(const char* request) {
+  using namespace tavrin::bridge;
+  // Callers never pass NULL; should one, it reads as an empty request rather than crashing.
+  return reply_from_task(decode_utf8_lossy(request == nullptr ? "" : request), perform_cloudkit_request,
+                         kCloudKitEncodingFailedReply);
+}
+
+extern "C" void tavrin_cloudkit_free(char* reply) { std::free(reply); }

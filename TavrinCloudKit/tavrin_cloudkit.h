@@ -1,0 +1,26 @@
+/* The bridge module's C interface. Every string function takes a NUL-terminated UTF-8 request
+   that the caller owns for the duration of the call and answers a new NUL-terminated UTF-8
+   JSON text that the caller owns and must release with tavrin_cloudkit_free, or NULL when no
+   reply could be produced. */
+#ifndef TAVRIN_CLOUDKIT_H
+#define TAVRIN_CLOUDKIT_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define TAVRIN_EXPORT __attribute__((visibility("default")))
+
+/* Performs one CloudKit request (a JSON object) and answers the reply envelope: {"ok":true,
+   "value":...} or {"ok":false,"error":{"code","message"[,"retryAfterSeconds"]}}. Blocks the
+   calling thread until the work, done on the general task pool, has finished. */
+TAVRIN_EXPORT char* tavrin_cloudkit_request(const char* request);
+
+/* Releases a reply of any string function of this module; NULL is accepted and ignored. */
+TAVRIN_EXPORT void tavrin_cloudkit_free(char* reply);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

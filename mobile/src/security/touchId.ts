@@ -1,0 +1,99 @@
+import { z } from 'zod';
+
+/** What `biometric_availability` answers: whether a Touch ID prompt can be offered, and why not. */
+export interface BiometricAvailability {
+  available: boolean;
+  kinds: string[];
+  reason: string | null;
+}
+
+/** What `authenticate_biometric` answers: whether the user authenticated, and why not. */
+export interface BiometricAuthenticationResult {
+  success: boolean;
+  reason: string | null;
+}
+
+/** The failure reasons the page knows, each with a message under `biometricFailureKey`. */
+export type BiometricFailureReason =
+  | 'unsupported-platform'
+  | 'missing-hardware'
+  | 'not-enrolled'
+  | 'disconnected'
+  | 'lockout'
+  | 'passcode-not-set'
+  | 'not-interactive'
+  | 'not-available'
+  | 'failed'
+  | 'cancelled';
+
+/** English texts of the failure messages, by reason (key "security.biometric.failure." + reason). */
+export const biometricFailureMessages: Record<BiometricFailureReason, string> = {
+  'unsupported-platform': 'Biometrics are not supported here.',
+  'missing-hardware': 'No biometric hardware is available.',
+  'not-enrolled': 'Register your biometrics in device settings.',
+  disconnected: 'Check the connection to your Touch ID device.',
+  lockout: 'Biometrics are locked. Unlock with your device password and try again.',
+  'passcode-not-set': 'Set a login password in device settings.',
+  'not-interactive': 'Activate the app and try authentication again.',
+  'not-available': 'Biometrics could not start. Please try again.',
+  failed: 'Biometrics did not match. Try again or enter your password.',
+  cancelled: 'Authentication was canceled. Try again or enter your password.',
+};
+
+const availabilitySchema = z.object({
+  available: z.boolean(),
+  kinds: z.array(z.string()),
+  reason: z.string().nullable(),
+});
+
+const authenticationSchema = z.object({
+  success: z.boolean(),
+  reason: z.string().nullable(),
+});
+
+// seam: the shell client of mobile/src/shell (its `invoke` and `isInsideShell`) replaces these two
+// helpers once it is in main; until then they speak to the object the shell injects, as it does.
+interface ShellInvoker {
+  invoke(name: string, args: object): Promise<unknown>;
+}
+
+function shellInvoker(): ShellInvoker | null {
+  const value: unknown = (globalThis as Record<string, unknown>).__TAVRIN_INTERNALS__;
+  if (typeof value !== 'object' || value === null) return null;
+  return typeof (value as Record<string, unknown>).invoke === 'function' ? (value as ShellInvoker) : null;
+}
+
+async function call<T>(name: string, args: object, schema: z.ZodType<T>): Promise<T> {
+  const shell = shellInvoker();
+  if (!shell) throw new Error('Desktop shell unavailable');
+  const answer = schema.safeParse(await shell.invoke(name, args));
+  if (!answer.success) throw new Error(`Unexpected answer from ${name}`);
+  return answer.data;
+}
+
+/** The page's client of the shell's Touch ID commands. Outside the shell it answers without a call. */
+export const biometricAuthenticator = {
+  /** Whether a Touch ID prompt can be offered; outside the shell "unsupported-platform". */
+  async getAvailability(): Promise<BiometricAvailability> {
+    if (!shellInvoker()) return { available: false, kinds: [], reason: 'unsupported-platform' };
+    return call('biometric_availability', {}, availabilitySchema);
+  },
+
+  /** Shows the Touch ID prompt with `message` and a cancel button titled `cancelLabel`; outside the
+   * shell "not-available". A failed command call rejects with the shell's error text. */
+  async authenticate(message: string, cancelLabel: string): Promise<BiometricAuthenticationResult> {
+    if (!shellInvoker()) return { success: false, reason: 'not-available' };
+    return call('authenticate_biometric', { localizedReason: message, cancelLabel }, authenticationSchema);
+  },
+};
+
+/** True when a prompt may be attempted: available, or refused only because the last prompt was
+ * cancelled or the app was not active. */
+export function canAttemptBiometricAuthentication(availability: BiometricAvailability): boolean {
+  return availability.available || availability.reason === 'cancelled' || availability.reason === 'not-interactive';
+}
+
+/** The translation key of a failure reason; no reason counts as "not-available". */
+export function biometricFailureKey(reason: string | null | undefined): string {
+  return `security.biometric.failure.${reason ?? 'not-available'}`;
+}

@@ -1,0 +1,75 @@
+import { spawn, type ChildProcess } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+
+/** A running backend stand-in in test mode, with its test hooks. */
+export interface BackendStandIn {
+  /** Base address, e.g. "http://127.0.0.1:41234". */
+  url: string;
+  /** How often each route ran, by route pattern. */
+  calls(): Promise<Record<string, number>>;
+  /** Lets an access token expire now on the server. */
+  expireAccessToken(accessToken: string): Promise<void>;
+  /** Revokes the whole session of an access token (its refresh token is refused too). */
+  revokeSession(accessToken: string): Promise<void>;
+  stop(): Promise<void>;
+}
+
+const repositoryRoot = fileURLToPath(new URL('../../../', import.meta.url));
+
+/** The built stand-in: build/bin first, then build-test/bin; a clear error when neither exists. */
+export function backendBinary(): string {
+  const candidates = ['build/bin/tavrin-backend', 'build-test/bin/tavrin-backend'].map((path) => join(repositoryRoot, path));
+  const found = candidates.find((path) => existsSync(path));
+  if (!found) {
+    throw new Error(`The backend stand-in is not built (looked for ${candidates.join(' and ')}); build it with `
+      + '"cmake -S . -B build -G Ninja -DTAVRIN_TESTS=OFF && cmake --build build --target tavrin-backend"');
+  }
+  return found;
+}
+
+function firstLine(child: ChildProcess): Promise<string> {
+  return new Promise((resolve, reject) => {
+    let errors = '';
+    child.stderr?.on('data', (chunk: Buffer) => { errors += chunk.toString(); });
+    const lines = createInterface({ input: child.stdout! });
+    lines.once('line', (line) => { lines.close(); resolve(line.trim()); });
+    child.once('error', reject);
+    child.once('exit', (code) => reject(new Error(`The backend stand-in ended (${code}) before listening: ${errors}`)));
+  });
+}
+
+async function post(url: string, body: unknown): Promise<void> {
+  const response = await fetch(url, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) });
+  if (!response.ok) throw new Error(`${url} answered ${response.status}`);
+}
+
+/** Starts the stand-in in test mode on a free loopback port with its data in a fresh temporary file. */
+export async function startBackendStandIn(): Promise<BackendStandIn> {
+  const directory = mkdtempSync(join(tmpdir(), 'tavrin-backend-'));
+  const child = spawn(backendBinary(), ['--port', '0', '--data', join(directory, 'backend.sqlite'), '--test-mode'], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const url = await firstLine(child).catch((error: unknown) => {
+    rmSync(directory, { recursive: true, force: true });
+    throw error;
+  });
+  const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));
+  return {
+    url,
+    async calls() {
+      const response = await fetch(`${url}/test/v1/calls`);
+      return ((await response.json()) as { data: Record<string, number> }).data;
+    },
+    expireAccessToken: (accessToken) => post(`${url}/test/v1/sessions/expire`, { accessToken }),
+    revokeSession: (accessToken) => post(`${url}/test/v1/sessions/revoke`, { accessToken }),
+    async stop() {
+      if (child.exitCode === null) child.kill('SIGTERM');
+      await exited;
+      rmSync(directory, { recursive: true, force: true });
+    },
+  };
+}

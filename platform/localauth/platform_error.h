@@ -1,0 +1,38 @@
+#pragma once
+// Errors as the local-authentication platform reports them.
+
+#include <cstdint>
+#include <string>
+
+namespace tavrin::platform::localauth {
+
+/// A failure the platform reports: its own numeric code (64 bits wide, as the platform's integers
+/// are) and its localized description.
+struct PlatformError {
+  std::int64_t code = 0;
+  std::string message;
+};
+
+/// The platform's error codes of local authentication.
+namespace codes {
+inline constexpr std::int64_t authentication_failed = -1;
+inline constexpr std::int64_t user_cancel = -2;
+inline constexpr std::int64_t user_fallback = -3;
+inline constexpr std::int64_t system_cancel = -4;
+inline constexpr std::int64_t passcode_not_set = -5;
+inline constexpr std::int64_t biometry_not_available = -6;
+inline constexpr std::int64_t biometry_not_enrolled = -7;
+inline constexpr std::int64_t biometry_lockout = -8;
+inline constexpr std::int64_t app_cancel = -9;
+inline constexpr std::int64_t invalid_context = -10;
+inline constexpr std::int64_t companion_not_available = -11;
+inline constexpr std::int64_t not_interactive = -1004;
+}  // namespace codes
+
+/// The platform's localized description of one of its codes; a generic text for codes it does not name.
+std::string describe(std::int64_t code);
+
+/// The error the platform raises for `code`, with its own description.
+PlatformError platform_error(std::int64_t code);
+
+}  // namespace tavrin::platform::localauth

@@ -1,0 +1,141 @@
+#include "app_impl.h"
+#include "main_thread.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+namespace tavrin::shell {
+namespace {
+
+// The shell stands in for the Mac one, so pages see the Mac WebKit user agent.
+constexpr const char* user_agent =
+    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko)";
+
+GPtr<WebKitWebContext> make_web_context(const std::filesystem::path& data_dir) {
+  const auto data = (data_dir / "webkit").string();
+  const auto cache = (data_dir / "cache").string();
+  GPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+  GPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
+  if (!context) throw ShellError("cannot create the web context");
+  return context;
+}
+
+}  // namespace
+
+std::filesystem::path default_data_directory(const std::string& identifier) {
+  if (const char* dir = std::getenv("TAVRIN_DATA_DIR"); dir && *dir) return dir;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / identifier;
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home ? home : ".") / ".local" / "share" / identifier;
+}
+
+Window* App::Impl::window_for_view(WebKitWebView* view) {
+  for (auto& [label, window] : windows) {
+    if (window->impl().view == view) return window.get();
+  }
+  return nullptr;
+}
+
+App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+App::~App() {
+  // Close what is left while the run time still exists; pending work holds no window pointers.
+  while (!impl_->windows.empty()) gtk_widget_destroy(impl_->windows.begin()->second->impl().window);
+}
+
+Window& App::create_window(const WindowOptions& options) {
+  if (impl_->windows.contains(options.label)) throw ShellError("a window labelled `" + options.label + "` already exists");
+  auto window = build_window(*this, options, nullptr);
+  auto& result = *window;
+  impl_->windows.emplace(options.label, std::move(window));
+  gtk_widget_show_all(result.impl().window);
+  return result;
+}
+
+Window& App::create_popup_window(const WindowOptions& options, const PopupRequest& request) {
+  if (impl_->windows.contains(options.label)) throw ShellError("a window labelled `" + options.label + "` already exists");
+  auto window = build_window(*this, options, static_cast<WebKitWebView*>(request.opener_view));
+  auto& result = *window;
+  impl_->windows.emplace(options.label, std::move(window));
+  return result;  // shown on ready-to-show, once WebKit has the requested window features
+}
+
+Window* App::window(std::string_view label) {
+  auto it = impl_->windows.find(label);
+  return it == impl_->windows.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> App::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : impl_->windows) labels.push_back(label);
+  return labels;
+}
+
+Runtime& App::runtime() { return *impl_->runtime; }
+
+FileScope& App::file_scope() { return impl_->files; }
+
+void* App::state_of(const std::type_index& type) {
+  auto it = impl_->states.find(type);
+  if (it == impl_->states.end()) throw ShellError(std::string("no managed state of type ") + type.name());
+  return it->second.get();
+}
+
+int App::run() {
+  impl_->running = true;
+  gtk_main();
+  impl_->running = false;
+  return impl_->exit_status;
+}
+
+void App::exit(int status) {
+  impl_->exit_status = status;
+  if (impl_->running) gtk_main_quit();
+}
+
+Builder::Builder() = default;
+Builder::~Builder() = default;
+
+Builder& Builder::setup(std::function<void(App&)> hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::on_page_load(std::function<void(Window&, bool)> hook) {
+  page_load_ = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::invoke_handler(CommandHandler handler) {
+  handler_ = std::move(handler);
+  return *this;
+}
+
+std::unique_ptr<App> Builder::build(ShellContext context) {
+  mark_main_thread();
+  if (!gtk_init_check(nullptr, nullptr)) throw ShellError("cannot open the display");
+  auto impl = std::make_unique<App::Impl>();
+  const auto data_dir = default_data_directory(context.identifier);
+  std::error_code error;
+  std::filesystem::create_directories(data_dir, error);
+  if (error) throw ShellError("cannot create " + data_dir.string() + ": " + error.message());
+  impl->context = std::move(context);
+  impl->web_context = make_web_context(data_dir);
+  impl->settings.reset(webkit_settings_new());
+  webkit_settings_set_user_agent(impl->settings.get(), user_agent);
+  const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+  impl->runtime = std::make_unique<Runtime>(cores, 16);
+  impl->states = std::move(states_);
+  impl->extensions = std::move(extensions_);
+  impl->handler = std::move(handler_);
+  impl->page_load = std::move(page_load_);
+  auto app = std::make_unique<App>(std::move(impl));
+  register_asset_scheme(*app);
+  register_ipc_scheme(*app);
+  if (setup_) setup_(*app);
+  return app;
+}
+
+}  // namespace tavrin::shell

@@ -1,0 +1,49 @@
+#pragma once
+// Private state of App and Window (GTK and WebKit types stay inside platform/shell).
+
+#include "app.h"
+#include "file_scope.h"
+#include "gobject_ptr.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace tavrin::shell {
+
+struct Window::Impl {
+  App* app = nullptr;
+  std::string label;
+  GtkWidget* window = nullptr;  // owned by GTK's toplevel list until destroyed
+  WebKitWebView* view = nullptr;
+  WindowOptions options;
+  bool fullscreen = false;
+};
+
+struct App::Impl {
+  ShellContext context;
+  GPtr<WebKitWebContext> web_context;
+  GPtr<WebKitSettings> settings;
+  std::unique_ptr<Runtime> runtime;
+  FileScope files;
+  std::map<std::type_index, std::shared_ptr<void>> states;
+  std::map<std::string, ExtensionCommand, std::less<>> extensions;
+  CommandHandler handler;
+  std::function<void(Window&, bool)> page_load;
+  std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
+  int exit_status = 0;
+  bool running = false;
+
+  /// The window whose web view is `view`, or nullptr.
+  Window* window_for_view(WebKitWebView* view);
+};
+
+/// Registers the "tavrin" asset scheme on the application's web context.
+void register_asset_scheme(App& app);
+/// Registers the "ipc" command transport on the application's web context.
+void register_ipc_scheme(App& app);
+/// Source of the bridge script that defines window.__TAVRIN_INTERNALS__ on application pages.
+const char* bridge_script();
+/// Builds the GTK window and web view for `options`; the view is related to `opener` if given.
+std::unique_ptr<Window> build_window(App& app, const WindowOptions& options, WebKitWebView* opener);
+
+}  // namespace tavrin::shell

@@ -1,0 +1,80 @@
+#pragma once
+// A shell window: one GTK window holding one web view, known to the application by its label.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrin::shell {
+
+class App;
+class Window;
+
+/// Origin of the application's own pages (the asset scheme).
+inline constexpr const char* app_origin = "tavrin://localhost";
+
+/// True when `uri` is a page of the application's own asset table.
+bool is_app_uri(const std::string& uri);
+
+/// A page's request to open a further window (`window.open` and target links).
+struct PopupRequest {
+  std::string url;       ///< the requested URL as the web view parsed it
+  void* opener_view;     ///< the opener's web view; the new view must be related to it
+};
+
+/// Everything a window is built from.
+struct WindowOptions {
+  std::string label;
+  /// An application page ("index.html": loaded from the asset scheme) or an absolute URI.
+  /// Ignored for pop-ups, whose page is loaded by the opener's request.
+  std::string url;
+  std::string title;
+  double width = 800;
+  double height = 600;
+  std::optional<std::pair<double, double>> min_size;
+  /// Scripts run at document start in the top frame on every load (main window only).
+  std::vector<std::string> initialization_scripts;
+  /// Refuse sub-frames and every navigation away from the application's own pages.
+  bool app_pages_only = false;
+  /// Serves the page's requests for new windows; without it such requests are refused.
+  /// Returning nullptr refuses one request.
+  std::function<Window*(App&, const PopupRequest&)> on_new_window;
+  /// Called on the main thread whenever the page's document title changes.
+  std::function<void(Window&, const std::string&)> on_title_changed;
+};
+
+/// A live window. Use it on the main thread only; it is destroyed when the window closes, so
+/// look it up by label (App::window) instead of keeping the pointer.
+class Window {
+ public:
+  struct Impl;
+  explicit Window(std::unique_ptr<Impl> impl);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  const std::string& label() const;
+  std::string title() const;
+  void set_title(const std::string& title);
+  /// URI of the page the web view shows now ("" before the first load).
+  std::string current_uri() const;
+  bool is_fullscreen() const;
+  void set_fullscreen(bool fullscreen);
+  /// True when this window is the active (focused) top-level window.
+  bool is_focused() const;
+  /// Gives keyboard focus to the window's web view.
+  void focus_webview();
+  /// Runs a script in the page's top frame (fire and forget).
+  void evaluate_script(const std::string& script);
+  /// Asks the page to close (it may save first), then closes the window.
+  void close();
+
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tavrin::shell

@@ -1,0 +1,36 @@
+// The dispatcher's table: one row per application command. Each row decodes its arguments in the
+// order listed and hands them to the command's body, which lives with the capability that owns it.
+
+#include "frame/dispatcher.h"
+
+#include "biometric/authenticate_biometric.h"
+#include "biometric/biometric_availability.h"
+#include "cloudkit/cloudkit_request.h"
+
+namespace tavrin::frame {
+
+std::vector<CommandRow> command_table(const FrameServices& services) {
+  return {
+      {"toggle_fullscreen", Runs::main_thread, [](const CommandCall& c) { return toggle_fullscreen(c.window()); }},
+      {"focus_writing_webview", Runs::main_thread, [](const CommandCall& c) { return focus_writing_webview(c.window()); }},
+      {"startup_diagnostic", Runs::main_thread, [](const CommandCall& c) { return startup_diagnostic(c.text("message")); }},
+      {"google_oauth_open_browser", Runs::main_thread,
+       [open = services.open_browser](const CommandCall& c) { return open_authorization_url(google_sign_in, c.text("url"), open); }},
+      {"apple_oauth_open_browser", Runs::main_thread,
+       [open = services.open_browser](const CommandCall& c) { return open_authorization_url(apple_sign_in, c.text("url"), open); }},
+      {"read_reference_file", Runs::main_thread,
+       [bridge = services.reference_bridge](const CommandCall& c) { return read_reference_file(c.text("path"), bridge); }},
+      {"biometric_availability", Runs::async_pool,
+       [](const CommandCall&) { return nlohmann::json(biometric::to_json(biometric::check_biometric_availability())); }},
+      {"authenticate_biometric", Runs::async_pool,
+       [](const CommandCall& c) {
+         auto reason = c.text("localizedReason");
+         auto cancel_label = c.text("cancelLabel");
+         return nlohmann::json(biometric::to_json(biometric::authenticate_with_biometrics(reason, cancel_label)));
+       }},
+      {"cloudkit_request", Runs::async_pool,
+       [](const CommandCall& c) { return cloudkit_command::cloudkit_request(c.window_label(), c.any("request")); }},
+  };
+}
+
+}  // namespace tavrin::frame

@@ -1,0 +1,122 @@
+#include "frame/startup.h"
+
+#include "frame/main_window.h"
+#include "personal_ai/requests.h"
+#include "shell/main_thread.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace tavrin::frame {
+namespace {
+
+constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::exit(101);
+}
+
+struct ContextJob {
+  context::AssetTable assets;
+  std::optional<context::StartupContext> result;
+  std::string failure;
+};
+
+void* build_context_job(void* data) {
+  auto& job = *static_cast<ContextJob*>(data);
+  try {
+    job.result.emplace(context::buildContext(std::move(job.assets)));
+  } catch (const std::exception& error) {
+    job.failure = error.what();
+  }
+  return nullptr;
+}
+
+// seam: native menu bar comes with the menu issue; until then the application's menu bar is empty.
+void install_menu_bar(shell::App&) {}
+
+// The start-up task, on the async run time: has the main window opened on the main thread; a
+// window that cannot be built ends the process with status 1. Nobody waits for the task.
+// seam: update check comes with the updater issue; until then the task opens the main window directly.
+void start_startup_task(shell::App& app, std::string product_name, std::function<void(shell::App&)> opened) {
+  app.runtime().spawn([&app, product_name = std::move(product_name), opened = std::move(opened)](std::stop_token) {
+    try {
+      shell::run_on_main([&] {
+        open_main_window(app, product_name);
+        if (opened) opened(app);
+      });
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "Cannot open Tavrin: %s\n", error.what());
+      shell::post_to_main([&app] { app.exit(1); });
+    }
+  });
+}
+
+}  // namespace
+
+context::StartupContext build_context_on_thread(context::AssetTable assets) {
+  ContextJob job{std::move(assets), std::nullopt, {}};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, context_stack_size);
+  pthread_t thread;
+  const int created = pthread_create(&thread, &attributes, build_context_job, &job);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(created));
+  pthread_setname_np(thread, "tavrin-context");
+  pthread_join(thread, nullptr);
+  if (!job.result) {
+    std::fprintf(stderr, "creating the start-up context panicked: %s\n", job.failure.c_str());
+    std::exit(101);
+  }
+  return std::move(*job.result);
+}
+
+int run(context::AssetTable assets, LaunchOptions options) {
+  auto rows = command_table(options.services);
+  for (auto& row : options.extra_commands) rows.push_back(std::move(row));
+
+  shell::Builder builder;
+  // The product name is read from the context once it exists (the hook runs after that).
+  auto product_name = std::make_shared<std::string>();
+  builder.setup([product_name, opened = options.on_main_window](shell::App& app) {
+    install_menu_bar(app);
+    start_startup_task(app, *product_name, opened);
+  });
+  builder.on_page_load([](shell::Window&, bool) {});  // the shell attaches no behaviour to page loads
+  builder.dialog_extension();
+  builder.file_system_extension();
+  builder.manage(std::make_shared<personal_ai::Requests>());
+  builder.invoke_handler(Dispatcher(std::move(rows)));
+
+  auto context = std::make_shared<const context::StartupContext>(build_context_on_thread(std::move(assets)));
+
+  *product_name = context->config().identity.productName;
+  shell::ShellContext shell_context;
+  shell_context.identifier = context->config().identity.identifier;
+  shell_context.assets = [context](const std::string& url) -> std::optional<shell::AssetResponse> {
+    try {
+      auto answer = context->requestAsset(url);
+      return shell::AssetResponse{answer.status, answer.contentType, std::move(answer.headers), std::move(answer.body)};
+    } catch (const context::AssetNotFound&) {
+      return std::nullopt;
+    }
+  };
+  shell_context.grant = [context](std::string_view command, std::string_view window) {
+    return context->grant().check(command, window, true) == context::GrantDecision::Allowed;
+  };
+  try {
+    auto app = builder.build(std::move(shell_context));
+    return app->run();
+  } catch (const std::exception& error) {
+    fatal(std::string("failed to run Tavrin desktop shell: ") + error.what());
+  }
+}
+
+}  // namespace tavrin::frame

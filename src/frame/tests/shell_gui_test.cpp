@@ -1,0 +1,133 @@
+// Drives the real shell under X: the program's start-up runs with a fixture web build as its asset
+// table and a few test-only commands through which the fixture pages report what they saw.
+
+#include "frame/startup.h"
+#include "shell/main_thread.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace tavrin::frame {
+namespace {
+
+using nlohmann::json;
+
+struct Observed {
+  json checks;
+  std::vector<json> popups;
+  json foreign;
+  std::map<std::string, std::string> titles;  // window label -> title, at the end
+  int recorded = 0;                           // runs of test_record (must stay 0)
+  int status = -1;
+};
+
+class Harness {
+ public:
+  explicit Harness(std::string remote_url) : remote_url_(std::move(remote_url)) {}
+
+  LaunchOptions options() {
+    LaunchOptions options;
+    options.on_main_window = [this](shell::App& app) { app_ = &app; };
+    options.extra_commands = {
+        {"test_echo", Runs::async, [](const CommandCall& c) { return c.any("value"); }},
+        {"test_channel", Runs::async,
+         [](const CommandCall& c) {
+           const auto count = c.any("count").get<int>();
+           auto send = c.channel("channel");
+           for (int n = 0; n < count; ++n) send({{"n", n}});
+           return json(count);
+         }},
+        {"test_record", Runs::main_thread, [this](const CommandCall&) { ++seen.recorded; return json(nullptr); }},
+        {"test_step", Runs::main_thread, [this](const CommandCall& c) { return step(c.any("step").get<std::string>(), c); }},
+    };
+    return options;
+  }
+
+  Observed seen;
+
+ private:
+  json step(const std::string& name, const CommandCall& call) {
+    if (name == "checks") {
+      seen.checks = call.any("results");
+      app_->window("main")->evaluate_script("openPopups()");
+    } else if (name == "popup") {
+      seen.popups.push_back({{"window", call.window_label()}, {"title", call.text("title")}});
+      if (seen.popups.size() == 2) {
+        app_->window("main")->evaluate_script("probeForeignPages(" + json(remote_url_).dump() + ")");
+      }
+    } else if (name == "foreign") {
+      seen.foreign = {{"blank", call.text("blank")}, {"remote", call.text("remote")}};
+      finish();
+    } else {
+      seen.checks = {{"page failed", {{"ok", false}, {"detail", call.any("error")}}}};
+      finish();
+    }
+    return nullptr;
+  }
+
+  void finish() {
+    // Titles follow pages asynchronously; give them a moment before reading.
+    shell::post_to_main([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      for (const auto& label : app_->window_labels()) seen.titles[label] = app_->window(label)->title();
+      app_->exit(0);
+    });
+  }
+
+  std::string remote_url_;
+  shell::App* app_ = nullptr;
+};
+
+TEST(ShellUnderX, PagesCommandsChannelsAndPopups) {
+  httplib::Server remote;
+  remote.Get("/remote.html", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(R"(<!doctype html><title>Remote sign-in</title><script>
+      fetch('ipc://localhost/test_record', {method: 'POST', body: '{}'})
+        .then((r) => r.text().then((t) => 'answered ' + r.status + ' ' + t), (e) => 'network error')
+        .then((result) => window.opener.postMessage(result, '*'));
+    </script>)", "text/html");
+  });
+  const int port = remote.bind_to_any_port("127.0.0.1");
+  std::thread server([&] { remote.listen_after_bind(); });
+
+  Harness harness("http://127.0.0.1:" + std::to_string(port) + "/remote.html");
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 900 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!done) std::_Exit(3);  // a hung page must not hang the suite
+  });
+  harness.seen.status = run(context::embeddedAssetTable(), harness.options());
+  done = true;
+  watchdog.join();
+  remote.stop();
+  server.join();
+
+  const auto& seen = harness.seen;
+  EXPECT_EQ(seen.status, 0);
+  ASSERT_TRUE(seen.checks.is_object()) << seen.checks.dump();
+  EXPECT_GE(seen.checks.size(), 19u);
+  for (const auto& [name, result] : seen.checks.items()) {
+    EXPECT_TRUE(result.value("ok", false)) << name << ": " << result.dump();
+  }
+
+  ASSERT_EQ(seen.popups.size(), 2u);
+  std::map<std::string, std::string> popup_pages;
+  for (const auto& popup : seen.popups) popup_pages[popup["window"]] = popup["title"];
+  EXPECT_EQ(popup_pages, (std::map<std::string, std::string>{{"oauth-1", "Popup One"}, {"oauth-2", "Popup Two"}}));
+  EXPECT_EQ(seen.titles.at("main"), "Tavrin");
+  EXPECT_EQ(seen.titles.at("oauth-1"), "Popup One");
+  EXPECT_EQ(seen.titles.at("oauth-2"), "Popup Two");
+  EXPECT_EQ(seen.titles.at("oauth-3"), "about:blank");  // no page title: keeps the requested URL
+  EXPECT_EQ(seen.titles.at("oauth-4"), "Remote sign-in");
+
+  EXPECT_EQ(seen.foreign.value("blank", ""), "400 Command test_record not allowed from this page");
+  EXPECT_EQ(seen.foreign.value("remote", ""), "network error");  // refused; the page may not even read why
+  EXPECT_EQ(seen.recorded, 0);
+}
+
+}  // namespace
+}  // namespace tavrin::frame
