@@ -43,9 +43,7 @@ std::vector<CommandRow> command_table(const FrameServices& services) {
          request.method = c.text("method");
          request.headers = c.text_map("headers");
          request.body = c.optional_text("body");
-         // seam: shell::ChannelSender takes nlohmann::json, whose keys come out sorted; the relay's
-         // messages keep ready, status, bytes, done only once the sender takes ordered_json.
-         personal_ai::ChannelSender channel = [send = c.channel("channel")](const nlohmann::ordered_json& m) { send(m); };
+         auto channel = c.channel("channel");
          return personal_ai::personal_ai_request(c.window_label(), request, channel, c.requests());
        }},
       {"personal_ai_cancel", Runs::main_thread,
