@@ -1,5 +1,5 @@
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { execFile, spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
@@ -58,18 +58,39 @@ async function browser(): Promise<Record<string, Timings>> {
   }
 }
 
+// The same page inside the shell (WebKitGTK), on a fresh profile; no figures when the program is not built.
+async function shell(): Promise<Record<string, Timings>> {
+  const program = process.env.TAVRIN_BENCH_STORE_SHELL ?? join(ROOT, 'build/bin/tavrin-bench-store-shell');
+  if (!existsSync(program)) {
+    console.log(`shell: ${program} is not built (target tavrin-bench-store-shell); shell figures skipped`);
+    return {};
+  }
+  const profile = mkdtempSync(join(tmpdir(), 'tavrin-bench-profile-'));
+  try {
+    const output = await new Promise<string>((resolve, reject) => {
+      execFile(program, [], { env: { ...process.env, TAVRIN_DATA_DIR: profile }, timeout: 900_000, maxBuffer: 1 << 20 },
+        (failure, stdout) => (failure ? reject(failure) : resolve(stdout)));
+    });
+    const timings = JSON.parse(output.trim().split('\n').at(-1) ?? '{}') as Record<string, Timings> & { error?: string };
+    if (timings.error) throw new Error(`shell: ${timings.error}`);
+    return timings;
+  } finally {
+    rmSync(profile, { recursive: true, force: true });
+  }
+}
+
 const OPERATIONS: [keyof Timings, string][] = [
   ['smallWrite', 'small write transaction'], ['hundredRows', '100-row transaction'],
   ['pointSelect', 'point SELECT'], ['repeatedScan', 'repeated LIKE scan'],
 ];
 
 const baseline = await native();
-const measured = await browser();
+const measured = { ...await browser(), ...await shell() };
 console.log(`database: ${baseline.megabytes} MB native, ${measured['worker, owner window'].megabytes} MB in the worker`);
-console.log(['operation'.padEnd(26), 'native ms'.padStart(10), ...Object.keys(measured).flatMap((name) => [`${name} ms`.padStart(30), 'ratio'.padStart(8)])].join(''));
-for (const [key, label] of OPERATIONS) {
-  const cells = Object.values(measured).flatMap((timings) => [
-    timings[key].toFixed(2).padStart(30), `${(timings[key] / baseline[key]).toFixed(1)}x`.padStart(8),
-  ]);
-  console.log([label.padEnd(26), baseline[key].toFixed(2).padStart(10), ...cells].join(''));
-}
+console.log(['configuration'.padEnd(26), ...OPERATIONS.map(([, label]) => label.padStart(26))].join(''));
+const row = (name: string, timings: Timings) => console.log([name.padEnd(26), ...OPERATIONS.map(([key]) => {
+  const ratio = name === 'native SQLite' ? '' : ` (${(timings[key] / baseline[key]).toFixed(1)}x)`;
+  return `${timings[key].toFixed(2)} ms${ratio}`.padStart(26);
+})].join(''));
+row('native SQLite', baseline);
+for (const [name, timings] of Object.entries(measured)) row(name, timings);
