@@ -59,6 +59,7 @@ async function browser(): Promise<Record<string, Timings>> {
 }
 
 // The same page inside the shell (WebKitGTK), on a fresh profile; no figures when the program is not built.
+// Leak reports of a sanitizer build (libraries' own caches) are not the benchmark's concern.
 async function shell(): Promise<Record<string, Timings>> {
   const program = process.env.TAVRIN_BENCH_STORE_SHELL ?? join(ROOT, 'build/bin/tavrin-bench-store-shell');
   if (!existsSync(program)) {
@@ -68,7 +69,7 @@ async function shell(): Promise<Record<string, Timings>> {
   const profile = mkdtempSync(join(tmpdir(), 'tavrin-bench-profile-'));
   try {
     const output = await new Promise<string>((resolve, reject) => {
-      execFile(program, [], { env: { ...process.env, TAVRIN_DATA_DIR: profile }, timeout: 900_000, maxBuffer: 1 << 20 },
+      execFile(program, [], { env: { ASAN_OPTIONS: 'detect_leaks=0', ...process.env, TAVRIN_DATA_DIR: profile }, timeout: 900_000, maxBuffer: 1 << 20 },
         (failure, stdout) => (failure ? reject(failure) : resolve(stdout)));
     });
     const timings = JSON.parse(output.trim().split('\n').at(-1) ?? '{}') as Record<string, Timings> & { error?: string };
