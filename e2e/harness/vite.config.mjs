@@ -1,8 +1,8 @@
 import { fileURLToPath } from 'node:url';
 
 // Builds bare pages for the browser tests: index.html exposes the web app's storage services, kit.html
-// shows the interface kit. They share the application's sources (and its packages) through aliases but
-// never enter the product's bundle.
+// shows the interface kit, database.html the database services. They share the application's sources
+// (and its packages) through aliases but never enter the product's bundle.
 const here = (path) => fileURLToPath(new URL(path, import.meta.url));
 
 export default {
@@ -19,13 +19,14 @@ export default {
     emptyOutDir: true,
     target: 'es2022',
     rollupOptions: {
-      input: { main: here('index.html'), kit: here('kit.html') },
+      input: { main: here('index.html'), kit: here('kit.html'), database: here('database.html') },
       // The icon package marks its modules for server components; that means nothing in a browser bundle.
       onwarn(warning, warn) {
         if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);
       },
     },
   },
+  worker: { format: 'es' },
   preview: { host: '127.0.0.1', port: 4174, strictPort: true },
   logLevel: 'warn',
 };

@@ -1,0 +1,53 @@
+import { browserLockService } from '@/storage/operationLock';
+import type { DatabaseHandle } from './databaseHandle';
+import { prepareDatabase } from './openDatabase';
+import { createSingleWindowDatabase } from './singleWindowDatabase';
+import { createWebSharedDatabase } from './webSharedDatabase';
+import { openWorkerConnection, type WorkerConnection } from './worker/workerConnection';
+
+let opening: Promise<DatabaseHandle> | null = null;
+
+/** The owner's page cache in KiB (SQLite's negative form): 64 MiB, which keeps a repeated scan in memory. */
+export const OWNER_CACHE_KIB = 65536;
+
+/**
+ * Opens "tavrin.db" in a new SQLite worker and prepares it (pragmas, version check, upgrades); with
+ * `exclusive`, as the owner window that alone uses the file.
+ */
+export async function openLocalDatabase(exclusive: boolean): Promise<WorkerConnection> {
+  const connection = await openWorkerConnection();
+  try {
+    await prepareDatabase(connection);
+    // Nobody but the owner opens the file, so it may keep SQLite's file lock and its page cache between
+    // transactions instead of rereading the file for each one. Set after the pragma script.
+    if (exclusive) await connection.execAsync(`PRAGMA locking_mode = EXCLUSIVE; PRAGMA cache_size = -${OWNER_CACHE_KIB};`);
+  } catch (failure) {
+    await connection.close().catch(() => undefined);
+    throw failure;
+  }
+  return connection;
+}
+
+async function openHandle(): Promise<DatabaseHandle> {
+  if (browserLockService() && typeof BroadcastChannel === 'function') {
+    const shared = createWebSharedDatabase(() => openLocalDatabase(true));
+    // Makes this window the owner, or proves that an owner answers.
+    await shared.getFirstAsync('SELECT 1');
+    return shared;
+  }
+  return createSingleWindowDatabase(await openLocalDatabase(false));
+}
+
+/** The one database handle of this window, opened and migrated on first use; a failed open is retried. */
+export function getSyncDatabase(): Promise<DatabaseHandle> {
+  opening ??= openHandle().catch((failure: unknown) => {
+    opening = null;
+    throw failure;
+  });
+  return opening;
+}
+
+/** Opens the database (the start-up step "local database"); nothing else. */
+export async function initializeSyncDatabase(): Promise<void> {
+  await getSyncDatabase();
+}

@@ -1,0 +1,63 @@
+import type { DatabaseConnection, RunResult, SqlRow, SqlValue } from '../databaseHandle';
+import { SqliteError } from '../sqliteError';
+import type { WorkerAnswer, WorkerRequest } from './workerProtocol';
+
+type RequestBody = WorkerRequest extends infer R ? (R extends WorkerRequest ? Omit<R, 'id'> : never) : never;
+
+/** A connection to "tavrin.db" held by this window's SQLite worker. */
+export interface WorkerConnection extends DatabaseConnection {
+  /** Closes the database and ends the worker. */
+  close(): Promise<void>;
+}
+
+/**
+ * Starts the SQLite worker and opens "tavrin.db" in it. Failures of SQLite arrive as `SqliteError` with
+ * SQLite's own text and result code.
+ */
+export async function openWorkerConnection(): Promise<WorkerConnection> {
+  const worker = new Worker(new URL('./sqliteWorker.ts', import.meta.url), { type: 'module', name: 'tavrin-sqlite' });
+  let nextId = 1;
+  const pending = new Map<number, { resolve: (value: unknown) => void; reject: (failure: Error) => void }>();
+
+  worker.addEventListener('message', (event: MessageEvent<WorkerAnswer>) => {
+    const answer = event.data;
+    const entry = pending.get(answer.id);
+    if (!entry) return;
+    pending.delete(answer.id);
+    if (answer.ok) entry.resolve(answer.result);
+    else entry.reject(answer.failure.code === null ? new Error(answer.failure.message) : new SqliteError(answer.failure.message, answer.failure.code));
+  });
+  worker.addEventListener('error', (event) => {
+    const failure = new Error(event.message || 'The SQLite worker failed');
+    for (const entry of pending.values()) entry.reject(failure);
+    pending.clear();
+  });
+
+  const send = (body: RequestBody) => new Promise<unknown>((resolve, reject) => {
+    const id = nextId++;
+    pending.set(id, { resolve, reject });
+    worker.postMessage({ ...body, id });
+  });
+
+  try {
+    await send({ kind: 'open' });
+  } catch (failure) {
+    worker.terminate();
+    throw failure;
+  }
+  return {
+    execAsync: async (sql) => { await send({ kind: 'exec', sql }); },
+    runAsync: (sql, parameters = []) => send({ kind: 'run', sql, parameters: [...parameters] }) as Promise<RunResult>,
+    getFirstAsync: <Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlValue[] = []) =>
+      send({ kind: 'first', sql, parameters: [...parameters] }) as Promise<Row | undefined>,
+    getAllAsync: <Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlValue[] = []) =>
+      send({ kind: 'all', sql, parameters: [...parameters] }) as Promise<Row[]>,
+    close: async () => {
+      try {
+        await send({ kind: 'close' });
+      } finally {
+        worker.terminate();
+      }
+    },
+  };
+}
