@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import type { DatabaseHandle } from '@/database';
 import { editPreferences } from '@/preferences';
 import { SyncError } from '../errors';
@@ -7,19 +7,17 @@ import { PREFERENCES_ENTITY_ID, SYNC_KINDS, type SyncEntity } from './syncEntity
 import { derivedUuid, hashJson, preferencesContentHash } from './syncHashes';
 import { type SyncRecordState, writeSyncRecord } from './syncRow';
 import {
-  IMAGE, REPLICA, T0, T1, type StoreFixture, bookEntity, documentFields, editorDocumentEntity, envelope, openStoreFixture,
-  publishedDraft,
+  IMAGE, REPLICA, T0, T1, bookEntity, documentFields, editorDocumentEntity, envelope, openStoreFixture,
+  publishedDraft, useStoreFixture,
 } from './testing';
 
-let fixture: StoreFixture;
+const fixture = useStoreFixture();
 let store: SqliteLocalSyncStore;
 let database: DatabaseHandle;
 
 beforeEach(async () => {
-  fixture = await openStoreFixture();
-  ({ store, database } = fixture);
+  ({ store, database } = fixture());
 });
-afterEach(() => fixture.connection.close());
 
 const remote = (entity: SyncEntity, providerVersion = 'v1') => ({ entity, providerVersion });
 const bookRow = (id: string) => database.getFirstAsync('SELECT title, deleted_at, purge_at FROM books WHERE id = ?', [id]);

@@ -29,8 +29,9 @@ import { decodeSyncRow, readSyncRecord, type SyncRecordState, writeSyncRecord } 
 
 const NOW_SQL = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
 
-// An attachment hash (bound as the next two parameters: replica, replica) is referenced when a preserved
-// prose backup, an editor draft, a document or snapshot, a live book's cover or one of its characters uses it.
+// An attachment hash is referenced when a preserved prose backup, an editor draft, a document or snapshot,
+// a live book's cover or one of its characters uses it. Binds the replica key three times; drafts of every
+// replica count for the bytes, only this replica's for the records (the other bind is then unused).
 const referencedSql = (hash: string, draftRefsOfReplica: boolean) => `(
   EXISTS (SELECT 1 FROM editor_v2_recovery_refs rr WHERE rr.replica_key = ? AND rr.content_hash = ${hash}
           AND substr(rr.session_id, 1, 13) = 'prose-backup:')

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import type { DatabaseHandle, TransactionHandle } from '@/database';
 import type { EditorV2Draft } from '@/editor/drafts';
 import {
@@ -11,20 +11,18 @@ import { SYNC_KINDS, type SyncEntity } from './syncEntity';
 import { hashJson } from './syncHashes';
 import { writeSyncRecord } from './syncRow';
 import {
-  IMAGE, REPLICA, T0, T1, type StoreFixture, bookEntity, documentFields, editorDocumentEntity, envelope, openStoreFixture,
-  publishedDraft,
+  IMAGE, REPLICA, T0, T1, bookEntity, documentFields, editorDocumentEntity, envelope,
+  publishedDraft, useStoreFixture,
 } from './testing';
 
-let fixture: StoreFixture;
+const fixture = useStoreFixture();
 let store: SqliteLocalSyncStore;
 let database: DatabaseHandle;
 
 beforeEach(async () => {
-  fixture = await openStoreFixture();
-  ({ store, database } = fixture);
+  ({ store, database } = fixture());
   await store.applyRemote({ entity: await bookEntity('b1'), providerVersion: 'vb' });
 });
-afterEach(() => fixture.connection.close());
 
 const inTransaction = <T>(task: (transaction: TransactionHandle) => Promise<T>) => database.withExclusiveTransactionAsync(task);
 const storedDraft = async (documentId: string) => {

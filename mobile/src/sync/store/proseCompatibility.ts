@@ -81,18 +81,8 @@ export function renameDraft(draft: EditorV2Draft, documentId: string): EditorV2D
   return renamed as unknown as EditorV2Draft;
 }
 
-interface ProseWrite {
-  readonly entityId: string;
-  readonly entityType: string;
-  readonly revision: number;
-  readonly changeId: string;
-  readonly deviceId: string;
-  readonly createdAt: string;
-  readonly updatedAt: string;
-  readonly contentHash: string;
-  readonly deletedAt?: string;
-  readonly payload: unknown;
-}
+// Every prose record is written with schema version 1.
+type ProseWrite = Omit<SyncEntity, 'schemaVersion'>;
 
 // A new row takes every value; an existing one keeps its creation time, counts its own revision up and
 // moves its acknowledged version into the base so the upload stays conditional.

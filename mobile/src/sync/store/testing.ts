@@ -1,4 +1,5 @@
 // Fixtures for the store's tests: a fresh database, envelopes of each kind and published drafts.
+import { afterEach, beforeEach } from 'vitest';
 import { type DatabaseHandle, createSingleWindowDatabase, prepareDatabase } from '@/database';
 import { type NodeConnection, openNodeConnection } from '@/database/nodeConnection';
 import type { EditorV2Draft } from '@/editor/drafts';
@@ -29,6 +30,19 @@ export async function openStoreFixture(): Promise<StoreFixture> {
   await prepareDatabase(connection);
   const database = createSingleWindowDatabase(connection);
   return { connection, database, store: new SqliteLocalSyncStore(database, REPLICA) };
+}
+
+/** Gives each test of the calling file a fresh store fixture (closed afterwards); call the result inside a test. */
+export function useStoreFixture(): () => StoreFixture {
+  let current: StoreFixture | undefined;
+  beforeEach(async () => {
+    current = await openStoreFixture();
+  });
+  afterEach(() => current?.connection.close());
+  return () => {
+    if (current === undefined) throw new Error('The store fixture exists only inside a test');
+    return current;
+  };
 }
 
 /** An envelope of schema 1, revision 1, created and updated at T0, with the hash of its payload. */
