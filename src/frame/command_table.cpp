@@ -6,6 +6,8 @@
 #include "biometric/authenticate_biometric.h"
 #include "biometric/biometric_availability.h"
 #include "cloudkit/cloudkit_request.h"
+#include "link_preview/link_preview.h"
+#include "system/open_url.h"
 
 namespace tavrin::frame {
 
@@ -30,6 +32,14 @@ std::vector<CommandRow> command_table(const FrameServices& services) {
        }},
       {"cloudkit_request", Runs::async_pool,
        [](const CommandCall& c) { return cloudkit_command::cloudkit_request(c.window_label(), c.any("request")); }},
+      {"link_preview_resource", Runs::async,
+       [](const CommandCall& c) {
+         auto url = c.text("url");
+         const bool image = c.boolean("image");
+         return nlohmann::json(link_preview::link_preview_resource(url, image));
+       }},
+      {"open_preview_link", Runs::main_thread,
+       [](const CommandCall& c) { return link_preview::open_preview_link(c.text("url"), system::open_url); }},
   };
 }
 
