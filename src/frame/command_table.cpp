@@ -7,6 +7,7 @@
 #include "biometric/biometric_availability.h"
 #include "cloudkit/cloudkit_request.h"
 #include "link_preview/link_preview.h"
+#include "native_menu/native_menu.h"
 #include "system/open_url.h"
 
 namespace tavrin::frame {
@@ -32,6 +33,8 @@ std::vector<CommandRow> command_table(const FrameServices& services) {
        }},
       {"cloudkit_request", Runs::async_pool,
        [](const CommandCall& c) { return cloudkit_command::cloudkit_request(c.window_label(), c.any("request")); }},
+      {"set_writing_menu_enabled", Runs::main_thread,
+       [](const CommandCall& c) { return native_menu::set_writing_menu_enabled_command(c.app(), c.boolean("enabled")); }},
       {"link_preview_resource", Runs::async,
        [](const CommandCall& c) {
          auto url = c.text("url");

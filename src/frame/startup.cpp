@@ -1,6 +1,7 @@
 #include "frame/startup.h"
 
 #include "frame/main_window.h"
+#include "native_menu/native_menu.h"
 #include "personal_ai/requests.h"
 #include "shell/main_thread.h"
 
@@ -37,9 +38,6 @@ void* build_context_job(void* data) {
   }
   return nullptr;
 }
-
-// seam: native menu bar comes with the menu issue; until then the application's menu bar is empty.
-void install_menu_bar(shell::App&) {}
 
 // The start-up task, on the async run time: has the main window opened on the main thread; a
 // window that cannot be built ends the process with status 1. Nobody waits for the task.
@@ -86,7 +84,7 @@ int run(context::AssetTable assets, LaunchOptions options) {
   // The product name is read from the context once it exists (the hook runs after that).
   auto product_name = std::make_shared<std::string>();
   builder.setup([product_name, opened = options.on_main_window](shell::App& app) {
-    install_menu_bar(app);
+    native_menu::install(app, *product_name);
     start_startup_task(app, *product_name, opened);
   });
   builder.on_page_load([](shell::Window&, bool) {});  // the shell attaches no behaviour to page loads
