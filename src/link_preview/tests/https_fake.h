@@ -9,13 +9,15 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tavrin::testing {
 
 /// A running HTTPS fake; routes are added on `server()` before `start()`.
 class HttpsFake {
  public:
-  HttpsFake();
+  /// Makes the CA and a certificate for example.com, its sub-domains and `extra_hosts`.
+  explicit HttpsFake(const std::vector<std::string>& extra_hosts = {});
   ~HttpsFake();
 
   httplib::SSLServer& server() { return *server_; }
