@@ -1,4 +1,4 @@
-// tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS]
+// tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--updates DIR]
 // Prints the address it listens on as its first line, then serves until killed.
 
 #include "server.h"
@@ -18,7 +18,7 @@ void onSignal(int) {
 
 int usage(const std::string& problem) {
   std::cerr << "tavrin-backend: " << problem << "\n"
-            << "usage: tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS]\n";
+            << "usage: tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--updates DIR]\n";
   return 2;
 }
 
