@@ -1,10 +1,10 @@
-// The URL rule, the resolved-address policy, page-text decoding and opening links.
+// The URL rule, the resolved-address policy, the decoding of page text and opening links.
 
 #include "link_preview/address_policy.h"
 #include "link_preview/link_preview.h"
 #include "link_preview/url_rule.h"
-#include "link_preview/utf8_text.h"
 #include "shell/invocation.h"
+#include "tavrin/context/asset_request.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -107,7 +107,7 @@ TEST(PageText, InvalidBytesBecomeReplacementCharacters) {
       {"\xC0\xAF", r + r},                    // overlong
       {"\xF4\x90\x80\x80", r + r + r + r},    // beyond U+10FFFF
   };
-  for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text);
+  for (const auto& c : cases) EXPECT_EQ(context::sanitizeUtf8(c.bytes), c.text);
 }
 
 TEST(OpenPreviewLink, OpensTheNormalisedUrlAsOneArgument) {
