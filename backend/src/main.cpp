@@ -1,10 +1,11 @@
-// tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--updates DIR]
+// tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR] [--updates DIR]
 // Prints the address it listens on as its first line, then serves until killed.
 
 #include "server.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -18,7 +19,7 @@ void onSignal(int) {
 
 int usage(const std::string& problem) {
   std::cerr << "tavrin-backend: " << problem << "\n"
-            << "usage: tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--updates DIR]\n";
+            << "usage: tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR] [--updates DIR]\n";
   return 2;
 }
 
@@ -26,6 +27,13 @@ bool parseNumber(const std::string& text, long long& out) {
   char* end = nullptr;
   out = std::strtoll(text.c_str(), &end, 10);
   return !text.empty() && end && *end == '\0' && out >= 0;
+}
+
+// Without --fonts, a "fonts" folder beside the binary is served when there is one.
+std::string defaultFontsDir() {
+  std::error_code error;
+  const auto beside = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "fonts";
+  return !error && std::filesystem::is_directory(beside, error) ? beside.string() : std::string();
 }
 
 }  // namespace
@@ -44,9 +52,12 @@ int main(int argc, char** argv) {
       long long seconds = 0;
       if (!parseNumber(argv[++i], seconds) || seconds == 0) return usage("--session-ttl takes a positive number");
       options.sessionTtlMillis = seconds * 1000;
-    } else return usage("unknown argument " + arg);
+    } else if (arg == "--fonts" && hasValue) options.fontsDir = argv[++i];
+    else if (arg == "--updates" && hasValue) options.updatesDirectory = argv[++i];
+    else return usage("unknown argument " + arg);
   }
   if (options.dataPath.empty()) return usage("--data is required");
+  if (options.fontsDir.empty()) options.fontsDir = defaultFontsDir();
 
   try {
     tavrin::backend::BackendServer server(options);

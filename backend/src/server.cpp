@@ -33,6 +33,7 @@ BackendServer::BackendServer(ServerOptions options)
     return httplib::Server::HandlerResponse::Handled;
   }));
   addIdentityRoutes(*this);
+  addFontRoutes(*this);
   addUpdateRoutes(*this);
   if (options_.testMode) addTestRoutes(*this);
 }

@@ -22,6 +22,7 @@ struct ServerOptions {
   bool testMode = false;                       ///< adds the /test/v1/ hooks; never on by default
   std::int64_t sessionTtlMillis = 3'600'000;   ///< lifetime of an access token
   std::size_t maxBodyBytes = 1 << 20;          ///< larger requests get 413
+  std::string fontsDir;                        ///< downloadable font files; empty serves none
   std::string updatesDirectory;                ///< latest.json and packages/ of the update feed ("" for none)
 };
 
@@ -67,6 +68,8 @@ class BackendServer {
 
 /// Adds the identity and session endpoints.
 void addIdentityRoutes(BackendServer& server);
+/// Adds the downloadable font files of `options().fontsDir`, addressed by their SHA-256.
+void addFontRoutes(BackendServer& server);
 /// Adds the web site's update feed and packages.
 void addUpdateRoutes(BackendServer& server);
 /// Adds the hooks that tests use; only called in test mode.

@@ -1,14 +1,31 @@
 import { fileURLToPath } from 'node:url';
 
-// Builds a bare page that exposes the web app's storage services to the browser tests. It shares the
-// application's sources through the "@" alias but never enters the product's bundle.
+// Builds bare pages for the browser tests: index.html exposes the web app's storage services, kit.html
+// shows the interface kit. They share the application's sources (and its packages) through aliases but
+// never enter the product's bundle.
 const here = (path) => fileURLToPath(new URL(path, import.meta.url));
 
 export default {
   root: here('.'),
   envPrefix: 'EXPO_PUBLIC_',
-  resolve: { alias: { '@': here('../../mobile/src') } },
-  build: { outDir: here('../../build/e2e-harness'), emptyOutDir: true, target: 'es2022' },
+  resolve: {
+    alias: [
+      { find: '@', replacement: here('../../mobile/src') },
+      { find: /^(react|react-dom|react-i18next)(\/.*)?$/, replacement: `${here('../../mobile/node_modules')}/$1$2` },
+    ],
+  },
+  build: {
+    outDir: here('../../build/e2e-harness'),
+    emptyOutDir: true,
+    target: 'es2022',
+    rollupOptions: {
+      input: { main: here('index.html'), kit: here('kit.html') },
+      // The icon package marks its modules for server components; that means nothing in a browser bundle.
+      onwarn(warning, warn) {
+        if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);
+      },
+    },
+  },
   preview: { host: '127.0.0.1', port: 4174, strictPort: true },
   logLevel: 'warn',
 };

@@ -20,7 +20,7 @@ start_backend() {
   mkdir -p "$data"
   out=$(mktemp /tmp/tavrin-backend.XXXXXX)
   for port in "${TAVRIN_BACKEND_PORT:-3000}" 0; do
-    "$binary" --port "$port" --data "$data/backend.sqlite" >"$out" 2>>"$data/backend.log" &
+    "$binary" --port "$port" --data "$data/backend.sqlite" --fonts "$ROOT/mobile/fonts" >"$out" 2>>"$data/backend.log" &
     _backend_pid=$!
     for _ in $(seq 100); do
       url=$(head -n 1 "$out")

@@ -5,7 +5,7 @@ import { serializeDiary } from './diary';
 import {
   type ListMetadataDatabase,
   type ListMetadataHelpers,
-  bodyHelpersSeam,
+  defaultListMetadataHelpers,
   clearListThumbnails,
   documentListMetadata,
   saveDocumentListMetadata,
@@ -25,7 +25,7 @@ const cards = (...photos: (string | undefined)[]) => ({
 function thumbnailer(results: Record<string, string | undefined | Error>) {
   const calls: string[] = [];
   const helpers: ListMetadataHelpers = {
-    ...bodyHelpersSeam,
+    ...defaultListMetadataHelpers,
     createPersistentThumbnail: async (uri) => {
       calls.push(uri);
       const result = results[uri];
@@ -64,7 +64,8 @@ describe('list metadata', () => {
       { date: '2026-01-02', preview: '가'.repeat(239), count: 245 },
     ]);
     expect(metadata.representativeAttachmentId).toBe(HASH);
-    expect(metadata.previewText.startsWith('## 2026-01-01 ![x]')).toBe(true);
+    // Headings become plain lines and an attached image gives no text.
+    expect(metadata.previewText.startsWith(`2026-01-01 2026-01-02 ${'가'.repeat(239)}😀 tail`)).toBe(true);
   });
 
   it('summarises timeline, cast and world bodies without preview text', async () => {
@@ -105,7 +106,8 @@ describe('list metadata', () => {
     // Leading white space is not the prefix, so an ordinary summary is made.
     const indented = await documentListMetadata(` ${serializeWorld(cards())}`);
     expect(indented.writingType).toBeUndefined();
-    expect(indented.previewText).toBe('<!--tavrin:world-->');
+    // The plain text reads the world cards (none here); the marker comment is never text.
+    expect(indented.previewText).toBe('');
   });
 
   it('cuts ordinary previews to 2048 code points', async () => {

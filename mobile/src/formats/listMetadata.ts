@@ -1,3 +1,5 @@
+import { referencedMarkdownImageIds } from '@/editor/markdown/bodyBlocks';
+import { documentPreviewText } from '@/editor/markdown/plainText';
 import { type CardDocument, cardPhoto } from './cardDocument';
 import { CAST_MARKER, parseCast } from './cast';
 import { castEdges } from './castGraph';
@@ -20,10 +22,7 @@ export interface DocumentListMetadata {
   representativeThumbnail?: string;
 }
 
-/**
- * The body-dialect and image helpers the summary needs. seam: the Markdown body helpers and the
- * image thumbnailer are built elsewhere; until they land, `bodyHelpersSeam` stands in for them.
- */
+/** The body-dialect and image helpers the summary needs; tests replace them. */
 export interface ListMetadataHelpers {
   /** Plain preview text of a Markdown body. */
   documentPreviewText(body: string): string;
@@ -34,14 +33,12 @@ export interface ListMetadataHelpers {
 }
 
 /**
- * seam: minimal stand-ins for the Markdown body helpers (white space collapsed, attachment images
- * found by their link form) and no thumbnails. Replace with the real helpers once they exist.
+ * The body dialect's own preview and image helpers. seam: the image thumbnailer is built elsewhere; until
+ * it lands no thumbnail is made.
  */
-export const bodyHelpersSeam: ListMetadataHelpers = {
-  documentPreviewText: (body) => body.replace(/\s+/g, ' ').trim(),
-  referencedMarkdownImageIds: (text) => [
-    ...new Set(Array.from(text.matchAll(/!\[[^\]]*\]\(attachment:([0-9a-f]{64})\b/g), (m) => m[1])),
-  ],
+export const defaultListMetadataHelpers: ListMetadataHelpers = {
+  documentPreviewText,
+  referencedMarkdownImageIds,
   createPersistentThumbnail: async () => undefined,
 };
 
@@ -144,7 +141,7 @@ async function structuredMetadata(
 /** The list summary of a body: its writing type, preview text, type summary and representative image. */
 export async function documentListMetadata(
   body: string,
-  helpers: ListMetadataHelpers = bodyHelpersSeam,
+  helpers: ListMetadataHelpers = defaultListMetadataHelpers,
 ): Promise<DocumentListMetadata> {
   const structured = (await structuredMetadata(body, helpers)) ?? { previewText: preview(body, helpers) };
   const markdown = structured.writingType === 'diary' ? diaryMarkdown(body) : body;
@@ -170,7 +167,7 @@ export async function saveDocumentListMetadata(
   database: ListMetadataDatabase,
   documentId: string,
   body: string,
-  helpers: ListMetadataHelpers = bodyHelpersSeam,
+  helpers: ListMetadataHelpers = defaultListMetadataHelpers,
 ): Promise<DocumentListMetadata> {
   const metadata = await documentListMetadata(body, helpers);
   await database.runAsync('INSERT OR REPLACE INTO document_list_metadata(document_id,payload_json) VALUES(?,?)', [

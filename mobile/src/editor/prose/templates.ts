@@ -1,3 +1,4 @@
+import { manuscriptTemplates } from '@/editor/markdown/templates';
 import type { ProseAnnotations } from './rules';
 
 /** Template kinds a document can carry. */
@@ -27,40 +28,20 @@ export interface ProseTemplates {
   emptyProseTemplate(): ProseTemplate;
 }
 
-const kinds: readonly string[] = ['manuscript', 'diary', 'scheduler'];
-
-// seam: templates module. Until the Markdown body writer installs the real templates, a template is
-// checked only for its version and kind, and settling a diary is unavailable.
-const seamTemplates: ProseTemplates = {
-  assertProseTemplate(template) {
-    if (template === null) return;
-    if (typeof template !== 'object' || Array.isArray(template)) throw new Error('INVALID_PROSE_TEMPLATE');
-    const record = template as Record<string, unknown>;
-    if (record.version !== 1 || typeof record.kind !== 'string' || !kinds.includes(record.kind)) {
-      throw new Error('INVALID_PROSE_TEMPLATE');
-    }
-  },
-  settleDiary() {
-    throw new Error('PROSE_TEMPLATES_UNAVAILABLE');
-  },
-  emptyProseTemplate() {
-    throw new Error('PROSE_TEMPLATES_UNAVAILABLE');
-  },
-};
-
-let installed: ProseTemplates = seamTemplates;
+// The template rules live with the body writer, which wraps diary and scheduler bodies.
+let installed: ProseTemplates = manuscriptTemplates;
 
 /** Installs the templates module that document checks and template operations call. */
 export function installProseTemplates(templates: ProseTemplates): void {
   installed = templates;
 }
 
-/** The installed templates module (the seam's minimal checks until one is installed). */
+/** The installed templates module (the body writer's templates unless a test installed others). */
 export function proseTemplates(): ProseTemplates {
   return installed;
 }
 
-/** Restores the seam; for tests that install their own templates. */
+/** Restores the body writer's templates; for tests that install their own. */
 export function resetProseTemplates(): void {
-  installed = seamTemplates;
+  installed = manuscriptTemplates;
 }

@@ -19,10 +19,7 @@ export interface ConsentDialogRequest {
   actions: ConsentDialogAction[];
 }
 
-/**
- * Shows the consent dialog.
- * seam: the overlay queue installs its presenter; until one is installed the prompt waits unseen.
- */
+/** Shows the consent dialog; the overlay provider installs it while mounted (without one the prompt waits). */
 let presentConsentDialog: ((request: ConsentDialogRequest) => void) | null = null;
 /** Installs the function that shows the consent dialog through the overlay queue. */
 export function setConsentDialogPresenter(presenter: ((request: ConsentDialogRequest) => void) | null): void {

@@ -1,0 +1,58 @@
+const fenceOpen = /^[ \t>]*(`{3,}|~{3,})/;
+
+function blank(text: string): string {
+  return text.replace(/[^\n]/g, ' ');
+}
+
+/** True for a line that opens a fence; its character and length. @internal */
+export function fenceOf(line: string): { char: string; length: number } | undefined {
+  const match = fenceOpen.exec(line);
+  if (!match) return undefined;
+  if (match[1][0] === '`' && line.slice(match[0].length).includes('`')) return undefined;
+  return { char: match[1][0], length: match[1].length };
+}
+
+/** True when `line` closes a fence opened with `fence`. @internal */
+export function closesFence(line: string, fence: { char: string; length: number }): boolean {
+  const match = /^[ \t>]*(`{3,}|~{3,})[ \t]*$/.exec(line);
+  return match !== null && match[1][0] === fence.char && match[1].length >= fence.length;
+}
+
+/**
+ * Fenced code (whole lines from an opening fence to its closing one, or to the end) and inline code spans
+ * replaced by spaces of the same length; line feeds stay, so offsets and lines keep their places.
+ */
+export function maskCode(text: string): string {
+  if (!text.includes('`') && !text.includes('~~~')) return text;
+  const lines = text.split('\n');
+  let fence: { char: string; length: number } | undefined;
+  const out = lines.map((line) => {
+    if (fence) {
+      if (closesFence(line, fence)) fence = undefined;
+      return blank(line);
+    }
+    fence = fenceOf(line);
+    return fence ? blank(line) : line;
+  });
+  return maskInlineCode(out.join('\n'));
+}
+
+function maskInlineCode(text: string): string {
+  let result = '';
+  let index = 0;
+  const runs = /`+/g;
+  let match: RegExpExecArray | null;
+  while ((match = runs.exec(text)) !== null) {
+    if (match.index > 0 && text[match.index - 1] === '\\') continue;
+    const run = match[0];
+    const closing = new RegExp(`(?<!\`)${run}(?!\`)`, 'g');
+    closing.lastIndex = match.index + run.length;
+    const close = closing.exec(text);
+    if (!close) continue;
+    const end = close.index + run.length;
+    result += text.slice(index, match.index) + blank(text.slice(match.index, end));
+    index = end;
+    runs.lastIndex = end;
+  }
+  return result + text.slice(index);
+}

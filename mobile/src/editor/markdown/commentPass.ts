@@ -1,0 +1,120 @@
+import { type BlockDecoration, BLOCK_COMMENT_START, blockCommentDecoration } from './blockComments';
+import { closesFence, fenceOf, maskCode } from './codeMask';
+import { TABLE_COMMENT_START, parseMarkdownTable, type TableAlignment, type TableMerge } from './tables';
+
+/** What the comment lines of a body said, by the line (of the returned text) that they belong to. */
+export interface CommentPassResult {
+  text: string;
+  decorations: Map<number, BlockDecoration[]>;
+  tables: Map<number, { merges: TableMerge[]; alignments: TableAlignment[] }>;
+}
+
+function isBlank(line: string): boolean {
+  return line.length === 0 || (/\s/.test(line[0]) && /^\s*$/.test(line));
+}
+
+// Table lines inside a quote or a list item carry the container's prefix; the table text starts at "|".
+function tableLinesAfter(body: string, from: number): string[] {
+  const table: string[] = [];
+  for (let pos = from; pos < body.length; ) {
+    const end = lineEnd(body, pos);
+    const line = body.slice(pos, end);
+    if (!line.includes('|')) break;
+    table.push(line.replace(/^[ \t>]*/, ''));
+    pos = end + 1;
+  }
+  return table;
+}
+
+const containerLine = /^(?:[ \t>]|[*+-](?:[ \t]|$)|\d{1,9}[.)](?:[ \t]|$))/;
+
+/** True when the first line after `from` that is not a comment continues a quote or a list. */
+function continuesContainer(body: string, from: number): boolean {
+  for (let pos = from; pos < body.length; ) {
+    const end = lineEnd(body, pos);
+    const line = body.slice(pos, end);
+    if (!line.startsWith('<!-- tavrin:')) return containerLine.test(line);
+    pos = end + 1;
+  }
+  return false;
+}
+
+function lineEnd(body: string, pos: number): number {
+  const end = body.indexOf('\n', pos);
+  return end < 0 ? body.length : end;
+}
+
+/**
+ * Takes the block and table comment lines out of a body, outside fenced code. A comment line becomes a
+ * blank line, except that one directly after text whose block goes on inside a quote or a list is removed,
+ * so it neither ends the quote nor loosens the list. Consecutive block comments form a run that the reader hands out
+ * to the blocks opening on the next line, outermost first. Unchanged text is copied in slices.
+ */
+export function commentPass(body: string): CommentPassResult {
+  const decorations = new Map<number, BlockDecoration[]>();
+  const tables = new Map<number, { merges: TableMerge[]; alignments: TableAlignment[] }>();
+  const pieces: string[] = [];
+  let copied = 0;
+  let outLine = 0;
+  let lastBlank = true;
+  let pending: BlockDecoration[] = [];
+  let inRun = false;
+  let fence: { char: string; length: number } | undefined;
+  // A comment line becomes a blank line, except directly after text when the block it belongs to
+  // continues a quote or a list item: there it is removed, since a blank line would end or loosen it.
+  const takeOut = (start: number, end: number) => {
+    pieces.push(body.slice(copied, start));
+    if (lastBlank || !continuesContainer(body, end + 1)) {
+      copied = end;
+      outLine += 1;
+      lastBlank = true;
+    } else {
+      copied = Math.min(end + 1, body.length);
+    }
+  };
+  for (let pos = 0; pos <= body.length; ) {
+    const end = lineEnd(body, pos);
+    const line = body.slice(pos, end);
+    const next = end + 1;
+    const inFence = fence !== undefined;
+    if (fence) {
+      if (closesFence(line, fence)) fence = undefined;
+    } else if (line.startsWith(BLOCK_COMMENT_START) && line.endsWith(' -->') && blockCommentDecoration(line)) {
+      pending = inRun ? [...pending, blockCommentDecoration(line) as BlockDecoration] : [blockCommentDecoration(line) as BlockDecoration];
+      inRun = true;
+      takeOut(pos, end);
+      pos = next;
+      continue;
+    } else if (line.startsWith(TABLE_COMMENT_START) && line.endsWith(' -->')) {
+      const table = parseMarkdownTable([line, ...tableLinesAfter(body, next)].join('\n'));
+      if (table) {
+        takeOut(pos, end);
+        tables.set(outLine, { merges: table.merges, alignments: table.alignments });
+        inRun = false;
+        pos = next;
+        continue;
+      }
+    }
+    if (!inFence) {
+      inRun = false;
+      if (!isBlank(line)) {
+        if (pending.length > 0) decorations.set(outLine, pending);
+        pending = [];
+        fence = fenceOf(line);
+      }
+    }
+    lastBlank = isBlank(line);
+    outLine += 1;
+    pos = next;
+  }
+  if (pieces.length === 0) return { text: body, decorations, tables };
+  pieces.push(body.slice(copied));
+  return { text: pieces.join(''), decorations, tables };
+}
+
+const htmlStart = /(?<!\\)<(?:[A-Za-z]|\/[A-Za-z]|!)/;
+
+/** True when the body, outside code, holds something that starts an HTML tag or comment. */
+export function holdsHtml(body: string): boolean {
+  return htmlStart.test(body) && htmlStart.test(maskCode(body));
+}

@@ -1,0 +1,116 @@
+import { isValidDate } from '@/formats/dates';
+import { type DiaryModel, parseDiary, serializeDiary } from '@/formats/diary';
+import { type SchedulerModel, emptyScheduler, parseScheduler, serializeScheduler } from '@/formats/scheduler';
+import type { ProseRichDay, ProseTemplate, ProseTemplateKind, ProseTemplates } from '@/editor/prose/templates';
+
+/** The template record a document's `template` attribute holds (null: a plain manuscript). */
+export interface ManuscriptTemplate extends ProseTemplate {
+  version: 1;
+  kind: ProseTemplateKind;
+  date: string;
+  diary: DiaryModel;
+  scheduler: SchedulerModel;
+  diaryRich?: Record<string, ProseRichDay>;
+}
+
+const kinds: readonly string[] = ['manuscript', 'diary', 'scheduler'];
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function invalid(): never {
+  throw new Error('INVALID_PROSE_TEMPLATE');
+}
+
+function assertDiary(diary: unknown): void {
+  if (!isObject(diary) || diary.version !== 1 || !Array.isArray(diary.entries)) invalid();
+  const entries = diary.entries as unknown[];
+  if (!entries.every((entry) => isObject(entry) && typeof entry.date === 'string' && typeof entry.text === 'string')) invalid();
+  // An invalid or repeated date fails here with the diary format's own error.
+  const written = serializeDiary({ entries: entries as DiaryModel['entries'] });
+  if (!parseDiary(written)) invalid();
+}
+
+function assertScheduler(scheduler: unknown): void {
+  if (!isObject(scheduler)) invalid();
+  const { dates, tasks, extra } = scheduler;
+  if (!Array.isArray(dates) || !Array.isArray(tasks) || !Array.isArray(extra)) invalid();
+  if (!dates.every(isValidDate) || !extra.every((line) => typeof line === 'string')) invalid();
+  const taskOk = (task: unknown) =>
+    isObject(task) && isValidDate(task.date) && typeof task.text === 'string' && typeof task.done === 'boolean';
+  if (!tasks.every(taskOk)) invalid();
+  const read = parseScheduler(serializeScheduler(scheduler as unknown as SchedulerModel));
+  if (!read || read.tasks.length !== tasks.length) invalid();
+}
+
+function assertDiaryRich(rich: unknown): void {
+  if (!isObject(rich)) invalid();
+  for (const [date, day] of Object.entries(rich)) {
+    if (!isValidDate(date) || !isObject(day) || !Array.isArray(day.content) || !isObject(day.annotations)) invalid();
+    if (!Object.values(day.annotations).every((text) => typeof text === 'string')) invalid();
+  }
+}
+
+/** Nothing for null; throws "INVALID_PROSE_TEMPLATE" for a record breaking a rule (a bad diary date: the diary's error). */
+export function assertProseTemplate(template: unknown): asserts template is ManuscriptTemplate | null {
+  if (template === null) return;
+  if (!isObject(template) || template.version !== 1 || typeof template.kind !== 'string' || !kinds.includes(template.kind)) {
+    invalid();
+  }
+  if (!isValidDate(template.date)) invalid();
+  assertDiary(template.diary);
+  assertScheduler(template.scheduler);
+  if (template.diaryRich !== undefined) assertDiaryRich(template.diaryRich);
+}
+
+/** Today's local date as "YYYY-MM-DD". */
+export function templateDate(now: Date = new Date()): string {
+  const pad = (value: number) => String(value).padStart(2, '0');
+  return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
+}
+
+/** A fresh manuscript template dated today with an empty diary and scheduler. */
+export function emptyProseTemplate(): ManuscriptTemplate {
+  return { version: 1, kind: 'manuscript', date: templateDate(), diary: { version: 1, entries: [] }, scheduler: emptyScheduler() };
+}
+
+/** The text the editor shows for a body and the template it implies (null for an ordinary body). */
+export function templateImport(body: string): { body: string; template: ManuscriptTemplate | null } {
+  const diary = parseDiary(body);
+  if (diary) {
+    const first = diary.entries[0];
+    const template: ManuscriptTemplate = { ...emptyProseTemplate(), kind: 'diary', date: first?.date ?? templateDate(), diary };
+    return { body: first?.text ?? '', template };
+  }
+  const scheduler = parseScheduler(body);
+  if (scheduler) {
+    const template: ManuscriptTemplate = { ...emptyProseTemplate(), kind: 'scheduler', scheduler: { ...scheduler, extra: [] } };
+    return { body: scheduler.extra.join('\n'), template };
+  }
+  return { body, template: null };
+}
+
+/** A diary template with `text` (and `rich`) as the entry of its date; other templates unchanged. */
+export function settleDiary<T extends ProseTemplate>(template: T, text: string, rich?: ProseRichDay): T {
+  if (template.kind !== 'diary') return template;
+  const diary = template.diary as DiaryModel;
+  const entries = [...diary.entries.filter((entry) => entry.date !== template.date), { date: template.date, text }];
+  const settled: T = { ...template, diary: { ...diary, entries } };
+  if (rich !== undefined) {
+    (settled as ProseTemplate).diaryRich = { ...(template.diaryRich as Record<string, ProseRichDay> | undefined), [template.date]: rich };
+  }
+  return settled;
+}
+
+/** The stored body for the editor's text under a template: the text itself, or the diary or scheduler format. */
+export function templateExport(body: string, template: ProseTemplate | null): string {
+  if (template === null || template.kind === 'manuscript') return body;
+  if (template.kind === 'diary') return serializeDiary(settleDiary(template, body).diary as DiaryModel);
+  const scheduler = template.scheduler as SchedulerModel;
+  const lines = body === '' ? [] : body.split('\n');
+  return serializeScheduler({ ...scheduler, extra: [...scheduler.extra, ...lines] });
+}
+
+/** The templates module the schema and the engine call. */
+export const manuscriptTemplates: ProseTemplates = { assertProseTemplate, settleDiary, emptyProseTemplate };

@@ -1,0 +1,189 @@
+import { useContext, useEffect, useLayoutEffect, useRef, type CSSProperties, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useWindowWidth } from '@/kit/viewportSpacing';
+import { useThemeColors } from '@/kit/useThemeColors';
+import { ModalView } from './ModalView';
+import { OverlayActionsContext } from './OverlayContext';
+import type { OverlayRequest } from './overlayRequest';
+import { DESKTOP_SIZE } from './responsive';
+import { SheetView } from './SheetView';
+import { useOverlayDraft } from './useOverlayDraft';
+
+/** Shows its request in the overlay queue while mounted, and updates the entry when the request changes. */
+export function OverlayPortal({ request }: { request: OverlayRequest }) {
+  const actions = useContext(OverlayActionsContext);
+  if (!actions) throw new Error('useOverlayActions must be used inside OverlayProvider');
+  const id = useRef<number | null>(null);
+  const first = useRef(request);
+  useLayoutEffect(() => {
+    id.current = actions.show(first.current);
+    return () => {
+      if (id.current !== null) actions.hide(id.current, true);
+      id.current = null;
+    };
+  }, [actions]);
+  useLayoutEffect(() => {
+    if (id.current !== null && request !== first.current) actions.update(id.current, request);
+  }, [actions, request]);
+  return null;
+}
+
+/** Props of `Modal`: the dialog fields of a request, with its visibility and close. */
+export interface ModalProps extends Pick<OverlayRequest,
+  'title' | 'header' | 'description' | 'icon' | 'destructive' | 'dismissible' | 'hasUnsavedChanges' | 'trackInputDraft' | 'opaque'
+  | 'animationType' | 'compact' | 'wide' | 'closeLabel' | 'fullScreen'> {
+  visible: boolean;
+  children?: ReactNode;
+  onClose: () => void;
+}
+
+/** A dialog: queued as an interrupt while visible, or drawn in its own layer without an overlay provider. */
+export function Modal(props: ModalProps) {
+  const { t } = useTranslation();
+  const provider = useContext(OverlayActionsContext);
+  const {
+    visible, title, header, description, icon = 'info', destructive = false, children, onClose, dismissible = true,
+    hasUnsavedChanges = false, trackInputDraft = true, opaque = false, animationType = 'fade', compact = false, wide = false,
+    closeLabel = t('appMessages.message095'), fullScreen = false,
+  } = props;
+  if (!provider) return <StandaloneModal {...props} closeLabel={closeLabel} />;
+  if (!visible) return null;
+  return (
+    <OverlayPortal
+      request={{
+        kind: 'modal', title, header, description, icon, destructive, content: children, dismissible, hasUnsavedChanges, trackInputDraft,
+        opaque, animationType, compact, wide, closeLabel, fullScreen, priority: 'interrupt', controlled: true, onDismiss: onClose,
+      }}
+    />
+  );
+}
+
+function StandaloneModal(props: ModalProps & { closeLabel: string }) {
+  const draft = useOverlayDraft(props.visible, props.onClose, props.hasUnsavedChanges ?? false, props.trackInputDraft ?? true);
+  const { visible, dismissible = true } = props;
+  const close = useRef(() => {});
+  close.current = () => {
+    if (!dismissible) return;
+    if (draft.confirming) draft.keep();
+    else draft.requestClose(props.onClose);
+  };
+  useEffect(() => {
+    if (!visible) return undefined;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      event.stopPropagation();
+      close.current();
+    };
+    document.addEventListener('keydown', onKey, true);
+    return () => document.removeEventListener('keydown', onKey, true);
+  }, [visible]);
+  if (!visible) return null;
+  return (
+    <div className="overlay-layer">
+      <ModalView {...props} hosted={false} draft={draft} />
+    </div>
+  );
+}
+
+/** Props of `BottomSheet`. */
+export interface BottomSheetProps {
+  visible: boolean;
+  title?: string;
+  header?: ReactNode;
+  wide?: boolean;
+  description?: string;
+  children?: ReactNode;
+  onClose: () => void;
+  dismissible?: boolean;
+  hasUnsavedChanges?: boolean;
+  translucent?: boolean;
+  closeLabel?: string;
+}
+
+/** A sheet from the bottom on narrow windows (a dialog from 1024 px), queued as an interrupt while visible. */
+export function BottomSheet(props: BottomSheetProps) {
+  const { t } = useTranslation();
+  const provider = useContext(OverlayActionsContext);
+  const { visible, title, header, wide = false, description, children, onClose, dismissible = true, hasUnsavedChanges = false, translucent = false } = props;
+  const closeLabel = props.closeLabel ?? t('appMessages.message095');
+  if (!provider) return <StandaloneSheet {...props} closeLabel={closeLabel} />;
+  if (!visible) return null;
+  return (
+    <OverlayPortal
+      request={{
+        kind: 'bottom-sheet', title, header, wide, description, content: children, dismissible, hasUnsavedChanges, translucent, closeLabel,
+        priority: 'interrupt', controlled: true, onDismiss: onClose,
+      }}
+    />
+  );
+}
+
+function StandaloneSheet(props: BottomSheetProps & { closeLabel: string }) {
+  const draft = useOverlayDraft(props.visible, props.onClose, props.hasUnsavedChanges ?? false);
+  if (!props.visible) return null;
+  return <div className="overlay-layer"><SheetView {...props} hosted={false} draft={draft} /></div>;
+}
+
+/** A `Modal` from `DESKTOP_SIZE` wide, else a `BottomSheet` with the same visibility, title and close. */
+export function ResponsiveDialog(props: ModalProps) {
+  const width = useWindowWidth();
+  if (width >= DESKTOP_SIZE) return <Modal {...props} />;
+  const { visible, title, onClose, dismissible, hasUnsavedChanges, description, children, closeLabel } = props;
+  return (
+    <BottomSheet visible={visible} title={title} onClose={onClose} dismissible={dismissible} hasUnsavedChanges={hasUnsavedChanges} description={description} closeLabel={closeLabel}>
+      {children}
+    </BottomSheet>
+  );
+}
+
+/** Props of `FullScreenOverlay` and `OverlayHost`. */
+export interface FullScreenOverlayProps {
+  visible: boolean;
+  children?: ReactNode;
+  onClose: () => void;
+  dismissible?: boolean;
+}
+
+/** A full-screen overlay queued as an interrupt while visible. */
+export function FullScreenOverlay({ visible, children, onClose, dismissible = true }: FullScreenOverlayProps) {
+  return <Modal visible={visible} title="" onClose={onClose} dismissible={dismissible} fullScreen>{children}</Modal>;
+}
+
+/** The same as `FullScreenOverlay`. */
+export const OverlayHost = FullScreenOverlay;
+
+/** Props of `OverlaySurface`. */
+export interface OverlaySurfaceProps {
+  hosted?: boolean;
+  providerHost?: boolean;
+  visible: boolean;
+  onRequestClose: () => void;
+  children?: ReactNode;
+  style?: CSSProperties;
+}
+
+/** A full-size container when hosted; otherwise a full-screen dismissible overlay of its own. */
+export function OverlaySurface({ hosted = false, providerHost = false, visible, onRequestClose, children, style }: OverlaySurfaceProps) {
+  if (hosted) return <div style={{ position: 'absolute', inset: 0, ...style }}>{children}</div>;
+  if (providerHost) return visible ? <div className="overlay-layer" style={style}>{children}</div> : null;
+  return <FullScreenOverlay visible={visible} onClose={onRequestClose}>{children}</FullScreenOverlay>;
+}
+
+/** A backdrop blur over a translucent tint where the platform has one. */
+export function BackdropBlur({ intensity = 50, tint, style }: { intensity?: number; tint?: 'light' | 'dark'; style?: CSSProperties }) {
+  const colors = useThemeColors();
+  const blur = 0.2 * Math.min(intensity, 100);
+  const veil = tint === 'dark' ? 'rgba(0, 0, 0, 0.35)' : tint === 'light' ? 'rgba(255, 255, 255, 0.35)' : `${colors.background}59`;
+  return (
+    <div
+      aria-hidden
+      style={{ position: 'absolute', inset: 0, pointerEvents: 'none', backdropFilter: `saturate(180%) blur(${blur}px)`, WebkitBackdropFilter: `saturate(180%) blur(${blur}px)`, background: veil, ...style }}
+    />
+  );
+}
+
+/** Marks the content a `BackdropBlur` blurs (the page itself here). */
+export function BackdropBlurTarget({ children }: { children?: ReactNode }) {
+  return <>{children}</>;
+}

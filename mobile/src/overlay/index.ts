@@ -1,0 +1,26 @@
+export type { OverlayAction, OverlayEntry, OverlayRequest } from './overlayRequest';
+export { overlayQueue } from './overlayQueue';
+export type { OverlayQueueAction } from './overlayQueue';
+export {
+  DESKTOP_SIZE, MAX_CONTENT_WIDTH, MAX_READING_WIDTH, navigationWidth, overlayDuration, RESPONSIVE_BREAKPOINTS, resolveGridColumns,
+  resolveLayoutMode, resolveOrientation, resolveResponsiveMetrics, shouldShowInlineAI,
+} from './responsive';
+export type { LayoutMode, ResponsiveMetrics } from './responsive';
+export { beginGlobalLoading, useGlobalLoading, useHasGlobalLoading } from './globalLoading';
+export { LifecycleProvider, useLifecycle } from './Lifecycle';
+export type { LifecycleValue } from './Lifecycle';
+export {
+  DialogStyleContext, OverlayBackHandlerContext, useOverlay, useOverlayActions, useOverlayBackHandler,
+} from './OverlayContext';
+export type { OverlayActions, OverlayApi } from './OverlayContext';
+export { OverlayDraftContext, useOverlayDraft } from './useOverlayDraft';
+export type { OverlayDraft, OverlayDraftContextValue } from './useOverlayDraft';
+export { OverlayProvider, OverlayViewport } from './OverlayProvider';
+export {
+  BackdropBlur, BackdropBlurTarget, BottomSheet, FullScreenOverlay, Modal, OverlayHost, OverlayPortal, OverlaySurface, ResponsiveDialog,
+} from './Modal';
+export type { BottomSheetProps, FullScreenOverlayProps, ModalProps } from './Modal';
+export { DialogHeader, DiscardDraftPrompt } from './DialogHeader';
+export { CoachmarkScrollView, KeyboardAwareScrollView, KeyboardInputContext, useKeyboardViewport } from './KeyboardAwareScrollView';
+export { coachmarkRevealOffset, keyboardScrollOffset } from './scrollIntoView';
+export { sheetReleaseCloses } from './SheetView';
