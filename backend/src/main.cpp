@@ -1,4 +1,4 @@
-// tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR]
+// tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR] [--updates DIR]
 // Prints the address it listens on as its first line, then serves until killed.
 
 #include "server.h"
@@ -19,7 +19,7 @@ void onSignal(int) {
 
 int usage(const std::string& problem) {
   std::cerr << "tavrin-backend: " << problem << "\n"
-            << "usage: tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR]\n";
+            << "usage: tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR] [--updates DIR]\n";
   return 2;
 }
 
@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
       if (!parseNumber(argv[++i], seconds) || seconds == 0) return usage("--session-ttl takes a positive number");
       options.sessionTtlMillis = seconds * 1000;
     } else if (arg == "--fonts" && hasValue) options.fontsDir = argv[++i];
+    else if (arg == "--updates" && hasValue) options.updatesDirectory = argv[++i];
     else return usage("unknown argument " + arg);
   }
   if (options.dataPath.empty()) return usage("--data is required");

@@ -34,6 +34,7 @@ BackendServer::BackendServer(ServerOptions options)
   }));
   addIdentityRoutes(*this);
   addFontRoutes(*this);
+  addUpdateRoutes(*this);
   if (options_.testMode) addTestRoutes(*this);
 }
 

@@ -23,6 +23,7 @@ struct ServerOptions {
   std::int64_t sessionTtlMillis = 3'600'000;   ///< lifetime of an access token
   std::size_t maxBodyBytes = 1 << 20;          ///< larger requests get 413
   std::string fontsDir;                        ///< downloadable font files; empty serves none
+  std::string updatesDirectory;                ///< latest.json and packages/ of the update feed ("" for none)
 };
 
 /// One running stand-in. Handlers run on httplib's worker threads, one at a time under `mutex()`.
@@ -69,6 +70,8 @@ class BackendServer {
 void addIdentityRoutes(BackendServer& server);
 /// Adds the downloadable font files of `options().fontsDir`, addressed by their SHA-256.
 void addFontRoutes(BackendServer& server);
+/// Adds the web site's update feed and packages.
+void addUpdateRoutes(BackendServer& server);
 /// Adds the hooks that tests use; only called in test mode.
 void addTestRoutes(BackendServer& server);
 

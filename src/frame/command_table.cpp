@@ -7,9 +7,12 @@
 #include "biometric/biometric_availability.h"
 #include "cloudkit/cloudkit_request.h"
 #include "keychain/keychain.h"
+#include "link_preview/link_preview.h"
+#include "native_menu/native_menu.h"
 #include "personal_ai/relay.h"
 #include "personal_ai/vault.h"
 #include "secure_credential/secure_credential.h"
+#include "system/open_url.h"
 #include "tavrin/context/configuration.h"
 
 namespace tavrin::frame {
@@ -62,6 +65,16 @@ std::vector<CommandRow> command_table(const FrameServices& services) {
          auto value = c.optional_text("value");
          return secure_credential::secure_credential(c.window_label(), action, key, value, keychain::system_keychain());
        }},
+      {"set_writing_menu_enabled", Runs::main_thread,
+       [](const CommandCall& c) { return native_menu::set_writing_menu_enabled_command(c.app(), c.boolean("enabled")); }},
+      {"link_preview_resource", Runs::async,
+       [](const CommandCall& c) {
+         auto url = c.text("url");
+         const bool image = c.boolean("image");
+         return nlohmann::json(link_preview::link_preview_resource(url, image));
+       }},
+      {"open_preview_link", Runs::main_thread,
+       [](const CommandCall& c) { return link_preview::open_preview_link(c.text("url"), system::open_url); }},
   };
 }
 
