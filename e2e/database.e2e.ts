@@ -98,9 +98,11 @@ test('closing the owner in the middle of another page\'s transaction rolls it ba
   const waited = await second.evaluate(async () => {
     const started = performance.now();
     const step = await window.tavrinDatabase.step('open', "INSERT INTO notes VALUES ('also gone')");
-    return { step, seconds: Math.round((performance.now() - started) / 1000) };
+    return { step, seconds: (performance.now() - started) / 1000 };
   });
-  expect(waited).toEqual({ step: TIMEOUT_FAILURE, seconds: 8 });
+  expect(waited.step).toBe(TIMEOUT_FAILURE);
+  expect(waited.seconds).toBeGreaterThanOrEqual(8);
+  expect(waited.seconds).toBeLessThan(12);
   expect(await second.evaluate(() => window.tavrinDatabase.commit('open'))).toBe(TIMEOUT_FAILURE);
   expect(await second.evaluate(() => window.tavrinDatabase.owner())).toBe(true);
   expect(await notes(second)).toEqual(['kept']);

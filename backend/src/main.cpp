@@ -1,4 +1,4 @@
-// tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR] [--app-version FILE]
+// tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR] [--updates DIR] [--app-version FILE]
 // Prints the address it listens on as its first line, then serves until killed.
 
 #include "server.h"
@@ -19,7 +19,7 @@ void onSignal(int) {
 
 int usage(const std::string& problem) {
   std::cerr << "tavrin-backend: " << problem << "\n"
-            << "usage: tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR] [--app-version FILE]\n";
+            << "usage: tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR] [--updates DIR] [--app-version FILE]\n";
   return 2;
 }
 
@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
       if (!parseNumber(argv[++i], seconds) || seconds == 0) return usage("--session-ttl takes a positive number");
       options.sessionTtlMillis = seconds * 1000;
     } else if (arg == "--fonts" && hasValue) options.fontsDir = argv[++i];
+    else if (arg == "--updates" && hasValue) options.updatesDirectory = argv[++i];
     else if (arg == "--app-version" && hasValue) appVersionFile = argv[++i];
     else return usage("unknown argument " + arg);
   }

@@ -35,6 +35,7 @@ BackendServer::BackendServer(ServerOptions options)
   addIdentityRoutes(*this);
   addFontRoutes(*this);
   addSiteRoutes(*this);
+  addUpdateRoutes(*this);
   if (options_.testMode) addTestRoutes(*this);
 }
 

@@ -24,6 +24,7 @@ struct ServerOptions {
   std::size_t maxBodyBytes = 1 << 20;          ///< larger requests get 413
   std::string fontsDir;                        ///< downloadable font files; empty serves none
   std::string appVersionPolicy;                ///< body of "app-version.json"; empty serves the built-in policy
+  std::string updatesDirectory;                ///< latest.json and packages/ of the update feed ("" for none)
 };
 
 /// One running stand-in. Handlers run on httplib's worker threads, one at a time under `mutex()`.
@@ -76,6 +77,8 @@ void addSiteRoutes(BackendServer& server);
 std::string defaultAppVersionPolicy();
 /// Reads a version policy file; throws when it cannot be read or is not a JSON object.
 std::string readAppVersionPolicy(const std::string& path);
+/// Adds the web site's update feed and packages.
+void addUpdateRoutes(BackendServer& server);
 /// Adds the hooks that tests use; only called in test mode.
 void addTestRoutes(BackendServer& server);
 

@@ -14,8 +14,9 @@ namespace tavrin::backend::testing {
 
 class BackendTest : public ::testing::Test {
  protected:
-  void startServer(bool testMode) {
+  void startServer(bool testMode, const std::string& updatesDirectory = "") {
     ServerOptions options;
+    options.updatesDirectory = updatesDirectory;
     options.dataPath = ":memory:";
     options.testMode = testMode;
     options.maxBodyBytes = 64 * 1024;

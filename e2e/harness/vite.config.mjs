@@ -1,8 +1,8 @@
 import { fileURLToPath } from 'node:url';
 
-// Builds bare pages for the browser tests: index.html exposes the web app's storage services,
-// database.html its database services, kit.html shows the interface kit. They share the application's
-// sources (and its packages) through aliases but never enter the product's bundle.
+// Builds bare pages for the browser tests: index.html exposes the web app's storage services, kit.html
+// shows the interface kit, database.html the database services. They share the application's sources
+// (and its packages) through aliases but never enter the product's bundle.
 const here = (path) => fileURLToPath(new URL(path, import.meta.url));
 
 export default {
@@ -19,7 +19,7 @@ export default {
     emptyOutDir: true,
     target: 'es2022',
     rollupOptions: {
-      input: { main: here('index.html'), database: here('database.html'), kit: here('kit.html') },
+      input: { main: here('index.html'), kit: here('kit.html'), database: here('database.html') },
       // The icon package marks its modules for server components; that means nothing in a browser bundle.
       onwarn(warning, warn) {
         if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);

@@ -43,6 +43,8 @@ void register_asset_scheme(App& app);
 void register_ipc_scheme(App& app);
 /// Source of the bridge script that defines window.__TAVRIN_INTERNALS__ on application pages.
 const char* bridge_script();
+/// Puts `view` into the window, below the application's menu bar when one is set.
+void attach_content(App& app, Window& window, GtkWidget* view);
 /// Builds the GTK window and web view for `options`; the view is related to `opener` if given.
 std::unique_ptr<Window> build_window(App& app, const WindowOptions& options, WebKitWebView* opener);
 

@@ -20,14 +20,14 @@ class CommandError : public std::runtime_error {
 };
 
 /// Sends one message over a call's channel; messages arrive at the page in the order sent.
-using ChannelSender = std::function<void(const nlohmann::json&)>;
+using ChannelSender = std::function<void(const nlohmann::ordered_json&)>;
 
 /// Answers one call. Only the first answer counts; later ones are dropped. Thread-safe.
 class Responder {
  public:
   virtual ~Responder() = default;
   /// Resolves the page's promise with `result`.
-  virtual void resolve(const nlohmann::json& result) = 0;
+  virtual void resolve(const nlohmann::ordered_json& result) = 0;
   /// Rejects the page's promise with `error`.
   virtual void reject(const std::string& error) = 0;
 };

@@ -28,7 +28,7 @@ class IpcReply final : public Responder, public std::enable_shared_from_this<Ipc
  public:
   explicit IpcReply(WebKitURISchemeRequest* request) : request_(retain(request)) {}
 
-  void resolve(const nlohmann::json& result) override {
+  void resolve(const nlohmann::ordered_json& result) override {
     answer(200, "application/json", result.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   }
   void reject(const std::string& error) override { answer(400, "text/plain; charset=utf-8", error); }
@@ -74,7 +74,7 @@ void on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
 
 ChannelSender make_channel(std::shared_ptr<IpcReply> call, std::shared_ptr<WeakView> weak, std::uint64_t id) {
   auto next = std::make_shared<std::atomic<std::uint64_t>>(0);
-  return [call = std::move(call), weak, next, id](const nlohmann::json& message) {
+  return [call = std::move(call), weak, next, id](const nlohmann::ordered_json& message) {
     const auto index = next->fetch_add(1);
     std::string script = "window.__TAVRIN_INTERNALS__.deliver(" + std::to_string(id) + "," + std::to_string(index) + "," +
                          message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";

@@ -141,7 +141,7 @@ std::unique_ptr<Window> build_window(App& app, const WindowOptions& options, Web
     hints.min_height = int(options.min_size->second);
     gtk_window_set_geometry_hints(gtk_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
-  gtk_container_add(GTK_CONTAINER(gtk_window), view_widget);
+  attach_content(app, *window, view_widget);
 
   gpointer self = window.get();
   g_signal_connect(gtk_window, "destroy", G_CALLBACK(on_destroy), self);

@@ -17,18 +17,32 @@ start_desktop() {
     export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$out")
     _desktop_pids+=("$(sed -n 2p <<<"$out")")
   fi
-  if ! gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets \
-      --method org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1; then
+  # NameHasOwner, not a call to the secrets service itself: such a call would let the bus start a
+  # keyring daemon on its own, one without a login keyring, whose first store then waits for a prompt.
+  if ! gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+      --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null | grep -q true; then
     export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/tavrin-runtime.XXXXXX)}
     chmod 700 "$XDG_RUNTIME_DIR"
-    # An empty password creates and unlocks the login keyring without asking anyone.
-    eval "$(printf '' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
-    eval "$(gnome-keyring-daemon --start --components=secrets 2>/dev/null)" || true
+    # A keyring folder of its own (never the user's) and a fixed password: the daemon creates the login
+    # keyring there, unlocked and as the default collection, without asking anyone. An empty password
+    # would create nothing.
+    local keyrings=${TAVRIN_KEYRING_HOME:-${ROOT:-/tmp}/build/keyring-home}
+    mkdir -p "$keyrings"
+    printf 'tavrin' | XDG_DATA_HOME="$keyrings" gnome-keyring-daemon --components=secrets --unlock \
+      >/dev/null 2>&1 || true
+    local pid=""
+    for _ in $(seq 50); do
+      pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.GetConnectionUnixProcessID org.freedesktop.secrets 2>/dev/null \
+        | sed -n 's/.*uint32 \([0-9]*\).*/\1/p')
+      [[ -n "$pid" ]] && break
+      sleep 0.1
+    done
+    [[ -n "$pid" ]] && _desktop_pids+=("$pid")
   fi
 }
 
 stop_desktop() {
   local pid
   for pid in "${_desktop_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  pkill -u "$(id -u)" -f 'gnome-keyring-daemon --unlock' 2>/dev/null || true
 }

@@ -6,6 +6,14 @@
 #include "biometric/authenticate_biometric.h"
 #include "biometric/biometric_availability.h"
 #include "cloudkit/cloudkit_request.h"
+#include "keychain/keychain.h"
+#include "link_preview/link_preview.h"
+#include "native_menu/native_menu.h"
+#include "personal_ai/relay.h"
+#include "personal_ai/vault.h"
+#include "secure_credential/secure_credential.h"
+#include "system/open_url.h"
+#include "tavrin/context/configuration.h"
 
 namespace tavrin::frame {
 
@@ -30,6 +38,43 @@ std::vector<CommandRow> command_table(const FrameServices& services) {
        }},
       {"cloudkit_request", Runs::async_pool,
        [](const CommandCall& c) { return cloudkit_command::cloudkit_request(c.window_label(), c.any("request")); }},
+      {"personal_ai_request", Runs::async,
+       [](const CommandCall& c) {
+         personal_ai::PersonalRequest request;
+         request.id = c.text("id");
+         request.url = c.text("url");
+         request.method = c.text("method");
+         request.headers = c.text_map("headers");
+         request.body = c.optional_text("body");
+         auto channel = c.channel("channel");
+         return personal_ai::personal_ai_request(c.window_label(), request, channel, c.requests());
+       }},
+      {"personal_ai_cancel", Runs::main_thread,
+       [](const CommandCall& c) { return personal_ai::personal_ai_cancel(c.window_label(), c.text("id"), c.requests()); }},
+      {"personal_ai_vault", Runs::main_thread,
+       [](const CommandCall& c) {
+         static const std::string identifier = context::makeConfiguration().identity.identifier;
+         auto operation = c.text("operation");
+         auto value = c.optional_text("value");
+         return personal_ai::personal_ai_vault(c.window_label(), identifier, operation, value, keychain::system_keychain());
+       }},
+      {"secure_credential", Runs::main_thread,
+       [](const CommandCall& c) {
+         auto action = c.text("action");
+         auto key = c.text("key");
+         auto value = c.optional_text("value");
+         return secure_credential::secure_credential(c.window_label(), action, key, value, keychain::system_keychain());
+       }},
+      {"set_writing_menu_enabled", Runs::main_thread,
+       [](const CommandCall& c) { return native_menu::set_writing_menu_enabled_command(c.app(), c.boolean("enabled")); }},
+      {"link_preview_resource", Runs::async,
+       [](const CommandCall& c) {
+         auto url = c.text("url");
+         const bool image = c.boolean("image");
+         return nlohmann::json(link_preview::link_preview_resource(url, image));
+       }},
+      {"open_preview_link", Runs::main_thread,
+       [](const CommandCall& c) { return link_preview::open_preview_link(c.text("url"), system::open_url); }},
   };
 }
 

@@ -49,7 +49,7 @@ class CommandCall {
 
 /// A command's body as the table holds it: decodes its arguments, runs, returns the JSON result
 /// or throws an error whose text the page receives.
-using CommandBody = std::function<nlohmann::json(const CommandCall&)>;
+using CommandBody = std::function<nlohmann::ordered_json(const CommandCall&)>;
 
 /// One row of the command table.
 struct CommandRow {

@@ -1,6 +1,8 @@
 #include "frame/startup.h"
 
+#include "direct_updates/direct_updates.h"
 #include "frame/main_window.h"
+#include "native_menu/native_menu.h"
 #include "personal_ai/requests.h"
 #include "shell/main_thread.h"
 
@@ -38,14 +40,17 @@ void* build_context_job(void* data) {
   return nullptr;
 }
 
-// seam: native menu bar comes with the menu issue; until then the application's menu bar is empty.
-void install_menu_bar(shell::App&) {}
-
-// The start-up task, on the async run time: has the main window opened on the main thread; a
-// window that cannot be built ends the process with status 1. Nobody waits for the task.
-// seam: update check comes with the updater issue; until then the task opens the main window directly.
-void start_startup_task(shell::App& app, std::string product_name, std::function<void(shell::App&)> opened) {
-  app.runtime().spawn([&app, product_name = std::move(product_name), opened = std::move(opened)](std::stop_token) {
+// The start-up task, on the async run time: the update check, then the main window opened on the
+// main thread; a window that cannot be built ends the process with status 1. Nobody waits for it.
+void start_startup_task(shell::App& app, std::string product_name, shell::UpdaterSettings updates,
+                        std::function<void(shell::App&)> opened) {
+  app.runtime().spawn([&app, product_name = std::move(product_name), updates = std::move(updates),
+                       opened = std::move(opened)](std::stop_token) {
+    try {
+      direct_updates::check_before_editor(app, updates);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "Desktop update check unavailable: %s\n", error.what());
+    }
     try {
       shell::run_on_main([&] {
         open_main_window(app, product_name);
@@ -83,11 +88,13 @@ int run(context::AssetTable assets, LaunchOptions options) {
   for (auto& row : options.extra_commands) rows.push_back(std::move(row));
 
   shell::Builder builder;
-  // The product name is read from the context once it exists (the hook runs after that).
+  // The product name and update settings are read from the context once it exists (the hook
+  // runs after that).
   auto product_name = std::make_shared<std::string>();
-  builder.setup([product_name, opened = options.on_main_window](shell::App& app) {
-    install_menu_bar(app);
-    start_startup_task(app, *product_name, opened);
+  auto updates = std::make_shared<shell::UpdaterSettings>();
+  builder.setup([product_name, updates, opened = options.on_main_window](shell::App& app) {
+    native_menu::install(app, *product_name);
+    start_startup_task(app, *product_name, *updates, opened);
   });
   builder.on_page_load([](shell::Window&, bool) {});  // the shell attaches no behaviour to page loads
   builder.dialog_extension();
@@ -98,6 +105,9 @@ int run(context::AssetTable assets, LaunchOptions options) {
   auto context = std::make_shared<const context::StartupContext>(build_context_on_thread(std::move(assets)));
 
   *product_name = context->config().identity.productName;
+  const auto& endpoints = context->config().updater.endpoints;
+  *updates = {endpoints.empty() ? "" : endpoints.front(), context->config().updater.pubkey,
+              context->config().identity.version};
   shell::ShellContext shell_context;
   shell_context.identifier = context->config().identity.identifier;
   shell_context.assets = [context](const std::string& url) -> std::optional<shell::AssetResponse> {

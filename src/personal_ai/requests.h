@@ -13,6 +13,9 @@ namespace tavrin::personal_ai {
 struct Requests {
   std::mutex mutex;
   std::unordered_map<std::string, std::stop_source> tasks;
+  /// Set for good when a holder of `mutex` failed part-way through a change of `tasks`; from then
+  /// on requests are refused and cancels do nothing.
+  bool broken = false;
 };
 
 }  // namespace tavrin::personal_ai

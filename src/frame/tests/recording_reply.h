@@ -11,7 +11,7 @@ struct RecordingReply : shell::Responder {
   std::optional<nlohmann::json> result;
   std::optional<std::string> error;
   int answers = 0;
-  void resolve(const nlohmann::json& value) override { ++answers, result = value; }
+  void resolve(const nlohmann::ordered_json& value) override { ++answers, result = value; }
   void reject(const std::string& text) override { ++answers, error = text; }
 };
 

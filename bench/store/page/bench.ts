@@ -1,0 +1,30 @@
+import type { DatabaseHandle } from '@/database';
+import { createSingleWindowDatabase, createWebSharedDatabase, openLocalDatabase } from '@/database';
+import { invoke, isInsideShell } from '@/shell';
+import { workload, type Timings } from '../workload';
+
+// Runs the store workload through the SQLite worker, either as the app's owner window (exclusive locking,
+// large page cache) or with SQLite's defaults on the same file.
+async function handle(mode: 'owner' | 'defaults'): Promise<DatabaseHandle> {
+  if (mode === 'owner') return createWebSharedDatabase(() => openLocalDatabase(true));
+  return createSingleWindowDatabase(await openLocalDatabase(false));
+}
+
+async function run(mode: 'owner' | 'defaults', populate: boolean): Promise<Timings> {
+  return workload(await handle(mode), populate);
+}
+
+Object.assign(window, { storeBench: { run } });
+document.body.dataset.ready = 'true';
+
+// Inside the shell the page runs by itself: SQLite's defaults on a new file, then the owner on that file.
+if (isInsideShell()) {
+  (async () => {
+    const defaults = await run('defaults', true);
+    const owner = await run('owner', false);
+    return { 'shell, SQLite defaults': defaults, 'shell, owner window': owner };
+  })().then(
+    (timings) => invoke('bench_store_report', { timings }),
+    (failure: unknown) => invoke('bench_store_report', { timings: { error: String(failure) } }),
+  );
+}

@@ -1,0 +1,77 @@
+import type { TransactionHandle } from '@/database';
+import { type DraftProseSnapshot, type EditorV2Draft, assertEditorV2Draft } from '@/editor/drafts';
+import { isRecord } from '@/records/checks';
+
+const ATTACHMENT_HASH = /^[0-9a-f]{64}$/;
+const ATTACHMENT_SOURCE = /^attachment:([0-9a-f]{64})$/;
+const TEMPLATE_ATTACHMENT = /attachment:([0-9a-f]{64})\b/g;
+
+/** The attachment hashes a prose snapshot shows: image sources in its tree, then those its template names. */
+export function proseSnapshotReferences(snapshot: DraftProseSnapshot): string[] {
+  const found = new Set<string>();
+  const visit = (node: unknown): void => {
+    if (!isRecord(node)) return;
+    if (isRecord(node.attrs)) {
+      const source = node.attrs.src !== undefined ? node.attrs.src : node.attrs.reference;
+      const match = typeof source === 'string' ? ATTACHMENT_SOURCE.exec(source) : null;
+      if (match) found.add(match[1]);
+    }
+    if (Array.isArray(node.content)) node.content.forEach(visit);
+  };
+  visit(snapshot.doc);
+  const template = isRecord(snapshot.doc?.attrs) ? snapshot.doc.attrs.template : undefined;
+  if (template !== undefined) {
+    for (const match of (JSON.stringify(template) ?? '').matchAll(TEMPLATE_ATTACHMENT)) found.add(match[1]);
+  }
+  return [...found];
+}
+
+/** The attachment hashes a draft keeps alive: its original's images, its document's, then its snapshot's. */
+export function editorV2References(draft: EditorV2Draft): string[] {
+  const candidates = [
+    ...draft.original.imageAttachmentIds,
+    ...(draft.document?.imageAttachmentIds ?? []),
+    ...proseSnapshotReferences(draft.snapshot),
+  ];
+  return [...new Set(candidates.filter((hash) => typeof hash === 'string' && ATTACHMENT_HASH.test(hash)))];
+}
+
+/**
+ * Checks and stores a document's draft for the replica, replacing the draft's attachment reference rows.
+ * Runs inside the caller's transaction; the document row must exist.
+ */
+export async function persistEditorV2Draft(
+  transaction: TransactionHandle,
+  replicaKey: string,
+  draft: EditorV2Draft,
+): Promise<void> {
+  assertEditorV2Draft(draft);
+  await transaction.runAsync(
+    `INSERT INTO editor_v2_drafts (replica_key, document_id, revision, payload_json) VALUES (?, ?, ?, ?)
+     ON CONFLICT (replica_key, document_id) DO UPDATE SET revision = excluded.revision, payload_json = excluded.payload_json`,
+    [replicaKey, draft.documentId, draft.revision, JSON.stringify(draft)],
+  );
+  await transaction.runAsync('DELETE FROM editor_v2_attachment_refs WHERE replica_key = ? AND document_id = ?', [
+    replicaKey,
+    draft.documentId,
+  ]);
+  for (const hash of editorV2References(draft)) {
+    await transaction.runAsync(
+      'INSERT OR IGNORE INTO editor_v2_attachment_refs (replica_key, document_id, content_hash) VALUES (?, ?, ?)',
+      [replicaKey, draft.documentId, hash],
+    );
+  }
+}
+
+/** This replica's stored draft of a document, parsed but not checked; undefined when there is none. */
+export async function readEditorV2Draft(
+  transaction: TransactionHandle,
+  replicaKey: string,
+  documentId: string,
+): Promise<unknown> {
+  const row = await transaction.getFirstAsync<{ payload_json: string }>(
+    'SELECT payload_json FROM editor_v2_drafts WHERE replica_key = ? AND document_id = ?',
+    [replicaKey, documentId],
+  );
+  return row === undefined ? undefined : (JSON.parse(row.payload_json) as unknown);
+}

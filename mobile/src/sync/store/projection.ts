@@ -1,0 +1,198 @@
+import type { TransactionHandle } from '@/database';
+import { type EditorV2Draft, assertEditorV2Draft } from '@/editor/drafts';
+import { saveDocumentListMetadata } from '@/formats';
+import { assertBookCharacters, assertManuscriptSnapshot, assertManuscriptState } from '@/records';
+import { isRecord } from '@/records/checks';
+import { SyncError } from '../errors';
+import { persistEditorV2Draft } from './editorDraftStorage';
+import {
+  hydrateCompatibleProseStates,
+  isDraftConsistent,
+  projectCompatibleProseState,
+  queueCompatibleProseDeletion,
+} from './proseCompatibility';
+import { PREFERENCES_ENTITY_ID, SYNC_KINDS, type SyncEntity } from './syncEntity';
+
+const corrupt = (message: string) => new SyncError('corrupt-remote-data', message);
+const isOptionalText = (value: unknown) => value === undefined || typeof value === 'string';
+
+// Purge times are kept in the application's ISO form so they compare as text with every other time.
+const PURGE_AT_SQL = "CASE WHEN ? IS NULL THEN NULL ELSE strftime('%Y-%m-%dT%H:%M:%fZ', ?, '+30 days') END";
+const KEEP_PURGE_SQL = (table: string) =>
+  `purge_at = CASE WHEN excluded.deleted_at IS NULL THEN NULL ELSE COALESCE(${table}.purge_at, excluded.purge_at) END`;
+
+function contentPayload(entity: SyncEntity): Record<string, unknown> {
+  if (!isRecord(entity.payload)) throw corrupt('Content entity payload is invalid');
+  return entity.payload;
+}
+
+async function projectBook(transaction: TransactionHandle, entity: SyncEntity): Promise<void> {
+  const payload = contentPayload(entity);
+  if (typeof payload.title !== 'string' || !isOptionalText(payload.description) || !isOptionalText(payload.coverAttachmentId)) {
+    throw corrupt('Book payload is invalid');
+  }
+  if (payload.characters !== undefined) {
+    try {
+      assertBookCharacters(payload.characters);
+    } catch {
+      throw corrupt('Book characters are invalid');
+    }
+  }
+  const deletedAt = entity.deletedAt ?? null;
+  await transaction.runAsync(
+    `INSERT INTO books (id, title, description, cover_attachment_id, created_at, updated_at, deleted_at, purge_at)
+     VALUES (?, ?, ?, ?, ?, ?, ?, ${PURGE_AT_SQL})
+     ON CONFLICT (id) DO UPDATE SET title = excluded.title, description = excluded.description,
+       cover_attachment_id = excluded.cover_attachment_id, updated_at = excluded.updated_at,
+       deleted_at = excluded.deleted_at, ${KEEP_PURGE_SQL('books')}`,
+    [
+      entity.entityId,
+      payload.title,
+      (payload.description as string | undefined) ?? '',
+      (payload.coverAttachmentId as string | undefined) ?? null,
+      entity.createdAt,
+      entity.updatedAt,
+      deletedAt,
+      deletedAt,
+      deletedAt,
+    ],
+  );
+}
+
+async function projectSnapshot(transaction: TransactionHandle, entity: SyncEntity): Promise<void> {
+  const snapshot = entity.payload;
+  assertManuscriptSnapshot(snapshot);
+  await transaction.runAsync('INSERT OR IGNORE INTO manuscript_snapshots (id, document_id, payload_json) VALUES (?, ?, ?)', [
+    snapshot.id,
+    snapshot.documentId,
+    JSON.stringify(snapshot),
+  ]);
+  for (const [position, hash] of snapshot.imageAttachmentIds.entries()) {
+    await transaction.runAsync('INSERT OR IGNORE INTO document_attachments (document_id, content_hash, position) VALUES (?, ?, ?)', [
+      snapshot.id,
+      hash,
+      position,
+    ]);
+  }
+}
+
+interface DocumentFields {
+  bookId: string;
+  title: string;
+  body: string;
+  imageAttachmentIds: string[];
+}
+
+function checkedDocument(entity: SyncEntity): { fields: DocumentFields; draft?: EditorV2Draft } {
+  const payload = contentPayload(entity);
+  let draft: EditorV2Draft | undefined;
+  if (entity.schemaVersion >= 2 || payload.editorV2 !== undefined) {
+    const candidate = payload.editorV2;
+    assertEditorV2Draft(candidate);
+    if (!isDraftConsistent(candidate, entity, entity.deletedAt === undefined)) {
+      throw corrupt('Editor document projection is inconsistent');
+    }
+    draft = candidate;
+  }
+  if (payload.manuscript !== undefined) assertManuscriptState(payload.manuscript);
+  const { bookId, title, body, imageAttachmentIds: images } = payload;
+  if (
+    typeof bookId !== 'string' || bookId === '' || typeof title !== 'string' || typeof body !== 'string' ||
+    !Array.isArray(images) || !images.every((id) => typeof id === 'string')
+  ) {
+    throw corrupt('Document payload is invalid');
+  }
+  return { fields: { bookId, title, body, imageAttachmentIds: images as string[] }, ...(draft ? { draft } : {}) };
+}
+
+// The mirror block carries the whole body as one paragraph for readers of the block table.
+async function updateMirrorBlock(transaction: TransactionHandle, entity: SyncEntity, body: string): Promise<void> {
+  const blockId = `legacy:${entity.entityId}`;
+  const deletedAt = entity.deletedAt ?? null;
+  const updated = await transaction.runAsync(
+    'UPDATE document_blocks SET content = ?, updated_at = ?, deleted_at = ?, revision = revision + 1 WHERE id = ?',
+    [body, entity.updatedAt, deletedAt, blockId],
+  );
+  if (updated.changes > 0) return;
+  await transaction.runAsync(
+    `INSERT INTO document_blocks (id, document_id, block_type, order_key, content, attributes_json, revision, created_at,
+       updated_at, deleted_at)
+     SELECT ?, ?, 'paragraph', 'a0', ?, '{}', 1, ?, ?, ?
+     WHERE NOT EXISTS (SELECT 1 FROM document_blocks WHERE document_id = ?)`,
+    [blockId, entity.entityId, body, entity.createdAt, entity.updatedAt, deletedAt, entity.entityId],
+  );
+}
+
+async function projectDocument(transaction: TransactionHandle, replicaKey: string, entity: SyncEntity): Promise<void> {
+  const { fields, draft } = checkedDocument(entity);
+  const deletedAt = entity.deletedAt ?? null;
+  await transaction.runAsync(
+    `INSERT INTO documents (id, book_id, title, body, created_at, updated_at, deleted_at, purge_at)
+     VALUES (?, ?, ?, ?, ?, ?, ?, ${PURGE_AT_SQL})
+     ON CONFLICT (id) DO UPDATE SET book_id = excluded.book_id, title = excluded.title, body = excluded.body,
+       updated_at = excluded.updated_at, deleted_at = excluded.deleted_at, ${KEEP_PURGE_SQL('documents')}`,
+    [entity.entityId, fields.bookId, fields.title, fields.body, entity.createdAt, entity.updatedAt, deletedAt, deletedAt, deletedAt],
+  );
+  await saveDocumentListMetadata(transaction, entity.entityId, fields.body);
+  if (draft !== undefined) await persistEditorV2Draft(transaction, replicaKey, draft);
+  await queueCompatibleProseDeletion(transaction, replicaKey, entity);
+  await hydrateCompatibleProseStates(transaction, replicaKey, entity.entityId);
+  await updateMirrorBlock(transaction, entity, fields.body);
+  await transaction.runAsync('DELETE FROM document_attachments WHERE document_id = ?', [entity.entityId]);
+  for (const [position, hash] of fields.imageAttachmentIds.entries()) {
+    await transaction.runAsync('INSERT OR IGNORE INTO document_attachments (document_id, content_hash, position) VALUES (?, ?, ?)', [
+      entity.entityId,
+      hash,
+      position,
+    ]);
+  }
+}
+
+async function projectAttachment(transaction: TransactionHandle, entity: SyncEntity): Promise<void> {
+  const { contentHash, mimeType, byteSize } = contentPayload(entity);
+  if (typeof contentHash !== 'string' || typeof mimeType !== 'string' || typeof byteSize !== 'number') {
+    throw corrupt('Attachment payload is invalid');
+  }
+  // The bytes arrive separately; bytes already here stay.
+  await transaction.runAsync(
+    `INSERT INTO attachments (content_hash, mime_type, byte_size, bytes, created_at, pending) VALUES (?, ?, ?, NULL, ?, 0)
+     ON CONFLICT (content_hash) DO UPDATE SET mime_type = excluded.mime_type, byte_size = excluded.byte_size`,
+    [contentHash, mimeType, byteSize, entity.createdAt],
+  );
+}
+
+const RECENT_DAYS = [1, 3, 7, 14, 30];
+
+async function projectPreferences(transaction: TransactionHandle, entity: SyncEntity): Promise<void> {
+  const payload = contentPayload(entity);
+  if (entity.entityId !== PREFERENCES_ENTITY_ID) return;
+  const validDays = payload.recentDays === undefined || RECENT_DAYS.includes(Number(payload.recentDays));
+  if (typeof payload.recentDaysSyncEnabled !== 'boolean' || !validDays) throw corrupt('User preferences payload is invalid');
+  await transaction.runAsync(
+    `INSERT INTO user_preferences (id, payload_json, updated_at) VALUES (?, ?, ?)
+     ON CONFLICT (id) DO UPDATE SET payload_json = excluded.payload_json, updated_at = excluded.updated_at`,
+    [PREFERENCES_ENTITY_ID, JSON.stringify(payload), entity.updatedAt],
+  );
+}
+
+/**
+ * Brings the content tables in line with a stored record (remote or merged): books, documents with
+ * their drafts, snapshots, attachments and preferences; prose records go to the local drafts.
+ */
+export async function projectSyncRecord(transaction: TransactionHandle, replicaKey: string, entity: SyncEntity): Promise<void> {
+  if (await projectCompatibleProseState(transaction, replicaKey, entity)) return;
+  switch (entity.entityType) {
+    case SYNC_KINDS.book:
+      return projectBook(transaction, entity);
+    case SYNC_KINDS.snapshot:
+      return projectSnapshot(transaction, entity);
+    case SYNC_KINDS.document:
+      return projectDocument(transaction, replicaKey, entity);
+    case SYNC_KINDS.attachment:
+      return projectAttachment(transaction, entity);
+    case SYNC_KINDS.preferences:
+      return projectPreferences(transaction, entity);
+    default:
+      return undefined;
+  }
+}

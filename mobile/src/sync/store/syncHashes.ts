@@ -1,0 +1,34 @@
+import { serializePreferences } from '@/preferences';
+import { sha256Hex } from '@/storage/randomness';
+
+/**
+ * SHA-256 (lower-case hex) of a value's JSON text without white space, keys in the object's own order.
+ * Peers compare these texts, so the order in which a payload's keys are built is part of its format.
+ */
+export function hashJson(value: unknown): Promise<string> {
+  return sha256Hex(JSON.stringify(value));
+}
+
+/** Content hash of a record written by this device: its payload's JSON text. */
+export function payloadContentHash(payload: unknown): Promise<string> {
+  return hashJson(payload);
+}
+
+/** Content hash of a deletion written by this device: the object {payload, deletedAt} in that order. */
+export function deletionContentHash(payload: unknown, deletedAt: string): Promise<string> {
+  return hashJson({ payload, deletedAt });
+}
+
+/** Content hash of a preferences record: the payload serialised with every object's keys sorted. */
+export function preferencesContentHash(payload: unknown): Promise<string> {
+  return sha256Hex(serializePreferences(payload));
+}
+
+/**
+ * A UUID-shaped id that every device computes alike from the same seed: the SHA-256 hex H of the seed
+ * as H[0..8]-H[8..12]-5H[13..16]-aH[17..20]-H[20..32].
+ */
+export async function derivedUuid(seed: string): Promise<string> {
+  const h = await sha256Hex(seed);
+  return `${h.slice(0, 8)}-${h.slice(8, 12)}-5${h.slice(13, 16)}-a${h.slice(17, 20)}-${h.slice(20, 32)}`;
+}

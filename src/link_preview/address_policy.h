@@ -1,0 +1,16 @@
+#pragma once
+// Which resolved addresses a link-preview fetch may connect to.
+
+#include <sys/socket.h>
+
+namespace tavrin::link_preview {
+
+/// True for addresses on the public internet: false for loopback, private (10/8, 172.16/12,
+/// 192.168/16, fc00::/7), link-local (169.254/16, fe80::/10), unspecified and multicast
+/// addresses, IPv4 ones also when mapped into IPv6, and for families other than IPv4 and IPv6.
+bool is_public_address(const sockaddr* address);
+
+/// True for 127/8, ::1 and IPv4 loopback mapped into IPv6.
+bool is_loopback_address(const sockaddr* address);
+
+}  // namespace tavrin::link_preview

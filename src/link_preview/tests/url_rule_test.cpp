@@ -1,0 +1,143 @@
+// The URL rule, the resolved-address policy, the decoding of page text and opening links.
+
+#include "link_preview/address_policy.h"
+#include "link_preview/link_preview.h"
+#include "link_preview/url_rule.h"
+#include "shell/invocation.h"
+#include "tavrin/context/asset_request.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+
+#include <optional>
+#include <vector>
+
+namespace tavrin::link_preview {
+namespace {
+
+TEST(UrlRule, RefusesAllButPublicHttpsNames) {
+  struct Case {
+    const char* url;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"https://example.com/a?b=c#d", true},
+      {"https://news.example.com:8443/path", true},
+      {"HTTPS://Example.COM", true},
+      {"http://example.com/", false},
+      {"https://user@example.com/", false},
+      {"https://user:secret@example.com/", false},
+      {"https://:secret@example.com/", false},
+      {"https://localhost/", false},
+      {"https://intranet/", false},
+      {"https://127.0.0.1/", false},
+      {"https://0x7f.1/", false},       // numeric IPv4 forms normalise to a dotted quad
+      {"https://93.184.216.34/", false},
+      {"https://[::1]/", false},
+      {"https://[2606:2800::1]/", false},
+      {"https://app.localhost/", false},  // sub-domains of localhost are refused too
+      {"not a url", false},
+      {"https://exa mple.com/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_allowed(c.url).has_value(), c.allowed) << c.url;
+}
+
+TEST(UrlRule, TextIsTheNormalisedForm) {
+  EXPECT_EQ(url_text(*parse_allowed("HTTPS://Example.COM")), "https://example.com/");
+  EXPECT_EQ(url_text(*parse_allowed("https://example.com:443/a/../b?q=1#f")), "https://example.com/b?q=1#f");
+  EXPECT_EQ(url_text(*parse_allowed("https://example.com:8443/x")), "https://example.com:8443/x");
+}
+
+std::optional<sockaddr_storage> address(const char* text) {
+  sockaddr_storage storage{};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+  if (inet_pton(AF_INET, text, &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    return storage;
+  }
+  if (inet_pton(AF_INET6, text, &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    return storage;
+  }
+  return std::nullopt;
+}
+
+TEST(AddressPolicy, OnlyPublicAddressesAreReachable) {
+  struct Case {
+    const char* address;
+    bool is_public;
+    bool loopback;
+  };
+  const Case cases[] = {
+      {"93.184.216.34", true, false},     {"2606:2800:220:1::1", true, false},
+      {"127.0.0.1", false, true},         {"127.3.4.5", false, true},
+      {"::1", false, true},               {"::ffff:127.0.0.1", false, true},
+      {"10.1.2.3", false, false},         {"172.16.0.1", false, false},
+      {"172.31.255.255", false, false},   {"172.32.0.1", true, false},
+      {"192.168.1.1", false, false},      {"169.254.169.254", false, false},
+      {"0.0.0.0", false, false},          {"::", false, false},
+      {"fc00::1", false, false},          {"fd12::1", false, false},
+      {"fe80::1", false, false},          {"::ffff:10.0.0.1", false, false},
+      {"::ffff:8.8.8.8", true, false},    {"224.0.0.1", false, false},
+  };
+  for (const auto& c : cases) {
+    auto storage = address(c.address);
+    ASSERT_TRUE(storage) << c.address;
+    const auto* raw = reinterpret_cast<const sockaddr*>(&*storage);
+    EXPECT_EQ(is_public_address(raw), c.is_public) << c.address;
+    EXPECT_EQ(is_loopback_address(raw), c.loopback) << c.address;
+  }
+}
+
+TEST(PageText, InvalidBytesBecomeReplacementCharacters) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const std::string r = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"plain ascii", "plain ascii"},
+      {"caf\xC3\xA9 \xEA\xB8\x80 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xEA\xB8\x80 \xF0\x9F\x98\x80"},
+      {"a\xFF" "b", "a" + r + "b"},
+      {"\xC3", r},                           // cut short at the end
+      {"\xE2\x82" "x", r + "x"},              // one replacement for the truncated sequence
+      {"\xED\xA0\x80", r + r + r},            // an encoded surrogate is three bad bytes
+      {"\xC0\xAF", r + r},                    // overlong
+      {"\xF4\x90\x80\x80", r + r + r + r},    // beyond U+10FFFF
+  };
+  for (const auto& c : cases) EXPECT_EQ(context::sanitizeUtf8(c.bytes), c.text);
+}
+
+TEST(OpenPreviewLink, OpensTheNormalisedUrlAsOneArgument) {
+  std::vector<std::string> opened;
+  const LinkOpener recorder = [&](const std::string& url) -> std::optional<std::string> {
+    opened.push_back(url);
+    return std::nullopt;
+  };
+  EXPECT_TRUE(open_preview_link("HTTPS://Example.COM/a b?x=1", recorder).is_null());
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "https://example.com/a%20b?x=1");
+
+  for (const char* refused : {"http://example.com/", "https://localhost/", "https://10.0.0.1/", "javascript:alert(1)"}) {
+    try {
+      open_preview_link(refused, recorder);
+      ADD_FAILURE() << refused;
+    } catch (const shell::CommandError& error) {
+      EXPECT_STREQ(error.what(), "invalid_url");
+    }
+  }
+  EXPECT_EQ(opened.size(), 1u);
+
+  const LinkOpener broken = [](const std::string&) -> std::optional<std::string> { return "no opener"; };
+  try {
+    open_preview_link("https://example.com/", broken);
+    ADD_FAILURE();
+  } catch (const shell::CommandError& error) {
+    EXPECT_STREQ(error.what(), "open_failed");
+  }
+}
+
+}  // namespace
+}  // namespace tavrin::link_preview

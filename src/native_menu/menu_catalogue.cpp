@@ -1,0 +1,10 @@
+#include "native_menu/menu_catalogue.h"
+
+namespace tavrin::native_menu {
+
+// Both catalogues have the same 42 keys in the same order; "{app}" stands for the product name.
+const std::string_view english_catalogue = R"json({"File":"File","Edit":"Edit","View":"View","Window":"Window","Help":"Help","About":"About {app}","Services":"Services","Hide":"Hide {app}","Hide Others":"Hide Others","Show All":"Show All","Quit":"Quit {app}","Close Window":"Close Window","Undo":"Undo","Redo":"Redo","Cut":"Cut","Copy":"Copy","Paste":"Paste","Select All":"Select All","Toggle Full Screen":"Toggle Full Screen","Minimize":"Minimize","Zoom":"Zoom","Bring All to Front":"Bring All to Front","Bold":"Bold","Italic":"Italic","Strikethrough":"Strikethrough","Heading":"Heading","List":"List","Quote":"Quote","Code":"Code","Link":"Link","Add Footnote":"Add Footnote","Toggle Bookmark":"Toggle Bookmark","writing.bold":"Bold","writing.italic":"Italic","writing.strike":"Strikethrough","writing.heading":"Heading","writing.list":"List","writing.quote":"Quote","writing.code":"Code","writing.link":"Link","writing.annotation":"Add Footnote","writing.bookmark":"Toggle Bookmark"})json";
+
+const std::string_view korean_catalogue = R"json({"File":"파일","Edit":"편집","View":"보기","Window":"윈도우","Help":"도움말","About":"{app}에 관하여","Services":"서비스","Hide":"{app} 가리기","Hide Others":"기타 가리기","Show All":"모두 보기","Quit":"{app} 종료","Close Window":"윈도우 닫기","Undo":"실행 취소","Redo":"다시 실행","Cut":"잘라내기","Copy":"복사","Paste":"붙여넣기","Select All":"모두 선택","Toggle Full Screen":"전체 화면 전환","Minimize":"최소화","Zoom":"확대/축소","Bring All to Front":"모두 앞으로 가져오기","Bold":"굵게","Italic":"기울임","Strikethrough":"취소선","Heading":"제목","List":"목록","Quote":"인용","Code":"코드","Link":"링크","Add Footnote":"각주 추가","Toggle Bookmark":"북마크 추가·해제","writing.bold":"굵게","writing.italic":"기울임","writing.strike":"취소선","writing.heading":"제목","writing.list":"목록","writing.quote":"인용","writing.code":"코드","writing.link":"링크","writing.annotation":"각주 추가","writing.bookmark":"북마크 추가·해제"})json";
+
+}  // namespace tavrin::native_menu

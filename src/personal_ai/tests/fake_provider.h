@@ -1,0 +1,64 @@
+#pragma once
+// A loopback HTTPS stand-in for the three AI providers, with a throwaway CA made at test time.
+// POST bodies choose what it answers (the relay lets no custom header through):
+//   "status:<code>"  that status with the body "answer <code>"
+//   "size:<n>"       status 200 and n bytes of 'x'
+//   "hold"           status 200, one piece "data: first\n\n", then nothing until released
+//   anything else    status 200 and a stream of three "data:" pieces
+// GET model lists answer status 200 with a small JSON text.
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class SSLServer;
+}
+
+namespace tavrin::personal_ai::testing {
+
+/// One request as the fake received it.
+struct ReceivedRequest {
+  std::string method;
+  std::string target;  // path and query
+  std::multimap<std::string, std::string> headers;  // names in lower case
+  std::string body;
+};
+
+/// The streamed answer of the fake for any body that names no other scenario.
+inline constexpr const char* kStreamBody = "data: one\n\ndata: two\n\ndata: [DONE]\n\n";
+
+/// The fake provider, listening on 127.0.0.1 at a free port until destroyed.
+class FakeProvider {
+ public:
+  FakeProvider();
+  ~FakeProvider();
+  FakeProvider(const FakeProvider&) = delete;
+  FakeProvider& operator=(const FakeProvider&) = delete;
+
+  int port() const { return port_; }
+  /// The CA file that trusts the fake's certificate.
+  std::string ca_file() const { return (dir_ / "ca.pem").string(); }
+  /// Requests received so far, in order.
+  std::vector<ReceivedRequest> received();
+  /// Lets every answer held so far end.
+  void release();
+
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<httplib::SSLServer> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::condition_variable released_cv_;
+  unsigned release_generation_ = 0;
+  std::vector<ReceivedRequest> received_;
+};
+
+}  // namespace tavrin::personal_ai::testing
