@@ -5,5 +5,10 @@ import { RouterProvider } from 'react-router';
 import '@/api/env';
 import { createAppRouter } from '@/routing/router';
 
+// The shell's window opens the page file itself; the application starts at its index route.
+if (window.location.pathname === '/index.html') {
+  window.history.replaceState(window.history.state, '', `/${window.location.search}${window.location.hash}`);
+}
+
 const root = document.getElementById('root');
 if (root) createRoot(root).render(<StrictMode><RouterProvider router={createAppRouter()} /></StrictMode>);
