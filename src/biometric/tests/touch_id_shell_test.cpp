@@ -1,6 +1,7 @@
 // The Touch ID commands in the real shell under X: the page calls them through the shell's command
 // transport while the platform stand-in (scripted by this test's environment) answers.
 
+#include "frame/tests/run_with_watchdog.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -27,14 +28,7 @@ TEST(TouchIdInTheShell, PageAuthenticatesThroughTheScriptedStandIn) {
                                shell::post_to_main([&] { app->exit(0); });
                                return json(nullptr);
                              }}};
-  std::atomic<bool> done{false};
-  std::thread watchdog([&] {
-    for (int i = 0; i < 600 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!done) std::_Exit(3);  // a page that never reports must not hang the suite
-  });
-  const int status = run(context::embeddedAssetTable(), options);
-  done = true;
-  watchdog.join();
+  const int status = testing::run_with_watchdog(context::embeddedAssetTable(), options, std::chrono::seconds(60));
 
   EXPECT_EQ(status, 0);
   EXPECT_EQ(results["missingCancelLabel"],

@@ -1,6 +1,7 @@
 // cloudkit_request in the real shell under X: the main window's page reaches the emulated
 // CloudKit database through the command transport, and a pop-up window is refused.
 
+#include "frame/tests/run_with_watchdog.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -39,14 +40,7 @@ TEST(CloudKitInTheShell, MainWindowReachesCloudKitAndPopUpsAreRefused) {
                                }
                                return json(nullptr);
                              }}};
-  std::atomic<bool> done{false};
-  std::thread watchdog([&] {
-    for (int i = 0; i < 600 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!done) std::_Exit(3);  // a page that never reports must not hang the suite
-  });
-  const int status = run(context::embeddedAssetTable(), options);
-  done = true;
-  watchdog.join();
+  const int status = testing::run_with_watchdog(context::embeddedAssetTable(), options, std::chrono::seconds(60));
   unsetenv("TAVRIN_CLOUDKIT_DIR");
   std::filesystem::remove_all(dir);
 

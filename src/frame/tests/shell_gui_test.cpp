@@ -1,6 +1,7 @@
 // Drives the real shell under X: the program's start-up runs with a fixture web build as its asset
 // table and a few test-only commands through which the fixture pages report what they saw.
 
+#include "frame/tests/run_with_watchdog.h"
 #include "frame/startup.h"
 #include "shell/main_thread.h"
 
@@ -95,14 +96,7 @@ TEST(ShellUnderX, PagesCommandsChannelsAndPopups) {
   std::thread server([&] { remote.listen_after_bind(); });
 
   Harness harness("http://127.0.0.1:" + std::to_string(port) + "/remote.html");
-  std::atomic<bool> done{false};
-  std::thread watchdog([&] {
-    for (int i = 0; i < 900 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!done) std::_Exit(3);  // a hung page must not hang the suite
-  });
-  harness.seen.status = run(context::embeddedAssetTable(), harness.options());
-  done = true;
-  watchdog.join();
+  harness.seen.status = testing::run_with_watchdog(context::embeddedAssetTable(), harness.options(), std::chrono::seconds(90));
   remote.stop();
   server.join();
 

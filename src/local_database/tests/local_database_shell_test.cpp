@@ -1,6 +1,7 @@
 // The web app's local database in the real shell under X. Each test starts the program once on the same
 // profile; the page opens the database as the app does, reports the rows it finds, adds one and quits.
 
+#include "frame/tests/run_with_watchdog.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,14 +27,7 @@ json runPage() {
                                shell::post_to_main([&] { app->exit(0); });
                                return json(nullptr);
                              }}};
-  std::atomic<bool> done{false};
-  std::thread watchdog([&] {
-    for (int i = 0; i < 900 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!done) std::_Exit(3);  // a page that never reports must not hang the suite
-  });
-  const int status = run(context::embeddedAssetTable(), options);
-  done = true;
-  watchdog.join();
+  const int status = testing::run_with_watchdog(context::embeddedAssetTable(), options, std::chrono::seconds(90));
   EXPECT_EQ(status, 0);
   return results;
 }

@@ -1,6 +1,7 @@
 // The menu bar in the real shell under X, in Korean: the writing items start disabled, the page
 // enables them through its command, and one click sends exactly one event to the page.
 
+#include "frame/tests/run_with_watchdog.h"
 #include "frame/startup.h"
 #include "shell/main_thread.h"
 #include "shell/menu.h"
@@ -78,14 +79,7 @@ class Harness {
 TEST(MenuUnderX, KoreanWritingMenuDeliversOneEventPerClick) {
   setenv("LANGUAGE", "ko_KR", 1);
   Harness harness;
-  std::atomic<bool> done{false};
-  std::thread watchdog([&] {
-    for (int i = 0; i < 900 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!done) std::_Exit(3);
-  });
-  harness.seen.status = frame::run(context::embeddedAssetTable(), harness.options());
-  done = true;
-  watchdog.join();
+  harness.seen.status = frame::testing::run_with_watchdog(context::embeddedAssetTable(), harness.options(), std::chrono::seconds(90));
 
   const auto& seen = harness.seen;
   EXPECT_EQ(seen.status, 0);
