@@ -9,3 +9,5 @@ export { projectSyncRecord } from './projection';
 export { recoverDeletedBooks } from './deletedBookRecovery';
 export { mergePreferencesRecords } from './preferencesMerge';
 export { SqliteLocalSyncStore } from './SqliteLocalSyncStore';
+export { insertDocumentAttachments, replaceDocumentAttachments, writeMirrorBlock } from './documentRows';
+export type { MirrorBlockTimes } from './documentRows';

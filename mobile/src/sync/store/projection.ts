@@ -4,6 +4,7 @@ import { saveDocumentListMetadata } from '@/formats';
 import { assertBookCharacters, assertManuscriptSnapshot, assertManuscriptState } from '@/records';
 import { isRecord } from '@/records/checks';
 import { SyncError } from '../errors';
+import { insertDocumentAttachments, replaceDocumentAttachments, writeMirrorBlock } from './documentRows';
 import { persistEditorV2Draft } from './editorDraftStorage';
 import {
   hydrateCompatibleProseStates,
@@ -67,13 +68,7 @@ async function projectSnapshot(transaction: TransactionHandle, entity: SyncEntit
     snapshot.documentId,
     JSON.stringify(snapshot),
   ]);
-  for (const [position, hash] of snapshot.imageAttachmentIds.entries()) {
-    await transaction.runAsync('INSERT OR IGNORE INTO document_attachments (document_id, content_hash, position) VALUES (?, ?, ?)', [
-      snapshot.id,
-      hash,
-      position,
-    ]);
-  }
+  await insertDocumentAttachments(transaction, snapshot.id, snapshot.imageAttachmentIds);
 }
 
 interface DocumentFields {
@@ -105,24 +100,6 @@ function checkedDocument(entity: SyncEntity): { fields: DocumentFields; draft?: 
   return { fields: { bookId, title, body, imageAttachmentIds: images as string[] }, ...(draft ? { draft } : {}) };
 }
 
-// The mirror block carries the whole body as one paragraph for readers of the block table.
-async function updateMirrorBlock(transaction: TransactionHandle, entity: SyncEntity, body: string): Promise<void> {
-  const blockId = `legacy:${entity.entityId}`;
-  const deletedAt = entity.deletedAt ?? null;
-  const updated = await transaction.runAsync(
-    'UPDATE document_blocks SET content = ?, updated_at = ?, deleted_at = ?, revision = revision + 1 WHERE id = ?',
-    [body, entity.updatedAt, deletedAt, blockId],
-  );
-  if (updated.changes > 0) return;
-  await transaction.runAsync(
-    `INSERT INTO document_blocks (id, document_id, block_type, order_key, content, attributes_json, revision, created_at,
-       updated_at, deleted_at)
-     SELECT ?, ?, 'paragraph', 'a0', ?, '{}', 1, ?, ?, ?
-     WHERE NOT EXISTS (SELECT 1 FROM document_blocks WHERE document_id = ?)`,
-    [blockId, entity.entityId, body, entity.createdAt, entity.updatedAt, deletedAt, entity.entityId],
-  );
-}
-
 async function projectDocument(transaction: TransactionHandle, replicaKey: string, entity: SyncEntity): Promise<void> {
   const { fields, draft } = checkedDocument(entity);
   const deletedAt = entity.deletedAt ?? null;
@@ -137,15 +114,8 @@ async function projectDocument(transaction: TransactionHandle, replicaKey: strin
   if (draft !== undefined) await persistEditorV2Draft(transaction, replicaKey, draft);
   await queueCompatibleProseDeletion(transaction, replicaKey, entity);
   await hydrateCompatibleProseStates(transaction, replicaKey, entity.entityId);
-  await updateMirrorBlock(transaction, entity, fields.body);
-  await transaction.runAsync('DELETE FROM document_attachments WHERE document_id = ?', [entity.entityId]);
-  for (const [position, hash] of fields.imageAttachmentIds.entries()) {
-    await transaction.runAsync('INSERT OR IGNORE INTO document_attachments (document_id, content_hash, position) VALUES (?, ?, ?)', [
-      entity.entityId,
-      hash,
-      position,
-    ]);
-  }
+  await writeMirrorBlock(transaction, entity.entityId, fields.body, { createdAt: entity.createdAt, updatedAt: entity.updatedAt, deletedAt });
+  await replaceDocumentAttachments(transaction, entity.entityId, fields.imageAttachmentIds);
 }
 
 async function projectAttachment(transaction: TransactionHandle, entity: SyncEntity): Promise<void> {

@@ -1,0 +1,58 @@
+import type { TransactionHandle } from '@/database';
+
+/** Times of the mirror block: the document's creation, this write and, for a deletion, when it happened. */
+export interface MirrorBlockTimes {
+  readonly createdAt: string;
+  readonly updatedAt: string;
+  readonly deletedAt: string | null;
+}
+
+/**
+ * Updates the mirror block "legacy:<id>" that carries the whole body as one paragraph for readers of the
+ * block table, or inserts it when the document has no block at all.
+ */
+export async function writeMirrorBlock(
+  transaction: TransactionHandle,
+  documentId: string,
+  body: string,
+  times: MirrorBlockTimes,
+): Promise<void> {
+  const blockId = `legacy:${documentId}`;
+  const updated = await transaction.runAsync(
+    'UPDATE document_blocks SET content = ?, updated_at = ?, deleted_at = ?, revision = revision + 1 WHERE id = ?',
+    [body, times.updatedAt, times.deletedAt, blockId],
+  );
+  if (updated.changes > 0) return;
+  await transaction.runAsync(
+    `INSERT INTO document_blocks (id, document_id, block_type, order_key, content, attributes_json, revision, created_at,
+       updated_at, deleted_at)
+     SELECT ?, ?, 'paragraph', 'a0', ?, '{}', 1, ?, ?, ?
+     WHERE NOT EXISTS (SELECT 1 FROM document_blocks WHERE document_id = ?)`,
+    [blockId, documentId, body, times.createdAt, times.updatedAt, times.deletedAt, documentId],
+  );
+}
+
+/** Replaces the image rows listed under a document (or a snapshot) id by `hashes`, positions from 0. */
+export async function replaceDocumentAttachments(
+  transaction: TransactionHandle,
+  ownerId: string,
+  hashes: readonly string[],
+): Promise<void> {
+  await transaction.runAsync('DELETE FROM document_attachments WHERE document_id = ?', [ownerId]);
+  await insertDocumentAttachments(transaction, ownerId, hashes);
+}
+
+/** Lists `hashes` under a document or snapshot id, positions from 0; rows already there stay. */
+export async function insertDocumentAttachments(
+  transaction: TransactionHandle,
+  ownerId: string,
+  hashes: readonly string[],
+): Promise<void> {
+  for (const [position, hash] of hashes.entries()) {
+    await transaction.runAsync('INSERT OR IGNORE INTO document_attachments (document_id, content_hash, position) VALUES (?, ?, ?)', [
+      ownerId,
+      hash,
+      position,
+    ]);
+  }
+}
