@@ -48,7 +48,9 @@ export function AppNavigationSidebar({ pathname }: { pathname: string }) {
           </button>
         );
       })}
-      {/* seam: the recently opened books (SidebarRecentBooks) need the library's home query of the content store. */}
+      {/* seam: SidebarRecentBooks goes here once the content store (useLocalContent, listBooks) and the sync context
+          (provider kind, content revision) exist: the home query keyed ("home", provider kind, revision), not persisted,
+          fresh 30 s, dropped 120 s after use, with usePruneInactiveRevisions on the same key. */}
       <div style={{ flex: 1 }} />
       {updateOffered(version) ? (
         <button type="button" aria-label={t('navigation.sidebar.update')}><Icon name="download" size={20} />{collapsed ? null : t('navigation.sidebar.update')}</button>
