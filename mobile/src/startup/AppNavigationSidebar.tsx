@@ -17,6 +17,16 @@ function updateOffered(installed: string): boolean {
   return targets.some((target) => compareVersions(installed, target) < 0);
 }
 
+// The application's icon as the shell draws it: a rounded ink-blue tile with a pale "T".
+function AppIcon() {
+  return (
+    <svg width={24} height={24} viewBox="0 0 32 32" aria-hidden="true">
+      <rect width={32} height={32} rx={7} fill="#1E2A5C" />
+      <path d="M8 8h16v4h-6v13h-4V12H8z" fill="#F4EFE6" />
+    </svg>
+  );
+}
+
 /** The sidebar of wide windows: brand, destinations, recent books, version and collapse toggle. */
 export function AppNavigationSidebar({ pathname }: { pathname: string }) {
   const { t } = useTranslation();
@@ -32,7 +42,7 @@ export function AppNavigationSidebar({ pathname }: { pathname: string }) {
       <button type="button" className="app-sidebar-brand" onClick={() => go('/library')}
         style={{ display: 'flex', alignItems: 'center', gap: 8, background: 'none', border: 'none', cursor: 'pointer', textAlign: 'left' }}>
         <span style={{ width: 32, height: 32, background: '#fff', borderRadius: 8, display: 'grid', placeItems: 'center' }}>
-          <img src="/favicon.ico" alt="" width={24} height={24} />
+          <AppIcon />
         </span>
         {collapsed ? null : <span><strong>Tavrin</strong><br /><small>{t('library.home.brandTagline')}</small></span>}
       </button>
