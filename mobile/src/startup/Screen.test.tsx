@@ -1,35 +1,23 @@
 // @vitest-environment happy-dom
 import { act, type ReactNode } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { useTestRoot } from '@/testing/reactRoot';
 import { theme } from '@/theme/colors';
 import { ThemeContext, type ThemeContextValue } from '@/theme/ThemeContext';
 import { ResponsiveLayoutProvider } from './responsiveLayout';
 import { EditorFooter, EditorHeader, EditorScreen, Screen, ScrollScreen } from './Screen';
 import { BottomInset } from './screenInsets';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
-
-beforeEach(() => {
-  host = document.body.appendChild(document.createElement('div'));
-  root = createRoot(host);
-});
-afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
-});
+const view = useTestRoot();
 
 async function renderAt(width: number, element: ReactNode) {
   (window as unknown as { happyDOM: { setWindowSize(size: { width: number; height: number }): void } }).happyDOM
     .setWindowSize({ width, height: 900 });
-  await act(async () => root.render(<ResponsiveLayoutProvider>{element}</ResponsiveLayoutProvider>));
+  await act(async () => view.root.render(<ResponsiveLayoutProvider>{element}</ResponsiveLayoutProvider>));
 }
 
-const frame = () => host.querySelector<HTMLElement>('.screen')!;
-const content = () => host.querySelector<HTMLElement>('.screen-content')!;
+const frame = () => view.host.querySelector<HTMLElement>('.screen')!;
+const content = () => view.host.querySelector<HTMLElement>('.screen-content')!;
 const paddings = (element: HTMLElement) => [element.style.paddingTop, element.style.paddingRight, element.style.paddingBottom, element.style.paddingLeft];
 
 describe('Screen and ScrollScreen', () => {
@@ -71,10 +59,10 @@ describe('Screen and ScrollScreen', () => {
   it('reports the offset of its own scroll area only', async () => {
     const onScroll = vi.fn();
     await renderAt(1280, <ScrollScreen onScroll={onScroll}><div className="inner" style={{ overflow: 'auto' }}>x</div></ScrollScreen>);
-    const scroller = host.querySelector<HTMLElement>('.screen-scroll')!;
+    const scroller = view.host.querySelector<HTMLElement>('.screen-scroll')!;
     scroller.scrollTop = 140;
     await act(async () => { scroller.dispatchEvent(new Event('scroll')); });
-    await act(async () => { host.querySelector('.inner')!.dispatchEvent(new Event('scroll')); });
+    await act(async () => { view.host.querySelector('.inner')!.dispatchEvent(new Event('scroll')); });
     expect(onScroll.mock.calls).toEqual([[140]]);
   });
 });
@@ -89,9 +77,9 @@ describe('editor frames', () => {
         <BottomInset>{(bottom) => { bottoms.push(bottom); return null; }}</BottomInset>
       </EditorScreen>
     ));
-    expect(host.querySelector<HTMLElement>('.editor-header')!.style.paddingTop).toBe('24px');
-    expect(host.querySelector<HTMLElement>('.editor-footer')!.style.paddingBottom).toBe('8px');
+    expect(view.host.querySelector<HTMLElement>('.editor-header')!.style.paddingTop).toBe('24px');
+    expect(view.host.querySelector<HTMLElement>('.editor-footer')!.style.paddingBottom).toBe('8px');
     expect(bottoms.at(-1)).toBe(0);
-    expect(host.querySelector<HTMLElement>('.editor-screen')!.style.maxWidth).toBe('');
+    expect(view.host.querySelector<HTMLElement>('.editor-screen')!.style.maxWidth).toBe('');
   });
 });

@@ -1,28 +1,19 @@
 // @vitest-environment happy-dom
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { QueryClient, QueryClientProvider, QueryObserver, useQuery, type QueryKey } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useTestRoot } from '@/testing/reactRoot';
 import { PersistedQueryProvider } from './queryCache';
 import { obsoleteRevisionQueries, useCancelInactiveQuery, usePruneInactiveRevisions } from './queryHygiene';
 import { releasableImageUris, watchQueryImageCleanup } from './queryImageCleanup';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
+const view = useTestRoot();
 let client: QueryClient;
 
 beforeEach(() => {
-  host = document.body.appendChild(document.createElement('div'));
-  root = createRoot(host);
   client = new QueryClient({ defaultOptions: { queries: { retry: false, gcTime: 120_000 } } });
 });
-afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
-  client.clear();
-});
+afterEach(() => client.clear());
 
 const keys = () => client.getQueryCache().getAll().map((query) => query.queryKey);
 const settle = () => act(async () => { await new Promise((resolve) => setTimeout(resolve, 0)); });
@@ -49,13 +40,13 @@ function Home({ revision, prune = true }: { revision: number; prune?: boolean })
 
 describe('usePruneInactiveRevisions', () => {
   it('removes an older revision as soon as the last screen showing it moves on', async () => {
-    await act(async () => root.render(<QueryClientProvider client={client}><Home revision={1} /><Home revision={1} prune={false} /></QueryClientProvider>));
+    await act(async () => view.root.render(<QueryClientProvider client={client}><Home revision={1} /><Home revision={1} prune={false} /></QueryClientProvider>));
     await settle();
     // The first screen moves to revision 2; the second (say the sidebar) still shows revision 1.
-    await act(async () => root.render(<QueryClientProvider client={client}><Home revision={2} /><Home revision={1} prune={false} /></QueryClientProvider>));
+    await act(async () => view.root.render(<QueryClientProvider client={client}><Home revision={2} /><Home revision={1} prune={false} /></QueryClientProvider>));
     await settle();
     expect(keys()).toContainEqual(['home', 'icloud', 1]);
-    await act(async () => root.render(<QueryClientProvider client={client}><Home revision={2} /><Home revision={2} prune={false} /></QueryClientProvider>));
+    await act(async () => view.root.render(<QueryClientProvider client={client}><Home revision={2} /><Home revision={2} prune={false} /></QueryClientProvider>));
     await settle();
     expect(keys()).toEqual([['home', 'icloud', 2]]);
   });
@@ -63,7 +54,7 @@ describe('usePruneInactiveRevisions', () => {
   it('leaves other providers and other screens to their own cache time', async () => {
     client.setQueryData(['home', 'google-drive', 1], 'other provider');
     client.setQueryData(['recent-writing', 'icloud', 1], 'other screen');
-    await act(async () => root.render(<QueryClientProvider client={client}><Home revision={5} /></QueryClientProvider>));
+    await act(async () => view.root.render(<QueryClientProvider client={client}><Home revision={5} /></QueryClientProvider>));
     await settle();
     expect(keys()).toHaveLength(3);
   });
@@ -83,9 +74,9 @@ describe('useCancelInactiveQuery', () => {
   it('cancels the running load when the screen goes inactive and keeps the previous data', async () => {
     client.setQueryData(['recent-writing', 'icloud', 1], 'previous');
     await act(async () => { void client.invalidateQueries(); });
-    await act(async () => root.render(<QueryClientProvider client={client}><Reader enabled queryFn={pending} /></QueryClientProvider>));
+    await act(async () => view.root.render(<QueryClientProvider client={client}><Reader enabled queryFn={pending} /></QueryClientProvider>));
     expect(state().fetchStatus).toBe('fetching');
-    await act(async () => root.render(<QueryClientProvider client={client}><Reader enabled={false} queryFn={pending} /></QueryClientProvider>));
+    await act(async () => view.root.render(<QueryClientProvider client={client}><Reader enabled={false} queryFn={pending} /></QueryClientProvider>));
     await settle();
     expect(state()).toMatchObject({ fetchStatus: 'idle', data: 'previous' });
   });
@@ -98,14 +89,14 @@ describe('useCancelInactiveQuery', () => {
         <Reader enabled={false} queryFn={queryFn} />
       </QueryClientProvider>
     );
-    await act(async () => root.render(both(true)));
+    await act(async () => view.root.render(both(true)));
     await settle();
     expect(state().fetchStatus).toBe('fetching');
-    await act(async () => root.render(<QueryClientProvider client={client}><Reader enabled queryFn={queryFn} /><Reader enabled queryFn={queryFn} /></QueryClientProvider>));
-    await act(async () => root.render(<QueryClientProvider client={client}><Reader enabled queryFn={queryFn} /><Reader enabled={false} queryFn={queryFn} /></QueryClientProvider>));
+    await act(async () => view.root.render(<QueryClientProvider client={client}><Reader enabled queryFn={queryFn} /><Reader enabled queryFn={queryFn} /></QueryClientProvider>));
+    await act(async () => view.root.render(<QueryClientProvider client={client}><Reader enabled queryFn={queryFn} /><Reader enabled={false} queryFn={queryFn} /></QueryClientProvider>));
     await settle();
     expect(state().fetchStatus).toBe('fetching');
-    await act(async () => root.render(<QueryClientProvider client={client}>{null}</QueryClientProvider>));
+    await act(async () => view.root.render(<QueryClientProvider client={client}>{null}</QueryClientProvider>));
     await settle();
     expect(state().fetchStatus).toBe('idle');
     expect(queryFn).toHaveBeenCalledTimes(1);
@@ -134,7 +125,7 @@ describe('query-cache image clean-up', () => {
 
   it('is installed by the persisted query provider', async () => {
     const revoke = vi.spyOn(URL, 'revokeObjectURL').mockImplementation(() => undefined);
-    await act(async () => root.render(<PersistedQueryProvider client={client}>{null}</PersistedQueryProvider>));
+    await act(async () => view.root.render(<PersistedQueryProvider client={client}>{null}</PersistedQueryProvider>));
     client.setQueryData(entries[1]![0], entries[1]![1]);
     client.removeQueries({ queryKey: ['document-thumbnail'] });
     expect(revoke).toHaveBeenCalledWith('blob:tavrin://localhost/3');
