@@ -67,8 +67,9 @@ export function ScrollScreen({ edges = DEFAULT_EDGES, constrainWidth = true, cla
   // Scroll events do not bubble; the capture phase still passes through this frame.
   const reportScroll = onScroll
     ? (event: UIEvent<HTMLDivElement>) => {
+      // Only this frame's own scroll area (its direct child), not scroll areas nested in the content.
       const target = event.target as HTMLElement;
-      if (target.classList.contains('screen-scroll')) onScroll(target.scrollTop);
+      if (target.parentElement === event.currentTarget) onScroll(target.scrollTop);
     }
     : undefined;
   return (
