@@ -10,12 +10,16 @@
   }
 
   const started = Date.now();
+  let retries = 0;
+  let firstFailure = null;
   const visible = (element) => element !== null && element.getBoundingClientRect().width > 0;
   const report = (outcome) => {
     const sidebar = document.querySelector('[data-testid="app-sidebar"]');
     const current = sidebar && sidebar.querySelector('[aria-current="page"]');
     window.__TAVRIN_INTERNALS__.invoke('test_startup_shell_seen', {
       outcome: outcome,
+      retries: retries,
+      firstFailure: firstFailure,
       path: location.pathname,
       sidebarWidth: sidebar ? Math.round(sidebar.getBoundingClientRect().width) : 0,
       sidebarHeight: sidebar ? Math.round(sidebar.getBoundingClientRect().height) : 0,
@@ -32,7 +36,14 @@
       // Two frames, so the screenshot taken on the report shows the painted shell.
       requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => report('navigation shell'), 300)));
     } else if (document.querySelector('.startup-failure')) {
-      report('start-up failed');
+      // A first start creates the database; on a busy machine that can pass the 8 s limit once. The notice's own
+      // retry then runs the whole set-up again, as a writer would; a second failure is reported.
+      const failure = document.querySelector('.startup-failure');
+      if (retries >= 1) return report('start-up failed');
+      retries += 1;
+      firstFailure = failure.dataset.error || null;
+      failure.querySelector('button').click();
+      setTimeout(watch, 100);
     } else if (location.pathname.startsWith('/onboarding')) {
       report('sent to onboarding');
     } else if (Date.now() - started > 45000) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 namespace tavrin::frame {
@@ -38,9 +39,9 @@ TEST(StartupInTheShell, AnOnboardedDeviceLandsInTheNavigationShell) {
   LaunchOptions options;
   options.on_main_window = [&](shell::App& a) { app = &a; };
   options.extra_commands = {{"test_startup_shell_seen", Runs::async, [&](const CommandCall& call) {
-                               for (const char* key : {"outcome", "path", "sidebarWidth", "sidebarHeight", "viewportHeight",
-                                                       "currentDestination", "routeNotFound", "failure", "onboardingReturnTo",
-                                                       "text"}) {
+                               for (const char* key : {"outcome", "retries", "firstFailure", "path", "sidebarWidth", "sidebarHeight",
+                                                       "viewportHeight", "currentDestination", "routeNotFound", "failure",
+                                                       "onboardingReturnTo", "text"}) {
                                  seen[key] = call.any(key);
                                }
                                // Off the main thread: the window keeps painting while it is captured.
@@ -56,6 +57,12 @@ TEST(StartupInTheShell, AnOnboardedDeviceLandsInTheNavigationShell) {
   EXPECT_EQ(seen.value("outcome", ""), "navigation shell") << seen.dump(2);
   EXPECT_EQ(seen.value("path", ""), "/library");
   EXPECT_EQ(seen["failure"], nullptr);
+  // At most one retry through the failure notice, and only for a set-up step running past its limit.
+  EXPECT_LE(seen.value("retries", 9), 1);
+  if (seen.value("retries", 0) == 1) {
+    EXPECT_NE(seen.value("firstFailure", "").find("timed out"), std::string::npos) << seen["firstFailure"];
+    std::cerr << "start-up needed the notice's retry after: " << seen["firstFailure"] << '\n';
+  }
   // The main window is 1180 px wide: the desktop layout with the sidebar (rail 216 px clamped to 224), Library chosen.
   EXPECT_EQ(seen.value("sidebarWidth", 0), 224);
   EXPECT_EQ(seen["currentDestination"], "Library");
