@@ -46,7 +46,7 @@ test('a device without identity goes to onboarding and keeps the path it asked f
   await expect(page.getByTestId('route-not-found')).toBeVisible();
 });
 
-test('"/" resumes the stored writing session in its document\'s editor', async ({ page }) => {
+test('"/" resumes the stored writing session in its document\'s editor until the writer leaves the editor', async ({ page }) => {
   await installHooks(page);
   await onboardedDevice(page, { [pref(`writing-session.${IDENTITY.id}`)]: JSON.stringify(session('doc-1')) });
   await page.goto(`${APP}/write`);
@@ -61,7 +61,14 @@ test('"/" resumes the stored writing session in its document\'s editor', async (
   await page.goto(`${APP}/`);
   await expect(page).toHaveURL(`${APP}/note/doc-1/edit`);
   // The editor is a writing path: the record stays.
-  expect(await page.evaluate((key) => localStorage.getItem(key), pref(`writing-session.${IDENTITY.id}`))).not.toBeNull();
+  const record = pref(`writing-session.${IDENTITY.id}`);
+  expect(await page.evaluate((key) => localStorage.getItem(key), record)).not.toBeNull();
+  // Leaving the editor for the library forgets it, so the next start opens the library.
+  await page.getByTestId('app-sidebar').getByRole('button', { name: 'Library' }).click();
+  await expect(page).toHaveURL(`${APP}/library`);
+  await expect.poll(() => page.evaluate((key) => localStorage.getItem(key), record)).toBeNull();
+  await page.goto(`${APP}/`);
+  await expect(page).toHaveURL(`${APP}/library`);
 });
 
 test('a malformed writing session opens the library and stays stored', async ({ page }) => {

@@ -1,5 +1,12 @@
 #include "app_impl.h"
 
+#if TAVRIN_TEST_BUILD
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#endif
+
 namespace tavrin::shell {
 namespace {
 
@@ -95,7 +102,22 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   }
 }
 
-GPtr<WebKitUserContentManager> make_content_manager(const WindowOptions& options) {
+#if TAVRIN_TEST_BUILD
+// seam (test builds only, off unless set): TAVRIN_TEST_USER_SCRIPT names a script file that windows the
+// shell opens itself (not pop-ups) run at document start after their own scripts, so a GUI test can
+// prepare and watch the real page.
+std::optional<std::string> test_user_script() {
+  const char* path = std::getenv("TAVRIN_TEST_USER_SCRIPT");
+  if (!path || !*path) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (!file) throw ShellError(std::string("cannot read the test user script ") + path);
+  return text.str();
+}
+#endif
+
+GPtr<WebKitUserContentManager> make_content_manager(const WindowOptions& options, bool popup) {
   GPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   auto add = [&](const char* source) {
     auto* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -105,6 +127,13 @@ GPtr<WebKitUserContentManager> make_content_manager(const WindowOptions& options
   };
   add(bridge_script());
   for (const auto& script : options.initialization_scripts) add(script.c_str());
+#if TAVRIN_TEST_BUILD
+  if (!popup) {
+    if (auto script = test_user_script()) add(script->c_str());
+  }
+#else
+  (void)popup;
+#endif
   return manager;
 }
 
@@ -117,7 +146,7 @@ bool is_app_uri(const std::string& uri) {
 
 std::unique_ptr<Window> build_window(App& app, const WindowOptions& options, WebKitWebView* opener) {
   auto& impl = app.impl();
-  auto content = make_content_manager(options);
+  auto content = make_content_manager(options, opener != nullptr);
   GtkWidget* view_widget = opener
       ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings", impl.settings.get(),
                                 "user-content-manager", content.get(), nullptr))

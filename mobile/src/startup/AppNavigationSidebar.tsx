@@ -2,6 +2,7 @@ import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { env } from '@/api';
 import { Icon } from '@/kit';
+import { openStoreUrl } from '@/updates/openStoreUrl';
 import { compareVersions } from '@/updates/versions';
 import { installedAppVersion } from './installedVersion';
 import { destinations, isSelected } from './navigation';
@@ -11,10 +12,22 @@ import { useResponsiveLayout } from './responsiveLayout';
 /** Width of the collapsed rail. */
 export const COLLAPSED_RAIL_WIDTH = 72;
 
-function updateOffered(installed: string): boolean {
-  if (!env.EXPO_PUBLIC_APP_STORE_URL) return false;
+// The store address to offer an update from, when the build names one and this version is below its targets.
+function updateAddress(installed: string): string | null {
+  const storeUrl = env.EXPO_PUBLIC_APP_STORE_URL;
+  if (!storeUrl) return null;
   const targets = [env.EXPO_PUBLIC_MINIMUM_APP_VERSION, env.EXPO_PUBLIC_RECOMMENDED_APP_VERSION].filter((v): v is string => !!v);
-  return targets.some((target) => compareVersions(installed, target) < 0);
+  return targets.some((target) => compareVersions(installed, target) < 0) ? storeUrl : null;
+}
+
+// The application's icon as the shell draws it: a rounded ink-blue tile with a pale "T".
+function AppIcon() {
+  return (
+    <svg width={24} height={24} viewBox="0 0 32 32" aria-hidden="true">
+      <rect width={32} height={32} rx={7} fill="#1E2A5C" />
+      <path d="M8 8h16v4h-6v13h-4V12H8z" fill="#F4EFE6" />
+    </svg>
+  );
 }
 
 /** The sidebar of wide windows: brand, destinations, recent books, version and collapse toggle. */
@@ -24,6 +37,7 @@ export function AppNavigationSidebar({ pathname }: { pathname: string }) {
   const { railWidth } = useResponsiveLayout();
   const { collapsed, setCollapsed } = useNavigationPreferences();
   const version = installedAppVersion();
+  const updateUrl = updateAddress(version);
   const go = (href: string) => navigate(href, { replace: true });
   return (
     <nav className="app-sidebar" data-testid="app-sidebar" data-collapsed={collapsed}
@@ -32,7 +46,7 @@ export function AppNavigationSidebar({ pathname }: { pathname: string }) {
       <button type="button" className="app-sidebar-brand" onClick={() => go('/library')}
         style={{ display: 'flex', alignItems: 'center', gap: 8, background: 'none', border: 'none', cursor: 'pointer', textAlign: 'left' }}>
         <span style={{ width: 32, height: 32, background: '#fff', borderRadius: 8, display: 'grid', placeItems: 'center' }}>
-          <img src="/favicon.ico" alt="" width={24} height={24} />
+          <AppIcon />
         </span>
         {collapsed ? null : <span><strong>Tavrin</strong><br /><small>{t('library.home.brandTagline')}</small></span>}
       </button>
@@ -48,10 +62,14 @@ export function AppNavigationSidebar({ pathname }: { pathname: string }) {
           </button>
         );
       })}
-      {/* seam: the recently opened books (SidebarRecentBooks) need the library's home query of the content store. */}
+      {/* seam: SidebarRecentBooks goes here once the content store (useLocalContent, listBooks) and the sync context
+          (provider kind, content revision) exist: the home query keyed ("home", provider kind, revision), not persisted,
+          fresh 30 s, dropped 120 s after use, with usePruneInactiveRevisions on the same key. */}
       <div style={{ flex: 1 }} />
-      {updateOffered(version) ? (
-        <button type="button" aria-label={t('navigation.sidebar.update')}><Icon name="download" size={20} />{collapsed ? null : t('navigation.sidebar.update')}</button>
+      {updateUrl ? (
+        <button type="button" aria-label={t('navigation.sidebar.update')} onClick={() => void openStoreUrl(updateUrl).catch(() => undefined)}>
+          <Icon name="download" size={20} />{collapsed ? null : t('navigation.sidebar.update')}
+        </button>
       ) : null}
       {collapsed ? null : <small className="app-sidebar-version">{t('common.versionLabel', { version })}</small>}
       <button type="button" onClick={() => setCollapsed(!collapsed)}

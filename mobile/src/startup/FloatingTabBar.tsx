@@ -1,5 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { Icon } from '@/kit';
+import { useScreenInsets } from './screenInsets';
 import { FLOATING_TAB_BAR_HEIGHT, FLOATING_TAB_BAR_MARGIN, isSelected, type Destination } from './navigation';
 
 /** The floating tab bar of narrower windows; `shown` false slides it away and takes it out of reach. */
@@ -7,7 +8,8 @@ export function FloatingTabBar({ tabs, pathname, shown, onSelect }: {
   tabs: readonly Destination[]; pathname: string; shown: boolean; onSelect(href: string): void;
 }) {
   const { t } = useTranslation();
-  const offset = shown ? 0 : 112;
+  const { bottom } = useScreenInsets();
+  const offset = shown ? 0 : 112 + bottom;
   return (
     <nav className="floating-tab-bar" data-testid="floating-tab-bar" aria-hidden={!shown} inert={!shown}
       style={{ position: 'absolute', left: '50%', bottom: FLOATING_TAB_BAR_MARGIN, height: FLOATING_TAB_BAR_HEIGHT,

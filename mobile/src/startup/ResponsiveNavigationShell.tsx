@@ -7,6 +7,7 @@ import { AppNavigationSidebar } from './AppNavigationSidebar';
 import { FloatingTabBar } from './FloatingTabBar';
 import { destinations, floatingTabClearance, initialFloatingTab, keepsTabClearance, reduceFloatingTab } from './navigation';
 import { useResponsiveLayout } from './responsiveLayout';
+import { useScreenInsets } from './screenInsets';
 
 /** What screens tell the navigation shell. */
 export interface EditorNavigation {
@@ -16,6 +17,11 @@ export interface EditorNavigation {
 
 const noop = () => {};
 const EditorNavigationContext = createContext<EditorNavigation>({ setTabBarVisible: noop, onScroll: noop });
+
+/** Supplies the screen callbacks of a navigation shell. */
+export function EditorNavigationProvider({ value, children }: { value: EditorNavigation; children: ReactNode }) {
+  return <EditorNavigationContext.Provider value={value}>{children}</EditorNavigationContext.Provider>;
+}
 
 /** The shell's screen callbacks; outside the shell both do nothing. */
 export function useEditorNavigation(): EditorNavigation {
@@ -31,6 +37,11 @@ export interface FloatingTabInset {
 
 const FloatingTabInsetContext = createContext<FloatingTabInset>({ inset: 0, footerPresent: false, registerFooter: () => noop });
 
+/** Supplies the tab bar's inset and the footer registration to the screens below. */
+export function FloatingTabInsetProvider({ value, children }: { value: FloatingTabInset; children: ReactNode }) {
+  return <FloatingTabInsetContext.Provider value={value}>{children}</FloatingTabInsetContext.Provider>;
+}
+
 /** The tab bar's inset for the current screen. */
 export function useFloatingTabInset(): FloatingTabInset {
   return useContext(FloatingTabInsetContext);
@@ -41,6 +52,7 @@ export function ResponsiveNavigationShell({ children }: { children: ReactNode })
   const { pathname } = useLocation();
   const navigate = useNavigate();
   const { usesNavigationRail } = useResponsiveLayout();
+  const insets = useScreenInsets();
   const overlayActive = useOverlayActive();
   const [tab, dispatch] = useReducer(reduceFloatingTab, pathname, initialFloatingTab);
   const [footers, setFooters] = useState(0);
@@ -67,12 +79,12 @@ export function ResponsiveNavigationShell({ children }: { children: ReactNode })
   }, []);
 
   const barShown = !usesNavigationRail && !inEditor && tab.visible && !overlayActive;
-  const inset = barShown && footers === 0 && keepsTabClearance(pathname) ? floatingTabClearance({ bottom: 0 }) : 0;
+  const inset = barShown && footers === 0 && keepsTabClearance(pathname) ? floatingTabClearance(insets) : 0;
   const insetValue = useMemo(() => ({ inset, footerPresent: footers > 0, registerFooter }), [inset, footers, registerFooter]);
 
   return (
-    <EditorNavigationContext.Provider value={editorNavigation}>
-      <FloatingTabInsetContext.Provider value={insetValue}>
+    <EditorNavigationProvider value={editorNavigation}>
+      <FloatingTabInsetProvider value={insetValue}>
         <div className="navigation-shell" style={{ display: 'flex', flex: 1, minWidth: 0, minHeight: 0, position: 'relative' }}>
           {usesNavigationRail ? <AppNavigationSidebar pathname={pathname} /> : null}
           <div className="navigation-content" style={{ display: 'flex', flex: 1, minWidth: 0, minHeight: 0, paddingBottom: inset }}>
@@ -83,7 +95,7 @@ export function ResponsiveNavigationShell({ children }: { children: ReactNode })
               onSelect={(href) => navigate(href, { replace: true })} />
           )}
         </div>
-      </FloatingTabInsetContext.Provider>
-    </EditorNavigationContext.Provider>
+      </FloatingTabInsetProvider>
+    </EditorNavigationProvider>
   );
 }

@@ -20,13 +20,23 @@ export {
 } from './navigation';
 export type { Destination, FloatingTabAction, FloatingTabState } from './navigation';
 export { NAVIGATION_COLLAPSED_KEY, useNavigationPreferences } from './navigationPreferences';
+export { obsoleteRevisionQueries, useCancelInactiveQuery, usePruneInactiveRevisions } from './queryHygiene';
+export {
+  DOCUMENT_THUMBNAIL_KEY, INLINE_ATTACHMENT_IMAGES_KEY, releasableImageUris, releaseImageUri, watchQueryImageCleanup,
+} from './queryImageCleanup';
 export { PersistedQueryProvider, QUERY_CACHE_BUSTER, queryClient, shouldPersistQuery, useIsRestoring } from './queryCache';
 export { READING_PRESENTATION_DISABLED, ReadingAppearanceProvider, useReadingAppearance } from './readingAppearance';
 export type { ReadingAppearance, ReadingAppearanceValue } from './readingAppearance';
 export { queryCacheFigures, ResourceDiagnosticsMonitor } from './ResourceDiagnosticsMonitor';
 export { resolveResponsiveLayout, ResponsiveLayoutProvider, useAppViewport, useDesktopLayout, useResponsiveLayout } from './responsiveLayout';
 export type { ResponsiveLayout } from './responsiveLayout';
-export { ResponsiveNavigationShell, useEditorNavigation, useFloatingTabInset } from './ResponsiveNavigationShell';
+export {
+  EditorNavigationProvider, FloatingTabInsetProvider, ResponsiveNavigationShell, useEditorNavigation, useFloatingTabInset,
+} from './ResponsiveNavigationShell';
 export type { EditorNavigation, FloatingTabInset } from './ResponsiveNavigationShell';
+export { EditorFooter, EditorHeader, EditorScreen, Screen, ScrollScreen } from './Screen';
+export type { EditorBarProps, ScreenEdge, ScreenProps, ScrollScreenProps } from './Screen';
+export { BottomInset, useScreenInsets } from './screenInsets';
+export type { ScreenInsets } from './screenInsets';
 export { runSetupSteps, SETUP_STEP_TIMEOUT_MS, watchdogMessage, withTimeLimit } from './setupSteps';
 export type { SetupOperations } from './setupSteps';

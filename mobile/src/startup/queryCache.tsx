@@ -1,6 +1,7 @@
 import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
 import { dehydrate, hydrate, QueryClient, QueryClientProvider, type Query } from '@tanstack/react-query';
 import { QUERY_CACHE_KEY, queryCacheStorage } from '@/storage';
+import { watchQueryImageCleanup } from './queryImageCleanup';
 
 /** Buster of the persisted snapshot: a snapshot of another buster is dropped. */
 export const QUERY_CACHE_BUSTER = 'v1';
@@ -30,7 +31,8 @@ async function restore(client: QueryClient): Promise<void> {
 }
 
 function persist(client: QueryClient): void {
-  const state = dehydrate(client, { shouldDehydrateQuery: shouldPersistQuery });
+  // Every mutation is written, not only the paused ones; the restore resumes those that were paused.
+  const state = dehydrate(client, { shouldDehydrateQuery: shouldPersistQuery, shouldDehydrateMutation: () => true });
   void queryCacheStorage.setItem(QUERY_CACHE_KEY, JSON.stringify({ buster: QUERY_CACHE_BUSTER, timestamp: Date.now(), state }))
     .catch(() => undefined);
 }
@@ -42,9 +44,13 @@ export function useIsRestoring(): boolean {
   return useContext(RestoringContext);
 }
 
-/** The query cache provider: restores the snapshot, resumes paused mutations, then writes every change back. */
+/**
+ * The query cache provider: restores the snapshot, resumes paused mutations, then writes every change back; images
+ * of removed image entries are released.
+ */
 export function PersistedQueryProvider({ children, client = queryClient }: { children: ReactNode; client?: QueryClient }) {
   const [restoring, setRestoring] = useState(true);
+  useEffect(() => watchQueryImageCleanup(client.getQueryCache()), [client]);
   useEffect(() => {
     let mounted = true;
     let timer: ReturnType<typeof setTimeout> | undefined;

@@ -121,7 +121,9 @@ export function ThemeProvider({ children, storage = preferencesStorage, loadFont
     <ThemeContext.Provider value={value}>
       <UIFontContext.Provider value={documentTypography}>
         <InputColorContext.Provider value={tokens[colorScheme].primary}>
-          <div ref={rootView} className="theme-root" style={{ backgroundColor: tokens[colorScheme].background, minHeight: '100%' }}>
+          {/* A flex column filling its place, so the frames below it get the window's full height. */}
+          <div ref={rootView} className="theme-root"
+            style={{ backgroundColor: tokens[colorScheme].background, display: 'flex', flexDirection: 'column', flex: 1, minWidth: 0, minHeight: '100%' }}>
             {children}
           </div>
         </InputColorContext.Provider>
