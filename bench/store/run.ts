@@ -82,7 +82,7 @@ async function shell(): Promise<Record<string, Timings>> {
 
 const OPERATIONS: [keyof Timings, string][] = [
   ['smallWrite', 'small write transaction'], ['hundredRows', '100-row transaction'],
-  ['pointSelect', 'point SELECT'], ['repeatedScan', 'repeated LIKE scan'],
+  ['firstPointSelect', 'point SELECT, first read'], ['pointSelect', 'point SELECT, read again'], ['repeatedScan', 'repeated LIKE scan'],
 ];
 
 const baseline = await native();

@@ -4,6 +4,9 @@ import type { DatabaseHandle } from '../../mobile/src/database/databaseHandle';
 export interface Timings {
   smallWrite: number;
   hundredRows: number;
+  /** The point SELECT on rows this connection has not read since it opened the file. */
+  firstPointSelect: number;
+  /** The same point SELECTs once more. */
   pointSelect: number;
   repeatedScan: number;
   megabytes: number;
@@ -57,10 +60,15 @@ export async function workload(database: DatabaseHandle, populate: boolean): Pro
       );
     }
   }));
-  const pointSelect = await time(200, (round) =>
-    database.getFirstAsync('SELECT title FROM documents WHERE id = ?', [`doc-${(round * 7919) % DOCUMENTS}`]));
+  // A connection that did not write the file reads each row's pages from the back-end the first time (in
+  // the worker, one IndexedDB transaction per page); the second pass times the statement itself, as the
+  // scan is timed after one warm-up scan.
+  const point = (round: number) =>
+    database.getFirstAsync('SELECT title FROM documents WHERE id = ?', [`doc-${(round * 7919) % DOCUMENTS}`]);
+  const firstPointSelect = await time(200, point);
+  const pointSelect = await time(200, point);
   const scan = () => database.getFirstAsync("SELECT count(*) AS n FROM documents WHERE body LIKE '%zzzz-needle%'");
   await scan();
   const repeatedScan = await time(3, scan);
-  return { smallWrite, hundredRows, pointSelect, repeatedScan, megabytes: Math.round(Number(pages?.size ?? 0) / 1e6) };
+  return { smallWrite, hundredRows, firstPointSelect, pointSelect, repeatedScan, megabytes: Math.round(Number(pages?.size ?? 0) / 1e6) };
 }

@@ -45,7 +45,9 @@ interface Waiting {
 /**
  * Turns the database into a service shared by every window of the origin: the first window that needs it
  * becomes the owner and opens it with `open`; the others send their statements to the owner over a
- * broadcast channel. One cross-window lock serialises all statements and whole transactions.
+ * broadcast channel. One cross-window lock serialises whole transactions and the statements that must wait
+ * for one; the owner runs a plain statement at once when no transaction is open and none of its own calls
+ * is still waiting.
  */
 export function createWebSharedDatabase(
   open: OpenDatabase,
@@ -54,8 +56,13 @@ export function createWebSharedDatabase(
   const { locks, channel, withOperationLock, timeoutMs } = environment;
   let isOwner = false;
   let database: Promise<DatabaseConnection> | null = null;
+  // The owner's connection once it is open.
+  let opened: DatabaseConnection | null = null;
   let claim: Promise<boolean> | null = null;
+  // Set from the moment BEGIN is handed to the connection until the transaction ends.
   let openTransaction: string | null = null;
+  // This window's calls that wait for or hold the transaction lock.
+  let lockedCalls = 0;
   const waiting = new Map<string, Waiting>();
 
   // Resolves true when this window became the owner, false when another window already is.
@@ -68,7 +75,7 @@ export function createWebSharedDatabase(
       isOwner = true;
       database = open();
       try {
-        await database;
+        opened = await database;
       } catch (failure) {
         // Returning lets the lock go, so the next call may try again.
         isOwner = false;
@@ -81,22 +88,32 @@ export function createWebSharedDatabase(
     }).catch(reject);
   });
 
+  // Nothing is awaited between the transaction bookkeeping and handing a statement to the connection,
+  // which runs statements in the order it gets them: a plain statement that found no open transaction
+  // therefore runs before any BEGIN handed over after it.
   const serve = async (request: SharedRequest): Promise<unknown> => {
-    const connection = await database!;
+    const connection = opened ?? await database!;
     if (openTransaction !== null && request.transaction !== openTransaction) {
-      // Every caller holds the operation lock for a whole transaction, so another transaction's (or no
-      // transaction's) statement means the window that began it went away in the middle of it.
+      // Every caller holds the operation lock for a whole transaction, and the owner's own plain statements
+      // skip that lock only while no transaction is open; so another transaction's (or no transaction's)
+      // statement means the window that began it went away in the middle of it.
       openTransaction = null;
       await connection.execAsync('ROLLBACK').catch(() => undefined);
     }
     switch (request.method) {
       case 'execAsync': {
+        const { sql, transaction = null } = request;
+        if (sql === 'BEGIN IMMEDIATE') openTransaction = transaction;
+        const ran = connection.execAsync(sql);
+        if (sql === 'ROLLBACK') openTransaction = null;
         try {
-          await connection.execAsync(request.sql);
-          if (request.sql === 'BEGIN IMMEDIATE') openTransaction = request.transaction ?? null;
-        } finally {
-          if (request.sql === 'COMMIT' || request.sql === 'ROLLBACK') openTransaction = null;
+          await ran;
+        } catch (failure) {
+          // A failed BEGIN opened nothing; a failed COMMIT leaves the transaction open for its ROLLBACK.
+          if (sql === 'BEGIN IMMEDIATE' && openTransaction === transaction) openTransaction = null;
+          throw failure;
         }
+        if (sql === 'COMMIT' && openTransaction === transaction) openTransaction = null;
         return undefined;
       }
       case 'runAsync': return connection.runAsync(request.sql, [...(request.parameters ?? [])]);
@@ -157,13 +174,24 @@ export function createWebSharedDatabase(
       call('getAllAsync', sql, parameters, transaction) as Promise<Row[]>,
   });
   const outer = statements();
-  const locked = <T>(operation: () => Promise<T>) => withOperationLock(TRANSACTION_LOCK, operation);
+  const locked = async <T>(operation: () => Promise<T>): Promise<T> => {
+    lockedCalls += 1;
+    try {
+      return await withOperationLock(TRANSACTION_LOCK, operation);
+    } finally {
+      lockedCalls -= 1;
+    }
+  };
+  // The lock round trip is what a plain statement costs most in the owner. It is skipped only when the
+  // statement could not have to wait: no transaction open and no earlier call of this window still queued.
+  const plain = <T>(operation: () => Promise<T>): Promise<T> =>
+    (isOwner && opened && openTransaction === null && lockedCalls === 0 ? operation() : locked(operation));
 
   return {
-    execAsync: (sql) => locked(async () => { await call('execAsync', sql); }),
-    runAsync: (sql, parameters) => locked(() => outer.runAsync(sql, parameters)),
-    getFirstAsync: (sql, parameters) => locked(() => outer.getFirstAsync(sql, parameters)),
-    getAllAsync: (sql, parameters) => locked(() => outer.getAllAsync(sql, parameters)),
+    execAsync: (sql) => plain(async () => { await call('execAsync', sql); }),
+    runAsync: (sql, parameters) => plain(() => outer.runAsync(sql, parameters)),
+    getFirstAsync: (sql, parameters) => plain(() => outer.getFirstAsync(sql, parameters)),
+    getAllAsync: (sql, parameters) => plain(() => outer.getAllAsync(sql, parameters)),
     withExclusiveTransactionAsync: (task) => locked(async () => {
       const transaction = createUuid();
       await call('execAsync', 'BEGIN IMMEDIATE', undefined, transaction);
