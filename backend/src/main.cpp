@@ -1,6 +1,7 @@
 // tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR] [--updates DIR] [--app-version FILE]
 //                [--tls-cert FILE --tls-key FILE]
-// Prints the address it listens on (https:// with a certificate) as its first line, then serves until killed.
+// Prints the address it listens on (https:// with a certificate) as its first line, then serves until killed,
+// writing one line per answered request (method, path, status) to stderr.
 
 #include "server.h"
 
@@ -42,6 +43,7 @@ std::string defaultFontsDir() {
 
 int main(int argc, char** argv) {
   tavrin::backend::ServerOptions options;
+  options.logRequests = true;
   long long port = 0;
   std::string appVersionFile;
   for (int i = 1; i < argc; ++i) {

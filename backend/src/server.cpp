@@ -44,6 +44,11 @@ BackendServer::BackendServer(ServerOptions options)
     else writeError(res, ApiError(res.status, "HTTP_ERROR", "errors.api.http_error", "The request failed."));
     return httplib::Server::HandlerResponse::Handled;
   }));
+  // Paths only: headers and bodies may carry tokens.
+  if (options_.logRequests)
+    http_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+      std::cerr << (req.method + ' ' + req.path + ' ' + std::to_string(res.status) + '\n') << std::flush;
+    });
   addIdentityRoutes(*this);
   addFontRoutes(*this);
   addSiteRoutes(*this);

@@ -28,6 +28,7 @@ struct ServerOptions {
   std::string updatesDirectory;                ///< latest.json and packages/ of the update feed ("" for none)
   std::string tlsCertFile;                     ///< PEM certificate chain: serve HTTPS (with tlsKeyFile); empty serves HTTP
   std::string tlsKeyFile;                      ///< PEM private key of tlsCertFile
+  bool logRequests = false;                    ///< one line per answered request on stderr (method, path, status)
 };
 
 /// One running stand-in. Handlers run on httplib's worker threads, one at a time under `mutex()`.

@@ -49,7 +49,11 @@ class LoopbackBackend {
     options.tlsCertFile = certificate().string();
     options.tlsKeyFile = (folder_ / "server.key").string();
     server_ = std::make_unique<backend::BackendServer>(options);
-    server_->bind(TAVRIN_STARTUP_SHELL_PORT);  // throws when the port is taken
+    try {
+      server_->bind(TAVRIN_STARTUP_SHELL_PORT);
+    } catch (const std::runtime_error& error) {
+      throw std::runtime_error(std::string(error.what()) + " (choose another port: cmake -DTAVRIN_STARTUP_SHELL_PORT=N)");
+    }
     thread_ = std::thread([this] { server_->listen(); });
     server_->waitUntilListening();
     client_ = std::make_unique<httplib::SSLClient>("127.0.0.1", TAVRIN_STARTUP_SHELL_PORT);
