@@ -210,5 +210,21 @@ TEST(StartupInTheShell, AnOnboardedDeviceRenewsItsSessionAndLandsInTheNavigation
   EXPECT_EQ(whoami["data"]["id"], seeded["identity"]["id"]);
 }
 
+// A loopback certificate setting naming a file that cannot be read stops the start with the file's name, instead of
+// a program that silently cannot reach its backend.
+TEST(StartupInTheShellDeathTest, AnUnreadableLoopbackCertificateStopsTheStart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto profile = std::filesystem::path(TAVRIN_STARTUP_SHELL_OUTPUT) / "unreadable-certificate-profile";
+  // The settings change in the child only; the other test keeps the run's profile.
+  EXPECT_EXIT(
+      {
+        setenv("TAVRIN_DATA_DIR", profile.c_str(), 1);
+        setenv("TAVRIN_LOOPBACK_CERT", "/nonexistent/loopback.pem", 1);
+        run(context::embeddedAssetTable());
+      },
+      ::testing::ExitedWithCode(101), "cannot read the loopback certificate /nonexistent/loopback.pem");
+  std::filesystem::remove_all(profile);
+}
+
 }  // namespace
 }  // namespace tavrin::frame
