@@ -1,5 +1,7 @@
 // tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR] [--updates DIR] [--app-version FILE]
-// Prints the address it listens on as its first line, then serves until killed.
+//                [--tls-cert FILE --tls-key FILE]
+// Prints the address it listens on (https:// with a certificate) as its first line, then serves until killed,
+// writing one line per answered request (method, path, status) to stderr.
 
 #include "server.h"
 
@@ -19,7 +21,8 @@ void onSignal(int) {
 
 int usage(const std::string& problem) {
   std::cerr << "tavrin-backend: " << problem << "\n"
-            << "usage: tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR] [--updates DIR] [--app-version FILE]\n";
+            << "usage: tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR] [--updates DIR] [--app-version FILE]\n"
+            << "                      [--tls-cert FILE --tls-key FILE]\n";
   return 2;
 }
 
@@ -40,6 +43,7 @@ std::string defaultFontsDir() {
 
 int main(int argc, char** argv) {
   tavrin::backend::ServerOptions options;
+  options.logRequests = true;
   long long port = 0;
   std::string appVersionFile;
   for (int i = 1; i < argc; ++i) {
@@ -56,16 +60,19 @@ int main(int argc, char** argv) {
     } else if (arg == "--fonts" && hasValue) options.fontsDir = argv[++i];
     else if (arg == "--updates" && hasValue) options.updatesDirectory = argv[++i];
     else if (arg == "--app-version" && hasValue) appVersionFile = argv[++i];
+    else if (arg == "--tls-cert" && hasValue) options.tlsCertFile = argv[++i];
+    else if (arg == "--tls-key" && hasValue) options.tlsKeyFile = argv[++i];
     else return usage("unknown argument " + arg);
   }
   if (options.dataPath.empty()) return usage("--data is required");
+  if (options.tlsCertFile.empty() != options.tlsKeyFile.empty()) return usage("--tls-cert and --tls-key go together");
   if (options.fontsDir.empty()) options.fontsDir = defaultFontsDir();
 
   try {
     if (!appVersionFile.empty()) options.appVersionPolicy = tavrin::backend::readAppVersionPolicy(appVersionFile);
     tavrin::backend::BackendServer server(options);
     const int bound = server.bind(static_cast<int>(port));
-    std::cout << "http://127.0.0.1:" << bound << std::endl;
+    std::cout << server.scheme() << "://127.0.0.1:" << bound << std::endl;
     running = &server;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <stdexcept>
 #include <thread>
 
 namespace tavrin::backend {
@@ -13,18 +14,29 @@ namespace {
 
 constexpr const char* kDevicePrefix = "Device ";
 
+// Plain HTTP unless a certificate is configured; a certificate that does not load stops the start.
+std::unique_ptr<httplib::Server> makeHttpServer(const ServerOptions& options) {
+  if (options.tlsCertFile.empty() && options.tlsKeyFile.empty()) return std::make_unique<httplib::Server>();
+  if (options.tlsCertFile.empty() || options.tlsKeyFile.empty())
+    throw std::invalid_argument("a TLS certificate needs its private key and the other way round");
+  auto server = std::make_unique<httplib::SSLServer>(options.tlsCertFile.c_str(), options.tlsKeyFile.c_str());
+  if (!server->is_valid())
+    throw std::runtime_error("cannot load the TLS certificate " + options.tlsCertFile + " with the key " + options.tlsKeyFile);
+  return server;
+}
+
 }  // namespace
 
 BackendServer::BackendServer(ServerOptions options)
-    : options_(std::move(options)), db_(options_.dataPath), identities_(db_) {
-  http_.set_payload_max_length(options_.maxBodyBytes);
-  http_.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    : options_(std::move(options)), db_(options_.dataPath), identities_(db_), http_(makeHttpServer(options_)) {
+  http_->set_payload_max_length(options_.maxBodyBytes);
+  http_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     res.set_header("x-request-id", newRequestId());
     return applyCrossOriginRules(req, res) ? httplib::Server::HandlerResponse::Handled
                                            : httplib::Server::HandlerResponse::Unhandled;
   });
   // Answers that httplib produces itself (unknown path, oversized body) still get the error body.
-  http_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+  http_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
     if (res.status == 413) writeError(res, payloadTooLarge());
     else if (res.status == 404) writeError(res, notFound());
@@ -32,6 +44,11 @@ BackendServer::BackendServer(ServerOptions options)
     else writeError(res, ApiError(res.status, "HTTP_ERROR", "errors.api.http_error", "The request failed."));
     return httplib::Server::HandlerResponse::Handled;
   }));
+  // Paths only: headers and bodies may carry tokens.
+  if (options_.logRequests)
+    http_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+      std::cerr << (req.method + ' ' + req.path + ' ' + std::to_string(res.status) + '\n') << std::flush;
+    });
   addIdentityRoutes(*this);
   addFontRoutes(*this);
   addSiteRoutes(*this);
@@ -40,17 +57,17 @@ BackendServer::BackendServer(ServerOptions options)
 }
 
 int BackendServer::bind(int port) {
-  const int bound = port == 0 ? http_.bind_to_any_port("127.0.0.1") : (http_.bind_to_port("127.0.0.1", port) ? port : -1);
+  const int bound = port == 0 ? http_->bind_to_any_port("127.0.0.1") : (http_->bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
   return bound;
 }
 
-void BackendServer::listen() { http_.listen_after_bind(); }
+void BackendServer::listen() { http_->listen_after_bind(); }
 void BackendServer::waitUntilListening() {
-  while (!http_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void BackendServer::stop() { http_.stop(); }
+void BackendServer::stop() { http_->stop(); }
 
 void BackendServer::route(const std::string& method, const std::string& pattern, Handler handler) {
   auto wrapped = [this, pattern, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
@@ -65,11 +82,11 @@ void BackendServer::route(const std::string& method, const std::string& pattern,
       writeError(res, internalError());
     }
   };
-  if (method == "GET") http_.Get(pattern, wrapped);
-  else if (method == "POST") http_.Post(pattern, wrapped);
-  else if (method == "PUT") http_.Put(pattern, wrapped);
-  else if (method == "PATCH") http_.Patch(pattern, wrapped);
-  else if (method == "DELETE") http_.Delete(pattern, wrapped);
+  if (method == "GET") http_->Get(pattern, wrapped);
+  else if (method == "POST") http_->Post(pattern, wrapped);
+  else if (method == "PUT") http_->Put(pattern, wrapped);
+  else if (method == "PATCH") http_->Patch(pattern, wrapped);
+  else if (method == "DELETE") http_->Delete(pattern, wrapped);
   else throw std::invalid_argument("unsupported method " + method);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The backend stand-in: an HTTP server on 127.0.0.1 with the service's common rules (JSON bodies,
-// error body, x-request-id on every answer, device authorization, idempotency keys).
+// The backend stand-in: an HTTP or HTTPS server on 127.0.0.1 with the service's common rules (JSON
+// bodies, error body, x-request-id on every answer, device authorization, idempotency keys).
 
 #include "database.h"
 #include "identity_store.h"
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -25,6 +26,9 @@ struct ServerOptions {
   std::string fontsDir;                        ///< downloadable font files; empty serves none
   std::string appVersionPolicy;                ///< body of "app-version.json"; empty serves the built-in policy
   std::string updatesDirectory;                ///< latest.json and packages/ of the update feed ("" for none)
+  std::string tlsCertFile;                     ///< PEM certificate chain: serve HTTPS (with tlsKeyFile); empty serves HTTP
+  std::string tlsKeyFile;                      ///< PEM private key of tlsCertFile
+  bool logRequests = false;                    ///< one line per answered request on stderr (method, path, status)
 };
 
 /// One running stand-in. Handlers run on httplib's worker threads, one at a time under `mutex()`.
@@ -38,6 +42,8 @@ class BackendServer {
 
   /// Binds 127.0.0.1:`port` (0 picks a free port) and returns the port; throws when it cannot.
   int bind(int port);
+  /// "https" when the server speaks TLS, else "http".
+  const char* scheme() const { return options_.tlsCertFile.empty() ? "http" : "https"; }
   /// Serves until stop() is called.
   void listen();
   /// Blocks until listen() is serving, so a stop() that follows cannot be lost.
@@ -62,7 +68,7 @@ class BackendServer {
   ServerOptions options_;
   Database db_;
   IdentityStore identities_;
-  httplib::Server http_;
+  std::unique_ptr<httplib::Server> http_;
   std::mutex mutex_;
   std::map<std::string, int> calls_;
 };

@@ -12,6 +12,23 @@ namespace {
 constexpr const char* user_agent =
     "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko)";
 
+// Hosts whose connections may present the certificate named by TAVRIN_LOOPBACK_CERT: the local
+// backend stand-in serves HTTPS with a certificate made on this machine, which no CA vouches for.
+constexpr const char* loopback_hosts[] = {"localhost", "127.0.0.1"};
+
+// Trusts the PEM certificate in $TAVRIN_LOOPBACK_CERT for the loopback hosts only; unset, nothing changes.
+// A named file that cannot be read stops the start, so a broken setting never goes unnoticed.
+void trust_loopback_certificate(WebKitWebContext* context) {
+  const char* file = std::getenv("TAVRIN_LOOPBACK_CERT");
+  if (!file || !*file) return;
+  GError* raw = nullptr;
+  GPtr<GTlsCertificate> certificate(g_tls_certificate_new_from_file(file, &raw));
+  GErrorPtr error(raw);
+  if (!certificate)
+    throw ShellError(std::string("cannot read the loopback certificate ") + file + ": " + (error ? error->message : "unknown error"));
+  for (const char* host : loopback_hosts) webkit_web_context_allow_tls_certificate_for_host(context, certificate.get(), host);
+}
+
 GPtr<WebKitWebContext> make_web_context(const std::filesystem::path& data_dir) {
   const auto data = (data_dir / "webkit").string();
   const auto cache = (data_dir / "cache").string();
@@ -19,6 +36,7 @@ GPtr<WebKitWebContext> make_web_context(const std::filesystem::path& data_dir) {
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
   GPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (!context) throw ShellError("cannot create the web context");
+  trust_loopback_certificate(context.get());
   return context;
 }
 

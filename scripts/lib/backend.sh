@@ -8,19 +8,35 @@ _profile_data_dir() {
   printf '%s\n' "${TAVRIN_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/com.holbek.tavrin}"
 }
 
-# Starts build/bin/tavrin-backend on 127.0.0.1 with its data under the profile's data folder and
-# exports TAVRIN_BACKEND_URL. It prefers the port of the build settings' default address
-# (http://localhost:3000), so the bundle built by setup_all already reaches it; when that port is
-# taken it takes a free one, exports EXPO_PUBLIC_API_URL and rebuilds the bundle and the program,
-# which embeds it. The stand-in stops when the calling script exits.
+# A certificate for the stand-in's HTTPS on loopback, made once per profile and again shortly before
+# it expires. Prints the folder holding server.pem and server.key.
+_loopback_certificate() {
+  local folder=$1
+  mkdir -p "$folder"
+  if ! openssl x509 -checkend 86400 -noout -in "$folder/server.pem" >/dev/null 2>&1 || [[ ! -f "$folder/server.key" ]]; then
+    log "making the stand-in's loopback certificate in $folder"
+    bash "$ROOT/scripts/lib/make_certificate.sh" --days 90 "$folder" localhost 127.0.0.1
+  fi
+  printf '%s\n' "$folder"
+}
+
+# Starts build/bin/tavrin-backend over HTTPS on 127.0.0.1, with its data and certificate under the
+# profile's data folder, exports TAVRIN_BACKEND_URL, and TAVRIN_LOOPBACK_CERT so the program trusts
+# that certificate for loopback hosts (the page's policy allows only https: connections). It prefers
+# port 3000 and takes a free one when that is taken. When the web build's addresses
+# (EXPO_PUBLIC_API_URL, and EXPO_PUBLIC_WEB_URL for the site's "app-version.json") are not the
+# stand-in's, it exports them and rebuilds the bundle and the program, which embeds it. The stand-in
+# stops when the calling script exits.
 start_backend() {
-  local binary="$ROOT/build/bin/tavrin-backend" data port url="" out
+  local binary="$ROOT/build/bin/tavrin-backend" data port url="" out tls
   [[ -x "$binary" ]] || { echo "start_backend: $binary is not built" >&2; return 1; }
   data="$(_profile_data_dir)/backend"
   mkdir -p "$data"
+  tls=$(_loopback_certificate "$data/tls")
   out=$(mktemp /tmp/tavrin-backend.XXXXXX)
   for port in "${TAVRIN_BACKEND_PORT:-3000}" 0; do
-    "$binary" --port "$port" --data "$data/backend.sqlite" --fonts "$ROOT/mobile/fonts" >"$out" 2>>"$data/backend.log" &
+    "$binary" --port "$port" --data "$data/backend.sqlite" --fonts "$ROOT/mobile/fonts" \
+      --tls-cert "$tls/server.pem" --tls-key "$tls/server.key" >"$out" 2>>"$data/backend.log" &
     _backend_pid=$!
     for _ in $(seq 100); do
       url=$(head -n 1 "$out")
@@ -34,6 +50,7 @@ start_backend() {
   rm -f "$out"
   [[ -n "$url" ]] || { echo "start_backend: the stand-in did not start (see $data/backend.log)" >&2; return 1; }
   export TAVRIN_BACKEND_URL="$url"
+  export TAVRIN_LOOPBACK_CERT="$tls/server.pem"
   log "backend stand-in at $url (data in $data)"
 
   local previous
@@ -45,9 +62,9 @@ start_backend() {
   ( while kill -0 "$script" 2>/dev/null; do sleep 1; done; kill "$backend" 2>/dev/null ) >/dev/null 2>&1 &
   _backend_watch_pid=$!
 
-  local built="${EXPO_PUBLIC_API_URL:-http://localhost:3000}"
-  if [[ "${built##*:}" != "${url##*:}" ]]; then
-    export EXPO_PUBLIC_API_URL="$url"
+  # The build settings' defaults when unset (mobile/src/api/env.ts).
+  if [[ "${EXPO_PUBLIC_API_URL:-http://localhost:3000}" != "$url" || "${EXPO_PUBLIC_WEB_URL:-http://localhost:8081}" != "$url" ]]; then
+    export EXPO_PUBLIC_API_URL="$url" EXPO_PUBLIC_WEB_URL="$url"
     build_web
     cmake --build "$ROOT/build" --parallel "$(nproc)" >/dev/null
   fi

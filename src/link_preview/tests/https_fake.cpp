@@ -10,7 +10,7 @@ HttpsFake::HttpsFake(const std::vector<std::string>& extra_hosts) {
   std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-ca-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder for the test CA");
   folder_ = pattern;
-  std::string command = std::string("bash '") + TAVRIN_MAKE_TEST_CA + "' '" + pattern + "'";
+  std::string command = std::string("bash '") + TAVRIN_MAKE_TEST_CA + "' '" + pattern + "' example.com '*.example.com'";
   for (const auto& host : extra_hosts) command += " '" + host + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot make the test CA");
   server_ = std::make_unique<httplib::SSLServer>((folder_ / "server.pem").c_str(), (folder_ / "server.key").c_str());

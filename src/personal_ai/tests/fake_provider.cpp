@@ -12,7 +12,8 @@ namespace {
 std::filesystem::path make_certificates() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-fake-provider.XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder for the test CA");
-  const std::string command = std::string("bash '") + TAVRIN_MAKE_TEST_CA + "' '" + pattern + "'";
+  const std::string command = std::string("bash '") + TAVRIN_MAKE_TEST_CA + "' '" + pattern +
+                              "' api.openai.com api.anthropic.com generativelanguage.googleapis.com";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot make the test CA");
   return pattern;
 }

@@ -1,11 +1,11 @@
-// Runs at document start in the shell's main window (test builds only). On the profile's first page it stores an
-// onboarded device with its identity, as onboarding leaves it; then it watches the page until the start-up sequence
-// ends (navigation shell, failure notice or another route) and reports what it saw through a test command.
+// Runs at document start in the shell's main window (test builds only). On the profile's first page it marks
+// onboarding as finished, as onboarding leaves it (the identity comes from the session the test stored); then it
+// watches the page until the start-up sequence ends (navigation shell, failure notice or another route) and reports
+// what it saw through a test command.
 (function () {
   if (location.protocol !== 'tavrin:') return;
   const pref = (key) => 'tavrin.preferences.' + key;
-  if (localStorage.getItem(pref('identity.current')) === null) {
-    localStorage.setItem(pref('identity.current'), JSON.stringify({ id: 'library-shell-1', status: 'active', displayUid: '20261216' }));
+  if (localStorage.getItem(pref('library.onboarding-complete')) === null) {
     localStorage.setItem(pref('library.onboarding-complete'), 'true');
   }
 
