@@ -62,8 +62,8 @@ start_backend() {
   ( while kill -0 "$script" 2>/dev/null; do sleep 1; done; kill "$backend" 2>/dev/null ) >/dev/null 2>&1 &
   _backend_watch_pid=$!
 
-  # The build settings' defaults when unset (mobile/src/api/env.ts).
-  if [[ "${EXPO_PUBLIC_API_URL:-http://localhost:3000}" != "$url" || "${EXPO_PUBLIC_WEB_URL:-http://localhost:8081}" != "$url" ]]; then
+  # setup.sh builds for port 3000; another port needs the bundle and the program built again.
+  if [[ "$EXPO_PUBLIC_API_URL" != "$url" || "$EXPO_PUBLIC_WEB_URL" != "$url" ]]; then
     export EXPO_PUBLIC_API_URL="$url" EXPO_PUBLIC_WEB_URL="$url"
     build_web
     cmake --build "$ROOT/build" --parallel "$(nproc)" >/dev/null

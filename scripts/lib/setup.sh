@@ -31,6 +31,11 @@ install_npm_packages() {
   fi
 }
 
+# Local builds talk to the backend stand-in that scripts/run starts (HTTPS on loopback, port 3000), so
+# the run and the tests build the same bundle; set these to build for another backend.
+export EXPO_PUBLIC_API_URL="${EXPO_PUBLIC_API_URL:-https://127.0.0.1:3000}"
+export EXPO_PUBLIC_WEB_URL="${EXPO_PUBLIC_WEB_URL:-https://127.0.0.1:3000}"
+
 build_web() {
   log "building the web bundle"
   (cd "$ROOT/mobile" && npm run --silent build >/dev/null)
