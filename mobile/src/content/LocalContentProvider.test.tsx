@@ -6,6 +6,9 @@ import { createResourceDiagnostics } from '@/monitoring';
 import { LOCAL_CONTENT_WRITES, type LocalContentChange } from './observeLocalContentRepository';
 import { type LocalContent, LocalContentProvider, createLocalContent, useLocalContent } from './LocalContentProvider';
 import type { SqliteContentStore } from './SqliteContentStore';
+import { writeDocument } from './documentWrite';
+import { BOOK, plainDocument } from './editorTesting';
+import { seedBook, useContentFixture } from './testing';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -150,6 +153,25 @@ describe('write notifications', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe('write notifications of the content store', () => {
+  const fixture = useContentFixture();
+
+  it('tell of each write that succeeded and of none that failed', async () => {
+    const { database, context, store } = fixture();
+    await seedBook(context, BOOK);
+    await database.withExclusiveTransactionAsync((transaction) => writeDocument(transaction, context, plainDocument()));
+    const content = createLocalContent(async () => store);
+    const heard: LocalContentChange[] = [];
+    content.subscribe((change) => heard.push(change));
+    const repository = await content.getRepository();
+    await expect(repository.archiveManuscript(plainDocument({ title: 'Renamed meanwhile' }))).rejects.toThrow('MANUSCRIPT_CHANGED');
+    expect(heard).toEqual([]);
+    await repository.archiveManuscript(plainDocument());
+    expect(await repository.listManuscriptSnapshots(plainDocument().id)).toHaveLength(1);
+    expect(heard).toEqual([{ method: 'archiveManuscript' }]);
   });
 });
 

@@ -2,7 +2,9 @@ import { describe, expect, it, vi } from 'vitest';
 import type { DatabaseHandle } from '@/database';
 import { createContentStoreFactory } from './createSqliteContentStore';
 import { SqliteContentStore } from './SqliteContentStore';
-import { useContentFixture } from './testing';
+import { writeDocument } from './documentWrite';
+import { BOOK, plainDocument } from './editorTesting';
+import { DEVICE, REPLICA, seedBook, useContentFixture } from './testing';
 
 const fixture = useContentFixture();
 
@@ -51,5 +53,20 @@ describe('createSqliteContentStore', () => {
     const create = createContentStoreFactory(opener, () => {});
     await expect(create('library:a', 'device-1')).rejects.toThrow('database is locked');
     expect(await create('library:a', 'device-1')).toBeInstanceOf(SqliteContentStore);
+  });
+
+  it('makes a store whose failed writes go to the reporter unchanged, and whose successes do not', async () => {
+    const { database, context } = fixture();
+    await seedBook(context, BOOK);
+    await database.withExclusiveTransactionAsync((transaction) => writeDocument(transaction, context, plainDocument()));
+    const report = vi.fn();
+    const store = await createContentStoreFactory(async () => database, report)(REPLICA, DEVICE);
+    const failure = await store.archiveManuscript(plainDocument({ body: 'Changed meanwhile' })).catch((raised: unknown) => raised);
+    expect(failure).toBeInstanceOf(Error);
+    expect((failure as Error).message).toBe('MANUSCRIPT_CHANGED');
+    expect(report.mock.calls).toEqual([['archiveManuscript', failure]]);
+    const archived = await store.archiveManuscript(plainDocument());
+    expect(archived.document.manuscript?.stage).toBe(1);
+    expect(report).toHaveBeenCalledOnce();
   });
 });
