@@ -32,6 +32,12 @@ export async function deletionEnvelope(
   };
 }
 
+// A deletion at `time` (in the store's ISO form) and the purge time `days` later.
+function trashTimes(time: string, days: number): { deletedAt: string; purgeAt: string } {
+  const deletedAt = isoTime(time);
+  return { deletedAt, purgeAt: daysAfter(deletedAt, days) };
+}
+
 async function trashRow(
   transaction: TransactionHandle,
   table: 'books' | 'documents',
@@ -54,8 +60,7 @@ export async function deleteDocument(
   time: string = currentTime(),
   retentionDays: number = DEFAULT_RETENTION_DAYS,
 ): Promise<void> {
-  const deletedAt = isoTime(time);
-  const purgeAt = daysAfter(deletedAt, retentionDays);
+  const { deletedAt, purgeAt } = trashTimes(time, retentionDays);
   await context.database.withExclusiveTransactionAsync(async (transaction) => {
     const stored = await readContentRecord(transaction, context, documentId);
     check(stored?.entity.entityType === SYNC_KINDS.document, 'Document does not exist');
@@ -75,8 +80,7 @@ export async function deleteBook(
   time: string = currentTime(),
   retentionDays: number = DEFAULT_RETENTION_DAYS,
 ): Promise<void> {
-  const deletedAt = isoTime(time);
-  const purgeAt = daysAfter(deletedAt, retentionDays);
+  const { deletedAt, purgeAt } = trashTimes(time, retentionDays);
   await context.database.withExclusiveTransactionAsync(async (transaction) => {
     const stored = await readContentRecord(transaction, context, bookId);
     check(stored?.entity.entityType === SYNC_KINDS.book, 'Book does not exist');

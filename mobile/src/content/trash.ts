@@ -78,7 +78,7 @@ export async function listTrash(context: ContentStoreContext): Promise<TrashItem
       children: children.get(book.id) ?? [],
     });
   }
-  // Stable, so items deleted at the same time keep books after documents as gathered above.
+  // Books and top-level documents share one order; the sort is stable, so ties keep documents first.
   return items.sort((a, b) => (a.deletedAt < b.deletedAt ? 1 : a.deletedAt > b.deletedAt ? -1 : 0));
 }
 
