@@ -188,6 +188,11 @@ export async function fillMissingListMetadata(context: ContentStoreContext, filt
   }
 }
 
+async function summariesOf(context: ContentStoreContext, filter: DocumentFilter): Promise<DocumentSummary[]> {
+  await fillMissingListMetadata(context, filter);
+  return readDocumentSummaries(context.database, context, filter);
+}
+
 async function readStoredAttachments(reader: TransactionHandle): Promise<Attachment[]> {
   const rows = await reader.getAllAsync<{ content_hash: string; mime_type: string; byte_size: number; created_at: string }>(
     'SELECT content_hash, mime_type, byte_size, created_at FROM attachments WHERE bytes IS NOT NULL ORDER BY content_hash',
@@ -210,20 +215,13 @@ export async function getSnapshot(context: ContentStoreContext, options: Snapsho
     options.documentId !== undefined ? { documentId: options.documentId } : options.bookId !== undefined ? { bookId: options.bookId } : {};
   const whole = options.documentId === undefined && options.bookId === undefined && options.documentsOnly !== true;
   const books = whole ? await listBooks(context.database, context) : [];
-  let documents: DocumentRecord[];
-  if (options.metadataOnly === true) {
-    await fillMissingListMetadata(context, filter);
-    documents = await readDocumentSummaries(context.database, context, filter);
-  } else {
-    documents = await readDocuments(context.database, context, filter);
-  }
+  const documents =
+    options.metadataOnly === true ? await summariesOf(context, filter) : await readDocuments(context.database, context, filter);
   const attachments = whole ? await readStoredAttachments(context.database) : [];
   return { books, documents, attachments };
 }
 
 /** The documents of a snapshot as list summaries: all of them, or one book's. */
-export async function listDocumentSummaries(context: ContentStoreContext, bookId?: string): Promise<DocumentSummary[]> {
-  const filter = bookId !== undefined ? { bookId } : {};
-  await fillMissingListMetadata(context, filter);
-  return readDocumentSummaries(context.database, context, filter);
+export function listDocumentSummaries(context: ContentStoreContext, bookId?: string): Promise<DocumentSummary[]> {
+  return summariesOf(context, bookId !== undefined ? { bookId } : {});
 }

@@ -82,34 +82,51 @@ export async function listTrash(context: ContentStoreContext): Promise<TrashItem
   return items.sort((a, b) => (a.deletedAt < b.deletedAt ? 1 : a.deletedAt > b.deletedAt ? -1 : 0));
 }
 
-async function restoreDocumentRow(
+interface TrashedDocumentFields {
+  book_id: string;
+  title: string;
+  body: string;
+  created_at: string;
+  [column: string]: string;
+}
+
+// The payload of a document the replica has no record of, rebuilt from its row and image rows.
+async function rebuiltDocumentPayload(
   transaction: TransactionHandle,
-  context: ContentStoreContext,
   documentId: string,
-  now: string,
-): Promise<void> {
-  const row = await transaction.getFirstAsync<{ book_id: string; title: string; body: string; created_at: string }>(
-    'SELECT book_id, title, body, created_at FROM documents WHERE id = ? AND deleted_at IS NOT NULL',
+  row: TrashedDocumentFields,
+): Promise<Record<string, unknown>> {
+  const images = await transaction.getAllAsync<{ content_hash: string }>(
+    'SELECT content_hash FROM document_attachments WHERE document_id = ? ORDER BY position',
     [documentId],
   );
-  check(row !== undefined, 'Document does not exist in trash');
-  const stored = await readContentRecord(transaction, context, documentId);
-  let payload = stored?.entity.payload;
-  if (stored === undefined || !isRecord(payload)) {
-    const images = await transaction.getAllAsync<{ content_hash: string }>(
-      'SELECT content_hash FROM document_attachments WHERE document_id = ? ORDER BY position',
-      [documentId],
-    );
-    payload = restoredDocumentPayload({
+  return {
+    ...restoredDocumentPayload({
       id: documentId,
       bookId: row.book_id,
       title: row.title,
       body: row.body,
       imageAttachmentIds: images.map((image) => image.content_hash),
       createdAt: row.created_at,
-      updatedAt: now,
-    });
-  }
+      updatedAt: row.created_at,
+    }),
+  };
+}
+
+async function restoreDocumentRow(
+  transaction: TransactionHandle,
+  context: ContentStoreContext,
+  documentId: string,
+  now: string,
+): Promise<void> {
+  const row = await transaction.getFirstAsync<TrashedDocumentFields>(
+    'SELECT book_id, title, body, created_at FROM documents WHERE id = ? AND deleted_at IS NOT NULL',
+    [documentId],
+  );
+  check(row !== undefined, 'Document does not exist in trash');
+  const stored = await readContentRecord(transaction, context, documentId);
+  const storedPayload = stored?.entity.payload;
+  const payload = isRecord(storedPayload) ? storedPayload : await rebuiltDocumentPayload(transaction, documentId, row);
   await transaction.runAsync('UPDATE documents SET deleted_at = NULL, purge_at = NULL, updated_at = ? WHERE id = ?', [
     now,
     documentId,
@@ -120,7 +137,7 @@ async function restoreDocumentRow(
     entityType: SYNC_KINDS.document,
     createdAt: stored?.entity.createdAt ?? row.created_at,
     updatedAt: now,
-    payload: { ...(payload as Record<string, unknown>) },
+    payload: { ...payload },
   });
 }
 
@@ -150,7 +167,7 @@ export async function restoreBook(context: ContentStoreContext, bookId: string):
     check(row !== undefined, 'Book does not exist in trash');
     const stored = await readContentRecord(transaction, context, bookId);
     const storedPayload = stored?.entity.payload;
-    const payload = stored !== undefined && isRecord(storedPayload)
+    const payload = isRecord(storedPayload)
       ? storedPayload
       : restoredBookPayload({
         id: bookId,
