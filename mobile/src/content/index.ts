@@ -1,5 +1,16 @@
 // The content store: the library's repository over the local database and its sync records.
 export { SqliteContentStore } from './SqliteContentStore';
+export { OPEN_DOCUMENT_BUDGET, OPEN_DOCUMENT_LIMIT, OpenDocumentCache, createOpenDocuments, documentCost } from './openDocumentCache';
+export type { DocumentLoad, OpenDocuments } from './openDocumentCache';
+export { getDocument } from './documents';
+export { readBook } from './books';
+export { readDocuments } from './snapshot';
+export type { ContentSnapshot, DocumentFilter, DocumentSummary, SnapshotOptions } from './snapshot';
+export type { TrashItem } from './trash';
+export type { SearchHit } from './search';
+export type { BookmarkCandidate } from './bookmarks';
+export type { PreferenceEdit, UserPreferences } from './preferences';
+export type { CleanupCandidate } from './attachments';
 export type { ContentStoreContext } from './contentStoreContext';
 export { buildRecordEnvelope, isEditorRecord, readContentRecord, writeContentRecord, writeRecord } from './recordWrite';
 export type { RecordInput } from './recordWrite';
