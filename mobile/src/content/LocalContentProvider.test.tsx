@@ -171,7 +171,12 @@ describe('write notifications of the content store', () => {
     expect(heard).toEqual([]);
     await repository.archiveManuscript(plainDocument());
     expect(await repository.listManuscriptSnapshots(plainDocument().id)).toHaveLength(1);
-    expect(heard).toEqual([{ method: 'archiveManuscript' }]);
+    await expect(repository.deleteBook('no-such-book')).rejects.toThrow('Book does not exist');
+    await repository.deleteBook(BOOK);
+    expect(await repository.listBooks()).toEqual([]);
+    await expect(repository.restoreDocument(plainDocument().id))
+      .rejects.toThrow('Document cannot be restored until its book is restored');
+    expect(heard).toEqual([{ method: 'archiveManuscript' }, { method: 'deleteBook', bookId: BOOK }]);
   });
 });
 
