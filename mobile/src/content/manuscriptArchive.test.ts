@@ -75,6 +75,20 @@ describe('archiving a manuscript version', () => {
     expect(second.document.manuscript).toEqual({ manuscriptId: DOC, stage: 2, basedOnVersionId: second.snapshot.id });
   });
 
+  it('gives the stage\'s name to the version and moves on unnamed, keeping the names of archived versions', async () => {
+    const { context, store } = fixture();
+    const archivedNames = { 'snapshot:old': 'First draft for Mia' };
+    const document = plainDocument({
+      manuscript: { manuscriptId: 'manuscript-7', stage: 3, name: 'Editor feedback', basedOnVersionId: 'snapshot:old', archivedNames },
+    });
+    await seedDocument(context, document);
+    const { snapshot, document: next } = await store.archiveManuscript(document);
+    expect(snapshot).toMatchObject({ manuscriptId: 'manuscript-7', stage: 3, name: 'Editor feedback', parentVersionId: 'snapshot:old' });
+    expect(Object.entries(next.manuscript ?? {})).toEqual([
+      ['manuscriptId', 'manuscript-7'], ['stage', 4], ['archivedNames', archivedNames], ['basedOnVersionId', snapshot.id],
+    ]);
+  });
+
   it('carries the draft along: its prose becomes the version\'s, and it follows the document to the next stage', async () => {
     const { store } = fixture();
     const { document, draft } = await draftedDocument();
