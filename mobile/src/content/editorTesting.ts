@@ -9,11 +9,13 @@ import type { ContentStoreContext } from './contentStoreContext';
 import { writeDocument } from './documentWrite';
 import { T0, seedBook } from './testing';
 
-/** The document every editor test works on, and its book. */
+/** The document every editor test works on. */
 export const DOC = 'doc-1';
+/** The book of `DOC`. */
 export const BOOK = 'book-1';
-/** Later fixed times. */
+/** A fixed time after T0. */
 export const T1 = '2026-03-02T10:00:00.000Z';
+/** A fixed time after T1. */
 export const T2 = '2026-03-03T11:00:00.000Z';
 
 /** The stored document the editor opens: "Original" in `BOOK`, updated at T0. */

@@ -10,6 +10,7 @@ import {
   assertDocument,
   assertManuscriptSnapshot,
   documentPayload,
+  manuscriptSnapshotPayload,
   nextDocumentTimestamp,
 } from '@/records';
 import { check, isRecord } from '@/records/checks';
@@ -78,22 +79,22 @@ async function readRestoredSnapshot(
   return snapshot;
 }
 
-// The current text as a version at the current stage; its key order is the payload's.
+// The current text as a version at the current stage.
 function versionOf(document: DocumentRecord, state: ManuscriptState, createdAt: string, draft?: EditorV2Draft): ManuscriptSnapshot {
-  const snapshot: ManuscriptSnapshot = {
-    ...(draft !== undefined ? { prose: draft.snapshot as unknown as ProseSnapshotLike } : {}),
+  const snapshot = manuscriptSnapshotPayload({
+    prose: draft?.snapshot as ProseSnapshotLike | undefined,
     id: `${SNAPSHOT_ID_PREFIX}${createUuid()}`,
     documentId: document.id,
     manuscriptId: state.manuscriptId,
     stage: state.stage,
-    ...(state.name !== undefined ? { name: state.name } : {}),
-    ...(state.basedOnVersionId !== undefined ? { parentVersionId: state.basedOnVersionId } : {}),
+    name: state.name,
+    parentVersionId: state.basedOnVersionId,
     title: document.title,
     body: document.body,
     imageAttachmentIds: [...document.imageAttachmentIds],
-    ...(document.blockLengths !== undefined ? { blockLengths: [...document.blockLengths] } : {}),
+    blockLengths: document.blockLengths && [...document.blockLengths],
     createdAt,
-  };
+  });
   assertManuscriptSnapshot(snapshot);
   return snapshot;
 }

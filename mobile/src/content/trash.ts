@@ -82,6 +82,24 @@ export async function listTrash(context: ContentStoreContext): Promise<TrashItem
   return items.sort((a, b) => (a.deletedAt < b.deletedAt ? 1 : a.deletedAt > b.deletedAt ? -1 : 0));
 }
 
+// Takes a row out of the trash at `now` and writes its live record with the given payload.
+async function reviveRow(
+  transaction: TransactionHandle,
+  context: ContentStoreContext,
+  table: 'books' | 'documents',
+  id: string,
+  live: { createdAt: string; now: string; payload: Record<string, unknown> },
+): Promise<void> {
+  await transaction.runAsync(`UPDATE ${table} SET deleted_at = NULL, purge_at = NULL, updated_at = ? WHERE id = ?`, [live.now, id]);
+  await writeContentRecord(transaction, context, {
+    entityId: id,
+    entityType: table === 'books' ? SYNC_KINDS.book : SYNC_KINDS.document,
+    createdAt: live.createdAt,
+    updatedAt: live.now,
+    payload: { ...live.payload },
+  });
+}
+
 interface TrashedDocumentFields {
   book_id: string;
   title: string;
@@ -127,18 +145,12 @@ async function restoreDocumentRow(
   const stored = await readContentRecord(transaction, context, documentId);
   const storedPayload = stored?.entity.payload;
   const payload = isRecord(storedPayload) ? storedPayload : await rebuiltDocumentPayload(transaction, documentId, row);
-  await transaction.runAsync('UPDATE documents SET deleted_at = NULL, purge_at = NULL, updated_at = ? WHERE id = ?', [
-    now,
-    documentId,
-  ]);
-  await transaction.runAsync('UPDATE document_blocks SET deleted_at = NULL WHERE id = ?', [`legacy:${documentId}`]);
-  await writeContentRecord(transaction, context, {
-    entityId: documentId,
-    entityType: SYNC_KINDS.document,
+  await reviveRow(transaction, context, 'documents', documentId, {
     createdAt: stored?.entity.createdAt ?? row.created_at,
-    updatedAt: now,
-    payload: { ...payload },
+    now,
+    payload,
   });
+  await transaction.runAsync('UPDATE document_blocks SET deleted_at = NULL WHERE id = ?', [`legacy:${documentId}`]);
 }
 
 /** Brings a trashed document back; its book must be live. */
@@ -177,12 +189,9 @@ export async function restoreBook(context: ContentStoreContext, bookId: string):
         createdAt: row.created_at,
         updatedAt: now,
       });
-    await transaction.runAsync('UPDATE books SET deleted_at = NULL, purge_at = NULL, updated_at = ? WHERE id = ?', [now, bookId]);
-    await writeContentRecord(transaction, context, {
-      entityId: bookId,
-      entityType: SYNC_KINDS.book,
+    await reviveRow(transaction, context, 'books', bookId, {
       createdAt: stored?.entity.createdAt ?? row.created_at,
-      updatedAt: now,
+      now,
       payload: { ...payload },
     });
     const documents = await transaction.getAllAsync<{ id: string }>(
