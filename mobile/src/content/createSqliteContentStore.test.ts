@@ -41,8 +41,8 @@ describe('createSqliteContentStore', () => {
     const calls = [create('library:a', 'device-1'), create('library:a', 'device-1'), create('library:a', 'device-1')];
     open();
     const [first, ...rest] = await Promise.all(calls);
-    expect(rest).toEqual([first, first]);
-    expect(rest[0]).toBe(first);
+    for (const other of rest) expect(other).toBe(first);
+    expect(opener).toHaveBeenCalledTimes(3);
   });
 
   it('tries the database again after a failed open', async () => {
