@@ -6,6 +6,7 @@ import { chromium } from 'playwright-core';
 import { openNodeConnection } from '../../mobile/src/database/nodeConnection';
 import { prepareDatabase } from '../../mobile/src/database/openDatabase';
 import { createSingleWindowDatabase } from '../../mobile/src/database/singleWindowDatabase';
+import { reportContent } from './contentReport';
 import { workload, type Timings } from './workload';
 
 // The store workload over a 50 MB database: native SQLite in this process is the baseline; the same
@@ -95,3 +96,4 @@ const row = (name: string, timings: Timings) => console.log([name.padEnd(26), ..
 })].join(''));
 row('native SQLite', baseline);
 for (const [name, timings] of Object.entries(measured)) row(name, timings);
+await reportContent(measured);

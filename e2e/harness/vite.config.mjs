@@ -19,7 +19,7 @@ export default {
     emptyOutDir: true,
     target: 'es2022',
     rollupOptions: {
-      input: { main: here('index.html'), kit: here('kit.html'), database: here('database.html') },
+      input: { main: here('index.html'), kit: here('kit.html'), database: here('database.html'), content: here('content.html') },
       // The icon package marks its modules for server components; that means nothing in a browser bundle.
       onwarn(warning, warn) {
         if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);

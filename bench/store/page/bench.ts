@@ -1,6 +1,7 @@
 import type { DatabaseHandle } from '@/database';
 import { createSingleWindowDatabase, createWebSharedDatabase, openLocalDatabase } from '@/database';
 import { invoke, isInsideShell } from '@/shell';
+import { contentWorkload } from '../content';
 import { workload, type Timings } from '../workload';
 
 // Runs the store workload through the SQLite worker, either as the app's owner window (exclusive locking,
@@ -11,7 +12,10 @@ async function handle(mode: 'owner' | 'defaults'): Promise<DatabaseHandle> {
 }
 
 async function run(mode: 'owner' | 'defaults', populate: boolean): Promise<Timings> {
-  return workload(await handle(mode), populate);
+  const database = await handle(mode);
+  const timings = await workload(database, populate);
+  // The content store's figures come with the owner's, from the same file (it alone may open it then).
+  return mode === 'owner' ? { ...timings, content: await contentWorkload(database) } as Timings : timings;
 }
 
 Object.assign(window, { storeBench: { run } });

@@ -1,5 +1,36 @@
 import type { DatabaseHandle } from '@/database';
+import type { DraftProseSnapshot, EditorV2Draft, EditorV2Recovery } from '@/editor/drafts';
+import type { Attachment, Book, ChapterPlan, DocumentRecord, ManuscriptSnapshot } from '@/records';
+import {
+  deleteStagedAttachment,
+  discardUnreferencedAttachment,
+  getAttachmentContent,
+  hasAttachmentContent,
+  listAttachmentCleanupCandidates,
+  listAttachmentHashesForCloudSwitch,
+  saveAttachment,
+  type CleanupCandidate,
+} from './attachments';
+import { type BookmarkCandidate, listParagraphBookmarkCandidates } from './bookmarks';
+import { listBooks, readBook, saveBook, saveChapterPlan } from './books';
 import type { ContentStoreContext } from './contentStoreContext';
+import { deleteBook, deleteDocument } from './deletion';
+import { getDocument, moveDocument, saveDocument } from './documents';
+import { getEditorV2Draft, saveEditorV2Draft } from './editorDrafts';
+import { clearEditorV2Recovery, listEditorV2Recoveries, writeEditorV2Recovery } from './editorRecoveries';
+import { type ManuscriptArchiveResult, archiveManuscript, listManuscriptSnapshots } from './manuscriptArchive';
+import { type OpenDocuments, createOpenDocuments } from './openDocumentCache';
+import { type PreferenceEdit, type UserPreferences, getUserPreferences, saveUserPreferences } from './preferences';
+import { type SearchHit, searchDocuments } from './search';
+import { type ContentSnapshot, type DocumentSummary, type SnapshotOptions, getSnapshot, listDocumentSummaries } from './snapshot';
+import {
+  type TrashItem,
+  extendTrashRetention,
+  listTrash,
+  purgeExpiredTrash,
+  restoreBook,
+  restoreDocument,
+} from './trash';
 
 /**
  * The repository every screen reads and writes the library through: each write changes the content
@@ -15,5 +46,184 @@ export class SqliteContentStore {
 
   // ---- Library: books, documents, trash, search, bookmarks, preferences, attachments, snapshots ----
 
+  /** The open-document cache and the document loads in flight; they live as long as the store. */
+  protected readonly openDocuments: OpenDocuments = createOpenDocuments();
+
+  /** A live book whose record in this replica is live. */
+  getBook(bookId: string): Promise<Book | undefined> {
+    return readBook(this.context.database, this.context, bookId);
+  }
+
+  /** Every live book, newest first. */
+  listBooks(): Promise<Book[]> {
+    return listBooks(this.context.database, this.context);
+  }
+
+  /** Saves a book; a stored chapter plan is kept. */
+  saveBook(book: Book): Promise<void> {
+    return saveBook(this.context, book);
+  }
+
+  /** Replaces a live book's chapter plan. */
+  saveChapterPlan(bookId: string, plan: ChapterPlan): Promise<void> {
+    return saveChapterPlan(this.context, bookId, plan);
+  }
+
+  /** The documents as list summaries: all of them, or one book's. */
+  listDocumentSummaries(bookId?: string): Promise<DocumentSummary[]> {
+    return listDocumentSummaries(this.context, bookId);
+  }
+
+  /** Opens a live document of a live book, from the cache when its version still matches. */
+  getDocument(documentId: string): Promise<DocumentRecord | undefined> {
+    return getDocument(this.context, this.openDocuments, documentId);
+  }
+
+  /** Saves a document written outside the editor. */
+  saveDocument(document: DocumentRecord): Promise<void> {
+    return saveDocument(this.context, this.openDocuments, document);
+  }
+
+  /** Moves a document into another book. */
+  moveDocument(documentId: string, targetBookId: string, time?: string): Promise<void> {
+    return moveDocument(this.context, documentId, targetBookId, time);
+  }
+
+  /** Moves a document to the trash. */
+  deleteDocument(documentId: string, time?: string, retentionDays?: number): Promise<void> {
+    return deleteDocument(this.context, documentId, time, retentionDays);
+  }
+
+  /** Moves a book and its live documents to the trash. */
+  deleteBook(bookId: string, time?: string, retentionDays?: number): Promise<void> {
+    return deleteBook(this.context, bookId, time, retentionDays);
+  }
+
+  /** The trashed books (with their documents) and documents, newest deletion first. */
+  listTrash(): Promise<TrashItem[]> {
+    return listTrash(this.context);
+  }
+
+  /** Brings a trashed document of a live book back. */
+  restoreDocument(documentId: string): Promise<void> {
+    return restoreDocument(this.context, this.openDocuments, documentId);
+  }
+
+  /** Brings a trashed book and all its trashed documents back. */
+  restoreBook(bookId: string): Promise<void> {
+    return restoreBook(this.context, bookId);
+  }
+
+  /** Removes trashed rows whose purge time has come by the cut-off. */
+  purgeExpiredTrash(cutoff: string): Promise<void> {
+    return purgeExpiredTrash(this.context, cutoff);
+  }
+
+  /** Keeps every trashed item at least `days` from now. */
+  extendTrashRetention(days: number, now?: string): Promise<void> {
+    return extendTrashRetention(this.context, days, now);
+  }
+
+  /** Books and documents containing the query, newest first. */
+  searchDocuments(query: string, limit?: number): Promise<SearchHit[]> {
+    return searchDocuments(this.context, query, limit);
+  }
+
+  /** Bookmarked and checked paragraphs outside the excluded books. */
+  listParagraphBookmarkCandidates(excludedBookIds: readonly string[]): Promise<BookmarkCandidate[]> {
+    return listParagraphBookmarkCandidates(this.context, excludedBookIds);
+  }
+
+  /** The synchronised settings. */
+  getUserPreferences(): Promise<UserPreferences> {
+    return getUserPreferences(this.context);
+  }
+
+  /** Applies an edit to the synchronised settings. */
+  saveUserPreferences(edit: PreferenceEdit): Promise<void> {
+    return saveUserPreferences(this.context, edit);
+  }
+
+  /** Stores image bytes and their record. */
+  saveAttachment(bytes: Uint8Array, mimeType: string, time?: string): Promise<Attachment> {
+    return saveAttachment(this.context, bytes, mimeType, time);
+  }
+
+  /** True when the image's bytes are stored. */
+  hasAttachmentContent(contentHash: string): Promise<boolean> {
+    return hasAttachmentContent(this.context, contentHash);
+  }
+
+  /** The image's bytes and type, when stored. */
+  getAttachmentContent(contentHash: string): Promise<{ bytes: Uint8Array; mimeType: string } | undefined> {
+    return getAttachmentContent(this.context, contentHash);
+  }
+
+  /** Discards an image nothing refers to. */
+  discardUnreferencedAttachment(contentHash: string, time?: string): Promise<void> {
+    return discardUnreferencedAttachment(this.context, contentHash, time);
+  }
+
+  /** Staged images that are no longer needed by the cut-off. */
+  listAttachmentCleanupCandidates(cutoff: string): Promise<CleanupCandidate[]> {
+    return listAttachmentCleanupCandidates(this.context, cutoff);
+  }
+
+  /** Deletes an unreferenced staged image. */
+  deleteStagedAttachment(contentHash: string): Promise<void> {
+    return deleteStagedAttachment(this.context, contentHash);
+  }
+
+  /** Every image hash a switch of cloud carries over. */
+  listAttachmentHashesForCloudSwitch(): Promise<string[]> {
+    return listAttachmentHashesForCloudSwitch(this.context);
+  }
+
+  /** Books, documents and stored images in one read. */
+  getSnapshot(options?: SnapshotOptions): Promise<ContentSnapshot> {
+    return getSnapshot(this.context, options);
+  }
+
   // ---- Editor drafts, recovery copies and manuscript versions ----
+
+  /** The document's stored draft, checked (its original still matching its hash), or undefined. */
+  getEditorV2Draft(documentId: string): Promise<EditorV2Draft | undefined> {
+    return getEditorV2Draft(this.context, documentId);
+  }
+
+  /** Saves the editor's draft over the expected revision; see `saveEditorV2Draft` in editorDrafts.ts. */
+  saveEditorV2Draft(
+    draft: EditorV2Draft,
+    expectedRevision: number | null,
+    publishedDocument?: DocumentRecord,
+    expectedUpdatedAt?: string,
+    originalDocument?: DocumentRecord,
+  ): Promise<void> {
+    return saveEditorV2Draft(this.context, draft, expectedRevision, publishedDocument, expectedUpdatedAt, originalDocument);
+  }
+
+  /** This replica's recovery copies of the document, newest first. */
+  listEditorV2Recoveries(documentId: string): Promise<EditorV2Recovery[]> {
+    return listEditorV2Recoveries(this.context, documentId);
+  }
+
+  /** Keeps one editing session's unsaved state beside the document's draft. */
+  writeEditorV2Recovery(recovery: EditorV2Recovery): Promise<void> {
+    return writeEditorV2Recovery(this.context, recovery);
+  }
+
+  /** Removes one session's recovery copy with its image references. */
+  clearEditorV2Recovery(documentId: string, sessionId: string): Promise<void> {
+    return clearEditorV2Recovery(this.context, documentId, sessionId);
+  }
+
+  /** The document's archived versions, highest stage and newest first; empty when it cannot be opened. */
+  listManuscriptSnapshots(documentId: string): Promise<ManuscriptSnapshot[]> {
+    return listManuscriptSnapshots(this.context, documentId);
+  }
+
+  /** Archives the current text as a version and moves the document to its next stage, restoring a version when given. */
+  archiveManuscript(document: DocumentRecord, snapshotId?: string, prose?: DraftProseSnapshot): Promise<ManuscriptArchiveResult> {
+    return archiveManuscript(this.context, document, snapshotId, prose);
+  }
 }

@@ -9,5 +9,6 @@ export { projectSyncRecord } from './projection';
 export { recoverDeletedBooks } from './deletedBookRecovery';
 export { mergePreferencesRecords } from './preferencesMerge';
 export { SqliteLocalSyncStore } from './SqliteLocalSyncStore';
+export { createSqliteLocalSyncStore } from './createSqliteLocalSyncStore';
 export { insertDocumentAttachments, replaceDocumentAttachments, writeMirrorBlock } from './documentRows';
 export type { MirrorBlockTimes } from './documentRows';

@@ -1,0 +1,120 @@
+import type { TransactionHandle } from '@/database';
+import { type EditorV2Draft, assertEditorV2Draft } from '@/editor/drafts';
+import { type DocumentRecord, documentPayload, movedBookPayload } from '@/records';
+import { check, isRecord } from '@/records/checks';
+import { SYNC_KINDS, readEditorV2Draft } from '@/sync/store';
+import { readBook } from './books';
+import type { ContentStoreContext } from './contentStoreContext';
+import { readLiveDocumentVersion } from './documentVersion';
+import { writeDocument } from './documentWrite';
+import type { OpenDocuments } from './openDocumentCache';
+import { buildRecordEnvelope, readContentRecord, writeRecord } from './recordWrite';
+import { readDocuments } from './snapshot';
+import { currentTime, isoTime } from './storeTimes';
+
+/**
+ * Opens a live document of a live book. One small query decides: a cached copy of the same version is
+ * answered without reading the body, and calls for a version already being loaded share that load.
+ */
+export async function getDocument(
+  context: ContentStoreContext,
+  open: OpenDocuments,
+  documentId: string,
+): Promise<DocumentRecord | undefined> {
+  const version = await readLiveDocumentVersion(context.database, context, documentId);
+  if (version === undefined) {
+    open.cache.delete(documentId);
+    return undefined;
+  }
+  const cached = open.cache.get(documentId, version);
+  if (cached !== undefined) return cached;
+  const inFlight = open.loads.get(documentId);
+  if (inFlight !== undefined && inFlight.version === version) return inFlight.promise;
+
+  const promise = (async () => {
+    const [document] = await readDocuments(context.database, context, { documentId });
+    if (document !== undefined) open.cache.set(documentId, version, document);
+    return document;
+  })();
+  const load = { version, promise };
+  open.loads.set(documentId, load);
+  const settle = () => {
+    if (open.loads.get(documentId) === load) open.loads.delete(documentId);
+  };
+  promise.then(settle, settle);
+  return promise;
+}
+
+/** Writes a document and its record in one transaction; the written document is then cached under its new version. */
+export async function saveDocument(context: ContentStoreContext, open: OpenDocuments, document: DocumentRecord): Promise<void> {
+  const written = await context.database.withExclusiveTransactionAsync((transaction) =>
+    writeDocument(transaction, context, document),
+  );
+  open.cache.set(written.document.id, written.version, written.document);
+}
+
+async function publishedDraft(
+  reader: TransactionHandle,
+  context: ContentStoreContext,
+  documentId: string,
+): Promise<EditorV2Draft | undefined> {
+  const draft = await readEditorV2Draft(reader, context.replicaKey, documentId);
+  if (!isRecord(draft) || draft.published !== true) return undefined;
+  assertEditorV2Draft(draft);
+  return draft;
+}
+
+/**
+ * Moves a document into another book at `time`: the document and both books take the time and get new
+ * records. Everything is read inside the transaction, so a save that commits first is never undone.
+ */
+export async function moveDocument(
+  context: ContentStoreContext,
+  documentId: string,
+  targetBookId: string,
+  time: string = currentTime(),
+): Promise<void> {
+  const movedAt = isoTime(time);
+  await context.database.withExclusiveTransactionAsync(async (transaction) => {
+    const [document] = await readDocuments(transaction, context, { documentId });
+    check(document !== undefined, 'Document does not exist');
+    if (document.bookId === targetBookId) return;
+    const source = await readBook(transaction, context, document.bookId);
+    const target = await readBook(transaction, context, targetBookId);
+    check(source !== undefined && target !== undefined, 'Every document must belong to an existing book');
+
+    const { editorVersion: _shown, ...fields } = document;
+    const moved: DocumentRecord = { ...fields, bookId: targetBookId, updatedAt: movedAt };
+    const documentEntity = await buildRecordEnvelope(context, await readContentRecord(transaction, context, documentId), {
+      entityId: documentId,
+      entityType: SYNC_KINDS.document,
+      createdAt: document.createdAt,
+      updatedAt: movedAt,
+      payload: { ...documentPayload(moved, await publishedDraft(transaction, context, documentId)) },
+    });
+    const bookEntities = [];
+    for (const book of [source, target]) {
+      bookEntities.push(
+        await buildRecordEnvelope(context, await readContentRecord(transaction, context, book.id), {
+          entityId: book.id,
+          entityType: SYNC_KINDS.book,
+          createdAt: book.createdAt,
+          updatedAt: movedAt,
+          payload: { ...movedBookPayload(book) },
+        }),
+      );
+    }
+
+    await transaction.runAsync('UPDATE documents SET book_id = ?, updated_at = ? WHERE id = ? AND deleted_at IS NULL', [
+      targetBookId,
+      movedAt,
+      documentId,
+    ]);
+    await transaction.runAsync('UPDATE books SET updated_at = ? WHERE id IN (?, ?) AND deleted_at IS NULL', [
+      movedAt,
+      source.id,
+      target.id,
+    ]);
+    for (const entity of [documentEntity, ...bookEntities]) await writeRecord(transaction, context, entity);
+  });
+}

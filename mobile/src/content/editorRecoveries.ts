@@ -1,0 +1,72 @@
+import type { TransactionHandle } from '@/database';
+import { type EditorV2Recovery, assertEditorV2Draft, assertEditorV2Recovery } from '@/editor/drafts';
+import { check } from '@/records/checks';
+import { editorV2References, readEditorV2Draft } from '@/sync/store';
+import type { ContentStoreContext } from './contentStoreContext';
+
+/** This replica's recovery copies of a document, each checked, newest first. */
+export async function listEditorV2Recoveries(context: ContentStoreContext, documentId: string): Promise<EditorV2Recovery[]> {
+  const rows = await context.database.withExclusiveTransactionAsync((transaction) =>
+    transaction.getAllAsync<{ payload_json: string }>(
+      'SELECT payload_json FROM editor_v2_recoveries WHERE replica_key = ? AND document_id = ? ORDER BY session_id',
+      [context.replicaKey, documentId],
+    ),
+  );
+  const recoveries = rows.map((row) => {
+    const recovery: unknown = JSON.parse(row.payload_json);
+    assertEditorV2Recovery(recovery);
+    return recovery;
+  });
+  // Times are compared as instants: recovery times are kept as their session wrote them.
+  return recoveries.sort((a, b) => Date.parse(b.createdAt) - Date.parse(a.createdAt));
+}
+
+async function deleteRecoveryReferences(
+  transaction: TransactionHandle,
+  context: ContentStoreContext,
+  documentId: string,
+  sessionId: string,
+): Promise<void> {
+  await transaction.runAsync(
+    'DELETE FROM editor_v2_recovery_refs WHERE replica_key = ? AND document_id = ? AND session_id = ?',
+    [context.replicaKey, documentId, sessionId],
+  );
+}
+
+/**
+ * Keeps the unsaved state of one editing session beside the document's stored draft ("DOCUMENT_REMOVED"
+ * when there is none), with the images it shows, so the clean-up leaves them alone.
+ */
+export async function writeEditorV2Recovery(context: ContentStoreContext, recovery: EditorV2Recovery): Promise<void> {
+  assertEditorV2Recovery(recovery);
+  const { documentId, sessionId } = recovery;
+  await context.database.withExclusiveTransactionAsync(async (transaction) => {
+    const stored = await readEditorV2Draft(transaction, context.replicaKey, documentId);
+    check(stored !== undefined, 'DOCUMENT_REMOVED');
+    assertEditorV2Draft(stored);
+    await transaction.runAsync(
+      `INSERT INTO editor_v2_recoveries (replica_key, document_id, session_id, payload_json) VALUES (?, ?, ?, ?)
+       ON CONFLICT (replica_key, document_id, session_id) DO UPDATE SET payload_json = excluded.payload_json`,
+      [context.replicaKey, documentId, sessionId, JSON.stringify(recovery)],
+    );
+    await deleteRecoveryReferences(transaction, context, documentId, sessionId);
+    const references = editorV2References({ ...stored, document: recovery.document, snapshot: recovery.snapshot });
+    for (const hash of references) {
+      await transaction.runAsync(
+        'INSERT INTO editor_v2_recovery_refs (replica_key, document_id, session_id, content_hash) VALUES (?, ?, ?, ?)',
+        [context.replicaKey, documentId, sessionId, hash],
+      );
+    }
+  });
+}
+
+/** Removes one session's recovery copy and the image references it held. */
+export async function clearEditorV2Recovery(context: ContentStoreContext, documentId: string, sessionId: string): Promise<void> {
+  await context.database.withExclusiveTransactionAsync(async (transaction) => {
+    await transaction.runAsync(
+      'DELETE FROM editor_v2_recoveries WHERE replica_key = ? AND document_id = ? AND session_id = ?',
+      [context.replicaKey, documentId, sessionId],
+    );
+    await deleteRecoveryReferences(transaction, context, documentId, sessionId);
+  });
+}

@@ -1,0 +1,64 @@
+import { describe, expect, it } from 'vitest';
+import { serializeDiary } from '@/formats';
+import type { DocumentRecord } from '@/records';
+import { T0, seedBook, seedImageBytes, useContentFixture } from './testing';
+
+const fixture = useContentFixture();
+const T1 = '2026-03-02T08:00:00.000Z';
+const documentOf = (id: string, bookId: string, more: Partial<DocumentRecord> = {}): DocumentRecord => ({
+  id, bookId, title: `Title ${id}`, body: `Body of ${id}`, imageAttachmentIds: [], createdAt: T0, updatedAt: T0, ...more,
+});
+
+describe('snapshots', () => {
+  it('holds books and stored images only for the whole library, and live documents of live books newest first', async () => {
+    const { store, context } = fixture();
+    await seedBook(context, 'book-1');
+    await seedBook(context, 'book-2');
+    const image = await seedImageBytes(context);
+    await store.saveDocument(documentOf('a', 'book-1', { imageAttachmentIds: [image] }));
+    await store.saveDocument(documentOf('b', 'book-2', { updatedAt: T1 }));
+    await store.saveDocument(documentOf('c', 'book-1'));
+    await store.deleteDocument('c', T1);
+
+    const whole = await store.getSnapshot();
+    expect(whole.books.map((book) => book.id).sort()).toEqual(['book-1', 'book-2']);
+    expect(whole.documents.map((document) => document.id)).toEqual(['b', 'a']);
+    expect(whole.documents[1]).toEqual(documentOf('a', 'book-1', { imageAttachmentIds: [image] }));
+    expect(whole.attachments).toEqual([{ id: image, contentHash: image, mimeType: 'image/png', byteSize: 3, createdAt: T0 }]);
+
+    expect(await store.getSnapshot({ bookId: 'book-1' })).toMatchObject({ books: [], attachments: [], documents: [{ id: 'a' }] });
+    expect((await store.getSnapshot({ documentsOnly: true })).books).toEqual([]);
+    expect((await store.getSnapshot({ documentId: 'b' })).documents.map((document) => document.id)).toEqual(['b']);
+  });
+
+  it('lists summaries without bodies, with list metadata, manuscript stage and the first image only', async () => {
+    const { store, context } = fixture();
+    await seedBook(context, 'book-1');
+    const first = await seedImageBytes(context, new Uint8Array([1]));
+    const second = await seedImageBytes(context, new Uint8Array([2]));
+    await store.saveDocument(documentOf('diary', 'book-1', {
+      body: serializeDiary({ entries: [{ date: '2026-03-01', text: 'Rain all day' }] }),
+      imageAttachmentIds: [first, second],
+      manuscript: { manuscriptId: 'diary', stage: 2 },
+    }));
+    const [summary] = await store.listDocumentSummaries('book-1');
+    expect(summary).toMatchObject({ id: 'diary', body: '', imageAttachmentIds: [first], manuscriptStage: 2, writingType: 'diary' });
+    expect(await store.listDocumentSummaries('book-9')).toEqual([]);
+  });
+
+  it('fills missing list metadata lazily, but only for a document that is still unchanged', async () => {
+    const { store, context, database } = fixture();
+    await seedBook(context, 'book-1');
+    await store.saveDocument(documentOf('a', 'book-1', { body: 'First words' }));
+    await database.runAsync('DELETE FROM document_list_metadata');
+    const [summary] = await store.listDocumentSummaries();
+    expect(summary).toMatchObject({ previewText: 'First words', manuscriptStage: 0 });
+
+    // The body changes between the read and the insert: nothing stale is stored.
+    await database.runAsync('DELETE FROM document_list_metadata');
+    const racing = store.listDocumentSummaries();
+    await database.runAsync("UPDATE documents SET body = 'Changed' WHERE id = 'a'");
+    expect((await racing)[0].previewText).toBeUndefined();
+    expect(await database.getFirstAsync('SELECT 1 AS found FROM document_list_metadata')).toBeUndefined();
+  });
+});

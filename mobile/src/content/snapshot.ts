@@ -1,0 +1,227 @@
+import type { SqlValue, TransactionHandle } from '@/database';
+import { type DocumentListMetadata, documentListMetadata } from '@/formats';
+import { type Attachment, type Book, type DocumentRecord, assertManuscriptState } from '@/records';
+import { isCount, isRecord } from '@/records/checks';
+import { listBooks } from './books';
+import type { ContentStoreContext } from './contentStoreContext';
+
+/** Which documents a read covers: one document, one book's, or (neither given) all. */
+export interface DocumentFilter {
+  readonly documentId?: string;
+  readonly bookId?: string;
+}
+
+/** What a snapshot covers and how much of each document it reads. */
+export interface SnapshotOptions extends DocumentFilter {
+  /** Leave books and attachments out even when no document or book is named. */
+  readonly documentsOnly?: boolean;
+  /** Documents without bodies, with their list metadata, manuscript stage and first image instead. */
+  readonly metadataOnly?: boolean;
+}
+
+/** A document as lists show it: no body, its stored list summary, its manuscript stage and at most its first image. */
+export type DocumentSummary = DocumentRecord & Partial<DocumentListMetadata> & { readonly manuscriptStage: number };
+
+/** The library's content as one read: books, documents (full or summaries) and stored images. */
+export interface ContentSnapshot {
+  readonly books: Book[];
+  readonly documents: DocumentRecord[];
+  readonly attachments: Attachment[];
+}
+
+// The filter as a condition on the documents table `d`; only the bound values come from the caller.
+function filterSql(filter: DocumentFilter): { sql: string; values: SqlValue[] } {
+  if (filter.documentId !== undefined) return { sql: ' AND d.id = ?', values: [filter.documentId] };
+  if (filter.bookId !== undefined) return { sql: ' AND d.book_id = ?', values: [filter.bookId] };
+  return { sql: '', values: [] };
+}
+
+// Payloads are read with SQLite's JSON functions, so the record's copy of the body never leaves the database.
+const payloadField = (path: string) =>
+  `CASE WHEN json_valid(r.payload_json) THEN json_extract(r.payload_json, '${path}') END`;
+
+// Live documents of live books with this replica's live record; binds the replica key.
+const liveDocumentsFrom = (extraJoin = '') => `
+  FROM documents d
+  JOIN books b ON b.id = d.book_id AND b.deleted_at IS NULL
+  LEFT JOIN sync_records r ON r.replica_key = ? AND r.entity_id = d.id AND r.deleted_at IS NULL${extraJoin}
+  WHERE d.deleted_at IS NULL`;
+
+interface DocumentRow {
+  id: string;
+  book_id: string;
+  title: string;
+  created_at: string;
+  updated_at: string;
+  [column: string]: SqlValue;
+}
+
+async function readImages(reader: TransactionHandle, filter: DocumentFilter): Promise<Map<string, string[]>> {
+  const { sql, values } = filterSql(filter);
+  const rows = await reader.getAllAsync<{ document_id: string; content_hash: string }>(
+    `SELECT da.document_id, da.content_hash FROM document_attachments da
+     JOIN documents d ON d.id = da.document_id
+     WHERE d.deleted_at IS NULL${sql}
+     ORDER BY da.document_id, da.position`,
+    values,
+  );
+  const images = new Map<string, string[]>();
+  for (const row of rows) {
+    const list = images.get(row.document_id);
+    if (list === undefined) images.set(row.document_id, [row.content_hash]);
+    else list.push(row.content_hash);
+  }
+  return images;
+}
+
+// Block lengths are carried, never relied upon: a value that is not a list of counts is left out.
+function parseBlockLengths(text: SqlValue): number[] | undefined {
+  if (typeof text !== 'string') return undefined;
+  try {
+    const value: unknown = JSON.parse(text);
+    return Array.isArray(value) && value.every(isCount) ? value : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+function parseManuscript(text: SqlValue): DocumentRecord['manuscript'] {
+  if (typeof text !== 'string') return undefined;
+  const value: unknown = JSON.parse(text);
+  assertManuscriptState(value);
+  return value;
+}
+
+/** The live documents of live books matching the filter, newest first, with bodies, manuscripts and images. */
+export async function readDocuments(
+  reader: TransactionHandle,
+  context: ContentStoreContext,
+  filter: DocumentFilter,
+): Promise<DocumentRecord[]> {
+  const { sql, values } = filterSql(filter);
+  const rows = await reader.getAllAsync<DocumentRow & { body: string }>(
+    `SELECT d.id, d.book_id, d.title, d.body, d.created_at, d.updated_at,
+       CASE WHEN json_valid(r.payload_json) THEN json_type(r.payload_json, '$.editorV2') END AS editor_type,
+       ${payloadField('$.manuscript')} AS manuscript,
+       ${payloadField('$.blockLengths')} AS block_lengths
+     ${liveDocumentsFrom()}${sql}
+     ORDER BY d.updated_at DESC`,
+    [context.replicaKey, ...values],
+  );
+  const images = rows.length === 0 ? new Map<string, string[]>() : await readImages(reader, filter);
+  return rows.map((row) => {
+    const manuscript = parseManuscript(row.manuscript);
+    const blockLengths = parseBlockLengths(row.block_lengths);
+    return {
+      id: row.id,
+      ...(row.editor_type === 'object' ? { editorVersion: 2 as const } : {}),
+      bookId: row.book_id,
+      title: row.title,
+      body: row.body,
+      imageAttachmentIds: images.get(row.id) ?? [],
+      ...(blockLengths !== undefined ? { blockLengths } : {}),
+      ...(manuscript !== undefined ? { manuscript } : {}),
+      createdAt: row.created_at,
+      updatedAt: row.updated_at,
+    };
+  });
+}
+
+function parseListMetadata(text: SqlValue): Partial<DocumentListMetadata> {
+  if (typeof text !== 'string') return {};
+  try {
+    const value: unknown = JSON.parse(text);
+    return isRecord(value) ? (value as Partial<DocumentListMetadata>) : {};
+  } catch {
+    return {};
+  }
+}
+
+/** The same documents as `readDocuments` without bodies: list metadata, manuscript stage and first image. */
+export async function readDocumentSummaries(
+  reader: TransactionHandle,
+  context: ContentStoreContext,
+  filter: DocumentFilter,
+): Promise<DocumentSummary[]> {
+  const { sql, values } = filterSql(filter);
+  const rows = await reader.getAllAsync<DocumentRow>(
+    `SELECT d.id, d.book_id, d.title, d.created_at, d.updated_at, m.payload_json AS metadata,
+       ${payloadField('$.manuscript.stage')} AS stage
+     ${liveDocumentsFrom('\n  LEFT JOIN document_list_metadata m ON m.document_id = d.id')}${sql}
+     ORDER BY d.updated_at DESC`,
+    [context.replicaKey, ...values],
+  );
+  const images = rows.length === 0 ? new Map<string, string[]>() : await readImages(reader, filter);
+  return rows.map((row) => ({
+    id: row.id,
+    bookId: row.book_id,
+    title: row.title,
+    body: '',
+    imageAttachmentIds: (images.get(row.id) ?? []).slice(0, 1),
+    createdAt: row.created_at,
+    updatedAt: row.updated_at,
+    ...parseListMetadata(row.metadata),
+    manuscriptStage: isCount(row.stage) ? row.stage : 0,
+  }));
+}
+
+/**
+ * Computes the list metadata that live documents matching the filter still lack. Runs without a
+ * transaction, so each summary is stored only while its document still has the body it was made from.
+ */
+export async function fillMissingListMetadata(context: ContentStoreContext, filter: DocumentFilter): Promise<void> {
+  const { sql, values } = filterSql(filter);
+  const missing = await context.database.getAllAsync<{ id: string; body: string; updated_at: string }>(
+    `SELECT d.id, d.body, d.updated_at FROM documents d
+     WHERE d.deleted_at IS NULL${sql}
+       AND NOT EXISTS (SELECT 1 FROM document_list_metadata m WHERE m.document_id = d.id)`,
+    values,
+  );
+  for (const document of missing) {
+    const metadata = await documentListMetadata(document.body);
+    await context.database.runAsync(
+      `INSERT INTO document_list_metadata (document_id, payload_json)
+       SELECT ?, ? WHERE EXISTS (SELECT 1 FROM documents WHERE id = ? AND body = ? AND updated_at = ?)
+         AND NOT EXISTS (SELECT 1 FROM document_list_metadata WHERE document_id = ?)`,
+      [document.id, JSON.stringify(metadata), document.id, document.body, document.updated_at, document.id],
+    );
+  }
+}
+
+async function summariesOf(context: ContentStoreContext, filter: DocumentFilter): Promise<DocumentSummary[]> {
+  await fillMissingListMetadata(context, filter);
+  return readDocumentSummaries(context.database, context, filter);
+}
+
+async function readStoredAttachments(reader: TransactionHandle): Promise<Attachment[]> {
+  const rows = await reader.getAllAsync<{ content_hash: string; mime_type: string; byte_size: number; created_at: string }>(
+    'SELECT content_hash, mime_type, byte_size, created_at FROM attachments WHERE bytes IS NOT NULL ORDER BY content_hash',
+  );
+  return rows.map((row) => ({
+    id: row.content_hash,
+    contentHash: row.content_hash,
+    mimeType: row.mime_type,
+    byteSize: Number(row.byte_size),
+    createdAt: row.created_at,
+  }));
+}
+
+/**
+ * The content in one read. Books and stored images come only with a whole-library snapshot; with
+ * `metadataOnly` the missing list metadata is computed first and documents come as summaries.
+ */
+export async function getSnapshot(context: ContentStoreContext, options: SnapshotOptions = {}): Promise<ContentSnapshot> {
+  const filter: DocumentFilter =
+    options.documentId !== undefined ? { documentId: options.documentId } : options.bookId !== undefined ? { bookId: options.bookId } : {};
+  const whole = options.documentId === undefined && options.bookId === undefined && options.documentsOnly !== true;
+  const books = whole ? await listBooks(context.database, context) : [];
+  const documents =
+    options.metadataOnly === true ? await summariesOf(context, filter) : await readDocuments(context.database, context, filter);
+  const attachments = whole ? await readStoredAttachments(context.database) : [];
+  return { books, documents, attachments };
+}
+
+/** The documents of a snapshot as list summaries: all of them, or one book's. */
+export function listDocumentSummaries(context: ContentStoreContext, bookId?: string): Promise<DocumentSummary[]> {
+  return summariesOf(context, bookId !== undefined ? { bookId } : {});
+}
