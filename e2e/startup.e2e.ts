@@ -53,9 +53,14 @@ test('"/" resumes the stored writing session in its document\'s editor until the
   await expect(page.getByTestId('app-sidebar')).toBeVisible();
   await page.evaluate(async () => {
     const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { database: { runAsync(sql: string, args: unknown[]): Promise<unknown> } } }).__TAVRIN_TEST_HOOKS__;
+    const time = '2026-01-01T00:00:00.000Z';
+    await hooks.database.runAsync(
+      "INSERT INTO books (id, title, description, created_at, updated_at) VALUES ('book-1', 'Book', '', ?, ?)",
+      [time, time],
+    );
     await hooks.database.runAsync(
       "INSERT INTO documents (id, book_id, title, body, created_at, updated_at) VALUES (?, 'book-1', 'Draft', '', ?, ?)",
-      ['doc-1', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z'],
+      ['doc-1', time, time],
     );
   });
   await page.goto(`${APP}/`);

@@ -2,6 +2,8 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation } from 'react-router';
 import { CoachmarkProvider, CoachmarkViewport } from '@/coachmarks';
+import { LocalContentProvider } from '@/content';
+import { getContentStore } from '@/content/getContentStore';
 import { completePendingDeviceReset } from '@/identity';
 import { ScreenState, TavrinLoading } from '@/kit';
 import { LifecycleProvider, OverlayProvider, OverlayViewport, useHasGlobalLoading } from '@/overlay';
@@ -44,13 +46,15 @@ function ProviderTree({ children }: { children: ReactNode }) {
                   <PersistedQueryProvider>
                     <ResourceDiagnosticsMonitor />
                     <AppSetup>
-                      {/* seam: AppSecurityProvider, PermissionProvider and BiometricProvider (app lock), LocalContentProvider
-                          (content store), the sync provider and PublicationCoordinator (sync and publication) wrap the
-                          screens here, in this order, once those subsystems exist. */}
-                      {children}
-                      <CoachmarkViewport />
-                      <OverlayViewport />
-                      <GlobalLoadingHost />
+                      {/* seam: AppSecurityProvider, PermissionProvider and BiometricProvider (app lock) wrap
+                          LocalContentProvider here once the app lock exists; the sync provider and
+                          PublicationCoordinator (sync and publication) go inside it, around the screens. */}
+                      <LocalContentProvider getContentStore={getContentStore}>
+                        {children}
+                        <CoachmarkViewport />
+                        <OverlayViewport />
+                        <GlobalLoadingHost />
+                      </LocalContentProvider>
                     </AppSetup>
                   </PersistedQueryProvider>
                 </NetworkProvider>
