@@ -17,3 +17,5 @@ export {
 export { MobileIdentityClient, providerWireName } from './mobileIdentityClient';
 export type { MobileIdentityEnvironment } from './mobileIdentityClient';
 export type { ApplySwitch, PreparedIdentity, PublishIdentityTransition } from './preparedIdentity';
+export { beginExternalAuthentication, useExternalAuthentication } from './externalAuthentication';
+export type { ExternalAuthentication } from './externalAuthentication';

@@ -8,6 +8,7 @@ import { AnalyticsMonitor, initializeAnalytics, initializeSentry } from '@/monit
 import { UpdateGate } from '@/updates/UpdateGate';
 import { AppProviders } from './AppProviders';
 import { DeepLinkHandler } from './DeepLinkHandler';
+import { ExternalAuthenticationNotice } from './ExternalAuthenticationNotice';
 import { initializeI18n } from './initializeI18n';
 import { WEB_BUILD_VERSION } from './installedVersion';
 
@@ -31,7 +32,7 @@ export default function ApplicationStartup() {
           <AnalyticsMonitor />
           <DeepLinkHandler />
           <Outlet />
-          {/* seam: ExternalAuthenticationNotice comes with browser sign-in. */}
+          <ExternalAuthenticationNotice />
         </UpdateGate>
       </AppProviders>
     </I18nextProvider>

@@ -1,4 +1,5 @@
 export { AppProviders, AppSetupProvider, GlobalLoadingHost } from './AppProviders';
+export { ExternalAuthenticationNotice } from './ExternalAuthenticationNotice';
 export { AppSetup, setupOperations } from './AppSetup';
 export { AppClockProvider, msUntilNextMinute, useAppClock } from './appClock';
 export { AppNavigationSidebar, COLLAPSED_RAIL_WIDTH } from './AppNavigationSidebar';

@@ -209,7 +209,9 @@ std::vector<Asset> collect(const fs::path& dir, std::vector<std::string>& watche
     watched.push_back(it->path().string());
     if (!it->is_regular_file()) continue;
     Asset asset;
-    asset.key = "/" + it->path().lexically_relative(dir).generic_string();
+    // Appended in two steps: g++ 12 at -O3 misreads "/" + string as an overlapping copy (-Wrestrict).
+    asset.key = "/";
+    asset.key += it->path().lexically_relative(dir).generic_string();
     asset.plain = readFile(it->path());
     assets.push_back(std::move(asset));
   }

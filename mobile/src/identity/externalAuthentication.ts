@@ -1,0 +1,38 @@
+import { useSyncExternalStore } from 'react';
+
+/** A browser sign-in that is waiting for the writer: cancelling it ends the flow that registered it. */
+export interface ExternalAuthentication {
+  readonly cancel: () => void;
+}
+
+// One slot per window: a second browser sign-in would race the first for the same return.
+let current: ExternalAuthentication | null = null;
+const listeners = new Set<() => void>();
+const notify = () => listeners.forEach((listener) => listener());
+
+/**
+ * Registers a running browser authentication and answers the function that ends it. Fails with
+ * "authentication_in_progress" while another one is registered; ending clears the slot only if it
+ * still holds this registration.
+ */
+export function beginExternalAuthentication(cancel: () => void): () => void {
+  if (current !== null) throw new Error('authentication_in_progress');
+  const registration: ExternalAuthentication = { cancel };
+  current = registration;
+  notify();
+  return () => {
+    if (current !== registration) return;
+    current = null;
+    notify();
+  };
+}
+
+function subscribe(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+/** The browser authentication that is running now, or null. */
+export function useExternalAuthentication(): ExternalAuthentication | null {
+  return useSyncExternalStore(subscribe, () => current, () => null);
+}
