@@ -1,9 +1,10 @@
-import type { CSSProperties, ReactNode } from 'react';
+import { useEffect, type CSSProperties, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { withAlpha } from '@/theme/colors';
 import { BackdropBlur } from '@/overlay/Modal';
 import { AppText } from './AppText';
 import { IconButton } from './Button';
+import { useFloatingTabInset } from './floatingTabInset';
 import { useSchemeName, useThemeColors } from './useThemeColors';
 import { useViewportSpacing } from './viewportSpacing';
 
@@ -73,16 +74,19 @@ export function DetailHeader({ title, onBack, actions, center, style, compactAct
 }
 
 /**
- * The bar at a screen's foot.
- * seam: the floating tab bar does not exist yet, so the bottom inset is always the safe area + 12 px.
+ * The bar at a screen's foot; while the floating tab bar shows, it keeps the bar's room below itself,
+ * else the safe-area bottom inset + 12 px.
  */
 export function ScreenFooter({ children }: { children?: ReactNode }) {
   const { pagePadding, scale } = useViewportSpacing();
+  const { inset, registerFooter } = useFloatingTabInset();
+  // A registered footer takes the tab bar's room itself, so the content frame drops its own.
+  useEffect(() => registerFooter(), [registerFooter]);
   return (
     <footer
       style={{
         display: 'flex', gap: 8 * scale, padding: `${12 * scale}px ${(pagePadding * 5) / 6}px`,
-        paddingBottom: 'calc(env(safe-area-inset-bottom, 0px) + 12px)',
+        paddingBottom: inset > 0 ? inset : 'calc(env(safe-area-inset-bottom, 0px) + 12px)',
       }}
     >
       {children}

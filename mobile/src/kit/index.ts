@@ -30,3 +30,5 @@ export {
   BottomSheet, CoachmarkScrollView, Modal, OverlayHost, ResponsiveDialog,
 } from '@/overlay';
 export { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';
+export { FloatingTabInsetProvider, useFloatingTabInset } from './floatingTabInset';
+export type { FloatingTabInset } from './floatingTabInset';

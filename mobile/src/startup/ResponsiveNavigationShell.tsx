@@ -1,4 +1,5 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useReducer, useState, type ReactNode } from 'react';
+import { FloatingTabInsetProvider } from '@/kit/floatingTabInset';
 import { useLocation, useNavigate } from 'react-router';
 import { useOverlayActive } from '@/overlay/OverlayContext';
 import { clearLocalWritingSession } from '@/routing/writingSession';
@@ -26,25 +27,6 @@ export function EditorNavigationProvider({ value, children }: { value: EditorNav
 /** The shell's screen callbacks; outside the shell both do nothing. */
 export function useEditorNavigation(): EditorNavigation {
   return useContext(EditorNavigationContext);
-}
-
-/** The bottom space screens keep free for the tab bar, and their footer registration. */
-export interface FloatingTabInset {
-  inset: number;
-  footerPresent: boolean;
-  registerFooter(): () => void;
-}
-
-const FloatingTabInsetContext = createContext<FloatingTabInset>({ inset: 0, footerPresent: false, registerFooter: () => noop });
-
-/** Supplies the tab bar's inset and the footer registration to the screens below. */
-export function FloatingTabInsetProvider({ value, children }: { value: FloatingTabInset; children: ReactNode }) {
-  return <FloatingTabInsetContext.Provider value={value}>{children}</FloatingTabInsetContext.Provider>;
-}
-
-/** The tab bar's inset for the current screen. */
-export function useFloatingTabInset(): FloatingTabInset {
-  return useContext(FloatingTabInsetContext);
 }
 
 /** Lays out the library area: the sidebar on wide windows, the floating tab bar over the content otherwise. */
@@ -79,7 +61,9 @@ export function ResponsiveNavigationShell({ children }: { children: ReactNode })
   }, []);
 
   const barShown = !usesNavigationRail && !inEditor && tab.visible && !overlayActive;
-  const inset = barShown && footers === 0 && keepsTabClearance(pathname) ? floatingTabClearance(insets) : 0;
+  const inset = barShown ? floatingTabClearance(insets) : 0;
+  // Screens that leave room themselves, and screens with a footer of their own, get no padding here.
+  const contentPadding = footers === 0 && keepsTabClearance(pathname) ? inset : 0;
   const insetValue = useMemo(() => ({ inset, footerPresent: footers > 0, registerFooter }), [inset, footers, registerFooter]);
 
   return (
@@ -87,7 +71,7 @@ export function ResponsiveNavigationShell({ children }: { children: ReactNode })
       <FloatingTabInsetProvider value={insetValue}>
         <div className="navigation-shell" style={{ display: 'flex', flex: 1, minWidth: 0, minHeight: 0, position: 'relative' }}>
           {usesNavigationRail ? <AppNavigationSidebar pathname={pathname} /> : null}
-          <div className="navigation-content" style={{ display: 'flex', flex: 1, minWidth: 0, minHeight: 0, paddingBottom: inset }}>
+          <div className="navigation-content" style={{ display: 'flex', flex: 1, minWidth: 0, minHeight: 0, paddingBottom: contentPadding }}>
             {children}
           </div>
           {usesNavigationRail ? null : (

@@ -32,9 +32,11 @@ export { queryCacheFigures, ResourceDiagnosticsMonitor } from './ResourceDiagnos
 export { resolveResponsiveLayout, ResponsiveLayoutProvider, useAppViewport, useDesktopLayout, useResponsiveLayout } from './responsiveLayout';
 export type { ResponsiveLayout } from './responsiveLayout';
 export {
-  EditorNavigationProvider, FloatingTabInsetProvider, ResponsiveNavigationShell, useEditorNavigation, useFloatingTabInset,
+  EditorNavigationProvider, ResponsiveNavigationShell, useEditorNavigation,
 } from './ResponsiveNavigationShell';
-export type { EditorNavigation, FloatingTabInset } from './ResponsiveNavigationShell';
+export type { EditorNavigation } from './ResponsiveNavigationShell';
+export { FloatingTabInsetProvider, useFloatingTabInset } from '@/kit/floatingTabInset';
+export type { FloatingTabInset } from '@/kit/floatingTabInset';
 export { EditorFooter, EditorHeader, EditorScreen, Screen, ScrollScreen } from './Screen';
 export type { EditorBarProps, ScreenEdge, ScreenProps, ScrollScreenProps } from './Screen';
 export { BottomInset, useScreenInsets } from './screenInsets';
