@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react'
 import { useTranslation } from 'react-i18next';
 import { getSyncDatabase } from '@/database';
 import { restoreMobileIdentitySession } from '@/identity';
+import { userFacingError } from '@/errors';
 import { ScreenState, TavrinLoading } from '@/kit';
 import { captureAppInitializationFailure } from '@/monitoring';
 import { preferencesStorage } from '@/storage';
@@ -76,11 +77,10 @@ export function AppSetup({ children }: { children: ReactNode }) {
 
   if (state.kind === 'ready') return <>{children}</>;
   if (state.kind === 'failed') {
-    // seam: the error's user-facing text comes from settings' error translation once it exists; until then the
-    // general description is shown and the cause stays on the notice for diagnosis.
+    // The raw cause stays on the notice for diagnosis.
     return (
       <div className="startup-failure" data-error={state.error.message} style={{ display: 'flex', flex: 1 }}>
-        <ScreenState kind="error" title={t('common.startup.failureTitle')} description={t('common.startup.failureDescription')}
+        <ScreenState kind="error" title={t('common.startup.failureTitle')} description={userFacingError(state.error, 'common.startup.failureDescription')}
           actionLabel={t('common.startup.retry')} onAction={retry} />
       </div>
     );

@@ -1,0 +1,40 @@
+import { beforeAll, describe, expect, it } from 'vitest';
+import { ApiError } from '@/api/ApiError';
+import { baseI18nInitialization, i18n } from '@/i18n';
+import { SyncError } from '@/sync/errors';
+import { userFacingError } from './userFacingError';
+
+beforeAll(async () => {
+  await baseI18nInitialization;
+  await i18n.changeLanguage('en');
+});
+
+const diagnostic = { method: 'GET', path: '/api/v1/x' };
+const apiError = (status: number, code?: string, messageKey?: string) =>
+  new ApiError({ status, message: 'raw', diagnostic, ...(code ? { code } : {}), ...(messageKey ? { messageKey } : {}) });
+const named = (name: string, extra: Record<string, unknown> = {}) => Object.assign(new Error('raw'), { name }, extra);
+
+describe('userFacingError', () => {
+  it.each([
+    ['a sync error with a text of its own', new SyncError('rate-limited', 'raw'), 'Google Drive received too many requests. Try again shortly.'],
+    ['a sync error without one', new SyncError('object-too-large', 'raw'), 'Could not sync. Try again shortly.'],
+    ['an API error with a known message key', apiError(409, 'SOMETHING', 'errors.api.conflict'), 'The request conflicts with the current state.'],
+    ['an API error known by its code only', apiError(404, 'NOT_FOUND'), 'The requested item was not found.'],
+    ['an API error with an unknown code', apiError(418, 'TEAPOT'), 'API request failed (418).'],
+    ['a cancelled Google connection deep in the causes', new Error('outer', { cause: new Error('mid', { cause: named('GoogleDriveConnectionCancelledError') }) }),
+      'Google connection was canceled. You can connect again.'],
+    ['a cloud switch that needs its source', named('CloudSwitchNeedsSourceError', { providerName: 'Google Drive' }),
+      'Some images are only in Google Drive so far. Reconnect Google Drive so they can be downloaded before you switch.'],
+    ['an error that already carries a catalogue text', new Error('Your Google Drive storage is full.'), 'Your Google Drive storage is full.'],
+    ['anything else', new Error('local database initialization timed out'), 'An unexpected error occurred.'],
+    ['a value that is not an error', 'boom', 'An unexpected error occurred.'],
+  ])('%s', (_case, error, text) => {
+    expect(userFacingError(error)).toBe(text);
+  });
+
+  it('uses the caller\'s fallback, and a cause loop ends', () => {
+    const loop = new Error('a');
+    (loop as { cause?: unknown }).cause = loop;
+    expect(userFacingError(loop, 'common.startup.failureDescription')).toBe(i18n.t('common.startup.failureDescription'));
+  });
+});

@@ -1,0 +1,52 @@
+import type { i18n as I18n } from 'i18next';
+import { ApiError } from '@/api/ApiError';
+import { i18n as sharedI18n } from '@/i18n';
+import { SyncError } from '@/sync/errors';
+
+const SYNC_TEXTS = new Set([
+  'provider-unavailable', 'permission-revoked', 'authentication-required', 'network-unavailable', 'rate-limited',
+  'quota-exceeded', 'account-mismatch', 'conflict',
+]);
+
+const isError = (value: unknown): value is Error => value instanceof Error;
+
+// The error and its causes, each once (a cause chain may loop).
+function causeChain(error: unknown): Error[] {
+  const chain: Error[] = [];
+  for (let current: unknown = error; isError(current) && !chain.includes(current); current = current.cause) chain.push(current);
+  return chain;
+}
+
+function catalogueTexts(i18n: I18n): Set<string> {
+  const texts = new Set<string>();
+  const visit = (node: unknown) => {
+    if (typeof node === 'string') texts.add(node);
+    else if (typeof node === 'object' && node !== null) Object.values(node).forEach(visit);
+  };
+  visit(i18n.getResourceBundle(i18n.language, 'translation'));
+  return texts;
+}
+
+/**
+ * The one translation of any error into the text a writer sees: known sync and backend failures get
+ * their own texts, an error that already carries a catalogue text keeps it, anything else the fallback.
+ */
+export function userFacingError(error: unknown, fallback = 'errors.api.internal_error', i18n: I18n = sharedI18n): string {
+  if (isError(error) && error.name === 'CloudSwitchNeedsSourceError') {
+    return i18n.t('my.cloudSwitchNeedsSource', { provider: (error as { providerName?: unknown }).providerName });
+  }
+  if (causeChain(error).some((link) => link.name === 'GoogleDriveConnectionCancelledError')) {
+    return i18n.t('common.externalAuthentication.cancelled');
+  }
+  if (error instanceof SyncError) {
+    return i18n.t(SYNC_TEXTS.has(error.code) ? `my.syncErrors.${error.code}` : 'my.syncErrors.unknown');
+  }
+  if (error instanceof ApiError) {
+    if (error.messageKey !== undefined && i18n.exists(error.messageKey)) return i18n.t(error.messageKey, error.messageParams);
+    const codeKey = error.code === undefined ? undefined : `errors.api.${error.code.toLowerCase()}`;
+    if (codeKey !== undefined && i18n.exists(codeKey)) return i18n.t(codeKey);
+    return i18n.t('errors.api.requestFailed', { status: error.status });
+  }
+  if (isError(error) && catalogueTexts(i18n).has(error.message)) return error.message;
+  return i18n.t(fallback);
+}
