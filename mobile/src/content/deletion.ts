@@ -66,7 +66,7 @@ export async function deleteDocument(
     check(stored?.entity.entityType === SYNC_KINDS.document, 'Document does not exist');
     const entity = await deletionEnvelope(context, stored, deletedAt);
     await trashRow(transaction, 'documents', documentId, deletedAt, purgeAt);
-    await writeRecord(transaction, context, entity);
+    await writeRecord(transaction, context, entity, stored);
   });
 }
 
@@ -89,14 +89,14 @@ export async function deleteBook(
       'SELECT id FROM documents WHERE book_id = ? AND deleted_at IS NULL ORDER BY id',
       [bookId],
     );
-    const documentEntities: SyncEntity[] = [];
+    const documentDeletions: { entity: SyncEntity; record: StoredSyncRecord }[] = [];
     for (const { id } of documents) {
       const record = await readContentRecord(transaction, context, id);
-      if (record !== undefined) documentEntities.push(await deletionEnvelope(context, record, deletedAt));
+      if (record !== undefined) documentDeletions.push({ entity: await deletionEnvelope(context, record, deletedAt), record });
     }
     for (const { id } of documents) await trashRow(transaction, 'documents', id, deletedAt, purgeAt);
-    for (const entity of documentEntities) await writeRecord(transaction, context, entity);
+    for (const { entity, record } of documentDeletions) await writeRecord(transaction, context, entity, record);
     await trashRow(transaction, 'books', bookId, deletedAt, purgeAt);
-    await writeRecord(transaction, context, bookEntity);
+    await writeRecord(transaction, context, bookEntity, stored);
   });
 }

@@ -87,7 +87,7 @@ export async function writeDocument(
     deletedAt: null,
   });
   await replaceDocumentAttachments(transaction, written.id, written.imageAttachmentIds);
-  await writeRecord(transaction, context, entity);
+  await writeRecord(transaction, context, entity, existing);
   return {
     version: documentVersion(written.updatedAt, entity.changeId),
     document: draft !== undefined ? { ...written, editorVersion: 2 } : written,

@@ -2,7 +2,7 @@ import type { TransactionHandle } from '@/database';
 import { type EditorV2Draft, assertEditorV2Draft } from '@/editor/drafts';
 import { type DocumentRecord, documentPayload, movedBookPayload } from '@/records';
 import { check, isRecord } from '@/records/checks';
-import { SYNC_KINDS, readEditorV2Draft } from '@/sync/store';
+import { type StoredSyncRecord, SYNC_KINDS, type SyncEntity, readEditorV2Draft } from '@/sync/store';
 import { readBook } from './books';
 import type { ContentStoreContext } from './contentStoreContext';
 import { readLiveDocumentVersion } from './documentVersion';
@@ -85,24 +85,30 @@ export async function moveDocument(
 
     const { editorVersion: _shown, ...fields } = document;
     const moved: DocumentRecord = { ...fields, bookId: targetBookId, updatedAt: movedAt };
-    const documentEntity = await buildRecordEnvelope(context, await readContentRecord(transaction, context, documentId), {
-      entityId: documentId,
-      entityType: SYNC_KINDS.document,
-      createdAt: document.createdAt,
-      updatedAt: movedAt,
-      payload: { ...documentPayload(moved, await publishedDraft(transaction, context, documentId)) },
+    const writes: { entity: SyncEntity; existing: StoredSyncRecord | undefined }[] = [];
+    const documentRecord = await readContentRecord(transaction, context, documentId);
+    writes.push({
+      existing: documentRecord,
+      entity: await buildRecordEnvelope(context, documentRecord, {
+        entityId: documentId,
+        entityType: SYNC_KINDS.document,
+        createdAt: document.createdAt,
+        updatedAt: movedAt,
+        payload: { ...documentPayload(moved, await publishedDraft(transaction, context, documentId)) },
+      }),
     });
-    const bookEntities = [];
     for (const book of [source, target]) {
-      bookEntities.push(
-        await buildRecordEnvelope(context, await readContentRecord(transaction, context, book.id), {
+      const bookRecord = await readContentRecord(transaction, context, book.id);
+      writes.push({
+        existing: bookRecord,
+        entity: await buildRecordEnvelope(context, bookRecord, {
           entityId: book.id,
           entityType: SYNC_KINDS.book,
           createdAt: book.createdAt,
           updatedAt: movedAt,
           payload: { ...movedBookPayload(book) },
         }),
-      );
+      });
     }
 
     await transaction.runAsync('UPDATE documents SET book_id = ?, updated_at = ? WHERE id = ? AND deleted_at IS NULL', [
@@ -115,6 +121,6 @@ export async function moveDocument(
       source.id,
       target.id,
     ]);
-    for (const entity of [documentEntity, ...bookEntities]) await writeRecord(transaction, context, entity);
+    for (const { entity, existing } of writes) await writeRecord(transaction, context, entity, existing);
   });
 }

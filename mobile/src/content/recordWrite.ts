@@ -106,10 +106,15 @@ export async function buildRecordEnvelope(
 /**
  * Stores a locally written envelope as pending, over the provider version the replica last agreed on,
  * then keeps the editor's side in step: the prose deletions of a deleted document, or the draft and
- * prose state of an editor document.
+ * prose state of an editor document. `existing` is the record the envelope was built over, read in
+ * the same transaction.
  */
-export async function writeRecord(transaction: TransactionHandle, context: ContentStoreContext, entity: SyncEntity): Promise<void> {
-  const existing = await readContentRecord(transaction, context, entity.entityId);
+export async function writeRecord(
+  transaction: TransactionHandle,
+  context: ContentStoreContext,
+  entity: SyncEntity,
+  existing: StoredSyncRecord | undefined,
+): Promise<void> {
   const base = existing?.baseProviderVersion ?? existing?.acknowledgedProviderVersion;
   // The first creation time of an entity stays with its record.
   const stored = existing === undefined ? entity : { ...entity, createdAt: existing.entity.createdAt };
@@ -135,7 +140,8 @@ export async function writeContentRecord(
   context: ContentStoreContext,
   input: RecordInput,
 ): Promise<SyncEntity> {
-  const entity = await buildRecordEnvelope(context, await readContentRecord(transaction, context, input.entityId), input);
-  await writeRecord(transaction, context, entity);
+  const existing = await readContentRecord(transaction, context, input.entityId);
+  const entity = await buildRecordEnvelope(context, existing, input);
+  await writeRecord(transaction, context, entity, existing);
   return entity;
 }
