@@ -4,6 +4,7 @@ import { check } from '@/records/checks';
 import { sha256Hex } from '@/storage/randomness';
 import { SYNC_KINDS } from '@/sync/store';
 import type { ContentStoreContext } from './contentStoreContext';
+import { hasAttachmentBytes } from './documentWrite';
 import { writeContentRecord } from './recordWrite';
 import { currentTime, isoTime } from './storeTimes';
 
@@ -65,11 +66,8 @@ export async function saveAttachment(
 }
 
 /** True when the image's bytes are stored on this device. */
-export async function hasAttachmentContent(context: ContentStoreContext, contentHash: string): Promise<boolean> {
-  const row = await context.database.getFirstAsync('SELECT 1 AS found FROM attachments WHERE content_hash = ? AND bytes IS NOT NULL', [
-    contentHash,
-  ]);
-  return row !== undefined;
+export function hasAttachmentContent(context: ContentStoreContext, contentHash: string): Promise<boolean> {
+  return hasAttachmentBytes(context.database, contentHash);
 }
 
 /** The image's bytes and type, when the bytes are stored. */

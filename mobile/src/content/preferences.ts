@@ -1,12 +1,9 @@
-import { type PreferencesPayload, editPreferences } from '@/preferences';
+import { type PreferencesPayload, RECENT_DAY_CHOICES, editPreferences } from '@/preferences';
 import { isRecord } from '@/records/checks';
-import { PREFERENCES_ENTITY_ID, SYNC_KINDS } from '@/sync/store';
+import { PREFERENCES_ENTITY_ID, SYNC_KINDS, readPreferencesRow, writePreferencesRow } from '@/sync/store';
 import type { ContentStoreContext } from './contentStoreContext';
 import { readContentRecord, writeContentRecord } from './recordWrite';
 import { currentTime } from './storeTimes';
-
-/** The numbers of recent days a library may share between devices. */
-export const RECENT_DAY_CHOICES = [1, 3, 7, 14, 30] as const;
 
 /** The synchronised settings as screens read them. */
 export interface UserPreferences {
@@ -33,11 +30,8 @@ function recentDaysOf(value: unknown): UserPreferences['recentDays'] {
 
 /** The stored settings (none stored: defaults), with recent days only while they are shared. */
 export async function getUserPreferences(context: ContentStoreContext): Promise<UserPreferences> {
-  const row = await context.database.getFirstAsync<{ payload_json: string }>(
-    'SELECT payload_json FROM user_preferences WHERE id = ?',
-    [PREFERENCES_ENTITY_ID],
-  );
-  const stored = row === undefined ? {} : parseObject(row.payload_json);
+  const row = await readPreferencesRow(context.database);
+  const stored = row === undefined ? {} : parseObject(row);
   const enabled = stored.recentDaysSyncEnabled === true;
   const recentDays = enabled ? recentDaysOf(stored.recentDays) : undefined;
   return {
@@ -59,18 +53,11 @@ export async function saveUserPreferences(context: ContentStoreContext, edit: Pr
     const record = await readContentRecord(transaction, context, PREFERENCES_ENTITY_ID);
     let current: PreferencesPayload | undefined = isRecord(record?.entity.payload) ? record.entity.payload : undefined;
     if (current === undefined) {
-      const row = await transaction.getFirstAsync<{ payload_json: string }>(
-        'SELECT payload_json FROM user_preferences WHERE id = ?',
-        [PREFERENCES_ENTITY_ID],
-      );
-      current = row === undefined ? { recentDaysSyncEnabled: false } : parseObject(row.payload_json);
+      const row = await readPreferencesRow(transaction);
+      current = row === undefined ? { recentDaysSyncEnabled: false } : parseObject(row);
     }
     const payload = editPreferences(current, changes, context.deviceId, record?.entity.changeId ?? 'initial', baseResourceCatalog);
-    await transaction.runAsync(
-      `INSERT INTO user_preferences (id, payload_json, updated_at) VALUES (?, ?, ?)
-       ON CONFLICT (id) DO UPDATE SET payload_json = excluded.payload_json, updated_at = excluded.updated_at`,
-      [PREFERENCES_ENTITY_ID, JSON.stringify(payload), now],
-    );
+    await writePreferencesRow(transaction, payload, now);
     await writeContentRecord(transaction, context, {
       entityId: PREFERENCES_ENTITY_ID,
       entityType: SYNC_KINDS.preferences,

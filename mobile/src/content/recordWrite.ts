@@ -8,6 +8,7 @@ import {
   type StoredSyncRecord,
   type SyncEntity,
   payloadContentHash,
+  pendingOver,
   persistEditorV2Draft,
   preferencesContentHash,
   queueCompatibleProseDeletion,
@@ -16,6 +17,7 @@ import {
   writeSyncRecord,
 } from '@/sync/store';
 import type { ContentStoreContext } from './contentStoreContext';
+import { sameJsonText } from './liveDocumentState';
 
 /** The parts of a record that a content write decides; the envelope adds revision, change id, device and hash. */
 export interface RecordInput {
@@ -41,8 +43,6 @@ export function isEditorRecord(record: StoredSyncRecord | undefined): boolean {
   return record.entity.schemaVersion >= 2 || (isRecord(record.entity.payload) && isRecord(record.entity.payload.editorV2));
 }
 
-const sameManuscriptText = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
-
 // A draft travelling with a document write follows the write's book, title, time and manuscript.
 function alignedDraft(draft: EditorV2Draft, payload: Record<string, unknown>, updatedAt: string): EditorV2Draft {
   const document = draft.document as DocumentRecord;
@@ -52,7 +52,7 @@ function alignedDraft(draft: EditorV2Draft, payload: Record<string, unknown>, up
     document.updatedAt !== updatedAt ||
     document.bookId !== payload.bookId ||
     document.title !== payload.title ||
-    !sameManuscriptText(document.manuscript, manuscript);
+    !sameJsonText(document.manuscript, manuscript);
   if (!differs) return draft;
   return {
     ...draft,
@@ -115,13 +115,9 @@ export async function writeRecord(
   entity: SyncEntity,
   existing: StoredSyncRecord | undefined,
 ): Promise<void> {
-  const base = existing?.baseProviderVersion ?? existing?.acknowledgedProviderVersion;
   // The first creation time of an entity stays with its record.
   const stored = existing === undefined ? entity : { ...entity, createdAt: existing.entity.createdAt };
-  await writeSyncRecord(transaction, context.replicaKey, stored, {
-    pending: true,
-    ...(base !== undefined ? { baseProviderVersion: base } : {}),
-  });
+  await writeSyncRecord(transaction, context.replicaKey, stored, pendingOver(existing));
   if (entity.entityType !== SYNC_KINDS.document) return;
   if (entity.deletedAt !== undefined) {
     await queueCompatibleProseDeletion(transaction, context.replicaKey, stored);

@@ -211,12 +211,10 @@ async function readStoredAttachments(reader: TransactionHandle): Promise<Attachm
  * `metadataOnly` the missing list metadata is computed first and documents come as summaries.
  */
 export async function getSnapshot(context: ContentStoreContext, options: SnapshotOptions = {}): Promise<ContentSnapshot> {
-  const filter: DocumentFilter =
-    options.documentId !== undefined ? { documentId: options.documentId } : options.bookId !== undefined ? { bookId: options.bookId } : {};
   const whole = options.documentId === undefined && options.bookId === undefined && options.documentsOnly !== true;
   const books = whole ? await listBooks(context.database, context) : [];
   const documents =
-    options.metadataOnly === true ? await summariesOf(context, filter) : await readDocuments(context.database, context, filter);
+    options.metadataOnly === true ? await summariesOf(context, options) : await readDocuments(context.database, context, options);
   const attachments = whole ? await readStoredAttachments(context.database) : [];
   return { books, documents, attachments };
 }

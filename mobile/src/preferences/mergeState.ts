@@ -25,6 +25,9 @@ export interface PreferencesPayload {
   [key: string]: unknown;
 }
 
+/** The numbers of recent days a library may share between devices. */
+export const RECENT_DAY_CHOICES = [1, 3, 7, 14, 30] as const;
+
 /** Key of the merge state inside the payload. */
 export const MERGE_STATE_KEY = 'syncMergeV1';
 

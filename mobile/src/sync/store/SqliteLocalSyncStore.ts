@@ -25,7 +25,7 @@ import {
   type SyncExpectation,
 } from './syncEntity';
 import { hashJson } from './syncHashes';
-import { decodeSyncRow, readSyncRecord, type SyncRecordState, writeSyncRecord } from './syncRow';
+import { decodeSyncRow, pendingOver, readSyncRecord, type SyncRecordState, writeSyncRecord } from './syncRow';
 
 const NOW_SQL = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
 
@@ -98,12 +98,8 @@ export class SqliteLocalSyncStore {
   }
 
   /** This replica's record of an entity, decoded; undefined when there is none. */
-  async get(entityId: string): Promise<StoredSyncRecord | undefined> {
-    const row = await this.database.getFirstAsync('SELECT * FROM sync_records WHERE replica_key = ? AND entity_id = ?', [
-      this.replicaKey,
-      entityId,
-    ]);
-    return row === undefined ? undefined : decodeSyncRow(row);
+  get(entityId: string): Promise<StoredSyncRecord | undefined> {
+    return readSyncRecord(this.database, this.replicaKey, entityId);
   }
 
   /**
@@ -293,8 +289,7 @@ export class SqliteLocalSyncStore {
     const merged = await mergePreferencesRecords(local.entity, remote);
     if (canonicalId && serializePreferences(merged.payload) === serializePreferences(remote.payload)) return false;
     if (!canonicalId) await writeSyncRecord(transaction, this.replicaKey, remote, acknowledged);
-    const base = canonicalId ? providerVersion : (local.baseProviderVersion ?? local.acknowledgedProviderVersion);
-    await this.store(transaction, merged, { pending: true, ...(base !== undefined ? { baseProviderVersion: base } : {}) });
+    await this.store(transaction, merged, canonicalId ? { pending: true, baseProviderVersion: providerVersion } : pendingOver(local));
     return true;
   }
 }

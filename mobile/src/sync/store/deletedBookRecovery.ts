@@ -5,7 +5,7 @@ import { SyncError } from '../errors';
 import { projectSyncRecord } from './projection';
 import { SYNC_KINDS, type SyncEntity } from './syncEntity';
 import { derivedUuid, hashJson } from './syncHashes';
-import { readSyncRecord, writeSyncRecord } from './syncRow';
+import { pendingOver, readSyncRecord, writeSyncRecord } from './syncRow';
 
 const TRASHED_BOOKS_SQL = `
   SELECT DISTINCT b.id FROM books b
@@ -47,8 +47,7 @@ async function reviveBook(transaction: TransactionHandle, replicaKey: string, bo
     deviceId: `recovery:${changeId}`,
     revision: old.revision + 1,
   };
-  const base = stored.baseProviderVersion ?? stored.acknowledgedProviderVersion;
-  await writeSyncRecord(transaction, replicaKey, revived, { pending: true, ...(base !== undefined ? { baseProviderVersion: base } : {}) });
+  await writeSyncRecord(transaction, replicaKey, revived, pendingOver(stored));
   await projectSyncRecord(transaction, replicaKey, revived);
 }
 

@@ -1,13 +1,14 @@
 // The local sync record store: envelopes, stored rows, projection into the content tables and the prose records.
 export * from './syncEntity';
 export * from './syncHashes';
-export { decodeSyncRow, readSyncRecord, writeSyncRecord } from './syncRow';
+export { decodeSyncRow, pendingOver, readSyncRecord, writeSyncRecord } from './syncRow';
 export type { SyncRecordState } from './syncRow';
 export { editorV2References, persistEditorV2Draft, proseSnapshotReferences, readEditorV2Draft } from './editorDraftStorage';
 export * from './proseCompatibility';
 export { projectSyncRecord } from './projection';
 export { recoverDeletedBooks } from './deletedBookRecovery';
 export { mergePreferencesRecords } from './preferencesMerge';
+export { readPreferencesRow, writePreferencesRow } from './preferencesRow';
 export { SqliteLocalSyncStore } from './SqliteLocalSyncStore';
 export { createSqliteLocalSyncStore } from './createSqliteLocalSyncStore';
 export { insertDocumentAttachments, replaceDocumentAttachments, writeMirrorBlock } from './documentRows';

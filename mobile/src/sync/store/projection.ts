@@ -1,11 +1,13 @@
 import type { TransactionHandle } from '@/database';
 import { type EditorV2Draft, assertEditorV2Draft } from '@/editor/drafts';
 import { saveDocumentListMetadata } from '@/formats';
+import { RECENT_DAY_CHOICES } from '@/preferences';
 import { assertBookCharacters, assertManuscriptSnapshot, assertManuscriptState } from '@/records';
 import { isRecord } from '@/records/checks';
 import { SyncError } from '../errors';
 import { insertDocumentAttachments, replaceDocumentAttachments, writeMirrorBlock } from './documentRows';
 import { persistEditorV2Draft } from './editorDraftStorage';
+import { writePreferencesRow } from './preferencesRow';
 import {
   hydrateCompatibleProseStates,
   isDraftConsistent,
@@ -131,18 +133,12 @@ async function projectAttachment(transaction: TransactionHandle, entity: SyncEnt
   );
 }
 
-const RECENT_DAYS = [1, 3, 7, 14, 30];
-
 async function projectPreferences(transaction: TransactionHandle, entity: SyncEntity): Promise<void> {
   const payload = contentPayload(entity);
   if (entity.entityId !== PREFERENCES_ENTITY_ID) return;
-  const validDays = payload.recentDays === undefined || RECENT_DAYS.includes(Number(payload.recentDays));
+  const validDays = payload.recentDays === undefined || (RECENT_DAY_CHOICES as readonly number[]).includes(Number(payload.recentDays));
   if (typeof payload.recentDaysSyncEnabled !== 'boolean' || !validDays) throw corrupt('User preferences payload is invalid');
-  await transaction.runAsync(
-    `INSERT INTO user_preferences (id, payload_json, updated_at) VALUES (?, ?, ?)
-     ON CONFLICT (id) DO UPDATE SET payload_json = excluded.payload_json, updated_at = excluded.updated_at`,
-    [PREFERENCES_ENTITY_ID, JSON.stringify(payload), entity.updatedAt],
-  );
+  await writePreferencesRow(transaction, payload, entity.updatedAt);
 }
 
 /**

@@ -65,6 +65,12 @@ export interface SyncRecordState {
   readonly acknowledgedProviderVersion?: string;
 }
 
+/** The state of a local change made over `previous`: pending, based on the provider version it last agreed with. */
+export function pendingOver(previous: StoredSyncRecord | undefined): SyncRecordState {
+  const base = previous?.baseProviderVersion ?? previous?.acknowledgedProviderVersion;
+  return { pending: true, ...(base !== undefined ? { baseProviderVersion: base } : {}) };
+}
+
 async function storedSnapshot(transaction: TransactionHandle, replicaKey: string, id: string): Promise<unknown> {
   const row = await transaction.getFirstAsync<{ payload_json: string }>(
     'SELECT payload_json FROM manuscript_snapshots WHERE id = ?',
