@@ -1,9 +1,8 @@
 import type { TransactionHandle } from '@/database';
 import type { EditorV2Draft } from '@/editor/drafts';
-import { saveDocumentListMetadata } from '@/formats';
 import { type DocumentRecord, type ManuscriptState, assertDocument, documentPayload } from '@/records';
 import { check, isRecord } from '@/records/checks';
-import { SYNC_KINDS, replaceDocumentAttachments, writeMirrorBlock } from '@/sync/store';
+import { SYNC_KINDS, hasLiveBookRow, writeLiveDocumentRows } from '@/sync/store';
 import type { ContentStoreContext } from './contentStoreContext';
 import { documentVersion } from './documentVersion';
 import { buildRecordEnvelope, readContentRecord, writeRecord } from './recordWrite';
@@ -19,12 +18,6 @@ const sameManuscript = (stored: ManuscriptState, given: ManuscriptState) =>
   stored.manuscriptId === given.manuscriptId &&
   stored.stage === given.stage &&
   stored.basedOnVersionId === given.basedOnVersionId;
-
-/** True when the book has a row that is not in the trash. */
-export async function hasLiveBookRow(reader: TransactionHandle, bookId: string): Promise<boolean> {
-  const row = await reader.getFirstAsync('SELECT 1 AS found FROM books WHERE id = ? AND deleted_at IS NULL', [bookId]);
-  return row !== undefined;
-}
 
 /** True when the attachment's bytes are stored on this device. */
 export async function hasAttachmentBytes(reader: TransactionHandle, contentHash: string): Promise<boolean> {
@@ -80,13 +73,7 @@ export async function writeDocument(
        updated_at = excluded.updated_at, deleted_at = NULL, purge_at = NULL`,
     [written.id, written.bookId, written.title, written.body, written.createdAt, written.updatedAt],
   );
-  await saveDocumentListMetadata(transaction, written.id, written.body);
-  await writeMirrorBlock(transaction, written.id, written.body, {
-    createdAt: written.createdAt,
-    updatedAt: written.updatedAt,
-    deletedAt: null,
-  });
-  await replaceDocumentAttachments(transaction, written.id, written.imageAttachmentIds);
+  await writeLiveDocumentRows(transaction, written);
   await writeRecord(transaction, context, entity, existing);
   return {
     version: documentVersion(written.updatedAt, entity.changeId),

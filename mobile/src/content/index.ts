@@ -14,7 +14,7 @@ export type { CleanupCandidate } from './attachments';
 export type { ContentStoreContext } from './contentStoreContext';
 export { buildRecordEnvelope, isEditorRecord, readContentRecord, writeContentRecord, writeRecord } from './recordWrite';
 export type { RecordInput } from './recordWrite';
-export { hasAttachmentBytes, hasLiveBookRow, writeDocument } from './documentWrite';
+export { hasAttachmentBytes, writeDocument } from './documentWrite';
 export type { WrittenDocument } from './documentWrite';
 export { documentVersion, readLiveDocumentVersion } from './documentVersion';
 // `getContentStore` has its own module (content/getContentStore): it brings in the identity services.

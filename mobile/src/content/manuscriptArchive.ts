@@ -1,6 +1,5 @@
 import type { TransactionHandle } from '@/database';
 import { type DraftProseSnapshot, type EditorV2Draft, assertEditorV2Draft, ensure } from '@/editor/drafts';
-import { saveDocumentListMetadata } from '@/formats';
 import {
   type DocumentRecord,
   type ManuscriptSnapshot,
@@ -15,7 +14,7 @@ import {
 } from '@/records';
 import { check, isRecord } from '@/records/checks';
 import { createUuid } from '@/storage/randomness';
-import { SYNC_KINDS, insertDocumentAttachments, replaceDocumentAttachments, writeMirrorBlock } from '@/sync/store';
+import { SYNC_KINDS, insertDocumentAttachments, writeLiveDocumentRows } from '@/sync/store';
 import type { ContentStoreContext } from './contentStoreContext';
 import { readLiveDocumentVersion } from './documentVersion';
 import { matchesLiveState, readLiveDocumentState, sameJsonText } from './liveDocumentState';
@@ -165,9 +164,7 @@ async function storeNextStage(
     next.updatedAt,
     next.id,
   ]);
-  await writeMirrorBlock(transaction, next.id, next.body, { createdAt: next.createdAt, updatedAt: next.updatedAt, deletedAt: null });
-  await replaceDocumentAttachments(transaction, next.id, next.imageAttachmentIds);
-  await saveDocumentListMetadata(transaction, next.id, next.body);
+  await writeLiveDocumentRows(transaction, next);
   await writeContentRecord(transaction, context, {
     entityId: next.id,
     entityType: SYNC_KINDS.document,

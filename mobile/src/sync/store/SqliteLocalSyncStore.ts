@@ -16,6 +16,7 @@ import {
 import {
   type AttachmentBlob,
   type ConflictResolution,
+  carriesEditorDraft,
   PREFERENCES_ENTITY_ID,
   type RemoteSyncChange,
   type StoredSyncRecord,
@@ -63,8 +64,6 @@ async function inTransaction<T>(database: DatabaseHandle, task: (transaction: Tr
   }
 }
 
-const carriesEditorDraft = (entity: SyncEntity) =>
-  entity.schemaVersion >= 2 || (isRecord(entity.payload) && entity.payload.editorV2 !== undefined);
 
 /**
  * The sync record store of one replica: the cursor, the pending outbox, remote records applied and

@@ -2,6 +2,7 @@ import type { TransactionHandle } from '@/database';
 import { type BookPayload, recoveredBookPayload } from '@/records';
 import { isRecord } from '@/records/checks';
 import { SyncError } from '../errors';
+import { hasLiveBookRow } from './documentRows';
 import { projectSyncRecord } from './projection';
 import { SYNC_KINDS, type SyncEntity } from './syncEntity';
 import { derivedUuid, hashJson } from './syncHashes';
@@ -30,8 +31,7 @@ async function booksToRecover(transaction: TransactionHandle, replicaKey: string
 }
 
 async function reviveBook(transaction: TransactionHandle, replicaKey: string, bookId: string): Promise<void> {
-  const live = await transaction.getFirstAsync('SELECT 1 AS found FROM books WHERE id = ? AND deleted_at IS NULL', [bookId]);
-  if (live !== undefined) return;
+  if (await hasLiveBookRow(transaction, bookId)) return;
   const stored = await readSyncRecord(transaction, replicaKey, bookId);
   if (stored === undefined) throw new SyncError('corrupt-remote-data', 'Deleted book recovery metadata is missing');
   const { deletedAt: _deletedAt, ...old } = stored.entity;

@@ -1,4 +1,5 @@
 import type { TransactionHandle } from '@/database';
+import { saveDocumentListMetadata } from '@/formats';
 
 /** Times of the mirror block: the document's creation, this write and, for a deletion, when it happened. */
 export interface MirrorBlockTimes {
@@ -30,6 +31,26 @@ export async function writeMirrorBlock(
      WHERE NOT EXISTS (SELECT 1 FROM document_blocks WHERE document_id = ?)`,
     [blockId, documentId, body, times.createdAt, times.updatedAt, times.deletedAt, documentId],
   );
+}
+
+/** True when the book has a row that is not in the trash. */
+export async function hasLiveBookRow(reader: TransactionHandle, bookId: string): Promise<boolean> {
+  const row = await reader.getFirstAsync('SELECT 1 AS found FROM books WHERE id = ? AND deleted_at IS NULL', [bookId]);
+  return row !== undefined;
+}
+
+/** A live document's rows beside its own: list summary, mirror block and image rows. */
+export async function writeLiveDocumentRows(
+  transaction: TransactionHandle,
+  document: { id: string; body: string; createdAt: string; updatedAt: string; imageAttachmentIds: readonly string[] },
+): Promise<void> {
+  await saveDocumentListMetadata(transaction, document.id, document.body);
+  await writeMirrorBlock(transaction, document.id, document.body, {
+    createdAt: document.createdAt,
+    updatedAt: document.updatedAt,
+    deletedAt: null,
+  });
+  await replaceDocumentAttachments(transaction, document.id, document.imageAttachmentIds);
 }
 
 /** Replaces the image rows listed under a document (or a snapshot) id by `hashes`, positions from 0. */

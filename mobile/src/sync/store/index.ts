@@ -11,5 +11,7 @@ export { mergePreferencesRecords } from './preferencesMerge';
 export { readPreferencesRow, writePreferencesRow } from './preferencesRow';
 export { SqliteLocalSyncStore } from './SqliteLocalSyncStore';
 export { createSqliteLocalSyncStore } from './createSqliteLocalSyncStore';
-export { insertDocumentAttachments, replaceDocumentAttachments, writeMirrorBlock } from './documentRows';
+export {
+  hasLiveBookRow, insertDocumentAttachments, replaceDocumentAttachments, writeLiveDocumentRows, writeMirrorBlock,
+} from './documentRows';
 export type { MirrorBlockTimes } from './documentRows';

@@ -14,7 +14,7 @@ import {
   projectCompatibleProseState,
   queueCompatibleProseDeletion,
 } from './proseCompatibility';
-import { PREFERENCES_ENTITY_ID, SYNC_KINDS, type SyncEntity } from './syncEntity';
+import { PREFERENCES_ENTITY_ID, SYNC_KINDS, type SyncEntity, carriesEditorDraft } from './syncEntity';
 
 const corrupt = (message: string) => new SyncError('corrupt-remote-data', message);
 const isOptionalText = (value: unknown) => value === undefined || typeof value === 'string';
@@ -83,7 +83,7 @@ interface DocumentFields {
 function checkedDocument(entity: SyncEntity): { fields: DocumentFields; draft?: EditorV2Draft } {
   const payload = contentPayload(entity);
   let draft: EditorV2Draft | undefined;
-  if (entity.schemaVersion >= 2 || payload.editorV2 !== undefined) {
+  if (carriesEditorDraft(entity)) {
     const candidate = payload.editorV2;
     assertEditorV2Draft(candidate);
     if (!isDraftConsistent(candidate, entity, entity.deletedAt === undefined)) {

@@ -1,3 +1,5 @@
+import { isRecord } from '@/records/checks';
+
 /** The highest envelope schema version the local store accepts. */
 export const SYNC_SCHEMA_VERSION = 2;
 
@@ -78,6 +80,11 @@ export interface AttachmentBlob {
   readonly mimeType: string;
   readonly byteSize: number;
   readonly bytes: Uint8Array;
+}
+
+/** True when the envelope belongs to the prose editor: schema 2 or more, or a payload carrying a draft. */
+export function carriesEditorDraft(entity: SyncEntity): boolean {
+  return entity.schemaVersion >= 2 || (isRecord(entity.payload) && entity.payload.editorV2 !== undefined);
 }
 
 /** True when the envelope is a deletion. */
