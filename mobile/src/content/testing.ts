@@ -1,8 +1,8 @@
 // Fixtures for the content store's tests: a fresh database with a store, and rows the tests build on.
-import { afterEach, beforeEach } from 'vitest';
-import { type DatabaseHandle, createSingleWindowDatabase, prepareDatabase } from '@/database';
-import { type NodeConnection, openNodeConnection } from '@/database/nodeConnection';
+import type { DatabaseHandle } from '@/database';
+import type { NodeConnection } from '@/database/nodeConnection';
 import { sha256Hex } from '@/storage/randomness';
+import { openMemoryDatabase, useDatabaseFixture } from '@/testing/databaseFixture';
 import { SYNC_KINDS } from '@/sync/store';
 import type { ContentStoreContext } from './contentStoreContext';
 import { writeContentRecord } from './recordWrite';
@@ -25,9 +25,7 @@ export interface ContentFixture {
 
 /** Opens a prepared in-memory database and a content store of `REPLICA` and `DEVICE` over it. */
 export async function openContentFixture(): Promise<ContentFixture> {
-  const connection = openNodeConnection(':memory:');
-  await prepareDatabase(connection);
-  const database = createSingleWindowDatabase(connection);
+  const { connection, database } = await openMemoryDatabase();
   return {
     connection,
     database,
@@ -38,15 +36,7 @@ export async function openContentFixture(): Promise<ContentFixture> {
 
 /** Gives each test of the calling file a fresh fixture (closed afterwards); call the result inside a test. */
 export function useContentFixture(): () => ContentFixture {
-  let current: ContentFixture | undefined;
-  beforeEach(async () => {
-    current = await openContentFixture();
-  });
-  afterEach(() => current?.connection.close());
-  return () => {
-    if (current === undefined) throw new Error('The content fixture exists only inside a test');
-    return current;
-  };
+  return useDatabaseFixture(openContentFixture, 'content fixture');
 }
 
 /** Writes a live book row with its pending record, as a book save would. */

@@ -1,10 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { openMemoryDatabase } from '@/testing/databaseFixture';
 import type { DatabaseHandle } from './databaseHandle';
 import { LIBRARY_TABLES, migrateLocalLibraryReplica, resetLibrarySyncBaseline, resetLocalLibraryData } from './libraryMaintenance';
-import { openNodeConnection, type NodeConnection } from './nodeConnection';
-import { prepareDatabase } from './openDatabase';
+import type { NodeConnection } from './nodeConnection';
 import { libraryReplicaKey } from './replicaKey';
-import { createSingleWindowDatabase } from './singleWindowDatabase';
 
 const T = '2026-03-01T09:30:00.000Z';
 let connection: NodeConnection;
@@ -22,9 +21,7 @@ const records = (replica: string) => database.getAllAsync(
 );
 
 beforeEach(async () => {
-  connection = openNodeConnection(':memory:');
-  await prepareDatabase(connection);
-  database = createSingleWindowDatabase(connection);
+  ({ connection, database } = await openMemoryDatabase());
 });
 afterEach(() => connection.close());
 

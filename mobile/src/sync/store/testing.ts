@@ -1,9 +1,9 @@
 // Fixtures for the store's tests: a fresh database, envelopes of each kind and published drafts.
-import { afterEach, beforeEach } from 'vitest';
-import { type DatabaseHandle, createSingleWindowDatabase, prepareDatabase } from '@/database';
-import { type NodeConnection, openNodeConnection } from '@/database/nodeConnection';
+import type { DatabaseHandle } from '@/database';
+import type { NodeConnection } from '@/database/nodeConnection';
 import type { EditorV2Draft } from '@/editor/drafts';
 import type { DocumentRecord } from '@/records';
+import { openMemoryDatabase, useDatabaseFixture } from '@/testing/databaseFixture';
 import { SqliteLocalSyncStore } from './SqliteLocalSyncStore';
 import { SYNC_KINDS, type SyncEntity } from './syncEntity';
 import { hashJson } from './syncHashes';
@@ -26,23 +26,13 @@ export interface StoreFixture {
 
 /** Opens a prepared in-memory database and a store of `REPLICA` over it. */
 export async function openStoreFixture(): Promise<StoreFixture> {
-  const connection = openNodeConnection(':memory:');
-  await prepareDatabase(connection);
-  const database = createSingleWindowDatabase(connection);
+  const { connection, database } = await openMemoryDatabase();
   return { connection, database, store: new SqliteLocalSyncStore(database, REPLICA) };
 }
 
 /** Gives each test of the calling file a fresh store fixture (closed afterwards); call the result inside a test. */
 export function useStoreFixture(): () => StoreFixture {
-  let current: StoreFixture | undefined;
-  beforeEach(async () => {
-    current = await openStoreFixture();
-  });
-  afterEach(() => current?.connection.close());
-  return () => {
-    if (current === undefined) throw new Error('The store fixture exists only inside a test');
-    return current;
-  };
+  return useDatabaseFixture(openStoreFixture, 'store fixture');
 }
 
 /** An envelope of schema 1, revision 1, created and updated at T0, with the hash of its payload. */
