@@ -1,6 +1,7 @@
 import { SqliteContentStore } from '../../mobile/src/content/SqliteContentStore';
 import type { DatabaseHandle } from '../../mobile/src/database/databaseHandle';
 import { resetLocalLibraryData } from '../../mobile/src/database/libraryMaintenance';
+import { time } from './workload';
 
 /** Milliseconds per operation of the content workload, with the size of what it worked on. */
 export interface ContentTimings {
@@ -54,12 +55,6 @@ function largeBody(count: number): string {
     paragraphs.push(Array.from({ length: Math.min(80, count - written) }, next).join(' '));
   }
   return paragraphs.join('\n\n');
-}
-
-async function time(rounds: number, operation: (round: number) => Promise<unknown>): Promise<number> {
-  const started = performance.now();
-  for (let round = 0; round < rounds; round += 1) await operation(round);
-  return (performance.now() - started) / rounds;
 }
 
 // The library's rows go in directly, many to a transaction: only the measured operations go through the store.

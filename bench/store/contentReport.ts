@@ -1,24 +1,11 @@
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { openNodeConnection } from '../../mobile/src/database/nodeConnection';
-import { prepareDatabase } from '../../mobile/src/database/openDatabase';
-import { createSingleWindowDatabase } from '../../mobile/src/database/singleWindowDatabase';
 import { type ContentTimings, contentWorkload } from './content';
+import { withNativeDatabase } from './nativeDatabase';
 
 // The content store's figures: the same workload through the store over native SQLite in this process
 // is the baseline for the figures the owner-window runs brought back from Chromium and the shell.
 
-async function nativeContent(): Promise<ContentTimings> {
-  const directory = mkdtempSync(join(tmpdir(), 'tavrin-bench-content-'));
-  const connection = openNodeConnection(join(directory, 'tavrin.db'));
-  try {
-    await prepareDatabase(connection);
-    return await contentWorkload(createSingleWindowDatabase(connection));
-  } finally {
-    connection.close();
-    rmSync(directory, { recursive: true, force: true });
-  }
+function nativeContent(): Promise<ContentTimings> {
+  return withNativeDatabase('tavrin-bench-content-', contentWorkload);
 }
 
 const OPERATIONS: [keyof ContentTimings, string][] = [

@@ -3,10 +3,8 @@ import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { openNodeConnection } from '../../mobile/src/database/nodeConnection';
-import { prepareDatabase } from '../../mobile/src/database/openDatabase';
-import { createSingleWindowDatabase } from '../../mobile/src/database/singleWindowDatabase';
 import { reportContent } from './contentReport';
+import { withNativeDatabase } from './nativeDatabase';
 import { workload, type Timings } from './workload';
 
 // The store workload over a 50 MB database: native SQLite in this process is the baseline; the same
@@ -16,16 +14,8 @@ import { workload, type Timings } from './workload';
 const ROOT = process.env.TAVRIN_ROOT ?? process.cwd();
 const PAGE = 'http://127.0.0.1:4175/';
 
-async function native(): Promise<Timings> {
-  const directory = mkdtempSync(join(tmpdir(), 'tavrin-bench-'));
-  const connection = openNodeConnection(join(directory, 'tavrin.db'));
-  try {
-    await prepareDatabase(connection);
-    return await workload(createSingleWindowDatabase(connection), true);
-  } finally {
-    connection.close();
-    rmSync(directory, { recursive: true, force: true });
-  }
+function native(): Promise<Timings> {
+  return withNativeDatabase('tavrin-bench-', (database) => workload(database, true));
 }
 
 async function browser(): Promise<Record<string, Timings>> {

@@ -27,7 +27,8 @@ function body(seed: number): string {
   return text.slice(0, BODY_UNITS);
 }
 
-async function time(rounds: number, operation: (round: number) => Promise<unknown>): Promise<number> {
+/** Milliseconds per round of `operation`, averaged over `rounds` runs one after another. */
+export async function time(rounds: number, operation: (round: number) => Promise<unknown>): Promise<number> {
   const started = performance.now();
   for (let round = 0; round < rounds; round += 1) await operation(round);
   return (performance.now() - started) / rounds;
