@@ -1,5 +1,6 @@
 import { referencedMarkdownImageIds } from '@/editor/markdown/bodyBlocks';
 import { documentPreviewText } from '@/editor/markdown/plainText';
+import { sha256Hex } from '@/storage/randomness';
 import { type CardDocument, cardPhoto } from './cardDocument';
 import { CAST_MARKER, parseCast } from './cast';
 import { castEdges } from './castGraph';
@@ -54,11 +55,6 @@ const THUMBNAIL_MEMO_SIZE = 64;
 
 // Thumbnails by SHA-256 of the data URL, oldest first; shared by every caller in the process.
 const thumbnailMemo = new Map<string, Promise<string | undefined>>();
-
-async function sha256Hex(text: string): Promise<string> {
-  const digest = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text));
-  return Array.from(new Uint8Array(digest), (byte) => byte.toString(16).padStart(2, '0')).join('');
-}
 
 async function memoisedThumbnail(dataUrl: string, helpers: ListMetadataHelpers): Promise<string | undefined> {
   const key = await sha256Hex(dataUrl);
