@@ -68,11 +68,15 @@ export function serializeDiary(model: { readonly entries: readonly DiaryEntry[] 
   return `${DIARY_MARKER}\n${JSON.stringify({ version: 1, entries: normalizeEntries(model.entries) })}`;
 }
 
+/** Markdown of a diary: one "## date" section per entry. */
+export function diaryModelMarkdown(model: DiaryModel): string {
+  return model.entries.map((entry) => `## ${entry.date}\n${entry.text}`).join('\n\n');
+}
+
 /** Markdown of a diary body: one "## date" section per entry; other bodies are returned unchanged. */
 export function diaryMarkdown(body: string): string {
   const model = parseDiary(body);
-  if (!model) return body;
-  return model.entries.map((entry) => `## ${entry.date}\n${entry.text}`).join('\n\n');
+  return model ? diaryModelMarkdown(model) : body;
 }
 
 function requireDate(date: string): void {

@@ -4,7 +4,7 @@ import { sha256Hex } from '@/storage/randomness';
 import { type CardDocument, cardPhoto } from './cardDocument';
 import { CAST_MARKER, parseCast } from './cast';
 import { castEdges } from './castGraph';
-import { diaryMarkdown, parseDiary } from './diary';
+import { diaryModelMarkdown, parseDiary } from './diary';
 import { SCHEDULER_MARKER, schedulerPreview } from './scheduler';
 import { codePointCount, cutCodePoints, cutCodeUnits } from './text';
 import { TIMELINE_MARKER, parseTimeline, timelineStats } from './timeline';
@@ -96,10 +96,12 @@ function preview(text: string, helpers: ListMetadataHelpers): string {
   return cutCodePoints(helpers.documentPreviewText(text), PREVIEW_LIMIT);
 }
 
-async function structuredMetadata(
-  body: string,
-  helpers: ListMetadataHelpers,
-): Promise<Omit<DocumentListMetadata, 'representativeAttachmentId'> | undefined> {
+interface StructuredMetadata extends Omit<DocumentListMetadata, 'representativeAttachmentId'> {
+  // The Markdown the attached images are read from, when it is not the body itself.
+  imageText?: string;
+}
+
+async function structuredMetadata(body: string, helpers: ListMetadataHelpers): Promise<StructuredMetadata | undefined> {
   if (body.startsWith(SCHEDULER_MARKER)) {
     return { writingType: 'scheduler', previewText: preview(schedulerPreview(body), helpers) };
   }
@@ -123,6 +125,7 @@ async function structuredMetadata(
   }
   const diary = parseDiary(body);
   if (!diary) return undefined;
+  const markdown = diaryModelMarkdown(diary);
   return {
     writingType: 'diary',
     diarySummary: diary.entries.map((entry) => ({
@@ -130,7 +133,8 @@ async function structuredMetadata(
       preview: cutCodeUnits(entry.text, DIARY_PREVIEW_UNITS),
       count: codePointCount(entry.text),
     })),
-    previewText: preview(diaryMarkdown(body), helpers),
+    previewText: preview(markdown, helpers),
+    imageText: markdown,
   };
 }
 
@@ -139,9 +143,10 @@ export async function documentListMetadata(
   body: string,
   helpers: ListMetadataHelpers = defaultListMetadataHelpers,
 ): Promise<DocumentListMetadata> {
-  const structured = (await structuredMetadata(body, helpers)) ?? { previewText: preview(body, helpers) };
-  const markdown = structured.writingType === 'diary' ? diaryMarkdown(body) : body;
-  const attachmentId = helpers.referencedMarkdownImageIds(markdown)[0];
+  const structured: StructuredMetadata = (await structuredMetadata(body, helpers)) ?? {
+    previewText: preview(body, helpers),
+  };
+  const attachmentId = helpers.referencedMarkdownImageIds(structured.imageText ?? body)[0];
   // Keys in the order of the stored summary.
   const ordered: DocumentListMetadata = {
     ...(structured.writingType !== undefined ? { writingType: structured.writingType } : {}),
