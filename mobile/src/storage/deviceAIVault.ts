@@ -66,8 +66,7 @@ export const deviceAIVault = {
   },
 };
 
-/** Removes the vault item. */
+/** Removes the vault item (an empty write). */
 export async function eraseDeviceAIKeys(): Promise<void> {
-  requireVault();
-  await invoke(PERSONAL_AI_VAULT_COMMAND, { operation: 'remove', value: null });
+  await deviceAIVault.write([]);
 }
