@@ -43,8 +43,8 @@ export function parseVaultContent(raw: unknown): DeviceAIConnectionEntry[] {
 
 /** True only inside the shell on a Mac, where the vault lives in the Keychain. */
 export const isDesktopVault = (): boolean => isInsideMacShell();
-/** True only where `deviceAIVault` works (the same judgement as `isDesktopVault`). */
-export const supportsDeviceVault = (): boolean => isInsideMacShell();
+/** True only where `deviceAIVault` works: another name of `isDesktopVault`. */
+export const supportsDeviceVault = isDesktopVault;
 
 function requireVault(): void {
   if (!isInsideMacShell()) throw new Error(VAULT_UNAVAILABLE);
