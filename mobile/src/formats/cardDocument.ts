@@ -37,7 +37,8 @@ const PHOTO_LIMIT = 400_000;
 const PHOTO_URL = /^data:image\/(?:jpeg|png|webp);base64,[A-Za-z0-9+/=]+$/;
 const FIELD_LINE = /^[-*]\s*([^:\r\n]+):\s?(.*)$/;
 
-function markerLine(kind: CardKind): string {
+/** The first line of every body of the kind (after leading white space, trimmed). */
+export function markerLine<K extends CardKind>(kind: K): `<!--tavrin:${K}-->` {
   return `<!--tavrin:${kind}-->`;
 }
 

@@ -4,12 +4,13 @@ import {
   type CardDocument,
   cardPhoto,
   cardsMarkdown,
+  markerLine,
   parseCardDocument,
   serializeCardDocument,
 } from './cardDocument';
 
 /** First line of every cast body (after leading white space, trimmed). */
-export const CAST_MARKER = '<!--tavrin:cast-->';
+export const CAST_MARKER = markerLine('cast');
 
 /** Stored field labels of cast cards, whatever the interface language. */
 export const CAST_KEYS = {
@@ -30,7 +31,7 @@ export type CastKey = keyof typeof CAST_KEYS;
 export const CAST_FIELDS: readonly CastKey[] = ['role', 'age', 'intro', 'appearance', 'goal', 'secret', 'relations'];
 
 /** The metadata fields of a cast card. */
-export const CAST_HIDDEN: readonly CastKey[] = ['photo', 'position', 'styles', 'modified'];
+export const CAST_HIDDEN: readonly CastKey[] = Object.keys(CARD_METADATA) as (keyof typeof CARD_METADATA)[];
 
 /** Usual roles, in picker order. */
 export const CAST_ROLES = ['주인공', '주연', '조연', '빌런', '조력자', '엑스트라'] as const;

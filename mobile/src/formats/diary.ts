@@ -1,5 +1,6 @@
+import { isRecord } from '@/records/checks';
 import { addDays, isValidDate, weekday } from './dates';
-import { isJsonObject, tryParseJson } from './text';
+import { tryParseJson } from './text';
 
 /** The start of every diary body, followed directly by a line feed. */
 export const DIARY_MARKER = '<!--tavrin:diary-->';
@@ -47,12 +48,12 @@ function normalizeEntries(entries: readonly DiaryEntry[]): DiaryEntry[] {
 export function parseDiary(body: string): DiaryModel | undefined {
   if (!body.startsWith(`${DIARY_MARKER}\n`)) return undefined;
   const parsed = tryParseJson(body.slice(DIARY_MARKER.length + 1));
-  if (!parsed || !isJsonObject(parsed.value)) return undefined;
+  if (!parsed || !isRecord(parsed.value)) return undefined;
   const { version, entries } = parsed.value;
   if (version !== 1 || !Array.isArray(entries)) return undefined;
   const read: DiaryEntry[] = [];
   for (const item of entries as unknown[]) {
-    if (!isJsonObject(item) || typeof item.date !== 'string' || typeof item.text !== 'string') return undefined;
+    if (!isRecord(item) || typeof item.date !== 'string' || typeof item.text !== 'string') return undefined;
     read.push({ date: item.date, text: item.text });
   }
   try {
@@ -67,11 +68,15 @@ export function serializeDiary(model: { readonly entries: readonly DiaryEntry[] 
   return `${DIARY_MARKER}\n${JSON.stringify({ version: 1, entries: normalizeEntries(model.entries) })}`;
 }
 
+/** Markdown of a diary: one "## date" section per entry. */
+export function diaryModelMarkdown(model: DiaryModel): string {
+  return model.entries.map((entry) => `## ${entry.date}\n${entry.text}`).join('\n\n');
+}
+
 /** Markdown of a diary body: one "## date" section per entry; other bodies are returned unchanged. */
 export function diaryMarkdown(body: string): string {
   const model = parseDiary(body);
-  if (!model) return body;
-  return model.entries.map((entry) => `## ${entry.date}\n${entry.text}`).join('\n\n');
+  return model ? diaryModelMarkdown(model) : body;
 }
 
 function requireDate(date: string): void {

@@ -1,9 +1,10 @@
 import { referencedMarkdownImageIds } from '@/editor/markdown/bodyBlocks';
 import { documentPreviewText } from '@/editor/markdown/plainText';
+import { sha256Hex } from '@/storage/randomness';
 import { type CardDocument, cardPhoto } from './cardDocument';
 import { CAST_MARKER, parseCast } from './cast';
 import { castEdges } from './castGraph';
-import { diaryMarkdown, parseDiary } from './diary';
+import { diaryModelMarkdown, parseDiary } from './diary';
 import { SCHEDULER_MARKER, schedulerPreview } from './scheduler';
 import { codePointCount, cutCodePoints, cutCodeUnits } from './text';
 import { TIMELINE_MARKER, parseTimeline, timelineStats } from './timeline';
@@ -55,11 +56,6 @@ const THUMBNAIL_MEMO_SIZE = 64;
 // Thumbnails by SHA-256 of the data URL, oldest first; shared by every caller in the process.
 const thumbnailMemo = new Map<string, Promise<string | undefined>>();
 
-async function sha256Hex(text: string): Promise<string> {
-  const digest = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text));
-  return Array.from(new Uint8Array(digest), (byte) => byte.toString(16).padStart(2, '0')).join('');
-}
-
 async function memoisedThumbnail(dataUrl: string, helpers: ListMetadataHelpers): Promise<string | undefined> {
   const key = await sha256Hex(dataUrl);
   let pending = thumbnailMemo.get(key);
@@ -100,10 +96,12 @@ function preview(text: string, helpers: ListMetadataHelpers): string {
   return cutCodePoints(helpers.documentPreviewText(text), PREVIEW_LIMIT);
 }
 
-async function structuredMetadata(
-  body: string,
-  helpers: ListMetadataHelpers,
-): Promise<Omit<DocumentListMetadata, 'representativeAttachmentId'> | undefined> {
+interface StructuredMetadata extends Omit<DocumentListMetadata, 'representativeAttachmentId'> {
+  // The Markdown the attached images are read from, when it is not the body itself.
+  imageText?: string;
+}
+
+async function structuredMetadata(body: string, helpers: ListMetadataHelpers): Promise<StructuredMetadata | undefined> {
   if (body.startsWith(SCHEDULER_MARKER)) {
     return { writingType: 'scheduler', previewText: preview(schedulerPreview(body), helpers) };
   }
@@ -127,6 +125,7 @@ async function structuredMetadata(
   }
   const diary = parseDiary(body);
   if (!diary) return undefined;
+  const markdown = diaryModelMarkdown(diary);
   return {
     writingType: 'diary',
     diarySummary: diary.entries.map((entry) => ({
@@ -134,7 +133,8 @@ async function structuredMetadata(
       preview: cutCodeUnits(entry.text, DIARY_PREVIEW_UNITS),
       count: codePointCount(entry.text),
     })),
-    previewText: preview(diaryMarkdown(body), helpers),
+    previewText: preview(markdown, helpers),
+    imageText: markdown,
   };
 }
 
@@ -143,9 +143,10 @@ export async function documentListMetadata(
   body: string,
   helpers: ListMetadataHelpers = defaultListMetadataHelpers,
 ): Promise<DocumentListMetadata> {
-  const structured = (await structuredMetadata(body, helpers)) ?? { previewText: preview(body, helpers) };
-  const markdown = structured.writingType === 'diary' ? diaryMarkdown(body) : body;
-  const attachmentId = helpers.referencedMarkdownImageIds(markdown)[0];
+  const structured: StructuredMetadata = (await structuredMetadata(body, helpers)) ?? {
+    previewText: preview(body, helpers),
+  };
+  const attachmentId = helpers.referencedMarkdownImageIds(structured.imageText ?? body)[0];
   // Keys in the order of the stored summary.
   const ordered: DocumentListMetadata = {
     ...(structured.writingType !== undefined ? { writingType: structured.writingType } : {}),

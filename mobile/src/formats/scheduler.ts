@@ -1,5 +1,6 @@
+import { isRecord } from '@/records/checks';
 import { addDays, daysBetween, isValidDate } from './dates';
-import { commentSafeJson, isJsonObject, splitLines, tryParseJson } from './text';
+import { commentSafeJson, splitLines, tryParseJson } from './text';
 
 /** First line of every scheduler body, exactly. */
 export const SCHEDULER_MARKER = '<!-- tavrin:scheduler:v1 -->';
@@ -86,7 +87,7 @@ function readTask(line: string, date: string, usedIds: Set<string>): SchedulerTa
   const match = TASK_LINE.exec(line);
   if (!match) return undefined;
   const parsed = tryParseJson(match[3]);
-  if (!parsed || !isJsonObject(parsed.value)) return undefined;
+  if (!parsed || !isRecord(parsed.value)) return undefined;
   const { id, tag, due } = parsed.value;
   if (typeof id !== 'string' || !TASK_ID.test(id) || usedIds.has(id)) return undefined;
   if (tag !== undefined && typeof tag !== 'string') return undefined;

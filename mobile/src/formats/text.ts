@@ -57,11 +57,6 @@ export function tryParseJson(text: string): { value: unknown } | undefined {
   }
 }
 
-/** True for a plain JSON object (not null, not an array). */
-export function isJsonObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 /** A random text of base-36 characters from the platform's random source. */
 export function randomBase36(length: number): string {
   let out = '';

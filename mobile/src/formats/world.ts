@@ -3,6 +3,7 @@ import {
   type Card,
   type CardDocument,
   cardsMarkdown,
+  markerLine,
   parseCardDocument,
   photoBudgetUsed,
   serializeCardDocument,
@@ -12,7 +13,7 @@ import {
 import { randomBase36 } from './text';
 
 /** First line of every world body (after leading white space, trimmed). */
-export const WORLD_MARKER = '<!--tavrin:world-->';
+export const WORLD_MARKER = markerLine('world');
 
 /** Stored field labels of world cards. */
 export const WORLD_KEYS = {

@@ -1,4 +1,6 @@
 import { z } from 'zod';
+import { isInsideShell } from '@/shell/internals';
+import { invoke } from '@/shell/invoke';
 
 /** What `biometric_availability` answers: whether a Touch ID prompt can be offered, and why not. */
 export interface BiometricAvailability {
@@ -51,22 +53,8 @@ const authenticationSchema = z.object({
   reason: z.string().nullable(),
 });
 
-// seam: the shell client of mobile/src/shell (its `invoke` and `isInsideShell`) replaces these two
-// helpers once it is in main; until then they speak to the object the shell injects, as it does.
-interface ShellInvoker {
-  invoke(name: string, args: object): Promise<unknown>;
-}
-
-function shellInvoker(): ShellInvoker | null {
-  const value: unknown = (globalThis as Record<string, unknown>).__TAVRIN_INTERNALS__;
-  if (typeof value !== 'object' || value === null) return null;
-  return typeof (value as Record<string, unknown>).invoke === 'function' ? (value as ShellInvoker) : null;
-}
-
-async function call<T>(name: string, args: object, schema: z.ZodType<T>): Promise<T> {
-  const shell = shellInvoker();
-  if (!shell) throw new Error('Desktop shell unavailable');
-  const answer = schema.safeParse(await shell.invoke(name, args));
+async function call<T>(name: string, args: Record<string, unknown>, schema: z.ZodType<T>): Promise<T> {
+  const answer = schema.safeParse(await invoke(name, args));
   if (!answer.success) throw new Error(`Unexpected answer from ${name}`);
   return answer.data;
 }
@@ -75,14 +63,14 @@ async function call<T>(name: string, args: object, schema: z.ZodType<T>): Promis
 export const biometricAuthenticator = {
   /** Whether a Touch ID prompt can be offered; outside the shell "unsupported-platform". */
   async getAvailability(): Promise<BiometricAvailability> {
-    if (!shellInvoker()) return { available: false, kinds: [], reason: 'unsupported-platform' };
+    if (!isInsideShell()) return { available: false, kinds: [], reason: 'unsupported-platform' };
     return call('biometric_availability', {}, availabilitySchema);
   },
 
   /** Shows the Touch ID prompt with `message` and a cancel button titled `cancelLabel`; outside the
    * shell "not-available". A failed command call rejects with the shell's error text. */
   async authenticate(message: string, cancelLabel: string): Promise<BiometricAuthenticationResult> {
-    if (!shellInvoker()) return { success: false, reason: 'not-available' };
+    if (!isInsideShell()) return { success: false, reason: 'not-available' };
     return call('authenticate_biometric', { localizedReason: message, cancelLabel }, authenticationSchema);
   },
 };

@@ -43,8 +43,8 @@ export function parseVaultContent(raw: unknown): DeviceAIConnectionEntry[] {
 
 /** True only inside the shell on a Mac, where the vault lives in the Keychain. */
 export const isDesktopVault = (): boolean => isInsideMacShell();
-/** True only where `deviceAIVault` works (the same judgement as `isDesktopVault`). */
-export const supportsDeviceVault = (): boolean => isInsideMacShell();
+/** True only where `deviceAIVault` works: another name of `isDesktopVault`. */
+export const supportsDeviceVault = isDesktopVault;
 
 function requireVault(): void {
   if (!isInsideMacShell()) throw new Error(VAULT_UNAVAILABLE);
@@ -66,8 +66,7 @@ export const deviceAIVault = {
   },
 };
 
-/** Removes the vault item. */
+/** Removes the vault item (an empty write). */
 export async function eraseDeviceAIKeys(): Promise<void> {
-  requireVault();
-  await invoke(PERSONAL_AI_VAULT_COMMAND, { operation: 'remove', value: null });
+  await deviceAIVault.write([]);
 }

@@ -33,12 +33,12 @@ interface DefinitionSpan {
   text: string;
 }
 
-// Definitions found on the code-masked text; `end` stops before the line feed after the definition.
-function definitionSpans(text: string): DefinitionSpan[] {
+// Definitions found on the code-masked text (`masked`, when the caller has it already); `end` stops
+// before the line feed after the definition.
+function definitionSpans(text: string, masked?: string): DefinitionSpan[] {
   if (!text.includes('[^')) return [];
-  const masked = maskCode(text);
   const spans: DefinitionSpan[] = [];
-  const lines = masked.split('\n');
+  const lines = (masked ?? maskCode(text)).split('\n');
   let offset = 0;
   for (let i = 0; i < lines.length; i++) {
     const match = definitionLine.exec(lines[i]);
@@ -78,7 +78,7 @@ export function splitAnnotations(text: string): { body: string; definitions: Ann
 /** References "[^id]" outside code and outside definitions, in order. */
 export function annotationReferences(text: string): AnnotationReference[] {
   const masked = maskCode(text);
-  const spans = definitionSpans(text);
+  const spans = definitionSpans(text, masked);
   const references: AnnotationReference[] = [];
   for (const match of masked.matchAll(referencePattern)) {
     const start = match.index;

@@ -1,4 +1,5 @@
 import { isValidDate } from '@/formats/dates';
+import { isRecord } from '@/records/checks';
 import { type DiaryModel, parseDiary, serializeDiary } from '@/formats/diary';
 import { type SchedulerModel, emptyScheduler, parseScheduler, serializeScheduler } from '@/formats/scheduler';
 import type { ProseRichDay, ProseTemplate, ProseTemplateKind, ProseTemplates } from '@/editor/prose/templates';
@@ -15,39 +16,35 @@ export interface ManuscriptTemplate extends ProseTemplate {
 
 const kinds: readonly string[] = ['manuscript', 'diary', 'scheduler'];
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 function invalid(): never {
   throw new Error('INVALID_PROSE_TEMPLATE');
 }
 
 function assertDiary(diary: unknown): void {
-  if (!isObject(diary) || diary.version !== 1 || !Array.isArray(diary.entries)) invalid();
+  if (!isRecord(diary) || diary.version !== 1 || !Array.isArray(diary.entries)) invalid();
   const entries = diary.entries as unknown[];
-  if (!entries.every((entry) => isObject(entry) && typeof entry.date === 'string' && typeof entry.text === 'string')) invalid();
+  if (!entries.every((entry) => isRecord(entry) && typeof entry.date === 'string' && typeof entry.text === 'string')) invalid();
   // An invalid or repeated date fails here with the diary format's own error.
   const written = serializeDiary({ entries: entries as DiaryModel['entries'] });
   if (!parseDiary(written)) invalid();
 }
 
 function assertScheduler(scheduler: unknown): void {
-  if (!isObject(scheduler)) invalid();
+  if (!isRecord(scheduler)) invalid();
   const { dates, tasks, extra } = scheduler;
   if (!Array.isArray(dates) || !Array.isArray(tasks) || !Array.isArray(extra)) invalid();
   if (!dates.every(isValidDate) || !extra.every((line) => typeof line === 'string')) invalid();
   const taskOk = (task: unknown) =>
-    isObject(task) && isValidDate(task.date) && typeof task.text === 'string' && typeof task.done === 'boolean';
+    isRecord(task) && isValidDate(task.date) && typeof task.text === 'string' && typeof task.done === 'boolean';
   if (!tasks.every(taskOk)) invalid();
   const read = parseScheduler(serializeScheduler(scheduler as unknown as SchedulerModel));
   if (!read || read.tasks.length !== tasks.length) invalid();
 }
 
 function assertDiaryRich(rich: unknown): void {
-  if (!isObject(rich)) invalid();
+  if (!isRecord(rich)) invalid();
   for (const [date, day] of Object.entries(rich)) {
-    if (!isValidDate(date) || !isObject(day) || !Array.isArray(day.content) || !isObject(day.annotations)) invalid();
+    if (!isValidDate(date) || !isRecord(day) || !Array.isArray(day.content) || !isRecord(day.annotations)) invalid();
     if (!Object.values(day.annotations).every((text) => typeof text === 'string')) invalid();
   }
 }
@@ -55,7 +52,7 @@ function assertDiaryRich(rich: unknown): void {
 /** Nothing for null; throws "INVALID_PROSE_TEMPLATE" for a record breaking a rule (a bad diary date: the diary's error). */
 export function assertProseTemplate(template: unknown): asserts template is ManuscriptTemplate | null {
   if (template === null) return;
-  if (!isObject(template) || template.version !== 1 || typeof template.kind !== 'string' || !kinds.includes(template.kind)) {
+  if (!isRecord(template) || template.version !== 1 || typeof template.kind !== 'string' || !kinds.includes(template.kind)) {
     invalid();
   }
   if (!isValidDate(template.date)) invalid();

@@ -11,6 +11,7 @@ import { Mapping } from 'prosemirror-transform';
 import { closeHistory, history as historyPlugin, redo, undo } from 'prosemirror-history';
 import { baseKeymap } from 'prosemirror-commands';
 import { tableEditing } from 'prosemirror-tables';
+import { isCount } from '@/records/checks';
 import { proseAutoLink } from './autoLink';
 import { blockIdentityPlugin } from './blockIdentity';
 import { moveBlockTransaction, moveBlocksTransaction } from './blockMoves';
@@ -104,10 +105,6 @@ function sameIdentity(a: SurfaceIdentity, b: SurfaceIdentity): boolean {
 
 function rangeText(state: EditorState): string {
   return state.doc.textBetween(state.selection.from, state.selection.to, '\n');
-}
-
-function wholeNumber(value: unknown): value is number {
-  return typeof value === 'number' && Number.isSafeInteger(value) && value >= 0;
 }
 
 // Text of `text` as paragraphs opened one level, so lines split paragraphs; the new blocks get fresh ids.
@@ -345,7 +342,7 @@ export class ProseEngine {
   // Maps a bookmark to the current document, or null when the log no longer covers its revision.
   private resolve(bookmark: ProseBookmark): Selection | null {
     const current = this.lifetime.currentRevision;
-    if (!wholeNumber(bookmark.revision) || bookmark.revision > current) return null;
+    if (!isCount(bookmark.revision) || bookmark.revision > current) return null;
     let selection = bookmark.selection;
     if (bookmark.revision < current) {
       if (this.maps.length === 0 || bookmark.revision < this.maps[0].revision - 1) return null;
@@ -366,7 +363,7 @@ export class ProseEngine {
   /** Sets a text selection; rejected unless both ends lie within the document. */
   select(from: number, to: number = from): CommandResult {
     const size = this.current.doc.content.size;
-    if (!wholeNumber(from) || !wholeNumber(to) || from > size || to > size) return 'rejected';
+    if (!isCount(from) || !isCount(to) || from > size || to > size) return 'rejected';
     return this.command(
       undefined,
       (state) => state.tr.setSelection(TextSelection.between(state.doc.resolve(from), state.doc.resolve(to))),

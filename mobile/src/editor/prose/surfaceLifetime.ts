@@ -1,3 +1,5 @@
+import { isCount } from '@/records/checks';
+
 /** Which editor surface of which document, in which editing session. */
 export interface SurfaceIdentity {
   documentId: string;
@@ -16,10 +18,6 @@ export type CommandResult = 'applied' | 'deferred' | 'rejected';
 
 /** Most operations that may wait behind an open composition. */
 export const pendingLimit = 64;
-
-function wholeNumber(value: unknown): value is number {
-  return typeof value === 'number' && Number.isSafeInteger(value) && value >= 0;
-}
 
 /** Keeps a surface's identity, revisions and the operations waiting for an input composition to end. */
 export class SurfaceLifetime {
@@ -73,9 +71,9 @@ export class SurfaceLifetime {
       command.documentId === this.identity.documentId &&
       command.surfaceId === this.identity.surfaceId &&
       command.sessionEpoch === this.identity.sessionEpoch &&
-      wholeNumber(command.commandId) &&
+      isCount(command.commandId) &&
       command.commandId > this.consumed &&
-      wholeNumber(command.baseRevision) &&
+      isCount(command.baseRevision) &&
       command.baseRevision <= this.revision
     );
   }
@@ -112,7 +110,7 @@ export class SurfaceLifetime {
 
   /** Records a saved revision; false when closed or the revision is not one this lifetime has reached. */
   acknowledge(revision: number): boolean {
-    if (this.closed || !wholeNumber(revision) || revision > this.revision) return false;
+    if (this.closed || !isCount(revision) || revision > this.revision) return false;
     this.acknowledged = Math.max(this.acknowledged, revision);
     return true;
   }
