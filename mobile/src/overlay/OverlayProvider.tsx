@@ -6,7 +6,7 @@ import { Button } from '@/kit/Button';
 import { setConsentDialogPresenter } from '@/monitoring/analytics/AnalyticsMonitor';
 import { ModalView } from './ModalView';
 import {
-  OverlayActionsContext, OverlayBackHandlerContext, OverlayHostedContext, OverlayStateContext,
+  OverlayActionsContext, OverlayBackHandlerContext, OverlayStateContext,
   type BackHandlerRegistrar, type OverlayActions, type OverlayApi,
 } from './OverlayContext';
 import { overlayQueue } from './overlayQueue';
@@ -203,28 +203,26 @@ function OverlayEntryView({ entry, front, registrar }: { entry: OverlayEntry; fr
       inert={front ? undefined : true}
       style={{ display: front ? undefined : 'none' }}
     >
-      <OverlayHostedContext.Provider value>
-        <CoachmarkLayerContext.Provider value={layer}>
-          <OverlayBackHandlerContext.Provider value={front ? registrar : null}>
-            {entry.kind === 'bottom-sheet' ? (
-              <SheetView {...common} wide={entry.wide} translucent={entry.translucent} onExited={onExited}>{body}</SheetView>
-            ) : (
-              <ModalView
-                {...common}
-                icon={entry.icon ?? (danger ? 'delete' : 'info')}
-                destructive={entry.destructive ?? danger}
-                compact={entry.compact ?? entry.content == null}
-                wide={entry.wide ?? false}
-                fullScreen={entry.fullScreen ?? false}
-                opaque={entry.opaque}
-              >
-                {entry.content != null || entry.actions?.length ? body : null}
-              </ModalView>
-            )}
-          </OverlayBackHandlerContext.Provider>
-          {coachmarks ? coachmarks.viewport(layer, active) : null}
-        </CoachmarkLayerContext.Provider>
-      </OverlayHostedContext.Provider>
+      <CoachmarkLayerContext.Provider value={layer}>
+        <OverlayBackHandlerContext.Provider value={front ? registrar : null}>
+          {entry.kind === 'bottom-sheet' ? (
+            <SheetView {...common} wide={entry.wide} translucent={entry.translucent} onExited={onExited}>{body}</SheetView>
+          ) : (
+            <ModalView
+              {...common}
+              icon={entry.icon ?? (danger ? 'delete' : 'info')}
+              destructive={entry.destructive ?? danger}
+              compact={entry.compact ?? entry.content == null}
+              wide={entry.wide ?? false}
+              fullScreen={entry.fullScreen ?? false}
+              opaque={entry.opaque}
+            >
+              {entry.content != null || entry.actions?.length ? body : null}
+            </ModalView>
+          )}
+        </OverlayBackHandlerContext.Provider>
+        {coachmarks ? coachmarks.viewport(layer, active) : null}
+      </CoachmarkLayerContext.Provider>
     </div>
   );
 }
