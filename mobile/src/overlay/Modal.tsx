@@ -3,7 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { useWindowWidth } from '@/kit/viewportSpacing';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { ModalView } from './ModalView';
-import { OverlayActionsContext } from './OverlayContext';
+import { OverlayActionsContext, useOverlayActions } from './OverlayContext';
 import type { OverlayRequest } from './overlayRequest';
 import { DESKTOP_SIZE } from './responsive';
 import { SheetView } from './SheetView';
@@ -11,8 +11,7 @@ import { useOverlayDraft } from './useOverlayDraft';
 
 /** Shows its request in the overlay queue while mounted, and updates the entry when the request changes. */
 export function OverlayPortal({ request }: { request: OverlayRequest }) {
-  const actions = useContext(OverlayActionsContext);
-  if (!actions) throw new Error('useOverlayActions must be used inside OverlayProvider');
+  const actions = useOverlayActions();
   const id = useRef<number | null>(null);
   const first = useRef(request);
   useLayoutEffect(() => {
