@@ -63,8 +63,7 @@ function StandaloneModal(props: ModalProps & { closeLabel: string }) {
   const close = useRef(() => {});
   close.current = () => {
     if (!dismissible) return;
-    if (draft.confirming) draft.keep();
-    else draft.requestClose(props.onClose);
+    draft.dismiss(props.onClose);
   };
   useEffect(() => {
     if (!visible) return undefined;

@@ -43,8 +43,7 @@ export function ModalView({
 
   const closeRequest = () => {
     if (!dismissible) return;
-    if (confirming) draft.keep();
-    else draft.requestClose(onClose);
+    draft.dismiss(onClose);
   };
   useOverlayBackHandler(hosted && visible, closeRequest);
   if (!visible) return null;

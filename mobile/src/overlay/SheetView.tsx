@@ -83,8 +83,7 @@ function NarrowSheet({
   const closeRequest = () => {
     if (!dismissible || !visible) return;
     setDrag(0);
-    if (draft.confirming) draft.keep();
-    else draft.requestClose(onClose);
+    draft.dismiss(onClose);
   };
   useOverlayBackHandler(hosted && visible, closeRequest);
 
