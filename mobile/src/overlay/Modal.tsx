@@ -1,4 +1,4 @@
-import { useContext, useEffect, useLayoutEffect, useRef, type CSSProperties, type ReactNode } from 'react';
+import { useCallback, useContext, useLayoutEffect, useRef, type CSSProperties, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useWindowWidth } from '@/kit/viewportSpacing';
 import { useThemeColors } from '@/kit/useThemeColors';
@@ -7,6 +7,7 @@ import { OverlayActionsContext, useOverlayActions } from './OverlayContext';
 import type { OverlayRequest } from './overlayRequest';
 import { DESKTOP_SIZE } from './responsive';
 import { SheetView } from './SheetView';
+import { useEscapeKey } from './useEscapeKey';
 import { useOverlayDraft } from './useOverlayDraft';
 
 /** Shows its request in the overlay queue while mounted, and updates the entry when the request changes. */
@@ -65,17 +66,8 @@ function StandaloneModal(props: ModalProps & { closeLabel: string }) {
     if (!dismissible) return;
     draft.dismiss(props.onClose);
   };
-  useEffect(() => {
-    if (!visible) return undefined;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopPropagation();
-      close.current();
-    };
-    document.addEventListener('keydown', onKey, true);
-    return () => document.removeEventListener('keydown', onKey, true);
-  }, [visible]);
+  const onEscape = useCallback(() => close.current(), []);
+  useEscapeKey(visible, onEscape);
   if (!visible) return null;
   return (
     <div className="overlay-layer">

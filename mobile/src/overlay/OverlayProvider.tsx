@@ -12,6 +12,7 @@ import {
 import { overlayQueue } from './overlayQueue';
 import type { OverlayEntry, OverlayRequest } from './overlayRequest';
 import { SheetView } from './SheetView';
+import { useEscapeKey } from './useEscapeKey';
 import { useOverlayDraft } from './useOverlayDraft';
 
 interface LayerControls {
@@ -106,18 +107,8 @@ function OverlayLayer() {
     else dismissFront();
   }, [front, coachmarks, dismissFront]);
 
-  // Escape belongs to the front overlay: caught before the page's own handlers see it.
-  useEffect(() => {
-    if (!front || front.closing) return undefined;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopPropagation();
-      closeHost();
-    };
-    document.addEventListener('keydown', onKey, true);
-    return () => document.removeEventListener('keydown', onKey, true);
-  }, [front, closeHost]);
+  // Escape belongs to the front overlay.
+  useEscapeKey(front !== undefined && !front.closing, closeHost);
 
   const empty = queue.length === 0;
   useEffect(() => {
