@@ -23,18 +23,21 @@ async function installHooks(page: Page, hooks: Record<string, unknown> = {}): Pr
   }, hooks);
 }
 
-// Stores an onboarded device with its identity before the page's own scripts run (first load of the test only).
-async function onboardedDevice(page: Page, extra: Record<string, string> = {}): Promise<void> {
+// Stores these entries before the page's own scripts run, on the first load of the test only.
+async function seedOnce(page: Page, entries: Record<string, string>): Promise<void> {
   await page.addInitScript(({ entries }) => {
     if (sessionStorage.getItem('seeded')) return;
     sessionStorage.setItem('seeded', '1');
     for (const [key, value] of entries) localStorage.setItem(key, value);
-  }, {
-    entries: Object.entries({
-      [pref('identity.current')]: JSON.stringify(IDENTITY),
-      [pref('library.onboarding-complete')]: 'true',
-      ...extra,
-    }),
+  }, { entries: Object.entries(entries) });
+}
+
+// Stores an onboarded device with its identity (first load of the test only).
+async function onboardedDevice(page: Page, extra: Record<string, string> = {}): Promise<void> {
+  await seedOnce(page, {
+    [pref('identity.current')]: JSON.stringify(IDENTITY),
+    [pref('library.onboarding-complete')]: 'true',
+    ...extra,
   });
 }
 
@@ -81,11 +84,7 @@ test('a malformed writing session opens the library and stays stored', async ({ 
   const malformed = JSON.stringify(session('doc-1', { ratio: 0.81 }));
   // Onboarding unfinished: the library's gate then turns the device away before the navigation shell, which would
   // forget the record on any page outside the editor, is shown.
-  await page.addInitScript(({ entries }) => {
-    if (sessionStorage.getItem('seeded')) return;
-    sessionStorage.setItem('seeded', '1');
-    for (const [k, v] of entries) localStorage.setItem(k, v);
-  }, { entries: [[pref('identity.current'), JSON.stringify(IDENTITY)], [key, malformed]] });
+  await seedOnce(page, { [pref('identity.current')]: JSON.stringify(IDENTITY), [key]: malformed });
   const seen: string[] = [];
   page.on('framenavigated', (frame) => { if (frame === page.mainFrame()) seen.push(new URL(frame.url()).pathname); });
   await page.goto(`${APP}/`);

@@ -5,6 +5,7 @@ import { theme } from '@/theme/colors';
 import { AppText } from '@/kit/AppText';
 import { Button } from '@/kit/Button';
 import { useThemeColors } from '@/kit/useThemeColors';
+import { useWindowHeight, useWindowWidth } from '@/kit/viewportSpacing';
 import { useOptionalLifecycle } from '@/overlay/Lifecycle';
 import { OverlayStateContext } from '@/overlay/OverlayContext';
 import { coachmarkTextKeys } from './coachmarkDefinitions';
@@ -29,19 +30,14 @@ function useTextFocused(): boolean {
   return useSyncExternalStore(subscribeFocus, () => isTextEntry(document.activeElement), () => false);
 }
 
-function subscribeSize(listener: () => void): () => void {
-  window.addEventListener('resize', listener);
-  return () => window.removeEventListener('resize', listener);
-}
-const sizeKey = () => `${window.innerWidth}x${window.innerHeight}`;
-
 /** Draws the guide of one layer: the dimmed screen with a spotlight, the card and its buttons. */
 export function CoachmarkViewport({ layer = 'screen', enabled = true }: { layer?: string; enabled?: boolean }) {
   const context = useContext(CoachmarkContext);
   const overlayActive = useContext(OverlayStateContext)?.active ?? false;
   const { isForeground } = useOptionalLifecycle();
   const textFocused = useTextFocused();
-  const size = useSyncExternalStore(subscribeSize, sizeKey, () => '0x0');
+  const windowWidth = useWindowWidth();
+  const windowHeight = useWindowHeight();
   const { t } = useTranslation();
   const colors = useThemeColors();
   const [rect, setRect] = useState<CoachmarkRect | null>(null);
@@ -78,7 +74,7 @@ export function CoachmarkViewport({ layer = 'screen', enabled = true }: { layer?
       clearTimeout(timer);
       if (interval) clearInterval(interval);
     };
-  }, [canShow, step, size]);
+  }, [canShow, step, windowWidth, windowHeight]);
 
   useEffect(() => {
     if (!context) return undefined;

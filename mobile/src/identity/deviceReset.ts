@@ -1,3 +1,5 @@
+import { FONT_CACHE_DATABASE } from '@/theme/fontCache';
+
 /** What a device reset touches beyond the identity's own stores. */
 export interface DeviceResetEnvironment {
   setDeviceResetPending(pending: boolean): Promise<void>;
@@ -30,7 +32,7 @@ export interface DeviceReset {
 }
 
 /** IndexedDB databases of cached files, deleted in this order. */
-const FILE_CACHE_DATABASES = ['tavrin-fonts', 'tavrin-resource-files'] as const;
+const FILE_CACHE_DATABASES = [FONT_CACHE_DATABASE, 'tavrin-resource-files'] as const;
 
 function deleteDatabase(factory: IDBFactory, name: string): Promise<void> {
   return new Promise((resolve, reject) => {

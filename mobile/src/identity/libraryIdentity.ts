@@ -1,3 +1,5 @@
+import { isRecord } from '@/records/checks';
+
 /**
  * The identity a device belongs to, stored exactly as the backend returns it. Fields beyond the
  * named ones are kept unchanged.
@@ -34,9 +36,6 @@ export interface StoredSession extends SessionFields {
 export interface SessionResponse {
   data: { identity: LibraryIdentity; session: SessionFields };
 }
-
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
 
 /** How long before its expiry a session stops being used, in milliseconds. */
 export const SESSION_USABLE_MARGIN_MS = 60_000;

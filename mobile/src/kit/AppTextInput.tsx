@@ -3,7 +3,7 @@ import { KeyboardInputContext } from '@/overlay/KeyboardAwareScrollView';
 import { OverlayDraftContext } from '@/overlay/useOverlayDraft';
 import { InputColorContext, UIFontContext } from '@/theme/ThemeContext';
 import { EditScopeContext } from './EditScopeProvider';
-import { fontStack } from './textFont';
+import { fontStack, textFace } from './textFont';
 
 /** Props of `AppTextInput`. */
 export interface AppTextInputProps extends Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'style'> {
@@ -45,13 +45,12 @@ export const AppTextInput = forwardRef<HTMLInputElement, AppTextInputProps>(func
 
   useEffect(() => scope?.register(key, { focus: () => element.current?.focus() }), [scope, key]);
 
-  const alias = fontRole === 'heading' ? typography.headingFontFamily : typography.fontFamily;
-  const family = fontRole === 'code' ? 'ui-monospace, monospace' : alias ? fontStack(alias) : undefined;
-  const synthesise = fontRole === 'heading' && (!typography.headingFontFamily || typography.headingFontFamily === typography.fontFamily);
+  const face = textFace(fontRole === 'heading', typography);
+  const family = fontRole === 'code' ? 'ui-monospace, monospace' : face.family ? fontStack(face.family) : undefined;
   const resolved: CSSProperties = {
     ...style,
     fontFamily: family,
-    fontWeight: synthesise ? 'bold' : 'normal',
+    fontWeight: face.fontWeight,
     caretColor: color,
     ['--input-selection' as string]: SIX_DIGIT_HEX.test(color) ? `${color}40` : color,
   };

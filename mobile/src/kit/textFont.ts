@@ -6,6 +6,16 @@ export function fontStack(alias: string): string {
   return `"${alias}", ${alias === 'RIDIBatang' ? 'serif' : 'system-ui, sans-serif'}`;
 }
 
+/**
+ * The family alias and weight of a text: headings take the heading family, in synthesised bold when it
+ * is missing or is the body family itself.
+ */
+export function textFace(heading: boolean, typography: DocumentTypography): { family: string | undefined; fontWeight: 'bold' | 'normal' } {
+  const headingFamily = typography.headingFontFamily;
+  const synthesise = heading && (!headingFamily || headingFamily === typography.fontFamily);
+  return { family: heading ? headingFamily : typography.fontFamily, fontWeight: synthesise ? 'bold' : 'normal' };
+}
+
 /** How a text picks its font: as document text, as a heading, or left to its own style. */
 export type FontRole = 'document' | 'heading' | 'inherit';
 
@@ -57,11 +67,8 @@ export function resolveTextFont(
   const document = fontRole === 'document' || (fontRole === undefined && inherited.document);
   if (fontRole === 'inherit') return { document, heading: inherited.heading, className: className ?? '', style: style ?? {} };
   const heading = fontRole === 'heading' || (document && uiFontHeading(className, style, inherited.heading));
-  const body = typography.fontFamily;
-  const headingFamily = typography.headingFontFamily;
-  const family = heading ? headingFamily : body;
-  const synthesise = heading && (!headingFamily || headingFamily === body);
-  const resolved: CSSProperties = { ...style, fontWeight: synthesise ? 'bold' : 'normal' };
+  const { family, fontWeight } = textFace(heading, typography);
+  const resolved: CSSProperties = { ...style, fontWeight };
   if (family) resolved.fontFamily = fontStack(family);
   else delete resolved.fontFamily;
   if (!document) {

@@ -1,18 +1,18 @@
-import { useContext, useEffect, useLayoutEffect, useRef, type CSSProperties, type ReactNode } from 'react';
+import { useCallback, useContext, useLayoutEffect, useRef, type CSSProperties, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useWindowWidth } from '@/kit/viewportSpacing';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { ModalView } from './ModalView';
-import { OverlayActionsContext } from './OverlayContext';
+import { OverlayActionsContext, useOverlayActions } from './OverlayContext';
 import type { OverlayRequest } from './overlayRequest';
 import { DESKTOP_SIZE } from './responsive';
 import { SheetView } from './SheetView';
+import { useEscapeKey } from './useEscapeKey';
 import { useOverlayDraft } from './useOverlayDraft';
 
 /** Shows its request in the overlay queue while mounted, and updates the entry when the request changes. */
 export function OverlayPortal({ request }: { request: OverlayRequest }) {
-  const actions = useContext(OverlayActionsContext);
-  if (!actions) throw new Error('useOverlayActions must be used inside OverlayProvider');
+  const actions = useOverlayActions();
   const id = useRef<number | null>(null);
   const first = useRef(request);
   useLayoutEffect(() => {
@@ -64,20 +64,10 @@ function StandaloneModal(props: ModalProps & { closeLabel: string }) {
   const close = useRef(() => {});
   close.current = () => {
     if (!dismissible) return;
-    if (draft.confirming) draft.keep();
-    else draft.requestClose(props.onClose);
+    draft.dismiss(props.onClose);
   };
-  useEffect(() => {
-    if (!visible) return undefined;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopPropagation();
-      close.current();
-    };
-    document.addEventListener('keydown', onKey, true);
-    return () => document.removeEventListener('keydown', onKey, true);
-  }, [visible]);
+  const onEscape = useCallback(() => close.current(), []);
+  useEscapeKey(visible, onEscape);
   if (!visible) return null;
   return (
     <div className="overlay-layer">

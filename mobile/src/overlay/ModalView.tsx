@@ -8,6 +8,7 @@ import { DialogHeader, DiscardDraftPrompt } from './DialogHeader';
 import { KeyboardAwareScrollView } from './KeyboardAwareScrollView';
 import { DialogStyleContext, useOverlayBackHandler } from './OverlayContext';
 import type { OverlayRequest } from './overlayRequest';
+import { DESKTOP_SIZE } from './responsive';
 import { OverlayDraftContext, type OverlayDraft } from './useOverlayDraft';
 
 /** What a dialog shows, hosted in the overlay layer or standing alone. */
@@ -43,8 +44,7 @@ export function ModalView({
 
   const closeRequest = () => {
     if (!dismissible) return;
-    if (confirming) draft.keep();
-    else draft.requestClose(onClose);
+    draft.dismiss(onClose);
   };
   useOverlayBackHandler(hosted && visible, closeRequest);
   if (!visible) return null;
@@ -75,7 +75,7 @@ export function ModalView({
   }
 
   const narrow = compact || confirming;
-  const large = windowWidth >= 1024;
+  const large = windowWidth >= DESKTOP_SIZE;
   let background = panel;
   let shadow: string | undefined;
   if (!opaque && scheme === 'light') {

@@ -62,6 +62,3 @@ export function useOverlayBackHandler(enabled: boolean, handler: () => void): vo
 
 /** True inside dialog bodies: buttons there default to the pill shape. */
 export const DialogStyleContext = createContext(false);
-
-/** True inside an entry drawn by the overlay layer. */
-export const OverlayHostedContext = createContext(false);

@@ -1,29 +1,18 @@
 // @vitest-environment happy-dom
 import { act, useState } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { baseI18nInitialization, i18n } from '@/i18n/i18n';
 import { TextField } from '@/kit/TextField';
+import { useTestRoot } from '@/testing/reactRoot';
 import { Modal } from './Modal';
 import { useOverlay, type OverlayApi } from './OverlayContext';
 import { OverlayProvider } from './OverlayProvider';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let host: HTMLDivElement;
-let root: Root;
+const view = useTestRoot();
 
 beforeAll(async () => {
   await baseI18nInitialization;
   await i18n.changeLanguage('en');
-});
-beforeEach(() => {
-  host = document.body.appendChild(document.createElement('div'));
-  root = createRoot(host);
-});
-afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
 });
 
 const escape = () => act(async () => {
@@ -55,7 +44,7 @@ function Form({ trackInputDraft = true, onClosed }: { trackInputDraft?: boolean;
 describe('overlay provider', () => {
   it('asks before closing a dialog with typed input, keeps or discards', async () => {
     const closed = vi.fn();
-    await act(async () => root.render(<OverlayProvider><Form onClosed={closed} /></OverlayProvider>));
+    await act(async () => view.root.render(<OverlayProvider><Form onClosed={closed} /></OverlayProvider>));
     await type('Draft title');
     await escape();
     expect(document.body.textContent).toContain('Discard your input?');
@@ -71,7 +60,7 @@ describe('overlay provider', () => {
 
   it('closes at once with input tracking off, or with nothing typed', async () => {
     const closed = vi.fn();
-    await act(async () => root.render(<OverlayProvider><Form trackInputDraft={false} onClosed={closed} /></OverlayProvider>));
+    await act(async () => view.root.render(<OverlayProvider><Form trackInputDraft={false} onClosed={closed} /></OverlayProvider>));
     await type('Draft');
     await escape();
     expect(closed).toHaveBeenCalledTimes(1);
@@ -81,7 +70,7 @@ describe('overlay provider', () => {
   it('shows one entry at a time and keeps an entry open when its action fails', async () => {
     let api: OverlayApi | null = null;
     const Capture = () => { api = useOverlay(); return null; };
-    await act(async () => root.render(<OverlayProvider><Capture /></OverlayProvider>));
+    await act(async () => view.root.render(<OverlayProvider><Capture /></OverlayProvider>));
     const overlay = () => api as unknown as OverlayApi;
     const failing = vi.fn(async () => { throw new Error('no'); });
     await act(async () => {
@@ -103,7 +92,7 @@ describe('overlay provider', () => {
   it('ignores Escape on a dialog that cannot be dismissed', async () => {
     let api: OverlayApi | null = null;
     const Capture = () => { api = useOverlay(); return null; };
-    await act(async () => root.render(<OverlayProvider><Capture /></OverlayProvider>));
+    await act(async () => view.root.render(<OverlayProvider><Capture /></OverlayProvider>));
     await act(async () => { (api as unknown as OverlayApi).show({ title: 'Consent', dismissible: false, actions: [{ label: 'Allow' }] }); });
     await escape();
     expect((api as unknown as OverlayApi).active).toBe(true);

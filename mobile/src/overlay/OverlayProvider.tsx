@@ -6,12 +6,13 @@ import { Button } from '@/kit/Button';
 import { setConsentDialogPresenter } from '@/monitoring/analytics/AnalyticsMonitor';
 import { ModalView } from './ModalView';
 import {
-  OverlayActionsContext, OverlayBackHandlerContext, OverlayHostedContext, OverlayStateContext,
+  OverlayActionsContext, OverlayBackHandlerContext, OverlayStateContext,
   type BackHandlerRegistrar, type OverlayActions, type OverlayApi,
 } from './OverlayContext';
 import { overlayQueue } from './overlayQueue';
 import type { OverlayEntry, OverlayRequest } from './overlayRequest';
 import { SheetView } from './SheetView';
+import { useEscapeKey } from './useEscapeKey';
 import { useOverlayDraft } from './useOverlayDraft';
 
 interface LayerControls {
@@ -106,18 +107,8 @@ function OverlayLayer() {
     else dismissFront();
   }, [front, coachmarks, dismissFront]);
 
-  // Escape belongs to the front overlay: caught before the page's own handlers see it.
-  useEffect(() => {
-    if (!front || front.closing) return undefined;
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopPropagation();
-      closeHost();
-    };
-    document.addEventListener('keydown', onKey, true);
-    return () => document.removeEventListener('keydown', onKey, true);
-  }, [front, closeHost]);
+  // Escape belongs to the front overlay.
+  useEscapeKey(front !== undefined && !front.closing, closeHost);
 
   const empty = queue.length === 0;
   useEffect(() => {
@@ -203,28 +194,26 @@ function OverlayEntryView({ entry, front, registrar }: { entry: OverlayEntry; fr
       inert={front ? undefined : true}
       style={{ display: front ? undefined : 'none' }}
     >
-      <OverlayHostedContext.Provider value>
-        <CoachmarkLayerContext.Provider value={layer}>
-          <OverlayBackHandlerContext.Provider value={front ? registrar : null}>
-            {entry.kind === 'bottom-sheet' ? (
-              <SheetView {...common} wide={entry.wide} translucent={entry.translucent} onExited={onExited}>{body}</SheetView>
-            ) : (
-              <ModalView
-                {...common}
-                icon={entry.icon ?? (danger ? 'delete' : 'info')}
-                destructive={entry.destructive ?? danger}
-                compact={entry.compact ?? entry.content == null}
-                wide={entry.wide ?? false}
-                fullScreen={entry.fullScreen ?? false}
-                opaque={entry.opaque}
-              >
-                {entry.content != null || entry.actions?.length ? body : null}
-              </ModalView>
-            )}
-          </OverlayBackHandlerContext.Provider>
-          {coachmarks ? coachmarks.viewport(layer, active) : null}
-        </CoachmarkLayerContext.Provider>
-      </OverlayHostedContext.Provider>
+      <CoachmarkLayerContext.Provider value={layer}>
+        <OverlayBackHandlerContext.Provider value={front ? registrar : null}>
+          {entry.kind === 'bottom-sheet' ? (
+            <SheetView {...common} wide={entry.wide} translucent={entry.translucent} onExited={onExited}>{body}</SheetView>
+          ) : (
+            <ModalView
+              {...common}
+              icon={entry.icon ?? (danger ? 'delete' : 'info')}
+              destructive={entry.destructive ?? danger}
+              compact={entry.compact ?? entry.content == null}
+              wide={entry.wide ?? false}
+              fullScreen={entry.fullScreen ?? false}
+              opaque={entry.opaque}
+            >
+              {entry.content != null || entry.actions?.length ? body : null}
+            </ModalView>
+          )}
+        </OverlayBackHandlerContext.Provider>
+        {coachmarks ? coachmarks.viewport(layer, active) : null}
+      </CoachmarkLayerContext.Provider>
     </div>
   );
 }

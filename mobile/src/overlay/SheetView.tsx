@@ -10,7 +10,7 @@ import { KeyboardAwareScrollView } from './KeyboardAwareScrollView';
 import { useOptionalLifecycle } from './Lifecycle';
 import { ModalView, usePanelColor } from './ModalView';
 import { DialogStyleContext, useOverlayBackHandler } from './OverlayContext';
-import { overlayDuration } from './responsive';
+import { DESKTOP_SIZE, overlayDuration } from './responsive';
 import { OverlayDraftContext, type OverlayDraft } from './useOverlayDraft';
 
 /** A drag further than this closes the sheet. */
@@ -46,9 +46,9 @@ export function SheetView(props: SheetViewProps) {
   const width = useWindowWidth();
   const { visible, onExited } = props;
   useEffect(() => {
-    if (width >= 1024 && !visible && onExited) onExited();
+    if (width >= DESKTOP_SIZE && !visible && onExited) onExited();
   }, [width, visible, onExited]);
-  if (width >= 1024) {
+  if (width >= DESKTOP_SIZE) {
     return <ModalView {...props} icon="info" destructive={false} compact={false} fullScreen={false} />;
   }
   return <NarrowSheet {...props} />;
@@ -83,8 +83,7 @@ function NarrowSheet({
   const closeRequest = () => {
     if (!dismissible || !visible) return;
     setDrag(0);
-    if (draft.confirming) draft.keep();
-    else draft.requestClose(onClose);
+    draft.dismiss(onClose);
   };
   useOverlayBackHandler(hosted && visible, closeRequest);
 

@@ -18,6 +18,8 @@ export interface OverlayDraft {
   /** The discard prompt is showing. */
   confirming: boolean;
   requestClose(action?: () => void): void;
+  /** A dialog's close: answers "keep" while the discard prompt shows, else closes through the guard. */
+  dismiss(onClose: () => void): void;
   keep(): void;
   discard(): void;
 }
@@ -72,5 +74,11 @@ export function useOverlayDraft(active: boolean, onClose: () => void, hasUnsaved
     requestClose,
   }), [active, requestClose]);
 
-  return { context, confirming, requestClose, keep, discard };
+  // Reads this render's prompt state, as the dialog that calls it does.
+  const dismiss = (onClose: () => void) => {
+    if (confirming) keep();
+    else requestClose(onClose);
+  };
+
+  return { context, confirming, requestClose, dismiss, keep, discard };
 }

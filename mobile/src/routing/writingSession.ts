@@ -1,4 +1,5 @@
 import { getStoredIdentity } from '@/identity';
+import { isRecord } from '@/records/checks';
 import { preferencesStorage, type StringStore } from '@/storage';
 
 /** Where the writer was in the editor, kept per device identity so that "/" can resume it. */
@@ -28,8 +29,6 @@ export function defaultWritingSession(documentId: string, bookId: string): Writi
   };
 }
 
-type Fields = Record<string, unknown>;
-const isRecord = (value: unknown): value is Fields => typeof value === 'object' && value !== null && !Array.isArray(value);
 const isOffset = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value) && value >= 0;
 const isText = (value: unknown): value is string => typeof value === 'string';
 const optional = (value: unknown, check: (value: unknown) => boolean) => value === undefined || check(value);

@@ -1,9 +1,8 @@
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
-import { env } from '@/api';
 import { Icon } from '@/kit';
 import { openStoreUrl } from '@/updates/openStoreUrl';
-import { compareVersions } from '@/updates/versions';
+import { builtInUpdatePolicy, resolveUpdateMode } from '@/updates/updatePolicy';
 import { installedAppVersion } from './installedVersion';
 import { destinations, isSelected } from './navigation';
 import { useNavigationPreferences } from './navigationPreferences';
@@ -14,10 +13,9 @@ export const COLLAPSED_RAIL_WIDTH = 72;
 
 // The store address to offer an update from, when the build names one and this version is below its targets.
 function updateAddress(installed: string): string | null {
-  const storeUrl = env.EXPO_PUBLIC_APP_STORE_URL;
-  if (!storeUrl) return null;
-  const targets = [env.EXPO_PUBLIC_MINIMUM_APP_VERSION, env.EXPO_PUBLIC_RECOMMENDED_APP_VERSION].filter((v): v is string => !!v);
-  return targets.some((target) => compareVersions(installed, target) < 0) ? storeUrl : null;
+  const policy = builtInUpdatePolicy();
+  if (!policy.storeUrl) return null;
+  return resolveUpdateMode(installed, policy) === 'none' ? null : policy.storeUrl;
 }
 
 // The application's icon as the shell draws it: a rounded ink-blue tile with a pale "T".

@@ -1,6 +1,6 @@
 import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
 import {
-  MAX_CONTENT_WIDTH, MAX_READING_WIDTH, resolveOrientation, resolveResponsiveMetrics, shouldShowInlineAI, type LayoutMode,
+  DESKTOP_SIZE, MAX_CONTENT_WIDTH, MAX_READING_WIDTH, resolveOrientation, resolveResponsiveMetrics, shouldShowInlineAI, type LayoutMode,
 } from '@/overlay';
 
 /** The layout of the whole tree for the current window. */
@@ -60,5 +60,5 @@ export const useAppViewport = useResponsiveLayout;
 
 /** True from a viewport width of 1024. */
 export function useDesktopLayout(): boolean {
-  return useResponsiveLayout().viewportWidth >= 1024;
+  return useResponsiveLayout().viewportWidth >= DESKTOP_SIZE;
 }

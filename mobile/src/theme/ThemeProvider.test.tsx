@@ -1,15 +1,12 @@
 // @vitest-environment happy-dom
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseI18nInitialization, i18n } from '@/i18n/i18n';
 import type { StringStore } from '@/storage/stringStore';
+import { useTestRoot } from '@/testing/reactRoot';
 import { useTheme, type ThemeContextValue } from './ThemeContext';
 import { ThemeProvider } from './ThemeProvider';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let root: Root;
 let theme: ThemeContextValue | null;
 const Probe = () => { theme = useTheme(); return null; };
 const current = () => theme as ThemeContextValue;
@@ -36,20 +33,20 @@ beforeAll(async () => {
 });
 beforeEach(() => {
   theme = null;
-  root = createRoot(document.body.appendChild(document.createElement('div')));
 });
-afterEach(async () => {
-  await act(async () => root.unmount());
+afterEach(() => {
   vi.unstubAllGlobals();
   document.documentElement.removeAttribute('data-theme');
 });
+// After-hooks run last-registered first, so the root unmounts before the globals are restored.
+const view = useTestRoot();
 
 describe('theme provider', () => {
   it('reads a stored palette name as the system scheme and follows a dark system', async () => {
     systemScheme(true);
     const { storage } = store({ 'appearance.theme': 'sepia', 'appearance.palette': 'rose' });
     const loadFont = vi.fn(async () => undefined);
-    await act(async () => root.render(<ThemeProvider storage={storage} loadFont={loadFont}><Probe /></ThemeProvider>));
+    await act(async () => view.root.render(<ThemeProvider storage={storage} loadFont={loadFont}><Probe /></ThemeProvider>));
     expect(current()).toMatchObject({ preference: 'system', colorScheme: 'dark', palette: 'rose', ready: true, fontsLoaded: true });
     expect(document.documentElement.hasAttribute('data-theme')).toBe(false);
     expect(document.documentElement.style.getPropertyValue('--color-surface')).toBe('#191116');
@@ -65,7 +62,7 @@ describe('theme provider', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const { storage, data } = store({ 'appearance.typography': '{"font":"inter","size":"large"}' });
     const loadFont = vi.fn(async (font: string) => { if (font === 'ridi') throw new Error('Font download failed (503)'); });
-    await act(async () => root.render(<ThemeProvider storage={storage} loadFont={loadFont}><Probe /></ThemeProvider>));
+    await act(async () => view.root.render(<ThemeProvider storage={storage} loadFont={loadFont}><Probe /></ThemeProvider>));
     const before = current().typography;
     await act(async () => {
       await expect(current().setTypography({ ...before, font: 'ridi' })).rejects.toThrow(i18n.t('my.fontDownloadFailed'));

@@ -1,4 +1,5 @@
 import { env } from '@/api';
+import { isRecord } from '@/records/checks';
 import { compareVersions, VERSION_PATTERN } from './versions';
 
 /** What the version policy asks of an installed copy. */
@@ -25,8 +26,6 @@ export function isStoreUrl(value: unknown, platform: UpdatePlatform): value is s
   return url.protocol === 'https:' && url.username === '' && url.password === '' && STORE_HOSTS[platform].includes(url.hostname);
 }
 
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
 const isVersion = (value: unknown): value is string => typeof value === 'string' && VERSION_PATTERN.test(value);
 
 /** The platform's policy in a fetched document, or null when any of its fields is invalid. */
