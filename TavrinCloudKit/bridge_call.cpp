@@ -5,7 +5,6 @@
 #include <semaphore>
 
 #include "TavrinCloudKit/task_pool.h"
-#include "TavrinCloudKit/utf8.h"
 
 namespace tavrin::bridge {
 
@@ -29,7 +28,7 @@ char* reply_from_task(std::string request, BridgeWork work, std::string_view fix
 
   std::string text;
   try {
-    text = decode_utf8_lossy(call->reply.dump());
+    text = call->reply.dump();
   } catch (const nlohmann::json::exception&) {
     text = fixed_reply;
   }

@@ -3,6 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "local-authentication/bridge/local_authentication.h"
+#include "platform/localauth/platform_error.h"
+
 namespace tavrin::local_authentication {
 namespace {
 
@@ -13,25 +16,27 @@ struct FixedCode {
   std::int32_t code;
 };
 
+namespace codes = platform::localauth::codes;
+
 constexpr std::array<FixedCode, 18> kFixedCodes{{
-    {Variant::InvalidArgument, -10000},
-    {Variant::TimedOut, -10001},
-    {Variant::BridgeFailed, -10002},
-    {Variant::AuthenticationFailed, -1},
-    {Variant::UserCancel, -2},
-    {Variant::UserFallback, -3},
-    {Variant::SystemCancel, -4},
-    {Variant::PasscodeNotSet, -5},
-    {Variant::BiometryNotAvailable, -6},
-    {Variant::BiometryNotEnrolled, -7},
-    {Variant::BiometryLockout, -8},
-    {Variant::AppCancel, -9},
-    {Variant::InvalidContext, -10},
-    {Variant::NotInteractive, -1004},
-    {Variant::CompanionNotAvailable, -11},
-    {Variant::BiometryNotPaired, -12},
-    {Variant::BiometryDisconnected, -13},
-    {Variant::InvalidDimensions, -14},
+    {Variant::InvalidArgument, LA_STATUS_INVALID_ARGUMENT},
+    {Variant::TimedOut, LA_STATUS_TIMED_OUT},
+    {Variant::BridgeFailed, LA_STATUS_BRIDGE_FAILED},
+    {Variant::AuthenticationFailed, codes::authentication_failed},
+    {Variant::UserCancel, codes::user_cancel},
+    {Variant::UserFallback, codes::user_fallback},
+    {Variant::SystemCancel, codes::system_cancel},
+    {Variant::PasscodeNotSet, codes::passcode_not_set},
+    {Variant::BiometryNotAvailable, codes::biometry_not_available},
+    {Variant::BiometryNotEnrolled, codes::biometry_not_enrolled},
+    {Variant::BiometryLockout, codes::biometry_lockout},
+    {Variant::AppCancel, codes::app_cancel},
+    {Variant::InvalidContext, codes::invalid_context},
+    {Variant::NotInteractive, codes::not_interactive},
+    {Variant::CompanionNotAvailable, codes::companion_not_available},
+    {Variant::BiometryNotPaired, codes::biometry_not_paired},
+    {Variant::BiometryDisconnected, codes::biometry_disconnected},
+    {Variant::InvalidDimensions, codes::invalid_dimensions},
 }};
 
 }  // namespace

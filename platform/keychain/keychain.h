@@ -3,6 +3,7 @@
 // synchronizable flag, with the platform's status codes for the outcomes callers tell apart.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,14 @@ class Keychain {
 
 /// Adds the item, or replaces its data when it already exists. A failure leaves the old item as it was.
 Status store(Keychain& keychain, const GenericPassword& item, std::string_view data);
+
+/// The item's data as text; nullopt when there is no such item. Throws std::runtime_error with
+/// "Secure storage unavailable" when the store fails and "Invalid secure data" when the bytes are not UTF-8.
+std::optional<std::string> read_text(Keychain& keychain, const GenericPassword& item);
+
+/// Deletes the item; an item that is already gone is not an error. Throws std::runtime_error with
+/// "Secure storage unavailable" when the store fails.
+void remove_if_present(Keychain& keychain, const GenericPassword& item);
 
 /// Whether `data` is well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF), that is
 /// whether stored bytes may be handed out as text.

@@ -26,6 +26,9 @@ inline constexpr std::int64_t biometry_lockout = -8;
 inline constexpr std::int64_t app_cancel = -9;
 inline constexpr std::int64_t invalid_context = -10;
 inline constexpr std::int64_t companion_not_available = -11;
+inline constexpr std::int64_t biometry_not_paired = -12;
+inline constexpr std::int64_t biometry_disconnected = -13;
+inline constexpr std::int64_t invalid_dimensions = -14;
 inline constexpr std::int64_t not_interactive = -1004;
 }  // namespace codes
 

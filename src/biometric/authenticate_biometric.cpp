@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "biometric/error_reason.h"
 #include "local-authentication/wrapper/LAContext.h"
 
 namespace tavrin::biometric {
@@ -10,25 +11,6 @@ namespace {
 using local_authentication::LAContext;
 using local_authentication::LAError;
 using local_authentication::LAPolicy;
-
-// The reason for an evaluation error, by its code. A cancelled prompt is always "cancelled".
-std::string reason_for(std::int32_t code) {
-  switch (code) {
-    case -1: return "failed";
-    case -2:
-    case -3:
-    case -4:
-    case -9: return "cancelled";
-    case -5: return "passcode-not-set";
-    case -6: return "missing-hardware";
-    case -7: return "not-enrolled";
-    case -8: return "lockout";
-    case -1004: return "not-interactive";
-    case -12:
-    case -13: return "disconnected";
-    default: return "not-available";  // -10, -11, -14, the bridge's own codes and anything else
-  }
-}
 
 }  // namespace
 
@@ -51,7 +33,8 @@ BiometricAuthenticationResult authenticate_with_biometrics(const std::string& lo
     return {false, "failed"};
   } catch (const LAError& error) {
     std::cerr << ("Touch ID authentication: " + error.text() + "\n") << std::flush;
-    return {false, reason_for(error.code())};
+    if (is_cancel(error.variant())) return {false, "cancelled"};
+    return {false, reason_for(error.variant())};
   }
 }
 

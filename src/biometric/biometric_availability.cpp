@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "biometric/error_reason.h"
 #include "local-authentication/wrapper/LAContext.h"
 
 namespace tavrin::biometric {
@@ -11,29 +12,8 @@ using local_authentication::LABiometryType;
 using local_authentication::LAContext;
 using local_authentication::LAError;
 using local_authentication::LAPolicy;
-using Variant = LAError::Variant;
 
 const std::vector<std::string> kFingerprint{"fingerprint"};
-
-bool is_cancel(Variant v) {
-  return v == Variant::UserCancel || v == Variant::UserFallback || v == Variant::SystemCancel ||
-         v == Variant::AppCancel;
-}
-
-// The reason for a preflight error other than a cancel.
-std::string reason_for(Variant variant) {
-  switch (variant) {
-    case Variant::AuthenticationFailed: return "failed";
-    case Variant::PasscodeNotSet: return "passcode-not-set";
-    case Variant::BiometryNotAvailable: return "missing-hardware";
-    case Variant::BiometryNotEnrolled: return "not-enrolled";
-    case Variant::BiometryLockout: return "lockout";
-    case Variant::NotInteractive: return "not-interactive";
-    case Variant::BiometryNotPaired:
-    case Variant::BiometryDisconnected: return "disconnected";
-    default: return "not-available";
-  }
-}
 
 // A cancel during the preflight says nothing about the sensor: on a Touch ID computer a prompt can
 // still be offered.

@@ -13,7 +13,6 @@
 #include "personal_ai/vault.h"
 #include "secure_credential/secure_credential.h"
 #include "system/open_url.h"
-#include "tavrin/context/configuration.h"
 
 namespace tavrin::frame {
 
@@ -52,8 +51,7 @@ std::vector<CommandRow> command_table(const FrameServices& services) {
       {"personal_ai_cancel", Runs::main_thread,
        [](const CommandCall& c) { return personal_ai::personal_ai_cancel(c.window_label(), c.text("id"), c.requests()); }},
       {"personal_ai_vault", Runs::main_thread,
-       [](const CommandCall& c) {
-         static const std::string identifier = context::makeConfiguration().identity.identifier;
+       [identifier = services.app_identifier](const CommandCall& c) {
          auto operation = c.text("operation");
          auto value = c.optional_text("value");
          return personal_ai::personal_ai_vault(c.window_label(), identifier, operation, value, keychain::system_keychain());

@@ -8,6 +8,7 @@
 #include "shell/arguments.h"
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -66,6 +67,9 @@ nlohmann::json unavailable_reference_bridge(const nlohmann::json& request);
 struct FrameServices {
   BrowserOpener open_browser = open_system_browser;
   ReferenceBridge reference_bridge = unavailable_reference_bridge;
+  /// The application identifier the personal-AI vault names its Keychain item after; run() sets it
+  /// from the start-up context.
+  std::string app_identifier{};
 };
 
 /// The table of every application command.

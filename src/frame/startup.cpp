@@ -84,6 +84,8 @@ context::StartupContext build_context_on_thread(context::AssetTable assets) {
 }
 
 int run(context::AssetTable assets, LaunchOptions options) {
+  auto context = std::make_shared<const context::StartupContext>(build_context_on_thread(std::move(assets)));
+  options.services.app_identifier = context->config().identity.identifier;
   auto rows = command_table(options.services);
   for (auto& row : options.extra_commands) rows.push_back(std::move(row));
 
@@ -101,8 +103,6 @@ int run(context::AssetTable assets, LaunchOptions options) {
   builder.file_system_extension();
   builder.manage(std::make_shared<personal_ai::Requests>());
   builder.invoke_handler(Dispatcher(std::move(rows)));
-
-  auto context = std::make_shared<const context::StartupContext>(build_context_on_thread(std::move(assets)));
 
   *product_name = context->config().identity.productName;
   const auto& endpoints = context->config().updater.endpoints;

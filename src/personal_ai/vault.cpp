@@ -22,12 +22,9 @@ nlohmann::json personal_ai_vault(std::string_view window, std::string_view app_i
   const auto item = vault_item(app_identifier);
 
   if (operation == "get") {
-    std::string data;
-    const Status status = keychain.copy(item, data);
-    if (status == Status::item_not_found) return nullptr;
-    if (status != Status::success) fail("Secure storage unavailable");
-    if (!keychain::is_valid_utf8(data)) fail("Invalid secure data");
-    return data;
+    const auto data = keychain::read_text(keychain, item);
+    if (!data) return nullptr;
+    return *data;
   }
   if (operation == "set") {
     if (!value) fail("Missing secure value");
@@ -36,8 +33,7 @@ nlohmann::json personal_ai_vault(std::string_view window, std::string_view app_i
     return nullptr;
   }
   if (operation == "remove") {
-    const Status status = keychain.remove(item);
-    if (status != Status::success && status != Status::item_not_found) fail("Secure storage unavailable");
+    keychain::remove_if_present(keychain, item);
     return nullptr;
   }
   fail("Unsupported secure operation");

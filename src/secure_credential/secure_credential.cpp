@@ -19,20 +19,16 @@ nlohmann::json secure_credential(std::string_view window, const std::string& act
   const keychain::GenericPassword item{std::string(service), key, false};
 
   if (action == "get") {
-    std::string data;
-    const Status status = keychain.copy(item, data);
-    if (status == Status::item_not_found) return {{"value", nullptr}};
-    if (status != Status::success) fail("Secure storage unavailable");
-    if (!keychain::is_valid_utf8(data)) fail("Invalid secure data");
-    return {{"value", data}};
+    const auto data = keychain::read_text(keychain, item);
+    if (!data) return {{"value", nullptr}};
+    return {{"value", *data}};
   }
   if (action == "set") {
     if (!value) fail("Missing credential value");
     if (keychain::store(keychain, item, *value) != Status::success) fail("Secure storage unavailable");
     return nullptr;
   }
-  const Status status = keychain.remove(item);
-  if (status != Status::success && status != Status::item_not_found) fail("Secure storage unavailable");
+  keychain::remove_if_present(keychain, item);
   return nullptr;
 }
 

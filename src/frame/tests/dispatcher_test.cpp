@@ -1,4 +1,6 @@
 #include "frame/dispatcher.h"
+#include "keychain/keychain.h"
+#include "personal_ai/vault.h"
 #include "recording_reply.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +73,20 @@ TEST_F(DispatcherTest, BrowserFailuresReachThePage) {
                                     unavailable_reference_bridge})};
   auto outcome = call(failing, "apple_oauth_open_browser", {{"url", "https://appleid.apple.com/auth/authorize"}});
   EXPECT_EQ(outcome.reply->error, "could not open browser: No such file or directory");
+}
+
+// The vault row names its Keychain item after the identifier the services carry.
+TEST(DispatcherVaultTest, VaultItemFollowsTheGivenIdentifier) {
+  FrameServices services;
+  services.app_identifier = "com.holbek.tavrin.dispatcher-test";
+  Dispatcher dispatcher{command_table(services)};
+  const auto item = personal_ai::vault_item(services.app_identifier);
+
+  EXPECT_EQ(call(dispatcher, "personal_ai_vault", {{"operation", "set"}, {"value", "[1]"}}).reply->error, std::nullopt);
+  EXPECT_EQ(keychain::read_text(keychain::system_keychain(), item), std::optional<std::string>("[1]"));
+  EXPECT_EQ(call(dispatcher, "personal_ai_vault", {{"operation", "get"}}).reply->result, nlohmann::json("[1]"));
+  EXPECT_EQ(call(dispatcher, "personal_ai_vault", {{"operation", "remove"}}).reply->error, std::nullopt);
+  EXPECT_EQ(keychain::read_text(keychain::system_keychain(), item), std::nullopt);
 }
 
 }  // namespace
