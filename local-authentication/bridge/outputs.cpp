@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "local-authentication/bridge/bridge_error.h"
-#include "local-authentication/common/utf8.h"
+#include "text/utf8.h"
 
 namespace tavrin::la_bridge {
 namespace {
@@ -20,13 +20,13 @@ void* copy_out(const void* data, std::size_t size, Allocate allocate) {
 
 std::optional<std::string> optional_string_in(const char* text) {
   if (text == nullptr) return std::nullopt;
-  return local_authentication::valid_utf8(text);
+  return text::sanitize_utf8(text);
 }
 
 std::string required_string_in(const char* text, std::string_view name) {
   if (text == nullptr) fail(LABridgeError::invalidArgument, std::string(name) + " must not be null");
   if (*text == '\0') fail(LABridgeError::invalidArgument, std::string(name) + " must not be empty");
-  return local_authentication::valid_utf8(text);
+  return text::sanitize_utf8(text);
 }
 
 void string_out(char** out, const std::optional<std::string>& value, Allocate allocate) {

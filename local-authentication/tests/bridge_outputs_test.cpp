@@ -6,7 +6,7 @@
 
 #include "local-authentication/bridge/bridge_error.h"
 #include "local-authentication/bridge/outputs.h"
-#include "local-authentication/common/utf8.h"
+#include "text/utf8.h"
 
 namespace tavrin::la_bridge {
 namespace {
@@ -40,7 +40,7 @@ TEST(ValidUtf8, KeepsValidTextAndReplacesEachMaximalInvalidPart) {
       {"\xC0\xAF", r + r},               // overlong
       {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
   };
-  for (const Case& c : cases) EXPECT_EQ(local_authentication::valid_utf8(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(text::sanitize_utf8(c.in), c.out) << c.in;
 }
 
 TEST(StringInputs, RequiredStringsRefuseNullThenEmpty) {

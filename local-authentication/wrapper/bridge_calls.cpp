@@ -3,13 +3,13 @@
 #include <cstdlib>
 
 #include "local-authentication/bridge/local_authentication.h"
-#include "local-authentication/common/utf8.h"
+#include "text/utf8.h"
 
 namespace tavrin::local_authentication::detail {
 
 std::string take_owned_c_string(char* text) {
   if (text == nullptr) return {};
-  std::string copy = valid_utf8(text);
+  std::string copy = text::sanitize_utf8(text);
   std::free(text);
   return copy;
 }

@@ -2,6 +2,7 @@
 
 #include "tavrin/context/content_type.h"
 #include "tavrin/context/security_policy.h"
+#include "text/utf8.h"
 
 namespace tavrin::context {
 namespace {
@@ -49,7 +50,7 @@ AssetResponse requestAsset(const AssetTable& table, std::string_view policy, std
   response.servedKey = key;
   std::optional<std::string> csp;
   if (endsWith(key, ".html")) {
-    PolicyRewrite rewrite = applyPolicy(policy, sanitizeUtf8(bytes), table.hashes(key));
+    PolicyRewrite rewrite = applyPolicy(policy, text::sanitize_utf8(bytes), table.hashes(key));
     response.body = std::move(rewrite.body);
     csp = std::move(rewrite.policy);
   } else {

@@ -4,7 +4,7 @@
 #include "net/test_route.h"
 #include "shell/base64.h"
 #include "shell/invocation.h"
-#include "tavrin/context/asset_request.h"
+#include "text/utf8.h"
 
 #include <curl/curl.h>
 #include <sys/socket.h>
@@ -212,7 +212,7 @@ nlohmann::ordered_json link_preview_resource(const std::string& url, bool image)
     if (hop.error) fail(hop.error);
     if (result != CURLE_OK || !hop.headers_done) fail("request_failed");
     nlohmann::ordered_json resource;
-    resource["content"] = image ? shell::base64_encode(hop.body) : context::sanitizeUtf8(hop.body);
+    resource["content"] = image ? shell::base64_encode(hop.body) : text::sanitize_utf8(hop.body);
     resource["mime"] = hop.mime;
     resource["url"] = url_text(*current);
     return resource;

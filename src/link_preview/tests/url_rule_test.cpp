@@ -4,7 +4,7 @@
 #include "link_preview/link_preview.h"
 #include "link_preview/url_rule.h"
 #include "shell/invocation.h"
-#include "tavrin/context/asset_request.h"
+#include "text/utf8.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -107,7 +107,7 @@ TEST(PageText, InvalidBytesBecomeReplacementCharacters) {
       {"\xC0\xAF", r + r},                    // overlong
       {"\xF4\x90\x80\x80", r + r + r + r},    // beyond U+10FFFF
   };
-  for (const auto& c : cases) EXPECT_EQ(context::sanitizeUtf8(c.bytes), c.text);
+  for (const auto& c : cases) EXPECT_EQ(text::sanitize_utf8(c.bytes), c.text);
 }
 
 TEST(OpenPreviewLink, OpensTheNormalisedUrlAsOneArgument) {

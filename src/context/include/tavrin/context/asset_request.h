@@ -48,7 +48,4 @@ bool isAppPage(std::string_view url);
 /// Percent-decodes text; malformed escapes stay as they are and invalid UTF-8 becomes U+FFFD.
 std::string percentDecode(std::string_view text);
 
-/// Replaces every invalid UTF-8 sequence with U+FFFD.
-std::string sanitizeUtf8(std::string_view bytes);
-
 }  // namespace tavrin::context
