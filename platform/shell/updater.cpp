@@ -1,7 +1,7 @@
 #include "updater.h"
 
 #include "base64.h"
-#include "net/test_route.h"
+#include "net/curl.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -114,11 +114,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 // GET over HTTPS only; answers the status and the body.
 std::pair<long, std::string> fetch(const std::string& url, std::size_t limit, long seconds) {
-  static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)init;
+  net::curl_global_init_once();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
   if (!easy) fail("cannot create an HTTP client");
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> connect_to(nullptr, curl_slist_free_all);
+  net::CurlList connect_to;
   Download download{{}, limit};
   char error[CURL_ERROR_SIZE] = {};
   CURL* e = easy.get();
@@ -132,12 +131,8 @@ std::pair<long, std::string> fetch(const std::string& url, std::size_t limit, lo
             curl_easy_setopt(e, CURLOPT_TIMEOUT, seconds) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_WRITEDATA, &download) == CURLE_OK;
-  if (auto route = net::test_route()) {
-    connect_to.reset(curl_slist_append(nullptr, route->connect_to.c_str()));
-    ok = ok && connect_to && curl_easy_setopt(e, CURLOPT_CONNECT_TO, connect_to.get()) == CURLE_OK &&
-         (route->ca_file.empty() || curl_easy_setopt(e, CURLOPT_CAINFO, route->ca_file.c_str()) == CURLE_OK);
-  }
+            curl_easy_setopt(e, CURLOPT_WRITEDATA, &download) == CURLE_OK &&
+            net::apply_test_route(e, connect_to);
   if (!ok) fail("cannot set up the HTTP client");
   const CURLcode result = curl_easy_perform(e);
   if (download.too_large) fail("the response from " + url + " is too large");

@@ -1,6 +1,7 @@
 #include "link_preview/address_policy.h"
 #include "link_preview/link_preview.h"
 #include "link_preview/url_rule.h"
+#include "net/curl.h"
 #include "net/test_route.h"
 #include "shell/base64.h"
 #include "shell/invocation.h"
@@ -31,9 +32,6 @@ constexpr std::array<std::string_view, 4> image_types{"image/png", "image/gif", 
 
 struct EasyCleanup {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct SlistFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 struct UrlFree {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
@@ -159,11 +157,6 @@ curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) {
   return ::socket(address->family, address->socktype, address->protocol);
 }
 
-void global_init() {
-  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)code;
-}
-
 // One request of the chain with its own handle; answers libcurl's result.
 CURLcode send(Hop& hop, const std::string& url, Clock::time_point deadline) {
   const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -171,7 +164,7 @@ CURLcode send(Hop& hop, const std::string& url, Clock::time_point deadline) {
   std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
   if (!easy) fail("transport_failed");
   CURL* e = easy.get();
-  std::unique_ptr<curl_slist, SlistFree> connect_to;
+  net::CurlList connect_to;
   bool ok = curl_easy_setopt(e, CURLOPT_URL, url.c_str()) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
@@ -184,13 +177,8 @@ CURLcode send(Hop& hop, const std::string& url, Clock::time_point deadline) {
             curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_HEADERDATA, &hop) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_WRITEDATA, &hop) == CURLE_OK;
-  if (auto route = net::test_route()) {
-    curl_slist* list = curl_slist_append(nullptr, route->connect_to.c_str());
-    connect_to.reset(list);
-    ok = ok && list && curl_easy_setopt(e, CURLOPT_CONNECT_TO, list) == CURLE_OK &&
-         (route->ca_file.empty() || curl_easy_setopt(e, CURLOPT_CAINFO, route->ca_file.c_str()) == CURLE_OK);
-  }
+            curl_easy_setopt(e, CURLOPT_WRITEDATA, &hop) == CURLE_OK &&
+            net::apply_test_route(e, connect_to);
   if (!ok) fail("transport_failed");
   return curl_easy_perform(e);
 }
@@ -200,7 +188,7 @@ CURLcode send(Hop& hop, const std::string& url, Clock::time_point deadline) {
 nlohmann::ordered_json link_preview_resource(const std::string& url, bool image) {
   auto current = parse_allowed(url);
   if (!current) fail("invalid_url");
-  global_init();
+  net::curl_global_init_once();
   const auto deadline = Clock::now() + time_limit;
   for (std::size_t preceding = 0;; ++preceding) {
     Hop hop(*current, preceding, image);

@@ -1,5 +1,7 @@
 #include "personal_ai/stream.h"
 
+#include "net/curl.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -27,11 +29,6 @@ using SlistPtr = std::unique_ptr<curl_slist, SlistFree>;
 std::mutex test_route_mutex;
 std::optional<TestRoute> test_route;
 #endif
-
-void global_init() {
-  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)code;
-}
 
 bool append(SlistPtr& list, const std::string& line) {
   curl_slist* grown = curl_slist_append(list.get(), line.c_str());
@@ -135,7 +132,7 @@ bool configure(CURL* easy, const StreamRequest& request, curl_slist* headers, Ex
 }  // namespace
 
 bool run_stream(const StreamRequest& request, std::stop_token stop, const ChannelSender& send) {
-  global_init();
+  net::curl_global_init_once();
   EasyPtr easy(curl_easy_init());
   MultiPtr multi(curl_multi_init());
   SlistPtr headers;
