@@ -112,8 +112,6 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   if (event == WEBKIT_LOAD_FINISHED) hook(window, true);
 }
 
-
-
 // A top-level navigation the page started itself: the shell's own load, a reload, a step through
 // the page's history, or a navigation whose referrer is an application page. Another window
 // (a pop-up setting `opener.location`) starts none of these; its referrer is its own page, or none.

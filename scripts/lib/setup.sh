@@ -78,13 +78,15 @@ export EXPO_PUBLIC_API_URL="${EXPO_PUBLIC_API_URL:-https://127.0.0.1:3000}"
 export EXPO_PUBLIC_WEB_URL="${EXPO_PUBLIC_WEB_URL:-https://127.0.0.1:3000}"
 
 # What the web bundle is made from: every file of mobile/ but the installed packages, the output and
-# the tests (the lock file stands for the packages), the build settings and the Node version.
+# the tests (the lock file stands for the packages), by path, size and modification time (reading
+# the fonts' megabytes on every start would cost more than the check is worth), the build settings
+# and the Node version.
 web_inputs_hash() {
   {
     node --version
     env | grep '^EXPO_PUBLIC_' | LC_ALL=C sort
     (cd "$ROOT/mobile" && find . \( -path ./node_modules -o -path ./dist-web \) -prune -o -type f \
-      ! -name '*.test.ts' ! -name '*.test.tsx' -print0 | LC_ALL=C sort -z | xargs -0 sha1sum)
+      ! -name '*.test.ts' ! -name '*.test.tsx' -printf '%p %s %T@\n' | LC_ALL=C sort)
   } | sha1sum | cut -d' ' -f1
 }
 
