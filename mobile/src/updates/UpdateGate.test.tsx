@@ -41,7 +41,7 @@ beforeAll(async () => {
   await translations.baseI18nInitialization;
   ({ i18n } = translations);
   await i18n.changeLanguage('en');
-});
+}, 60_000);
 afterAll(async () => {
   vi.unstubAllEnvs();
   server.closeAllConnections();
