@@ -153,3 +153,16 @@ test('a minimum version above ours blocks the application with an undismissable 
   await expect(page).toHaveURL(`${APP}/library`);
   expect(policyRequests).toBe(1);
 });
+
+test.describe('the page language', () => {
+  test.use({ locale: 'ja-JP' });
+
+  test('follows the device language, and the writer\'s stored choice over it', async ({ page }) => {
+    await page.goto(`${APP}/search`);
+    await expect(page).toHaveURL(`${APP}/onboarding`);
+    await expect(page.locator('html')).toHaveAttribute('lang', 'ja');
+    await page.evaluate((key) => localStorage.setItem(key, 'zh-Hant'), pref('app-language'));
+    await page.reload();
+    await expect(page.locator('html')).toHaveAttribute('lang', 'zh-Hant');
+  });
+});

@@ -4,7 +4,7 @@ import { useLocation } from 'react-router';
 import { CoachmarkProvider, CoachmarkViewport } from '@/coachmarks';
 import { LocalContentProvider } from '@/content';
 import { getContentStore } from '@/content/getContentStore';
-import { completePendingDeviceReset, useExternalAuthentication } from '@/identity';
+import { completePendingDeviceReset } from '@/identity';
 import { ScreenState, TavrinLoading } from '@/kit';
 import { LifecycleProvider, OverlayProvider, OverlayViewport, useHasGlobalLoading } from '@/overlay';
 import { NetworkProvider } from '@/storage';
@@ -28,12 +28,9 @@ export function AppSetupProvider({ children }: { children: ReactNode }) {
   );
 }
 
-/** Shows the loading animation, after 800 ms, while any global loading is registered and no browser sign-in waits. */
+/** Shows the loading animation, after 800 ms, while any global loading is registered (never over a browser sign-in). */
 export function GlobalLoadingHost() {
-  const loading = useHasGlobalLoading();
-  // A browser sign-in shows its own waiting card; an overlay would hide its cancel button.
-  const signingIn = useExternalAuthentication() !== null;
-  return loading && !signingIn ? <TavrinLoading presentation="overlay" delayMs={800} /> : null;
+  return useHasGlobalLoading() ? <TavrinLoading presentation="overlay" delayMs={800} /> : null;
 }
 
 function ProviderTree({ children }: { children: ReactNode }) {
