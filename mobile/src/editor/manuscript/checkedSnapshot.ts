@@ -1,6 +1,9 @@
 import type { DraftProseSnapshot } from '@/editor/drafts';
 import { importManuscript } from '@/editor/markdown';
-import { readProseSnapshot, type StoredProseNode } from '@/editor/prose/snapshot';
+import { type ProseSnapshot, readProseSnapshot, type StoredProseNode } from '@/editor/prose/snapshot';
+
+/** A snapshot as the editor hands it over (the engine's) or as drafts hold it. */
+export type EditorSnapshot = DraftProseSnapshot | ProseSnapshot;
 
 /** The snapshot, once the prose reader accepted it ("UNSUPPORTED_PROSE_SCHEMA" and the other snapshot errors otherwise). */
 export function checkedSnapshot(snapshot: unknown): DraftProseSnapshot {

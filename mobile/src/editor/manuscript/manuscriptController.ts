@@ -3,7 +3,7 @@ import { type DraftProseSnapshot, type EditorV2Draft, ensure } from '@/editor/dr
 import { exportManuscriptProjection } from '@/editor/markdown';
 import { type DocumentRecord, type ManuscriptSnapshot, type ManuscriptState, nextDocumentTimestamp } from '@/records';
 import { check } from '@/records/checks';
-import { checkedSnapshot, snapshotOfBody } from './checkedSnapshot';
+import { type EditorSnapshot, checkedSnapshot, snapshotOfBody } from './checkedSnapshot';
 import { editedImageIds, projectDocument } from './documentProjection';
 import { imageDataUrl } from './imageDataUrl';
 import { normalizeManuscriptName } from './manuscriptName';
@@ -122,7 +122,7 @@ export class ManuscriptController {
   }
 
   /** Schedules a newer snapshot of the editor, then waits until everything scheduled is stored (fails when the save failed). */
-  async onCheckpoint(snapshot: DraftProseSnapshot): Promise<void> {
+  async onCheckpoint(snapshot: EditorSnapshot): Promise<void> {
     if (this.checkpointRevision === null || snapshot.revision > this.checkpointRevision) {
       const checked = checkedSnapshot(snapshot);
       const value = this.valueOf(checked);
@@ -165,7 +165,7 @@ export class ManuscriptController {
   }
 
   /** Writes `snapshot` as this session's recovery record, whatever the state of the edit session. */
-  async keepRecovery(snapshot: DraftProseSnapshot): Promise<void> {
+  async keepRecovery(snapshot: EditorSnapshot): Promise<void> {
     await this.writeRecovery(this.valueOf(checkedSnapshot(snapshot)));
   }
 
@@ -264,7 +264,7 @@ export class ManuscriptController {
   }
 
   /** Exports the projection of `snapshot` under the current title. */
-  exportCurrent(format: ManuscriptExportFormat, snapshot: DraftProseSnapshot): Promise<void> {
+  exportCurrent(format: ManuscriptExportFormat, snapshot: EditorSnapshot): Promise<void> {
     return this.ports.services.exportDocument(format, this.valueOf(checkedSnapshot(snapshot)).document);
   }
 

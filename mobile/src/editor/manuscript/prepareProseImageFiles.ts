@@ -47,9 +47,9 @@ function assertImageFile(file: ImageFileLike): void {
  * re-encoded (a JPEG as JPEG at quality 0.85, any other as PNG) into a data URL of at most 4,194,304
  * characters ("IMAGE_TOO_LARGE"). Every file is checked before any is decoded.
  */
-export async function prepareProseImageFiles<File extends ImageFileLike>(
+export async function prepareProseImageFiles<File extends ImageFileLike = Blob>(
   files: readonly File[],
-  codec: ImageCodec<File>,
+  codec: ImageCodec<File> = canvasImageCodec as unknown as ImageCodec<File>,
 ): Promise<string[]> {
   if (files.length > MAX_PROSE_IMAGE_FILES) throw new Error('TOO_MANY_IMAGES');
   files.forEach(assertImageFile);

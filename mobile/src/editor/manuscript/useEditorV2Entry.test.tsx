@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { act } from 'react';
+import { StrictMode, act } from 'react';
 import { describe, expect, it } from 'vitest';
 import { plainDocument, seedDocument } from '@/content/editorTesting';
 import { EditorContentProvider } from '@/editor/editorContent';
@@ -15,7 +15,7 @@ const fixture = useContentFixture();
 const view = useTestRoot();
 
 /** Renders the entry of `document` and hands the latest entry (and manuscript, once a draft is open) to the test. */
-function renderEntry(document: DocumentRecord, isNew = false) {
+function renderEntry(document: DocumentRecord, isNew = false, strict = false) {
   const seen: { entry?: EditorV2Entry; manuscript?: ProseV2Manuscript } = {};
   const getStore = async () => fixture().store;
   function Manuscript({ entry }: { entry: EditorV2Entry }) {
@@ -30,14 +30,14 @@ function renderEntry(document: DocumentRecord, isNew = false) {
   return {
     seen,
     leave: () => act(async () => view.root.render(null)),
-    mount: () =>
-      act(async () =>
-        view.root.render(
-          <EditorContentProvider getStore={getStore}>
-            <Entry />
-          </EditorContentProvider>,
-        ),
-      ),
+    mount: () => {
+      const tree = (
+        <EditorContentProvider getStore={getStore}>
+          <Entry />
+        </EditorContentProvider>
+      );
+      return act(async () => view.root.render(strict ? <StrictMode>{tree}</StrictMode> : tree));
+    },
   };
 }
 
@@ -60,10 +60,10 @@ describe('opening a document in the editor', () => {
     expect(await fixture().store.getEditorV2Draft('doc-1')).toEqual(seen.entry?.draft);
   });
 
-  it('writes nothing for a new document, saves the first checkpoint and flushes a title change when it leaves', async () => {
+  it.each([false, true])('writes nothing for a new document, saves the first checkpoint and flushes a title change when it leaves (double mount: %s)', async (strict) => {
     await seedDocument(fixture().context, plainDocument({ id: 'elsewhere' }));
     const fresh = plainDocument({ id: 'doc-new', body: '', title: '' });
-    const { seen, mount, leave } = renderEntry(fresh, true);
+    const { seen, mount, leave } = renderEntry(fresh, true, strict);
     await mount();
     await settle(() => seen.manuscript !== undefined);
     expect(seen.entry?.draft?.transient).toBe(true);
