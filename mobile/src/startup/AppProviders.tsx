@@ -2,8 +2,9 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation } from 'react-router';
 import { CoachmarkProvider, CoachmarkViewport } from '@/coachmarks';
-import { LocalContentProvider } from '@/content';
+import { LocalContentProvider, useLocalContent } from '@/content';
 import { getContentStore } from '@/content/getContentStore';
+import { EditorContentProvider } from '@/editor/editorContent';
 import { completePendingDeviceReset } from '@/identity';
 import { ScreenState, TavrinLoading } from '@/kit';
 import { LifecycleProvider, OverlayProvider, OverlayViewport, useHasGlobalLoading } from '@/overlay';
@@ -33,6 +34,12 @@ export function GlobalLoadingHost() {
   return useHasGlobalLoading() ? <TavrinLoading presentation="overlay" delayMs={800} /> : null;
 }
 
+/** Gives the editors the local content's store, so their saves reach the screens' write feed. */
+function EditorContent({ children }: { children: ReactNode }) {
+  const content = useLocalContent();
+  return <EditorContentProvider getStore={content.getRepository}>{children}</EditorContentProvider>;
+}
+
 function ProviderTree({ children }: { children: ReactNode }) {
   const { pathname } = useLocation();
   return (
@@ -50,7 +57,7 @@ function ProviderTree({ children }: { children: ReactNode }) {
                           LocalContentProvider here once the app lock exists; the sync provider and
                           PublicationCoordinator (sync and publication) go inside it, around the screens. */}
                       <LocalContentProvider getContentStore={getContentStore}>
-                        {children}
+                        <EditorContent>{children}</EditorContent>
                         <CoachmarkViewport />
                         <OverlayViewport />
                         <GlobalLoadingHost />
