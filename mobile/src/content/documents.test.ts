@@ -97,12 +97,13 @@ describe('opening documents', () => {
     // The saving store's cached copy, and the copy another store loads from the database.
     const loader = new SqliteContentStore(database, REPLICA, DEVICE);
     for (const opened of [await store.getDocument('doc-1'), await loader.getDocument('doc-1')]) {
-      const document = opened as DocumentRecord & Record<string, unknown>;
+      const document = opened as unknown as Record<string, unknown>;
       expect(() => { document.body = 'Changed'; }).toThrow(TypeError);
       expect(() => (document.imageAttachmentIds as string[]).push('x')).toThrow(TypeError);
       expect(() => (document.blockLengths as number[]).push(1)).toThrow(TypeError);
-      expect(() => { (document.manuscript as { stage: number }).stage = 9; }).toThrow(TypeError);
-      expect(() => { (document.manuscript?.archivedNames as Record<string, string>)['snapshot:a'] = 'Other'; }).toThrow(TypeError);
+      const stored = document.manuscript as { stage: number; archivedNames: Record<string, string> };
+      expect(() => { stored.stage = 9; }).toThrow(TypeError);
+      expect(() => { stored.archivedNames['snapshot:a'] = 'Other'; }).toThrow(TypeError);
     }
     expect(await store.getDocument('doc-1')).toEqual(saved);
     expect(await loader.getDocument('doc-1')).toEqual(saved);
