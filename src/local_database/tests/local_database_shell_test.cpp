@@ -96,16 +96,16 @@ bool mountSmallDisk(const fs::path& directory, const std::string& size) {
   return mount("tmpfs", directory.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
 }
 
-// The profile lives on a 96 MiB disk of its own, most of it taken by a ballast file. The page writes
+// The profile lives on a 48 MiB disk of its own, half of it taken by a ballast file. The page writes
 // until the disk is full, the test then deletes the ballast, and the page writes again without a restart.
 TEST(LocalDatabaseInTheShell, FullDiskIsReportedAndSavingResumesWhenSpaceReturns) {
   const fs::path disk = fs::path(std::getenv("TAVRIN_DATA_DIR"));
-  if (!mountSmallDisk(disk, "96m")) GTEST_SKIP() << "no mount namespace here: " << std::strerror(errno);
+  if (!mountSmallDisk(disk, "48m")) GTEST_SKIP() << "no mount namespace here: " << std::strerror(errno);
   const fs::path ballast = disk / "ballast";
   {
     std::ofstream out(ballast, std::ios::binary);
     const std::string chunk(1 << 20, 'x');
-    for (int i = 0; i < 56; ++i) out << chunk;
+    for (int i = 0; i < 24; ++i) out << chunk;
   }
   bool freed = false;
   const json results = runPage("disk-full", std::chrono::seconds(240),
@@ -113,7 +113,6 @@ TEST(LocalDatabaseInTheShell, FullDiskIsReportedAndSavingResumesWhenSpaceReturns
                                    freed = fs::remove(ballast);
                                    return json(nullptr);
                                  }}});
-  std::printf("disk-full run: %s\n", results.dump().c_str());
   ASSERT_FALSE(results.contains("error")) << results.dump();
   EXPECT_TRUE(freed);
   EXPECT_GT(results["written"].get<int>(), 0) << results.dump();

@@ -18,11 +18,12 @@ interface Connection {
 let connection: Connection | null = null;
 let vfs: (SQLiteVFS & { lastError?: unknown }) | null = null;
 
-// IndexedDB's reason for the last failed request or transaction under the file. The back-end turns every
-// such failure into a plain I/O error and keeps at most "transaction aborted"; the reason tells a full
-// disk (or an exhausted quota) apart from other failures.
+// IndexedDB's reason for the last failed request or transaction under the file, kept until a failure
+// is reported. The back-end turns every such failure into a plain I/O error and keeps at most
+// "transaction aborted"; the reason tells a full disk (or an exhausted quota) apart. WebKit aborts a
+// write transaction that meets a full disk without any error at all, which is recorded as a silent abort.
+const SILENT_ABORT = Symbol('silent abort');
 let storageReason: unknown = null;
-
 let watching = false;
 
 function watchStorageFailures(): void {
@@ -31,12 +32,12 @@ function watchStorageFailures(): void {
   const transaction = IDBDatabase.prototype.transaction;
   IDBDatabase.prototype.transaction = function watched(this: IDBDatabase, ...args: Parameters<IDBDatabase['transaction']>) {
     const opened = transaction.apply(this, args);
-    // Request errors bubble to their transaction; an abort carries the transaction's own error.
+    // Request errors bubble to their transaction; an abort carries the transaction's own error, if any.
     opened.addEventListener('error', (event) => {
       storageReason = (event.target as IDBRequest | null)?.error ?? storageReason;
     });
     opened.addEventListener('abort', () => {
-      storageReason = opened.error ?? storageReason;
+      storageReason = opened.error ?? storageReason ?? (opened.mode === 'readwrite' ? SILENT_ABORT : null);
     });
     return opened;
   };
@@ -45,6 +46,7 @@ function watchStorageFailures(): void {
 const FULL_TEXT = /quota|no space|disk.*full|storage.*full|SQLITE_FULL/i;
 
 function meansStorageFull(reason: unknown): boolean {
+  if (reason === SILENT_ABORT) return true;
   if (typeof reason !== 'object' || reason === null) return false;
   const { name, message } = reason as { name?: unknown; message?: unknown };
   return name === 'QuotaExceededError' || (typeof message === 'string' && FULL_TEXT.test(message));
@@ -136,6 +138,7 @@ function failureOf(error: unknown): WorkerFailure {
   if (error instanceof SQLite.SQLiteError) {
     const primary = Number(error.code) & 0xff;
     const full = primary === SQLite.SQLITE_FULL || (primary === SQLite.SQLITE_IOERR && (meansStorageFull(storageReason) || meansStorageFull(vfs?.lastError)));
+    storageReason = null;
     return full ? { message: DISK_FULL_MESSAGE, code: SQLite.SQLITE_FULL } : { message: error.message, code: Number(error.code) };
   }
   return { message: error instanceof Error ? error.message : String(error), code: null };
@@ -145,8 +148,6 @@ let queue: Promise<void> = Promise.resolve();
 self.addEventListener('message', (event: MessageEvent<WorkerRequest>) => {
   const request = event.data;
   queue = queue.then(async () => {
-    storageReason = null;
-    if (vfs) vfs.lastError = null;
     let answer: WorkerAnswer;
     try {
       answer = { id: request.id, ok: true, result: await serve(request) };
