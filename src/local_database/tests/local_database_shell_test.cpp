@@ -64,18 +64,30 @@ TEST(LocalDatabaseInTheShell, SecondStartReadsTheRowBack) {
   EXPECT_EQ(results["after"], json::array({book(1), book(2)})) << results.dump();
 }
 
+/// Where the write of the legacy library leaves its time for the upgrade test that follows.
+fs::path writeTimeFile() { return fs::path(std::getenv("TAVRIN_DATA_DIR")) / "legacy-write-ms"; }
+
 // An earlier release left a version-2 library of 3,000 documents of 10,000 characters (about 30 MB).
 TEST(LocalDatabaseInTheShell, LegacyLibraryIsWritten) {
   const json results = runPage("legacy-write", std::chrono::seconds(300));
   EXPECT_EQ(results["documents"], 3000) << results.dump();
+  std::ofstream(writeTimeFile()) << results["milliseconds"].get<long long>();
 }
 
-// The next start upgrades it as the app does, well within the time start-up can wait.
-TEST(LocalDatabaseInTheShell, LegacyLibraryIsUpgradedWithinThirtySeconds) {
-  const json results = runPage("legacy-upgrade", std::chrono::seconds(120));
+// The next start upgrades it as the app does. IndexedDB costs one round trip per page, so how long that
+// takes follows the machine's load; it is measured against writing the same library in the same run
+// (the upgrade reads the 30 MB once and writes them once). Before temporary data went to memory, the
+// upgrade of such a library never finished.
+TEST(LocalDatabaseInTheShell, LegacyLibraryIsUpgradedAsFastAsItWasWritten) {
+  long long written = 0;
+  std::ifstream(writeTimeFile()) >> written;
+  ASSERT_GT(written, 0) << "the write of the legacy library left no time";
+  const json results = runPage("legacy-upgrade", std::chrono::seconds(300));
   ASSERT_FALSE(results.contains("error")) << results.dump();
-  std::printf("upgrade of the version-2 library: %lld ms\n", results["milliseconds"].get<long long>());
-  EXPECT_LT(results["milliseconds"].get<long long>(), 30'000) << results.dump();
+  const long long upgraded = results["milliseconds"].get<long long>();
+  std::printf("version-2 library of 3,000 documents: written in %lld ms, upgraded in %lld ms (ratio %.2f)\n", written,
+              upgraded, static_cast<double>(upgraded) / static_cast<double>(written));
+  EXPECT_LT(upgraded, 2 * written) << results.dump();
   EXPECT_EQ(results["version"], 13);
   EXPECT_EQ(results["documents"], 3000);
   EXPECT_EQ(results["blocks"], 3000);

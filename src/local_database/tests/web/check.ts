@@ -31,7 +31,9 @@ async function rows(): Promise<unknown> {
 async function writeLegacyLibrary(): Promise<unknown> {
   const connection = await openWorkerConnection();
   try {
-    return await writeVersion2Library(connection, LEGACY_LIBRARY);
+    const started = performance.now();
+    const totals = await writeVersion2Library(connection, LEGACY_LIBRARY);
+    return { ...totals, milliseconds: Math.round(performance.now() - started) };
   } finally {
     await connection.close();
   }
