@@ -7,7 +7,7 @@ export {
 } from './responsive';
 export type { LayoutMode, ResponsiveMetrics } from './responsive';
 export { beginGlobalLoading, useGlobalLoading, useHasGlobalLoading } from './globalLoading';
-export { LifecycleProvider, useLifecycle } from './Lifecycle';
+export { FOREGROUND_EVENT, LifecycleProvider, useLifecycle } from './Lifecycle';
 export type { LifecycleValue } from './Lifecycle';
 export {
   DialogStyleContext, OverlayBackHandlerContext, useOverlay, useOverlayActions, useOverlayBackHandler,
