@@ -1,5 +1,7 @@
 #include "frame/main_window.h"
 
+#include "frame/foreground_events.h"
+
 namespace tavrin::frame {
 
 std::atomic<std::uint64_t> OAUTH_WINDOW_ID{1};
@@ -15,7 +17,9 @@ shell::Window& open_main_window(shell::App& app, const std::string& product_name
   options.min_size = {{720, 560}};
   options.on_new_window = open_popup_window;
   options.app_pages_only = true;
-  return app.create_window(options);
+  auto& window = app.create_window(options);
+  announce_foreground_changes(window);
+  return window;
 }
 
 shell::Window* open_popup_window(shell::App& app, const shell::PopupRequest& request) {
