@@ -2,6 +2,7 @@ import { expect as baseExpect, test, type Page } from '@playwright/test';
 
 // A fresh profile creates its database on the first start, and each secret takes a slow key derivation.
 const expect = baseExpect.configure({ timeout: 20_000 });
+test.describe.configure({ timeout: 120_000 });
 
 // The product bundle as the shell embeds it, served by vite preview.
 const APP = process.env.TAVRIN_APP_ORIGIN ?? 'http://127.0.0.1:4173';

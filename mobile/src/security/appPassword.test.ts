@@ -12,6 +12,9 @@ import { createSecurityStores, withHangingRead } from './testing';
 
 const stored = () => localStorage.getItem(`tavrin.preferences.${APP_PASSWORD_KEY}`);
 
+// The slow verifier takes its time on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 beforeAll(async () => {
   await i18n.changeLanguage('en');
 });

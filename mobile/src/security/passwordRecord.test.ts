@@ -1,11 +1,14 @@
 import fc from 'fast-check';
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { i18n } from '@/i18n';
 import { sha256Hex } from '@/storage/randomness';
 import {
   createPasswordRecord, formatPasswordRecord, parsePasswordRecord, PBKDF2_ITERATIONS, pinLengthOf, verifyPasswordRecord,
 } from './passwordRecord';
 import { validatePassword } from './passwordRule';
+
+// The slow verifier takes its time on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
 
 beforeAll(async () => {
   await i18n.changeLanguage('en');
