@@ -8,6 +8,7 @@ import { EditorContentProvider } from '@/editor/editorContent';
 import { completePendingDeviceReset } from '@/identity';
 import { ScreenState, TavrinLoading } from '@/kit';
 import { LifecycleProvider, OverlayProvider, OverlayViewport, useHasGlobalLoading } from '@/overlay';
+import { AppSecurityProvider, BiometricProvider, PermissionProvider } from '@/security';
 import { NetworkProvider } from '@/storage';
 import { ThemeProvider } from '@/theme';
 import { AppClockProvider } from './appClock';
@@ -53,15 +54,20 @@ function ProviderTree({ children }: { children: ReactNode }) {
                   <PersistedQueryProvider>
                     <ResourceDiagnosticsMonitor />
                     <AppSetup>
-                      {/* seam: AppSecurityProvider, PermissionProvider and BiometricProvider (app lock) wrap
-                          LocalContentProvider here once the app lock exists; the sync provider and
-                          PublicationCoordinator (sync and publication) go inside it, around the screens. */}
-                      <LocalContentProvider getContentStore={getContentStore}>
-                        <EditorContent>{children}</EditorContent>
-                        <CoachmarkViewport />
-                        <OverlayViewport />
-                        <GlobalLoadingHost />
-                      </LocalContentProvider>
+                      <AppSecurityProvider>
+                        <PermissionProvider>
+                          <BiometricProvider>
+                            {/* seam: the sync provider and PublicationCoordinator (sync and publication) go inside
+                                LocalContentProvider, around the screens. */}
+                            <LocalContentProvider getContentStore={getContentStore}>
+                              <EditorContent>{children}</EditorContent>
+                              <CoachmarkViewport />
+                              <OverlayViewport />
+                              <GlobalLoadingHost />
+                            </LocalContentProvider>
+                          </BiometricProvider>
+                        </PermissionProvider>
+                      </AppSecurityProvider>
                     </AppSetup>
                   </PersistedQueryProvider>
                 </NetworkProvider>
