@@ -1,16 +1,17 @@
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation } from 'react-router';
 import { CoachmarkProvider, CoachmarkViewport } from '@/coachmarks';
-import { LocalContentProvider } from '@/content';
-import { getContentStore } from '@/content/getContentStore';
+import { LocalContentProvider, useLocalContent } from '@/content';
 import { completePendingDeviceReset, useExternalAuthentication } from '@/identity';
 import { ScreenState, TavrinLoading } from '@/kit';
 import { LifecycleProvider, OverlayProvider, OverlayViewport, useHasGlobalLoading } from '@/overlay';
 import { NetworkProvider } from '@/storage';
+import { CloudSyncService, SyncProvider, syncBackendRegistry, syncRuntime } from '@/sync';
 import { ThemeProvider } from '@/theme';
 import { AppClockProvider } from './appClock';
 import { AppSetup } from './AppSetup';
+import { useAutomaticSyncEnabled } from './automaticSync';
 import { GlobalErrorBoundary } from './GlobalErrorBoundary';
 import { PersistedQueryProvider } from './queryCache';
 import { ReadingAppearanceProvider } from './readingAppearance';
@@ -36,6 +37,22 @@ export function GlobalLoadingHost() {
   return loading && !signingIn ? <TavrinLoading presentation="overlay" delayMs={800} /> : null;
 }
 
+const cloudSyncService = new CloudSyncService(syncBackendRegistry);
+// The content store of the active sync backend.
+const activeContentStore = async () => (await syncBackendRegistry.getActive()).getContentStore();
+
+/** The sync engine over the local content's write feed, automatic on the paths where that is allowed. */
+function LibrarySync({ pathname, children }: { pathname: string; children: ReactNode }) {
+  const { subscribe } = useLocalContent();
+  const localChanges = useMemo(() => ({ subscribe }), [subscribe]);
+  const automaticSyncEnabled = useAutomaticSyncEnabled(pathname);
+  return (
+    <SyncProvider service={cloudSyncService} runtime={syncRuntime} localChanges={localChanges} automaticSyncEnabled={automaticSyncEnabled}>
+      {children}
+    </SyncProvider>
+  );
+}
+
 function ProviderTree({ children }: { children: ReactNode }) {
   const { pathname } = useLocation();
   return (
@@ -50,13 +67,15 @@ function ProviderTree({ children }: { children: ReactNode }) {
                     <ResourceDiagnosticsMonitor />
                     <AppSetup>
                       {/* seam: AppSecurityProvider, PermissionProvider and BiometricProvider (app lock) wrap
-                          LocalContentProvider here once the app lock exists; the sync provider and
-                          PublicationCoordinator (sync and publication) go inside it, around the screens. */}
-                      <LocalContentProvider getContentStore={getContentStore}>
-                        {children}
-                        <CoachmarkViewport />
-                        <OverlayViewport />
-                        <GlobalLoadingHost />
+                          LocalContentProvider here once the app lock exists; PublicationCoordinator
+                          (publication) goes inside the sync provider, before the screens. */}
+                      <LocalContentProvider getContentStore={activeContentStore}>
+                        <LibrarySync pathname={pathname}>
+                          {children}
+                          <CoachmarkViewport />
+                          <OverlayViewport />
+                          <GlobalLoadingHost />
+                        </LibrarySync>
                       </LocalContentProvider>
                     </AppSetup>
                   </PersistedQueryProvider>
