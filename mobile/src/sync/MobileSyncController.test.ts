@@ -221,8 +221,8 @@ describe('overlapping requests', () => {
   it('passes the pending entity ids to the lease and runs a recovery pass without it', async () => {
     const a = await device('device-a');
     await a.content.saveBook(book('b1'));
-    const lease = vi.fn<RemoteWriteLease>(async (_ids, operation) => operation());
-    const { controller } = controllerOf(a, { withRemoteWriteLease: lease });
+    const lease = vi.fn(async (_ids: readonly string[], operation: () => Promise<unknown>) => operation());
+    const { controller } = controllerOf(a, { withRemoteWriteLease: lease as RemoteWriteLease });
     await controller.sync();
     expect(lease.mock.calls[0][0]).toEqual(['b1']);
     await controller.recover();

@@ -29,7 +29,7 @@ function scriptedGateway(acquires: (() => Promise<EditLeaseResponse> | EditLease
     log.push(['release', Date.now() - start]);
   });
   const gateway: DocumentWriteLeaseGateway = {
-    acquire: vi.fn(async () => {
+    acquire: vi.fn(async (): Promise<EditLeaseResponse> => {
       log.push(['acquire', Date.now() - start]);
       const next = acquires.shift();
       return next === undefined ? { status: 'acquired', fencingToken: 1, expiresAt: iso(30_000) } : next();
