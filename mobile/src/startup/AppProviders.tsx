@@ -2,12 +2,12 @@ import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation } from 'react-router';
 import { CoachmarkProvider, CoachmarkViewport } from '@/coachmarks';
-import { LocalContentProvider, useLocalContent } from '@/content';
+import { LocalContentProvider, createSqliteContentStore, useLocalContent } from '@/content';
 import { completePendingDeviceReset, useExternalAuthentication } from '@/identity';
 import { ScreenState, TavrinLoading } from '@/kit';
 import { LifecycleProvider, OverlayProvider, OverlayViewport, useHasGlobalLoading } from '@/overlay';
 import { NetworkProvider } from '@/storage';
-import { CloudSyncService, SyncProvider, syncBackendRegistry, syncRuntime } from '@/sync';
+import { CloudSyncService, SyncProvider, createApplicationSyncRegistry, syncRuntime } from '@/sync';
 import { ThemeProvider } from '@/theme';
 import { AppClockProvider } from './appClock';
 import { AppSetup } from './AppSetup';
@@ -37,6 +37,8 @@ export function GlobalLoadingHost() {
   return loading && !signingIn ? <TavrinLoading presentation="overlay" delayMs={800} /> : null;
 }
 
+/** The application's cloud backends, whose content stores are the library's content stores. */
+export const syncBackendRegistry = createApplicationSyncRegistry(createSqliteContentStore);
 const cloudSyncService = new CloudSyncService(syncBackendRegistry);
 // The content store of the active sync backend.
 const activeContentStore = async () => (await syncBackendRegistry.getActive()).getContentStore();

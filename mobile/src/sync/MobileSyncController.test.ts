@@ -1,36 +1,26 @@
 // The controller over the real record store and the in-memory cloud, with waits recorded instead of slept.
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { baseI18nInitialization, i18n } from '@/i18n';
-import type { Book } from '@/records';
 import { SyncError } from './errors';
 import { MobileSyncController, type RemoteWriteLease, type SyncControllerDependencies } from './MobileSyncController';
 import { normalizeCloudProviderAdapter } from './normalizeCloudProviderAdapter';
 import { conflictIdSource } from './reconcile';
 import { synchronizeLibrary } from './synchronizeLibrary';
 import { type SyncSnapshot, assertSuccessfulSync } from './syncStatus';
-import { MemoryCloud } from './testing/memoryCloud';
-import { type SyncDevice, openSyncDevice } from './testing/syncDevice';
+import { MemoryCloud } from './fixtures/memoryCloud';
+import { type SyncDevice, testBook as book, useSyncDevices } from './fixtures/syncDevice';
 
 beforeAll(async () => {
   await baseI18nInitialization;
   await i18n.changeLanguage('en');
 });
 
-const at = (minute: number) => new Date(Date.UTC(2026, 2, 1, 9, minute)).toISOString();
-const book = (id: string, title = `Book ${id}`, minute = 0): Book => ({ id, title, createdAt: at(0), updatedAt: at(minute) });
 
-let devices: SyncDevice[] = [];
 afterEach(() => {
   vi.useRealTimers();
-  for (const device of devices) device.connection.close();
-  devices = [];
 });
 
-async function device(name: string, cloud = new MemoryCloud()): Promise<SyncDevice> {
-  const opened = await openSyncDevice(name, cloud);
-  devices.push(opened);
-  return opened;
-}
+const device = useSyncDevices();
 
 // A controller of `target` whose waits are recorded and end at once.
 function controllerOf(target: SyncDevice, more: Partial<SyncControllerDependencies> = {}) {

@@ -3,8 +3,8 @@
 // the same live library and without a word lost: a losing edit lives on as its conflict copy.
 import { afterEach, describe, expect, it } from 'vitest';
 import type { DocumentRecord } from '@/records';
-import { MemoryCloud } from './testing/memoryCloud';
-import { type SyncDevice, openSyncDevice } from './testing/syncDevice';
+import { MemoryCloud } from './fixtures/memoryCloud';
+import { type SyncDevice, openSyncDevice } from './fixtures/syncDevice';
 
 const SEQUENCES = 200;
 const STEPS = 18;

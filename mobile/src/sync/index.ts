@@ -30,10 +30,11 @@ export type { SyncBackendDescriptor, SyncBackendKind } from './registry/backendD
 export { CloudSyncService, connectionFailureMessage } from './registry/CloudSyncService';
 export { createMobileSyncBackend } from './registry/createMobileSyncBackend';
 export type { MobileSyncBackend } from './registry/createMobileSyncBackend';
+export type { SyncContentStore } from './registry/syncContentStore';
 export { MobileSyncBackendRegistry, createSyncBackendCatalog } from './registry/MobileSyncBackendRegistry';
 export { durableCloudSelection, publishCloudSelection } from './registry/durableCloudSelection';
 export { initializeStoredLibraryBackend } from './registry/initializeStoredLibraryBackend';
-export { syncBackendRegistry } from './registry/syncBackendRegistry';
+export { createApplicationSyncRegistry } from './registry/syncBackendRegistry';
 export { syncRuntime } from './registry/syncRuntime';
 export type { SyncRuntime } from './registry/syncRuntime';
 export { SyncProvider, useSync } from './context/SyncProvider';

@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { SyncError } from './errors';
 import { mapConcurrently } from './mapConcurrently';
 import { normalizeCloudProviderAdapter, normalizeCloudProviderError } from './normalizeCloudProviderAdapter';
-import { MemoryCloud, MemoryCloudProvider } from './testing/memoryCloud';
+import { MemoryCloud, MemoryCloudProvider } from './fixtures/memoryCloud';
 
 describe('normalizeCloudProviderError', () => {
   it.each<[string, unknown, string, string]>([

@@ -1,5 +1,7 @@
 // The one interface through which the sync engine reaches any cloud, and the records that cross it.
-import type { AttachmentBlob, RemoteSyncChange, StoredSyncRecord, SyncEntity } from './store/syncEntity';
+import type {
+  AttachmentBlob, ConflictResolution, RemoteSyncChange, StoredSyncRecord, SyncEntity, SyncExpectation,
+} from './store/syncEntity';
 
 export type { AttachmentBlob, StoredSyncRecord, SyncEntity } from './store/syncEntity';
 /** True when the entity is a tombstone (`deletedAt` present). */
@@ -104,17 +106,9 @@ export interface SyncPassStore {
   setCursor(cursor: string): Promise<void>;
   get(entityId: string): Promise<StoredSyncRecord | undefined>;
   listPending(limit: number): Promise<StoredSyncRecord[]>;
-  applyRemote(change: RemoteChange, expectation?: { readonly changeId: string | null }): Promise<void>;
+  applyRemote(change: RemoteChange, expectation?: SyncExpectation): Promise<void>;
   acknowledge(changeId: string, providerVersion: string, entityId?: string): Promise<void>;
-  resolveConflict(resolution: {
-    readonly expectedChangeId?: string | null;
-    readonly originalEntityId: string;
-    readonly canonical: SyncEntity;
-    readonly canonicalSource: 'local' | 'remote';
-    readonly conflict: SyncEntity;
-    readonly conflictId: string;
-    readonly providerVersion: string;
-  }): Promise<void>;
+  resolveConflict(resolution: ConflictResolution): Promise<void>;
   finalizePull?(): Promise<boolean>;
 }
 

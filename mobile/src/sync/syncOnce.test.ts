@@ -1,27 +1,24 @@
 // The sync pass over the real record store (SQLite in Node) and the in-memory cloud.
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { Book } from '@/records';
+import { describe, expect, it, vi } from 'vitest';
 import { downloadBlobsOnDemand } from './downloadBlobsOnDemand';
 import { SyncError } from './errors';
 import type { PullPage, SyncPassProvider } from './providerContract';
 import { conflictIdSource } from './reconcile';
 import { createSyncOnce } from './syncOnce';
-import { MemoryCloud, MemoryCloudProvider } from './testing/memoryCloud';
-import { type SyncDevice, openSyncDevice } from './testing/syncDevice';
+import { MemoryCloud, MemoryCloudProvider } from './fixtures/memoryCloud';
+import { type SyncDevice, testBook as book, testTime as at, useSyncDevices } from './fixtures/syncDevice';
 
-const at = (minute: number) => new Date(Date.UTC(2026, 2, 1, 9, minute)).toISOString();
-const book = (id: string, title = `Book ${id}`, minute = 0): Book => ({ id, title, createdAt: at(0), updatedAt: at(minute) });
 
-let devices: SyncDevice[] = [];
-afterEach(() => {
-  for (const device of devices) device.connection.close();
-  devices = [];
-});
 
-async function device(name: string, cloud: MemoryCloud, options?: Parameters<typeof openSyncDevice>[2]): Promise<SyncDevice> {
-  const opened = await openSyncDevice(name, cloud, options);
-  devices.push(opened);
-  return opened;
+const device = useSyncDevices();
+
+// A device whose book b1 reached the cloud as "First" and was then edited here.
+async function editedAfterSync(cloud: MemoryCloud): Promise<SyncDevice> {
+  const a = await device('device-a', cloud);
+  await a.content.saveBook(book('b1', 'First'));
+  await a.sync();
+  await a.content.saveBook(book('b1', 'Edited', 2));
+  return a;
 }
 
 const pendingIds = async (target: SyncDevice) => (await target.store.listPending(100)).map((record) => record.entity.entityId);
@@ -154,11 +151,7 @@ describe('a conflict during a push', () => {
   });
 
   it('a second conflict in the retry fails the pass with "conflict"', async () => {
-    const cloud = new MemoryCloud();
-    const a = await device('device-a', cloud);
-    await a.content.saveBook(book('b1', 'First'));
-    await a.sync();
-    await a.content.saveBook(book('b1', 'Edited', 2));
+    const a = await editedAfterSync(new MemoryCloud());
     a.provider.failNext('push', new SyncError('conflict', 'Changed meanwhile'));
     a.provider.failNext('push', new SyncError('conflict', 'Changed again'));
     await expect(a.sync()).rejects.toMatchObject({ code: 'conflict', message: 'Changed again' });
@@ -201,10 +194,7 @@ describe('attachment bytes', () => {
 describe('mode "recover"', () => {
   it('writes nothing to the cloud: a pending edit stays pending and no bytes go up', async () => {
     const cloud = new MemoryCloud();
-    const a = await device('device-a', cloud);
-    await a.content.saveBook(book('b1', 'First'));
-    await a.sync();
-    await a.content.saveBook(book('b1', 'Edited', 2));
+    const a = await editedAfterSync(cloud);
     await a.content.saveAttachment(new Uint8Array([1, 2, 3]), 'image/png', at(3));
     const logBefore = cloud.log.length;
     a.provider.calls.length = 0;

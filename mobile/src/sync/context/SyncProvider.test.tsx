@@ -23,7 +23,7 @@ import type { SyncRuntime } from '../registry/syncRuntime';
 import { unreachableCloudAdapter } from '../registry/syncBackendRegistry';
 import { SqliteLocalSyncStore } from '../store';
 import { APP_SYNC_SCHEDULE } from '../SyncScheduler';
-import { MemoryCloud, MemoryCloudProvider } from '../testing/memoryCloud';
+import { MemoryCloud, MemoryCloudProvider } from '../fixtures/memoryCloud';
 import { type LocalChangeFeed, SyncProvider, useSync } from './SyncProvider';
 import type { SyncContextValue } from './syncContextTypes';
 import { useConnectedBook } from './useConnectedBook';

@@ -1,5 +1,4 @@
 import { useContext, useEffect, useRef, useState } from 'react';
-import { useLocalContent } from '@/content';
 import { ScreenFocusContext } from '@/monitoring/useScreenActivity';
 import { useSync, useSyncSession } from './SyncProvider';
 
@@ -47,7 +46,6 @@ export async function loadConnectedBook(
 export function useConnectedBook(bookId: string, refreshView: () => void, bookKnown: boolean, loadingBook: boolean): { loading: boolean; failed: boolean } {
   const session = useSyncSession();
   const connected = useSync().connection.kind === 'connected';
-  const content = useLocalContent();
   const focused = useContext(ScreenFocusContext);
   const [loading, setLoading] = useState(false);
   const [failed, setFailed] = useState(false);
@@ -59,7 +57,9 @@ export function useConnectedBook(bookId: string, refreshView: () => void, bookKn
     const abort = new AbortController();
     setLoading(true);
     setFailed(false);
-    loadConnectedBook(bookId, () => session.refreshConnectedContent(), () => content.getRepository(), (hashes) => session.downloadAttachments(hashes), abort.signal)
+    // Read only after a refresh ran, which needs the active backend.
+    const repository = () => session.activeBackend()!.getContentStore();
+    loadConnectedBook(bookId, () => session.refreshConnectedContent(), repository, (hashes) => session.downloadAttachments(hashes), abort.signal)
       .catch(() => {
         if (!abort.signal.aborted) setFailed(true);
       })
@@ -72,7 +72,7 @@ export function useConnectedBook(bookId: string, refreshView: () => void, bookKn
       abort.abort();
       setLoading(false);
     };
-  }, [session, content, focused, connected, bookId, bookKnown, loadingBook]);
+  }, [session, focused, connected, bookId, bookKnown, loadingBook]);
 
   return { loading, failed };
 }

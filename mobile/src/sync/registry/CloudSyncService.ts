@@ -6,6 +6,7 @@ import { syncErrorText } from '../syncStatus';
 import type { SyncBackendKind } from './backendDescriptor';
 import type { MobileSyncBackend } from './createMobileSyncBackend';
 import type { MobileSyncBackendRegistry } from './MobileSyncBackendRegistry';
+import type { SyncContentStore } from './syncContentStore';
 
 /** The text a failed connection shows for its snapshot. */
 export function connectionFailureMessage(snapshot: SyncSnapshot, providerName: string, i18n: I18n = sharedI18n): string {
@@ -17,31 +18,31 @@ export function connectionFailureMessage(snapshot: SyncSnapshot, providerName: s
 }
 
 /** A connected backend with its account and the snapshot after connecting. */
-export interface ConnectedBackend {
-  readonly backend: MobileSyncBackend;
+export interface ConnectedBackend<Store extends SyncContentStore = SyncContentStore> {
+  readonly backend: MobileSyncBackend<Store>;
   readonly accountId: string;
   readonly snapshot: SyncSnapshot;
 }
 
 /** The service through which the sync context chooses, connects and disconnects backends. */
-export class CloudSyncService {
+export class CloudSyncService<Store extends SyncContentStore = SyncContentStore> {
   constructor(
-    private readonly registry: MobileSyncBackendRegistry,
+    private readonly registry: MobileSyncBackendRegistry<Store>,
     private readonly track: (name: string, params?: Record<string, unknown>) => void = trackAnalytics,
   ) {}
 
   /** The active backend. */
-  active(): Promise<MobileSyncBackend> {
+  active(): Promise<MobileSyncBackend<Store>> {
     return this.registry.getActive();
   }
 
   /** Every backend. */
-  targets(): readonly MobileSyncBackend[] {
+  targets(): readonly MobileSyncBackend<Store>[] {
     return this.registry.list();
   }
 
   /** Makes the backend of `kind` active. */
-  select(kind: SyncBackendKind): Promise<MobileSyncBackend> {
+  select(kind: SyncBackendKind): Promise<MobileSyncBackend<Store>> {
     return this.registry.select(kind);
   }
 
@@ -50,7 +51,7 @@ export class CloudSyncService {
    * otherwise the controller connects interactively. Fails with the connection failure text when the
    * result is not connected (or, for a new connection, not healthy).
    */
-  async connect(backend: MobileSyncBackend, options: { forceAuthentication?: boolean } = {}): Promise<ConnectedBackend> {
+  async connect(backend: MobileSyncBackend<Store>, options: { forceAuthentication?: boolean } = {}): Promise<ConnectedBackend<Store>> {
     const { controller } = backend;
     if (controller.getSnapshot().connection.kind === 'connected') await controller.waitForIdle();
     const current = controller.getSnapshot();
@@ -67,7 +68,7 @@ export class CloudSyncService {
   }
 
   /** Disconnects a backend through its controller. */
-  disconnect(backend: MobileSyncBackend): Promise<SyncSnapshot> {
+  disconnect(backend: MobileSyncBackend<Store>): Promise<SyncSnapshot> {
     return backend.controller.disconnect();
   }
 }

@@ -1,13 +1,12 @@
 import type { StringStore } from '@/storage';
 import { ACTIVE_PROVIDER_KEY, type SyncBackendKind } from './backendDescriptor';
-import {
-  type MobileSyncBackend, type SyncBackendEnvironment, type SyncBackendParts, createMobileSyncBackend, defaultSyncBackendEnvironment,
-} from './createMobileSyncBackend';
+import { type MobileSyncBackend, type SyncBackendEnvironment, type SyncBackendParts, createMobileSyncBackend } from './createMobileSyncBackend';
+import type { SyncContentStore } from './syncContentStore';
 
 /** The registered backends with the device's durable choice of the active one. */
-export class MobileSyncBackendRegistry {
+export class MobileSyncBackendRegistry<Store extends SyncContentStore = SyncContentStore> {
   constructor(
-    private readonly backends: readonly MobileSyncBackend[],
+    private readonly backends: readonly MobileSyncBackend<Store>[],
     private readonly preferences: StringStore,
     private readonly defaultKind: SyncBackendKind,
   ) {
@@ -15,7 +14,7 @@ export class MobileSyncBackendRegistry {
   }
 
   /** The backend the stored choice names; a missing or unknown choice is replaced by the default. */
-  async getActive(): Promise<MobileSyncBackend> {
+  async getActive(): Promise<MobileSyncBackend<Store>> {
     const stored = await this.preferences.get(ACTIVE_PROVIDER_KEY);
     const found = this.backends.find((backend) => backend.kind === stored);
     if (found !== undefined) return found;
@@ -24,7 +23,7 @@ export class MobileSyncBackendRegistry {
   }
 
   /** Makes the backend of `kind` the active one; choosing the active kind writes nothing. */
-  async select(kind: SyncBackendKind): Promise<MobileSyncBackend> {
+  async select(kind: SyncBackendKind): Promise<MobileSyncBackend<Store>> {
     const target = this.byKind(kind);
     if (target === undefined) throw new Error(`Sync provider is not available: ${kind}`);
     const active = await this.getActive();
@@ -34,11 +33,11 @@ export class MobileSyncBackendRegistry {
   }
 
   /** Every backend in catalogue order. */
-  list(): readonly MobileSyncBackend[] {
+  list(): readonly MobileSyncBackend<Store>[] {
     return this.backends;
   }
 
-  private byKind(kind: string): MobileSyncBackend | undefined {
+  private byKind(kind: string): MobileSyncBackend<Store> | undefined {
     return this.backends.find((backend) => backend.kind === kind);
   }
 }
@@ -50,12 +49,12 @@ export type SyncBackendEntry = Omit<SyncBackendParts, 'preferences' | 'ids'>;
  * Builds every backend of the catalogue and the registry over them; the default is the first available
  * backend, or the first backend when none is.
  */
-export function createSyncBackendCatalog(
+export function createSyncBackendCatalog<Store extends SyncContentStore>(
   entries: readonly SyncBackendEntry[],
   preferences: StringStore,
   ids: SyncBackendParts['ids'],
-  environment: SyncBackendEnvironment = defaultSyncBackendEnvironment,
-): MobileSyncBackendRegistry {
+  environment: SyncBackendEnvironment<Store>,
+): MobileSyncBackendRegistry<Store> {
   if (entries.length === 0) throw new Error('At least one cloud provider must be registered');
   const backends = entries.map((entry) => createMobileSyncBackend({ ...entry, preferences, ids }, environment));
   const preferred = backends.find((backend) => backend.availability.available) ?? backends[0];

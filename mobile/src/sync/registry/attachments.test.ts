@@ -1,9 +1,9 @@
 // Attachment clean-up and download of a backend, over the real content and record stores.
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { normalizeCloudProviderAdapter } from '../normalizeCloudProviderAdapter';
 import type { AttachmentBlob } from '../providerContract';
-import { MemoryCloud, MemoryCloudProvider } from '../testing/memoryCloud';
-import { type SyncDevice, openSyncDevice } from '../testing/syncDevice';
+import { MemoryCloud, MemoryCloudProvider } from '../fixtures/memoryCloud';
+import { type SyncDevice, useSyncDevices } from '../fixtures/syncDevice';
 import { cleanupAttachments, isAttachmentReferencedElsewhere } from './cleanupAttachments';
 import { downloadAttachments } from './downloadAttachments';
 
@@ -11,17 +11,8 @@ const NOW = Date.UTC(2026, 2, 10, 12, 0, 0);
 const TWO_DAYS_AGO = new Date(NOW - 2 * 86_400_000).toISOString();
 const BYTES = new Uint8Array([137, 80, 78, 71, 7, 7, 7]);
 
-let devices: SyncDevice[] = [];
-afterEach(() => {
-  for (const device of devices) device.connection.close();
-  devices = [];
-});
 
-async function device(name: string, cloud: MemoryCloud, options?: Parameters<typeof openSyncDevice>[2]): Promise<SyncDevice> {
-  const opened = await openSyncDevice(name, cloud, options);
-  devices.push(opened);
-  return opened;
-}
+const device = useSyncDevices();
 
 // An image this device staged, uploaded and discarded two days ago: a clean-up candidate.
 async function stagedImage(target: SyncDevice): Promise<string> {

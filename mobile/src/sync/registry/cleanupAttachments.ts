@@ -2,19 +2,16 @@
 // hash, so a blob is removed only when no record refers to it: references are checked first, and where
 // they cannot be checked the blob is left in place.
 import type { DatabaseHandle } from '@/database';
-import type { CleanupCandidate } from '@/content';
 import type { RemoteWriteLease } from '../MobileSyncController';
 import type { NormalizedCloudProvider } from '../normalizeCloudProviderAdapter';
+import type { SyncContentStore } from './syncContentStore';
 
 /** How long a staged image is kept after it was discarded or uploaded. */
 export const ATTACHMENT_CLEANUP_GRACE_MS = 86_400_000;
 
 /** What the clean-up works with. */
 export interface AttachmentCleanupSources {
-  readonly contentStore: () => Promise<{
-    listAttachmentCleanupCandidates(cutoff: string): Promise<CleanupCandidate[]>;
-    deleteStagedAttachment(contentHash: string): Promise<void>;
-  }>;
+  readonly contentStore: () => Promise<Pick<SyncContentStore, 'listAttachmentCleanupCandidates' | 'deleteStagedAttachment'>>;
   /** True when any other record, in any replica and trashed or not, still names the hash. */
   readonly isReferencedElsewhere: (contentHash: string) => Promise<boolean>;
   readonly provider: Pick<NormalizedCloudProvider, 'readCurrent' | 'deleteBlob'>;

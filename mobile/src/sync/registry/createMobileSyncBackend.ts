@@ -1,12 +1,9 @@
 // Assembling one backend from its provider adapter: the wrapped provider, its controller, and the content
 // and attachment helpers of the current library replica.
-import type { SqliteContentStore } from '@/content';
-import { createContentStoreResolver } from '@/content/getContentStore';
-import { createSqliteContentStore } from '@/content';
 import { type DatabaseHandle, getSyncDatabase, libraryReplicaKey } from '@/database';
 import { getStoredIdentity } from '@/identity';
 import { captureOperationalFailure } from '@/monitoring';
-import type { StringStore } from '@/storage';
+import { type StringStore, createUuid } from '@/storage';
 import { MobileSyncController, type RemoteWriteLease } from '../MobileSyncController';
 import { type NormalizedCloudProvider, normalizeCloudProviderAdapter } from '../normalizeCloudProviderAdapter';
 import type { CloudProviderAdapter } from '../providerContract';
@@ -15,12 +12,16 @@ import { type SqliteLocalSyncStore, createSqliteLocalSyncStore } from '../store'
 import type { SyncBackendDescriptor } from './backendDescriptor';
 import { cleanupAttachments, isAttachmentReferencedElsewhere } from './cleanupAttachments';
 import { downloadAttachments } from './downloadAttachments';
+import type { SyncContentStore } from './syncContentStore';
 
 /** Checks that the connected cloud account belongs to this library; fails otherwise. */
 export type LibraryBindingValidator = (accountId: string) => Promise<void>;
 
+/** The preference that keeps this installation's device id. */
+export const DEVICE_ID_PREFERENCE = 'sync.device-id';
+
 /** An assembled backend: its descriptor, controller, recovery access and attachment helpers. */
-export interface MobileSyncBackend extends SyncBackendDescriptor {
+export interface MobileSyncBackend<Store extends SyncContentStore = SyncContentStore> extends SyncBackendDescriptor {
   readonly controller: MobileSyncController;
   /** The wrapped provider, through which library recovery reads and writes its record. */
   readonly recovery: NormalizedCloudProvider;
@@ -29,7 +30,7 @@ export interface MobileSyncBackend extends SyncBackendDescriptor {
   /** Tells the backend whether the network is online. */
   setOnline(online: boolean): void;
   /** The content store of the current library replica on this device. */
-  getContentStore(): Promise<SqliteContentStore>;
+  getContentStore(): Promise<Store>;
   /** Downloads the bytes of the given image hashes; answers how many were stored. */
   downloadAttachments(hashes: readonly string[]): Promise<number>;
   /** Removes staged images no longer needed (see `cleanupAttachments`); answers how many. */
@@ -40,22 +41,46 @@ export interface MobileSyncBackend extends SyncBackendDescriptor {
 }
 
 /** Where a backend finds the library, its stores and its failure reporting. */
-export interface SyncBackendEnvironment {
+export interface SyncBackendEnvironment<Store extends SyncContentStore = SyncContentStore> {
   readonly getStoredIdentity: () => Promise<{ readonly id: string } | null | undefined>;
   readonly openSyncStore: (replicaKey: string) => Promise<SqliteLocalSyncStore>;
-  readonly createContentStore: (replicaKey: string, deviceId: string) => Promise<SqliteContentStore>;
+  /** The content store of a replica written as a device; the application's factory keeps one. */
+  readonly createContentStore: (replicaKey: string, deviceId: string) => Promise<Store>;
   readonly openDatabase: () => Promise<DatabaseHandle>;
   readonly reportFailure: (area: string, operation: string, cause: unknown) => void;
 }
 
-/** The application's stores and reporting. */
-export const defaultSyncBackendEnvironment: SyncBackendEnvironment = {
-  getStoredIdentity,
-  openSyncStore: createSqliteLocalSyncStore,
-  createContentStore: createSqliteContentStore,
-  openDatabase: getSyncDatabase,
-  reportFailure: captureOperationalFailure,
-};
+/** The application's identity, stores and reporting around the given content store factory. */
+export function applicationSyncEnvironment<Store extends SyncContentStore>(
+  createContentStore: (replicaKey: string, deviceId: string) => Promise<Store>,
+): SyncBackendEnvironment<Store> {
+  return {
+    getStoredIdentity,
+    openSyncStore: createSqliteLocalSyncStore,
+    createContentStore,
+    openDatabase: getSyncDatabase,
+    reportFailure: captureOperationalFailure,
+  };
+}
+
+// The installation's device id, made and stored on first use; racing first calls share one read, so
+// they cannot store two different ids.
+function deviceIdOf(preferences: StringStore): () => Promise<string> {
+  let reading: Promise<string> | null = null;
+  const read = async () => {
+    const stored = await preferences.get(DEVICE_ID_PREFERENCE);
+    if (stored) return stored;
+    const created = createUuid();
+    await preferences.set(DEVICE_ID_PREFERENCE, created);
+    return created;
+  };
+  return () => {
+    reading ??= read().finally(() => {
+      reading = null;
+    });
+    return reading;
+  };
+}
 
 /** The parts of one backend before assembly. */
 export interface SyncBackendParts {
@@ -72,7 +97,10 @@ export interface SyncBackendParts {
  * passes does not choose them); without an identity they fail with "A local library identity is required
  * before opening content". Failed passes are reported as operational failures of "sync"/"synchronize".
  */
-export function createMobileSyncBackend(parts: SyncBackendParts, environment: SyncBackendEnvironment = defaultSyncBackendEnvironment): MobileSyncBackend {
+export function createMobileSyncBackend<Store extends SyncContentStore>(
+  parts: SyncBackendParts,
+  environment: SyncBackendEnvironment<Store>,
+): MobileSyncBackend<Store> {
   const { descriptor, preferences, ids, bindingValidator, writeCoordinator } = parts;
   const provider = normalizeCloudProviderAdapter(parts.adapter);
   let online = true;
@@ -83,11 +111,11 @@ export function createMobileSyncBackend(parts: SyncBackendParts, environment: Sy
     return libraryReplicaKey(identity.id);
   };
   const syncStore = async () => environment.openSyncStore(await replicaKey());
-  const getContentStore = createContentStoreResolver({
-    storedIdentity: async () => (await environment.getStoredIdentity()) ?? null,
-    preferences,
-    createStore: environment.createContentStore,
-  });
+  const deviceId = deviceIdOf(preferences);
+  const getContentStore = async () => {
+    const key = await replicaKey();
+    return environment.createContentStore(key, await deviceId());
+  };
 
   const controller = new MobileSyncController({
     provider,
@@ -112,7 +140,7 @@ export function createMobileSyncBackend(parts: SyncBackendParts, environment: Sy
       withRemoteWriteLease: writeCoordinator,
     }, time);
 
-  const backend: MobileSyncBackend = {
+  const backend: MobileSyncBackend<Store> = {
     ...descriptor,
     controller,
     recovery: provider,

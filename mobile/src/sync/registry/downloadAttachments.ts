@@ -7,6 +7,7 @@ import { SyncError } from '../errors';
 import type { NormalizedCloudProvider } from '../normalizeCloudProviderAdapter';
 import { type AttachmentBlob, type RemoteChange, type StoredSyncRecord, isDeleted } from '../providerContract';
 import { SYNC_KINDS } from '../store/syncEntity';
+import type { SyncContentStore } from './syncContentStore';
 
 /** How many downloads run at once. */
 export const ATTACHMENT_DOWNLOAD_CONCURRENCY = 3;
@@ -15,10 +16,7 @@ export const ATTACHMENT_DOWNLOAD_CONCURRENCY = 3;
 export interface AttachmentDownloadSources {
   readonly displayName: string;
   readonly provider: Pick<NormalizedCloudProvider, 'getConnectionStatus' | 'readCurrent' | 'pullBlob'>;
-  readonly contentStore: () => Promise<{
-    getAttachmentContent(contentHash: string): Promise<{ bytes: Uint8Array; mimeType: string } | undefined>;
-    saveAttachment(bytes: Uint8Array, mimeType: string): Promise<unknown>;
-  }>;
+  readonly contentStore: () => Promise<Pick<SyncContentStore, 'getAttachmentContent' | 'saveAttachment'>>;
   readonly syncStore: () => Promise<{
     get(entityId: string): Promise<StoredSyncRecord | undefined>;
     applyRemote(change: RemoteChange, expectation?: { readonly changeId: string | null }): Promise<void>;

@@ -10,7 +10,7 @@ import { FULL_CLOUD_CAPABILITIES, NO_CLOUD_CAPABILITIES } from '../providerContr
 import { conflictIdSource } from '../reconcile';
 import { SqliteLocalSyncStore } from '../store';
 import { INITIAL_SYNC_SNAPSHOT, type SyncSnapshot } from '../syncStatus';
-import { MemoryCloud, MemoryCloudProvider } from '../testing/memoryCloud';
+import { MemoryCloud, MemoryCloudProvider } from '../fixtures/memoryCloud';
 import { ACTIVE_PROVIDER_KEY, type SyncBackendDescriptor } from './backendDescriptor';
 import { CloudSyncService, connectionFailureMessage } from './CloudSyncService';
 import { type SyncBackendEnvironment, createMobileSyncBackend } from './createMobileSyncBackend';
@@ -97,7 +97,7 @@ describe('the registry', () => {
       conflictIdSource,
       environment(handle),
     );
-    return { registry, preferences };
+    return { registry, preferences, environment: environment(handle) };
   }
 
   it('defaults to the first available backend, else the first one', async () => {
@@ -105,7 +105,7 @@ describe('the registry', () => {
     expect((await both.registry.getActive()).kind).toBe('icloud');
     const none = await registryOver([descriptor('google-drive', false), descriptor('icloud', false)]);
     expect((await none.registry.getActive()).kind).toBe('google-drive');
-    expect(() => createSyncBackendCatalog([], memoryPreferences(), conflictIdSource)).toThrow('At least one cloud provider must be registered');
+    expect(() => createSyncBackendCatalog([], memoryPreferences(), conflictIdSource, both.environment)).toThrow('At least one cloud provider must be registered');
   });
 
   it('replaces an unknown stored choice by the default, and writes nothing when the active kind is chosen again', async () => {

@@ -10,8 +10,10 @@ import { documentWriteLeaseGateway } from '../lease/HttpDocumentWriteLeaseGatewa
 import { type CloudCapabilities, type CloudProviderAdapter, FULL_CLOUD_CAPABILITIES, NO_CLOUD_CAPABILITIES } from '../providerContract';
 import { conflictIdSource } from '../reconcile';
 import type { BackendAvailability, SyncBackendDescriptor } from './backendDescriptor';
+import { applicationSyncEnvironment } from './createMobileSyncBackend';
 import { durableCloudSelection } from './durableCloudSelection';
 import { type MobileSyncBackendRegistry, type SyncBackendEntry, createSyncBackendCatalog } from './MobileSyncBackendRegistry';
+import type { SyncContentStore } from './syncContentStore';
 
 /** The iCloud container of the application's configuration. */
 export const ICLOUD_CONTAINER_IDENTIFIER = 'iCloud.com.holbek.tavrin';
@@ -94,9 +96,17 @@ export function syncBackendEntries(): SyncBackendEntry[] {
   ];
 }
 
-/** The application's registry over the durable cloud selection, created when this module loads. */
-export const syncBackendRegistry: MobileSyncBackendRegistry = createSyncBackendCatalog(
-  syncBackendEntries(),
-  durableCloudSelection(preferencesStorage, getSyncDatabase),
-  conflictIdSource,
-);
+/**
+ * The application's registry over the durable cloud selection and the given content store factory
+ * (the application passes its own; see the start-up providers).
+ */
+export function createApplicationSyncRegistry<Store extends SyncContentStore>(
+  createContentStore: (replicaKey: string, deviceId: string) => Promise<Store>,
+): MobileSyncBackendRegistry<Store> {
+  return createSyncBackendCatalog(
+    syncBackendEntries(),
+    durableCloudSelection(preferencesStorage, getSyncDatabase),
+    conflictIdSource,
+    applicationSyncEnvironment(createContentStore),
+  );
+}
