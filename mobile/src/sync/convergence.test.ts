@@ -31,6 +31,8 @@ interface Run {
   readonly devices: readonly SyncDevice[];
   readonly tokens: string[];
   readonly trace: string[];
+  /** The next write time: one second after the last, so a seed replays the same order. */
+  tick(): string;
 }
 
 async function liveDocumentIds(device: SyncDevice): Promise<string[]> {
@@ -50,7 +52,7 @@ async function step(run: Run, random: ReturnType<typeof generator>, index: numbe
   if (kind === 'create' || (kind === 'edit' && live.length === 0)) {
     const id = `doc-${token}`;
     run.trace.push(`${device.name} create ${id}`);
-    const now = new Date().toISOString();
+    const now = run.tick();
     const document: DocumentRecord = { id, bookId: BOOK, title: 'Chapter', body: token, imageAttachmentIds: [], createdAt: now, updatedAt: now };
     await device.content.saveDocument(document);
     run.tokens.push(token);
@@ -60,7 +62,7 @@ async function step(run: Run, random: ReturnType<typeof generator>, index: numbe
     const id = random.pick(live);
     run.trace.push(`${device.name} edit ${id}`);
     const { editorVersion: _shown, ...document } = (await device.content.getDocument(id))!;
-    await device.content.saveDocument({ ...document, body: `${document.body} ${token}`, updatedAt: new Date().toISOString() });
+    await device.content.saveDocument({ ...document, body: `${document.body} ${token}`, updatedAt: run.tick() });
     run.tokens.push(token);
     return;
   }
@@ -68,7 +70,7 @@ async function step(run: Run, random: ReturnType<typeof generator>, index: numbe
     if (live.length === 0) return;
     const id = random.pick(live);
     run.trace.push(`${device.name} delete ${id}`);
-    await device.content.deleteDocument(id);
+    await device.content.deleteDocument(id, run.tick());
     return;
   }
   const trashed = (await device.content.listTrash()).filter((item) => item.entityType === 'document' && !item.restoreBlocked);
@@ -108,7 +110,8 @@ async function libraryOf(device: SyncDevice) {
 
 async function runSequence(seed: number, devices: readonly SyncDevice[]): Promise<number> {
   const random = generator(seed);
-  const run: Run = { devices, tokens: [], trace: [] };
+  let seconds = 0;
+  const run: Run = { devices, tokens: [], trace: [], tick: () => new Date(Date.parse(T0) + 1000 * ++seconds).toISOString() };
   try {
     const [first] = devices;
     await first.content.saveBook({ id: BOOK, title: 'Shared book', createdAt: T0, updatedAt: T0 });

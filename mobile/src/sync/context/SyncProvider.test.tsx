@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 // The sync context as screens use it, over real stores (SQLite in Node) and the in-memory cloud.
-import { act } from 'react';
+import { StrictMode, act } from 'react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { LocalContentProvider, SqliteContentStore } from '@/content';
 import type { DatabaseHandle } from '@/database';
@@ -124,16 +124,19 @@ function Probe() {
   return null;
 }
 
+// Mounted the way the application mounts it: under StrictMode, whose effects start, stop and start again.
 async function mount(service: CloudSyncService, changes: LocalChangeFeed, online = network(true), children = <Probe />) {
   await act(async () =>
     view.root.render(
-      <LifecycleProvider>
-        <NetworkProvider service={online}>
-          <SyncProvider service={service} runtime={runtime} localChanges={changes} schedule={FAST}>
-            {children}
-          </SyncProvider>
-        </NetworkProvider>
-      </LifecycleProvider>,
+      <StrictMode>
+        <LifecycleProvider>
+          <NetworkProvider service={online}>
+            <SyncProvider service={service} runtime={runtime} localChanges={changes} schedule={FAST}>
+              {children}
+            </SyncProvider>
+          </NetworkProvider>
+        </LifecycleProvider>
+      </StrictMode>,
     ),
   );
   await act(async () => vi.waitFor(() => expect(latest.ready).toBe(true)));

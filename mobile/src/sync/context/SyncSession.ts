@@ -79,13 +79,16 @@ export class SyncSession {
    * keeps the trash for the retention days. A failure shows as a retryable "provider-unavailable".
    */
   async start(): Promise<void> {
+    // A session disposed by an unmount may be started again by the next mount.
+    this.disposed = false;
     try {
       const backend = await this.service.active();
       if (this.disposed) return;
       this.activate(backend);
       await initializeStoredLibraryBackend(backend, this.runtime.getStoredIdentity);
       if (this.disposed) return;
-      await (await backend.getContentStore()).extendTrashRetention(TRASH_RETENTION_DAYS).catch(() => undefined);
+      // Also fails, ignored, while the device has no library yet.
+      await backend.getContentStore().then((store) => store.extendTrashRetention(TRASH_RETENTION_DAYS)).catch(() => undefined);
     } catch (error) {
       if (this.disposed) return;
       this.showFailure('provider-unavailable', error);
@@ -332,7 +335,7 @@ export class SyncSession {
 
   private activate(backend: MobileSyncBackend): void {
     backend.setOnline(this.online);
-    if (this.backend === backend) return;
+    if (this.backend === backend && this.stopMirroring !== undefined) return;
     this.stopMirroring?.();
     this.backend = backend;
     this.stopMirroring = backend.controller.subscribe((snapshot) => this.mirror(snapshot));

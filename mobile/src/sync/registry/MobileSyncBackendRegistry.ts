@@ -3,8 +3,13 @@ import { ACTIVE_PROVIDER_KEY, type SyncBackendKind } from './backendDescriptor';
 import { type MobileSyncBackend, type SyncBackendEnvironment, type SyncBackendParts, createMobileSyncBackend } from './createMobileSyncBackend';
 import type { SyncContentStore } from './syncContentStore';
 
-/** The registered backends with the device's durable choice of the active one. */
+/**
+ * The registered backends with the device's durable choice of the active one. The choice is read on the
+ * first `getActive` and changes only through `select`.
+ */
 export class MobileSyncBackendRegistry<Store extends SyncContentStore = SyncContentStore> {
+  private active: Promise<MobileSyncBackend<Store>> | undefined;
+
   constructor(
     private readonly backends: readonly MobileSyncBackend<Store>[],
     private readonly preferences: StringStore,
@@ -14,7 +19,15 @@ export class MobileSyncBackendRegistry<Store extends SyncContentStore = SyncCont
   }
 
   /** The backend the stored choice names; a missing or unknown choice is replaced by the default. */
-  async getActive(): Promise<MobileSyncBackend<Store>> {
+  getActive(): Promise<MobileSyncBackend<Store>> {
+    this.active ??= this.readActive().catch((error: unknown) => {
+      this.active = undefined;
+      throw error;
+    });
+    return this.active;
+  }
+
+  private async readActive(): Promise<MobileSyncBackend<Store>> {
     const stored = await this.preferences.get(ACTIVE_PROVIDER_KEY);
     const found = this.backends.find((backend) => backend.kind === stored);
     if (found !== undefined) return found;
@@ -29,6 +42,7 @@ export class MobileSyncBackendRegistry<Store extends SyncContentStore = SyncCont
     const active = await this.getActive();
     if (active.kind === kind) return active;
     await this.preferences.set(ACTIVE_PROVIDER_KEY, kind);
+    this.active = Promise.resolve(target);
     return target;
   }
 

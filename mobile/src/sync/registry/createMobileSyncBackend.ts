@@ -63,9 +63,14 @@ export function applicationSyncEnvironment<Store extends SyncContentStore>(
   };
 }
 
+// One reader per preference storage, shared by every backend over it.
+const deviceIdReaders = new WeakMap<StringStore, () => Promise<string>>();
+
 // The installation's device id, made and stored on first use; racing first calls share one read, so
 // they cannot store two different ids.
 function deviceIdOf(preferences: StringStore): () => Promise<string> {
+  const known = deviceIdReaders.get(preferences);
+  if (known !== undefined) return known;
   let reading: Promise<string> | null = null;
   const read = async () => {
     const stored = await preferences.get(DEVICE_ID_PREFERENCE);
@@ -74,12 +79,14 @@ function deviceIdOf(preferences: StringStore): () => Promise<string> {
     await preferences.set(DEVICE_ID_PREFERENCE, created);
     return created;
   };
-  return () => {
+  const reader = () => {
     reading ??= read().finally(() => {
       reading = null;
     });
     return reading;
   };
+  deviceIdReaders.set(preferences, reader);
+  return reader;
 }
 
 /** The parts of one backend before assembly. */
