@@ -240,7 +240,8 @@ describe('a connected library', () => {
 
   it('shows a failed automatic run as a retryable failure without changing the controller', async () => {
     const { content, changes, adapter, backend } = await connected();
-    adapter.failNext('pull', new SyncError('object-too-large', 'Entity too large'));
+    // Every pass fails, whichever trigger (the write or the foreground poll) starts it.
+    for (let pass = 0; pass < 20; pass += 1) adapter.failNext('pull', new SyncError('object-too-large', 'Entity too large'));
     await content.saveBook({ id: 'b1', title: 'Local', createdAt: '2026-03-01T00:00:00.000Z', updatedAt: '2026-03-01T00:00:00.000Z' });
     await act(async () => changes.write());
     await act(async () => vi.waitFor(() => expect(latest.status).toEqual({ kind: 'failed', code: 'object-too-large', retryable: true, detail: expect.any(String) })));
@@ -249,8 +250,9 @@ describe('a connected library', () => {
 
   it('disconnects while offline without syncing first', async () => {
     const online = network(true);
-    const { adapter } = await connected(online);
+    const { adapter, backend } = await connected(online);
     await act(async () => online.set(false));
+    await backend.controller.waitForIdle();
     adapter.calls.length = 0;
     await act(async () => {
       await latest.disconnect();

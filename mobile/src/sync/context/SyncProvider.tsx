@@ -1,4 +1,4 @@
-import { createContext, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { useLifecycle } from '@/overlay';
 import { useNetwork } from '@/storage';
 import type { CloudSyncService } from '../registry/CloudSyncService';
@@ -56,7 +56,8 @@ export function SyncProvider({ service, runtime, localChanges, automaticSyncEnab
   children: ReactNode;
 }) {
   const [session] = useState(() => new SyncSession(service, runtime, schedule));
-  const state = useSyncExternalStore((listener) => session.subscribe(listener), () => session.getState());
+  const subscribe = useCallback((listener: () => void) => session.subscribe(listener), [session]);
+  const state = useSyncExternalStore(subscribe, () => session.getState());
   const { isOnline } = useNetwork();
   const { isForeground } = useLifecycle();
 

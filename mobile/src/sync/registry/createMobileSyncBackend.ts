@@ -20,7 +20,10 @@ export type LibraryBindingValidator = (accountId: string) => Promise<void>;
 /** The preference that keeps this installation's device id. */
 export const DEVICE_ID_PREFERENCE = 'sync.device-id';
 
-/** An assembled backend: its descriptor, controller, recovery access and attachment helpers. */
+/**
+ * An assembled backend: its descriptor, controller, recovery access and attachment helpers.
+ * seam: `readDriveSnapshot` arrives with the cloud library import.
+ */
 export interface MobileSyncBackend<Store extends SyncContentStore = SyncContentStore> extends SyncBackendDescriptor {
   readonly controller: MobileSyncController;
   /** The wrapped provider, through which library recovery reads and writes its record. */

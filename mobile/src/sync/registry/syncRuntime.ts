@@ -41,8 +41,9 @@ const arrivesWithCloudBinding = (what: string) => async (): Promise<never> => {
 };
 
 /**
- * The application's runtime. seam: account preparation, connection preparation, accepted drives and
- * backup restore arrive with cloud binding, import and recovery; no backend can connect before them.
+ * The application's runtime. seam: account preparation, connection preparation, accepted drives, backup
+ * restore and the library recovery service arrive with cloud binding, import and recovery; no backend can
+ * connect before them.
  */
 export const syncRuntime: SyncRuntime = {
   requireFreshRecoveryAuthentication: isInsideShell(),
