@@ -53,6 +53,7 @@ BackendServer::BackendServer(ServerOptions options)
   addFontRoutes(*this);
   addSiteRoutes(*this);
   addUpdateRoutes(*this);
+  addWriteLeaseRoutes(*this);
   if (options_.testMode) addTestRoutes(*this);
 }
 

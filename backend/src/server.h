@@ -85,6 +85,8 @@ std::string defaultAppVersionPolicy();
 std::string readAppVersionPolicy(const std::string& path);
 /// Adds the web site's update feed and packages.
 void addUpdateRoutes(BackendServer& server);
+/// Adds the document write-lease endpoints (and their test hook in test mode).
+void addWriteLeaseRoutes(BackendServer& server);
 /// Adds the hooks that tests use; only called in test mode.
 void addTestRoutes(BackendServer& server);
 
