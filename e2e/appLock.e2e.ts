@@ -1,11 +1,12 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test';
+import { APP_ORIGIN } from './origins';
 
 // A fresh profile creates its database on the first start, and each secret takes a slow key derivation.
 const expect = baseExpect.configure({ timeout: 20_000 });
 test.describe.configure({ timeout: 120_000 });
 
 // The product bundle as the shell embeds it, served by vite preview.
-const APP = process.env.TAVRIN_APP_ORIGIN ?? 'http://127.0.0.1:4173';
+const APP = APP_ORIGIN;
 const IDENTITY = { id: 'library-1', status: 'active', displayUid: '12345678' };
 const pref = (key: string) => `tavrin.preferences.${key}`;
 // The record of the PIN 135790 as the app writes it (PBKDF2-SHA-256, 310,000 iterations).
