@@ -51,8 +51,6 @@ class RequestReader {
   std::size_t feedHead(std::string_view bytes);
   std::size_t feedLength(std::string_view bytes);
   std::size_t feedChunked(std::string_view bytes);
-  /// Collects one line of the head or of a chunk's framing; returns it when it ended.
-  std::optional<std::string> takeLine(std::string_view bytes, std::size_t& used, std::size_t limit);
   void headLine(const std::string& line);
   void finishHead();
   void chunkSizeLine(const std::string& line);
