@@ -1,7 +1,8 @@
 import { expect, test, type Page } from '@playwright/test';
+import { HARNESS_ORIGIN } from './origins';
 import type { TavrinSavingHarness } from './harness/saving';
 
-const HARNESS = 'http://127.0.0.1:4174/saving.html';
+const HARNESS = `${HARNESS_ORIGIN}/saving.html`;
 
 declare global {
   interface Window {

@@ -28,6 +28,6 @@ export default {
     },
   },
   worker: { format: 'es' },
-  preview: { host: '127.0.0.1', port: 4174, strictPort: true },
+  preview: { host: '127.0.0.1', port: Number(process.env.TAVRIN_E2E_HARNESS_PORT ?? 4174), strictPort: true },
   logLevel: 'warn',
 };

@@ -11,7 +11,7 @@ export { projectSyncRecord } from './projection';
 export { recoverDeletedBooks } from './deletedBookRecovery';
 export { mergePreferencesRecords } from './preferencesMerge';
 export { readPreferencesRow, writePreferencesRow } from './preferencesRow';
-export { SqliteLocalSyncStore } from './SqliteLocalSyncStore';
+export { BLOB_HASH_MISMATCH_MESSAGE, SqliteLocalSyncStore } from './SqliteLocalSyncStore';
 export { createSqliteLocalSyncStore } from './createSqliteLocalSyncStore';
 export {
   hasLiveBookRow, insertDocumentAttachments, replaceDocumentAttachments, writeLiveDocumentRows, writeMirrorBlock,
