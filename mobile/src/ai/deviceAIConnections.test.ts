@@ -259,6 +259,25 @@ describe('a completion over a connection', () => {
     expect(texts).toEqual(['Half an ', 'answer']);
   });
 
+  it('gives up a stream after 120 seconds with the text so far delivered', async () => {
+    const connections = manager();
+    await connections.save({ provider: 'openai', apiKey: key(1), label: 'O' });
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    answers.completion = () => ({ pieces: [recorded.subarray(0, 700)], hold: true });
+    const texts: string[] = [];
+    const outcome = connections.complete('id-1', openaiRequest(), undefined, (text) => texts.push(text)).catch((error: unknown) => error);
+    const started = relay.streaming('/v1/chat/completions');
+    await vi.advanceTimersByTimeAsync(100); // the fake relay's own ticks
+    const streaming = await started;
+    await vi.advanceTimersByTimeAsync(119_800);
+    expect(relay.cancels).toEqual([]);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(await outcome).toEqual(new Error('Personal AI request failed'));
+    expect(relay.cancels).toEqual([streaming.id]);
+    expect(texts).toEqual(['The harbour']);
+    vi.useRealTimers();
+  });
+
   it('stops the relay and throws a cancellation when the caller cancels', async () => {
     const connections = manager();
     await connections.save({ provider: 'openai', apiKey: key(1), label: 'O' });

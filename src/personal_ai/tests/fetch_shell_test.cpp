@@ -11,9 +11,11 @@
 
 #include "frame/startup.h"
 #include "frame/tests/run_with_watchdog.h"
+#include "keychain/keychain.h"
 #include "personal_ai/requests.h"
 #include "personal_ai/stream.h"
 #include "personal_ai/tests/fake_provider.h"
+#include "personal_ai/vault.h"
 #include "shell/main_thread.h"
 
 namespace tavrin::personal_ai {
@@ -35,6 +37,32 @@ std::vector<std::string> pieces_of(const std::string& text, std::size_t size) {
   for (std::size_t at = 0; at < text.size(); at += size) pieces.push_back(text.substr(at, size));
   return pieces;
 }
+
+// The page empties and fills the program's own vault item; on a person's desktop that item holds
+// their connections, so it is put back as it was, whatever the test did.
+class VaultKept {
+ public:
+  VaultKept()
+      : item_(vault_item(frame::build_context_on_thread(context::embeddedAssetTable()).config().identity.identifier)),
+        kept_(keychain::read_text(keychain::system_keychain(), item_)) {}
+  ~VaultKept() {
+    try {
+      if (!kept_) {
+        keychain::remove_if_present(keychain::system_keychain(), item_);
+      } else if (keychain::store(keychain::system_keychain(), item_, *kept_) != keychain::Status::success) {
+        ADD_FAILURE() << "the vault item could not be put back";
+      }
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << "the vault item could not be put back: " << error.what();
+    }
+  }
+  VaultKept(const VaultKept&) = delete;
+  VaultKept& operator=(const VaultKept&) = delete;
+
+ private:
+  keychain::GenericPassword item_;
+  std::optional<std::string> kept_;
+};
 
 // What the page reported, and whether the relay's table of running requests emptied afterwards.
 struct Outcome {
@@ -73,6 +101,7 @@ Outcome run_page() {
 }
 
 TEST(PersonalAIInTheShell, StreamsACompletionFromTheFakeProviderIntoThePage) {
+  const VaultKept vault;
   testing::FakeProvider provider;
   provider.script_model_list(R"({"object":"list","data":[{"id":"gpt-5.2"},{"id":"dall-e-3"},{"id":"gpt-4o-mini"}]})");
   provider.script_stream("/v1/chat/completions", pieces_of(read_file(TAVRIN_OPENAI_STREAM), 97));
