@@ -1,5 +1,6 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test';
 import { APP_ORIGIN } from './origins';
+import { seedOnce } from './pageSeed';
 import { installFakeShell } from '../mobile/src/shell/fakeShell';
 
 // A fresh profile creates its database on the first start, which takes a few seconds in headless Chromium.
@@ -22,15 +23,6 @@ async function installHooks(page: Page, hooks: Record<string, unknown> = {}): Pr
   await page.addInitScript((value) => {
     Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value, configurable: true });
   }, hooks);
-}
-
-// Stores these entries before the page's own scripts run, on the first load of the test only.
-async function seedOnce(page: Page, entries: Record<string, string>): Promise<void> {
-  await page.addInitScript(({ entries }) => {
-    if (sessionStorage.getItem('seeded')) return;
-    sessionStorage.setItem('seeded', '1');
-    for (const [key, value] of entries) localStorage.setItem(key, value);
-  }, { entries: Object.entries(entries) });
 }
 
 // Stores an onboarded device with its identity (first load of the test only).

@@ -36,8 +36,8 @@ export function OnboardingScaffold({ wide = false, footer, testId, children }: {
         </div>
       </KeyboardAwareScrollView>
       {footer ? (
-        <div style={{ padding: '12px 20px 20px', width: '100%', maxWidth: wide ? CONTENT_WIDTH.wide : CONTENT_WIDTH.narrow, margin: '0 auto', boxSizing: 'border-box' }}>
-          {footer}
+        <div style={{ padding: '12px 20px 20px' }}>
+          <div style={{ width: '100%', maxWidth: wide ? CONTENT_WIDTH.wide : CONTENT_WIDTH.narrow, margin: '0 auto' }}>{footer}</div>
         </div>
       ) : null}
     </div>
