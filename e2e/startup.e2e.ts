@@ -38,8 +38,8 @@ test('a device without identity goes to onboarding and keeps the path it asked f
   await page.goto(`${APP}/search`);
   await expect(page).toHaveURL(`${APP}/onboarding`);
   expect(await page.evaluate((key) => localStorage.getItem(key), pref('library.onboarding-return-to'))).toBe('/search');
-  // The onboarding screens are not built yet: the route shows the not-found screen.
-  await expect(page.getByTestId('route-not-found')).toBeVisible();
+  // A fresh profile starts with the introduction.
+  await expect(page.getByTestId('onboarding-walkthrough')).toBeVisible();
 });
 
 test('"/" resumes the stored writing session in its document\'s editor until the writer leaves the editor', async ({ page }) => {
