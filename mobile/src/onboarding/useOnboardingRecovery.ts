@@ -1,8 +1,8 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { useExternalAuthentication } from '@/identity';
-import { useSync, type SyncBackendKind } from '@/sync';
+import { useSync, type ConnectOptions, type SyncBackendKind } from '@/sync';
 import { errorDiagnostic } from './errorDiagnostic';
 import {
   cancelUnverifiedLibraryRecovery, completeOnboarding, continueLocallyAfterFailedRecovery, loadRecoveryIntent, prepareExistingLibraryRecovery,
@@ -20,8 +20,6 @@ export interface RecoveryProviderOption {
   available: boolean;
 }
 
-type IntentReading = { state: 'loading' } | { state: 'read'; restore: boolean } | { state: 'failed'; text: string };
-
 /** The recovery's options: Google Drive always, iCloud only when the registry has it; availability as each reports it. */
 export function recoveryProviderOptions(providers: readonly { kind: SyncBackendKind; availability: { available: boolean } }[]): RecoveryProviderOption[] {
   const availability = (kind: SyncBackendKind) => providers.find((provider) => provider.kind === kind)?.availability.available === true;
@@ -35,33 +33,13 @@ export function recoveryProviderOptions(providers: readonly { kind: SyncBackendK
   return options;
 }
 
-/**
- * The provider screen's model: the stored intent, the options, the single-flight recovery through the
- * sync connection with its progress, the scheduled-deletion card, the local-only exit and the way back.
- */
-export function useOnboardingRecovery() {
+type IntentReading = { state: 'loading' } | { state: 'read'; restore: boolean } | { state: 'failed'; text: string };
+
+// The stored recovery choice, read again on every retry.
+function useRecoveryIntent() {
   const { t } = useTranslation();
-  const navigate = useNavigate();
-  const sync = useSync();
-  const authentication = useExternalAuthentication();
   const [intent, setIntent] = useState<IntentReading>({ state: 'loading' });
   const [attempt, setAttempt] = useState(0);
-  const [busyProvider, setBusyProvider] = useState<SyncBackendKind | null>(null);
-  const [progress, setProgress] = useState<unknown>(null);
-  const [waitingForDecision, setWaitingForDecision] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [deletion, setDeletion] = useState<(PendingDeletion & { provider: SyncBackendKind }) | null>(null);
-  const [localOnly, setLocalOnly] = useState(false);
-  const [localEntry, setLocalEntry] = useState(false);
-  const running = useRef(false);
-  const mounted = useRef(true);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
-
   useEffect(() => {
     let current = true;
     setIntent({ state: 'loading' });
@@ -73,16 +51,36 @@ export function useOnboardingRecovery() {
       current = false;
     };
   }, [attempt, t]);
+  return { intent, retry: useCallback(() => setAttempt((n) => n + 1), []) };
+}
 
-  const options = useMemo(() => recoveryProviderOptions(sync.providers), [sync.providers]);
-  const recovering = busyProvider !== null;
-  // seam: cloud connections arrive with cloud binding and recovery (and the Google Drive and iCloud
-  // providers); until then no provider here can connect, which counts as a recovery that cannot reach
-  // the library: its failure shows at once with the local-only exit.
-  const unreachable = sync.ready && options.every((option) => !option.available);
-  const unreachableText = useMemo(() => onboardingErrorText(new Error(t('errors.sync.unavailable')), 'onboarding.errors.restore', t), [t]);
+// True while the screen is mounted; the flows it starts outlive it.
+function useMounted(): MutableRefObject<boolean> {
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+  return mounted;
+}
 
-  const { connect, disconnect } = sync;
+/**
+ * One recovery attempt through the sync connection, single-flight through `running`: progress, the
+ * wait for the import decision, and what a failure leaves (error, scheduled-deletion card, local-only offer).
+ */
+export function useRecoveryAttempt(connect: (options: ConnectOptions) => Promise<boolean>, running: MutableRefObject<boolean>, mounted: MutableRefObject<boolean>) {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const [busyProvider, setBusyProvider] = useState<SyncBackendKind | null>(null);
+  const [progress, setProgress] = useState<unknown>(null);
+  const [waitingForDecision, setWaitingForDecision] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [deletion, setDeletion] = useState<(PendingDeletion & { provider: SyncBackendKind }) | null>(null);
+  const [localOnly, setLocalOnly] = useState(false);
+  const ifMounted = useCallback((update: () => void) => { if (mounted.current) update(); }, [mounted]);
+
   const choose = useCallback(async (provider: SyncBackendKind, cancelDeletion?: { userId: string; scheduledAt: string }) => {
     if (running.current) return;
     running.current = true;
@@ -101,42 +99,65 @@ export function useOnboardingRecovery() {
         beforeImport: () => {
           if (!mounted.current) throw new Error('recovery-screen-closed');
         },
-        onImportProgress: (next) => {
-          if (mounted.current) setProgress(next);
-        },
-        onAuthenticated: () => {
-          if (mounted.current) setWaitingForDecision(false);
-        },
-        onReadyForEditing: (phase) => {
-          if (mounted.current) setWaitingForDecision(phase === 'import-decision');
-        },
+        onImportProgress: (next) => ifMounted(() => setProgress(next)),
+        onAuthenticated: () => ifMounted(() => setWaitingForDecision(false)),
+        onReadyForEditing: (phase) => ifMounted(() => setWaitingForDecision(phase === 'import-decision')),
       });
       if (!mounted.current) return;
       navigate(await completeOnboarding(), { replace: true });
     } catch (failure) {
       console.error('[LibraryRecoveryError]', errorDiagnostic(failure));
-      if (!mounted.current) return;
-      const scheduled = pendingDeletion(failure);
-      if (scheduled !== null) {
-        setDeletion({ ...scheduled, provider });
-      } else {
+      ifMounted(() => {
+        const scheduled = pendingDeletion(failure);
+        if (scheduled !== null) {
+          setDeletion({ ...scheduled, provider });
+          return;
+        }
         setLocalOnly(offersLocalOnly(failure, t));
         setError(onboardingErrorText(failure, 'onboarding.errors.restore', t));
-      }
+      });
     } finally {
       running.current = false;
-      if (mounted.current) {
+      ifMounted(() => {
         setBusyProvider(null);
         setWaitingForDecision(false);
-      }
+      });
     }
-  }, [connect, navigate, t]);
+  }, [connect, navigate, t, running, mounted, ifMounted]);
 
   const cancelDeletionAndRecover = useCallback(() => {
     if (deletion !== null) void choose(deletion.provider, { userId: deletion.userId, scheduledAt: deletion.scheduledAt });
   }, [choose, deletion]);
   const keepDeletion = useCallback(() => setDeletion(null), []);
 
+  return { busyProvider, progress, waitingForDecision, error, setError, deletion, localOnly, choose, cancelDeletionAndRecover, keepDeletion };
+}
+
+/**
+ * The provider screen's model: the stored intent, the options, the single-flight recovery through the
+ * sync connection with its progress, the scheduled-deletion card, the local-only exit and the way back.
+ */
+export function useOnboardingRecovery() {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const sync = useSync();
+  const authentication = useExternalAuthentication();
+  const { intent, retry } = useRecoveryIntent();
+  const running = useRef(false);
+  const mounted = useMounted();
+  const attempt = useRecoveryAttempt(sync.connect, running, mounted);
+  const { setError } = attempt;
+  const [localEntry, setLocalEntry] = useState(false);
+
+  const options = useMemo(() => recoveryProviderOptions(sync.providers), [sync.providers]);
+  const recovering = attempt.busyProvider !== null;
+  // seam: cloud connections arrive with cloud binding and recovery (and the Google Drive and iCloud
+  // providers); until then no provider here can connect, which counts as a recovery that cannot reach
+  // the library: its failure shows at once with the local-only exit.
+  const unreachable = sync.ready && options.every((option) => !option.available);
+  const unreachableText = useMemo(() => onboardingErrorText(new Error(t('errors.sync.unavailable')), 'onboarding.errors.restore', t), [t]);
+
+  const { disconnect } = sync;
   const continueLocally = useCallback(async () => {
     if (running.current) return;
     running.current = true;
@@ -152,7 +173,7 @@ export function useOnboardingRecovery() {
       running.current = false;
       if (mounted.current) setLocalEntry(false);
     }
-  }, [disconnect, navigate, t]);
+  }, [disconnect, navigate, t, setError, mounted]);
 
   const back = useCallback(async () => {
     if (running.current) return;
@@ -162,28 +183,28 @@ export function useOnboardingRecovery() {
     } catch (failure) {
       setError(onboardingErrorText(failure, 'onboarding.errors.restore', t));
     }
-  }, [navigate, t]);
+  }, [navigate, t, setError]);
 
   const busy = recovering || localEntry;
   return {
     loading: intent.state === 'loading' || (intent.state === 'read' && intent.restore && !sync.ready),
     intentFailure: intent.state === 'failed' ? intent.text : null,
     redirectToStart: intent.state === 'read' && !intent.restore,
-    retry: () => setAttempt((n) => n + 1),
+    retry,
     options,
     busy,
-    busyProvider,
+    busyProvider: attempt.busyProvider,
     recovering,
-    progress,
-    waitingForDecision,
+    progress: attempt.progress,
+    waitingForDecision: attempt.waitingForDecision,
     authentication,
-    error: error ?? (unreachable && !busy ? unreachableText : null),
-    localOnly: localOnly || (unreachable && !recovering),
+    error: attempt.error ?? (unreachable && !busy ? unreachableText : null),
+    localOnly: attempt.localOnly || (unreachable && !recovering),
     localEntry,
-    deletion,
-    choose,
-    cancelDeletionAndRecover,
-    keepDeletion,
+    deletion: attempt.deletion,
+    choose: attempt.choose,
+    cancelDeletionAndRecover: attempt.cancelDeletionAndRecover,
+    keepDeletion: attempt.keepDeletion,
     continueLocally,
     back,
   };
