@@ -42,7 +42,7 @@
       if (!stages.includes('library code')) return ['library code', 'click', named(document.body, 'Copy')];
       // The save dialog is the shell's own window: the test answers it with the keyboard.
       if (feedback === 'Library code copied.') return ['copied', 'click and save', named(document.body, 'Save as text')];
-      if (feedback === 'Library code saved.') return ['saved', 'click', named(document.body, 'Enter library')];
+      if (feedback === 'Library code saved.') return ['saved', 'click', named(document.body, 'Go to my library')];
     }
     return null;
   };
