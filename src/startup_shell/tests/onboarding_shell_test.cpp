@@ -175,6 +175,8 @@ TEST(OnboardingInTheShell, ARestartOfAnOnboardedProfileLandsInTheLibrary) {
   const auto [listed, calls] = stand_in.call("GET", "/test/v1/calls");
   ASSERT_EQ(listed, 200);
   EXPECT_EQ(calls.at("data").value("/api/v1/identity/bootstrap", 0), 0) << "a second library was made: " << calls.dump();
+  // The kept session belongs to this run only.
+  std::filesystem::remove(kKeptSession);
 }
 
 }  // namespace
