@@ -80,8 +80,10 @@ std::optional<RightsFile> decode_rights_file(std::string_view text) {
     RightsFile file;
     file.store = j.at("store").get<std::string>();
     if (file.store.empty()) return std::nullopt;
+    const json& rights = j.at("rights");
+    if (!rights.is_array()) return std::nullopt;
     std::set<std::string> seen;
-    for (const json& item : j.at("rights")) {
+    for (const json& item : rights) {
       auto right = decode_right(item);
       if (!right || !seen.insert(right->identifier).second) return std::nullopt;
       file.rights.push_back(std::move(*right));
