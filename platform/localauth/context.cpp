@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/localauth/policies.h"
-#include "platform/localauth/service.h"
 
 namespace tavrin::platform::localauth {
 
@@ -24,16 +23,16 @@ struct Context::Pending {
   Completion done;
 };
 
-Context::Context(Service& service) : service_(service) { ++service_.live_contexts_; }
+Context::Context(Computer& computer, std::atomic<int>& live) : computer_(computer), live_(live) { ++live_; }
 
-Context::~Context() { --service_.live_contexts_; }
+Context::~Context() { --live_; }
 
 Preflight Context::can_evaluate_policy(std::int64_t policy) {
   {
     std::lock_guard lock(mutex_);
     if (invalidated_) return {false, platform_error(codes::invalid_context)};
   }
-  Preflight answer = service_.preflight(policy);
+  Preflight answer = computer_.preflight(policy);
   if (answer.can_evaluate) record_domain_state(policy);
   return answer;
 }
@@ -45,7 +44,7 @@ void Context::evaluate_policy(std::int64_t policy, std::string reason, Completio
 void Context::evaluate_access_control(std::shared_ptr<AccessControl> control, std::int64_t operation,
                                       std::string reason, Completion done) {
   if (auto refused = AccessControl::check_operation(operation)) {
-    service_.deliver(Outcome{Outcome::Kind::Error, *refused, {}}, std::move(done));
+    computer_.refuse(*refused, std::move(done));
     return;
   }
   // The completion holds the control until the answer is in, so its owner may let go at once.
@@ -87,13 +86,13 @@ void Context::start(Prompt prompt, Completion done) {
     if (a.value == std::optional<bool>(true)) self->record_domain_state(policy);
     pending->answer(std::move(a));
   };
-  if (refused) service_.deliver(Outcome::fails_with(codes::invalid_context), std::move(answer));
-  else service_.evaluate(std::move(prompt), std::move(answer));
+  if (refused) computer_.refuse(platform_error(codes::invalid_context), std::move(answer));
+  else computer_.evaluate(std::move(prompt), std::move(answer));
 }
 
 void Context::record_domain_state(std::int64_t policy) {
   if (!policies::uses_biometry(policy)) return;
-  auto hash = service_.biometry_state_hash();
+  auto hash = computer_.biometry_state_hash();
   std::lock_guard lock(mutex_);
   if (hash) evaluated_domain_state_ = std::move(hash);
 }
@@ -161,15 +160,15 @@ bool Context::is_credential_set(std::int64_t type) const {
   return credentials_.contains(type);
 }
 
-std::int64_t Context::biometry_type() const { return service_.raw_biometry_type(); }
+std::int64_t Context::biometry_type() const { return computer_.raw_biometry_type(); }
 
-int Context::system_major() const { return service_.system_major(); }
+int Context::system_major() const { return computer_.system_major(); }
 
 std::optional<Bytes> Context::evaluated_policy_domain_state() const {
   std::lock_guard lock(mutex_);
   return evaluated_domain_state_;
 }
 
-DomainState Context::domain_state() const { return service_.domain_state(); }
+DomainState Context::domain_state() const { return computer_.domain_state(); }
 
 }  // namespace tavrin::platform::localauth

@@ -2,6 +2,7 @@
 // One authentication context: its prompt texts, reuse window, interaction flag, credentials, the
 // evaluations run on it and the domain state it reports.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -12,12 +13,12 @@
 
 #include "platform/localauth/access_control.h"
 #include "platform/localauth/bytes.h"
+#include "platform/localauth/computer.h"
 #include "platform/localauth/domain_state.h"
 #include "platform/localauth/evaluation.h"
 
 namespace tavrin::platform::localauth {
 
-class Service;
 
 /// The longest reuse window of a biometric unlock the platform honours, in seconds.
 inline constexpr double kMaximumAllowableReuseDuration = 300.0;
@@ -31,7 +32,8 @@ inline constexpr std::int64_t smart_card_pin = -3;
 /// One authentication context. Shared by its owner and any evaluation still running on it.
 class Context : public std::enable_shared_from_this<Context> {
  public:
-  explicit Context(Service& service);
+  /// A context on `computer`, counted in `live` for as long as it exists.
+  Context(Computer& computer, std::atomic<int>& live);
   ~Context();
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
@@ -78,7 +80,8 @@ class Context : public std::enable_shared_from_this<Context> {
   Prompt prompt_for(std::int64_t policy, std::string reason) const;
   void record_domain_state(std::int64_t policy);
 
-  Service& service_;
+  Computer& computer_;
+  std::atomic<int>& live_;
   mutable std::mutex mutex_;
   std::optional<std::string> cancel_title_;
   std::optional<std::string> fallback_title_;

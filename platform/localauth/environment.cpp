@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/localauth/domain_state.h"
-#include "platform/localauth/service.h"
 
 namespace tavrin::platform::localauth {
 namespace {
@@ -56,7 +55,7 @@ std::shared_ptr<const EnvironmentState> environment_state_of(const Profile& prof
   return state;
 }
 
-std::shared_ptr<const EnvironmentState> Environment::state() const { return service_.environment_state(); }
+std::shared_ptr<const EnvironmentState> Environment::state() const { return computer_.environment_state(); }
 
 // Strong references taken while the list is searched are dropped only after the lock is let go:
 // dropping the last one ends an observer, which runs its owner's clean-up.

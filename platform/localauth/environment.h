@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/localauth/bytes.h"
+#include "platform/localauth/computer.h"
 #include "platform/localauth/profile.h"
 
 namespace tavrin::platform::localauth {
 
-class Service;
 
 /// What only a biometry mechanism reports.
 struct BiometryDetails {
@@ -92,7 +92,7 @@ class EnvironmentObserver {
 /// ends it even while it is registered.
 class Environment : public std::enable_shared_from_this<Environment> {
  public:
-  explicit Environment(Service& service) : service_(service) {}
+  explicit Environment(Computer& computer) : computer_(computer) {}
 
   /// The state right now.
   std::shared_ptr<const EnvironmentState> state() const;
@@ -104,7 +104,7 @@ class Environment : public std::enable_shared_from_this<Environment> {
   void notify(const std::shared_ptr<const EnvironmentState>& old_state);
 
  private:
-  Service& service_;
+  Computer& computer_;
   mutable std::mutex mutex_;
   std::vector<std::weak_ptr<EnvironmentObserver>> observers_;
 };

@@ -2,8 +2,7 @@
 
 #include "platform/localauth/ec_key.h"
 #include "platform/localauth/key_algorithms.h"
-#include "platform/localauth/right_store.h"
-#include "platform/localauth/service.h"
+#include "platform/localauth/computer.h"
 
 namespace tavrin::platform::localauth {
 namespace {
@@ -26,17 +25,17 @@ bool PublicKey::can_encrypt(std::string_view algorithm) const { return encryptio
 bool PublicKey::can_verify(std::string_view algorithm) const { return signature_scheme(algorithm).has_value(); }
 
 void PublicKey::export_bytes(Reply<Bytes> done) const {
-  answer_on(service_.executor(), std::move(done), [point = point_] { return point; });
+  answer_on(computer_.executor(), std::move(done), [point = point_] { return point; });
 }
 
 void PublicKey::encrypt(Bytes plaintext, std::string algorithm, Reply<Bytes> done) const {
-  answer_on(service_.executor(), std::move(done), [point = point_, plaintext = std::move(plaintext), algorithm] {
+  answer_on(computer_.executor(), std::move(done), [point = point_, plaintext = std::move(plaintext), algorithm] {
     return ec::encrypt(point, supported(encryption_scheme(algorithm), algorithm), plaintext);
   });
 }
 
 void PublicKey::verify(Bytes data, Bytes signature, std::string algorithm, Reply<Nothing> done) const {
-  answer_on(service_.executor(), std::move(done),
+  answer_on(computer_.executor(), std::move(done),
             [point = point_, data = std::move(data), signature = std::move(signature), algorithm] {
               if (!ec::verify(point, supported(signature_scheme(algorithm), algorithm), data, signature))
                 throw PlatformFailure(platform_error(security_codes::verify_failed));
@@ -53,14 +52,14 @@ bool PrivateKey::can_exchange_keys(std::string_view algorithm) const {
 }
 
 std::shared_ptr<PublicKey> PrivateKey::public_key() const {
-  return std::make_shared<PublicKey>(right_->service(), right_->public_key());
+  return std::make_shared<PublicKey>(computer_, right_->public_key());
 }
 
 // Runs `operation` with the private key on the executor: the right must be authorized, the key is
 // read from the keychain for this one operation and wiped when it returns.
 template <class Operation>
 void PrivateKey::with_key(Reply<Bytes> done, Operation operation) const {
-  answer_on(right_->service().executor(), std::move(done), [right = right_, operation = std::move(operation)] {
+  answer_on(computer_.executor(), std::move(done), [right = right_, operation = std::move(operation)] {
     if (auto refused = right->require_authorized()) throw PlatformFailure(*refused);
     const SecretBytes key = right->load_private_key();
     return operation(key);
@@ -91,7 +90,7 @@ void PrivateKey::exchange_keys(Bytes peer_public_key, std::string algorithm, Key
 }
 
 void Secret::load_data(Reply<Bytes> done) const {
-  answer_on(right_->service().executor(), std::move(done), [right = right_] {
+  answer_on(computer_.executor(), std::move(done), [right = right_] {
     if (auto refused = right->require_authorized()) throw PlatformFailure(*refused);
     return right->load_secret().reveal();
   });

@@ -13,8 +13,21 @@
 
 namespace tavrin::platform::localauth {
 
-class PersistedRight;
-class Service;
+class Computer;
+
+/// What a private key and a secret ask of the right that holds them.
+class KeyHolder {
+ public:
+  virtual ~KeyHolder() = default;
+  /// The refusal of a key or secret operation while the holder is not authorized, if it is not.
+  virtual std::optional<PlatformError> require_authorized() const = 0;
+  /// The private key's DER form, read for one operation; throws `PlatformFailure`.
+  virtual SecretBytes load_private_key() const = 0;
+  /// The secret; throws `PlatformFailure`.
+  virtual SecretBytes load_secret() const = 0;
+  /// The public point of the private key.
+  virtual const Bytes& public_key() const = 0;
+};
 
 /// Parameters of a key exchange.
 struct KeyExchangeParameters {
@@ -26,7 +39,7 @@ struct KeyExchangeParameters {
 /// A public key (a P-256 point). Its operations need no authorization.
 class PublicKey {
  public:
-  PublicKey(Service& service, Bytes point) : service_(service), point_(std::move(point)) {}
+  PublicKey(Computer& computer, Bytes point) : computer_(computer), point_(std::move(point)) {}
   bool can_encrypt(std::string_view algorithm) const;
   bool can_verify(std::string_view algorithm) const;
   /// The point, uncompressed (65 bytes).
@@ -36,14 +49,14 @@ class PublicKey {
   void verify(Bytes data, Bytes signature, std::string algorithm, Reply<Nothing> done) const;
 
  private:
-  Service& service_;
+  Computer& computer_;
   const Bytes point_;
 };
 
 /// The private key of a persisted right; usable while the right is authorized.
 class PrivateKey {
  public:
-  explicit PrivateKey(std::shared_ptr<PersistedRight> right) : right_(std::move(right)) {}
+  PrivateKey(Computer& computer, std::shared_ptr<const KeyHolder> right) : computer_(computer), right_(std::move(right)) {}
   bool can_sign(std::string_view algorithm) const;
   bool can_decrypt(std::string_view algorithm) const;
   bool can_exchange_keys(std::string_view algorithm) const;
@@ -56,17 +69,19 @@ class PrivateKey {
  private:
   template <class Operation>
   void with_key(Reply<Bytes> done, Operation operation) const;
-  std::shared_ptr<PersistedRight> right_;
+  Computer& computer_;
+  std::shared_ptr<const KeyHolder> right_;
 };
 
 /// The secret of a persisted right; readable while the right is authorized.
 class Secret {
  public:
-  explicit Secret(std::shared_ptr<PersistedRight> right) : right_(std::move(right)) {}
+  Secret(Computer& computer, std::shared_ptr<const KeyHolder> right) : computer_(computer), right_(std::move(right)) {}
   void load_data(Reply<Bytes> done) const;
 
  private:
-  std::shared_ptr<PersistedRight> right_;
+  Computer& computer_;
+  std::shared_ptr<const KeyHolder> right_;
 };
 
 }  // namespace tavrin::platform::localauth

@@ -1,16 +1,16 @@
 #include "platform/localauth/right.h"
 
-#include "platform/localauth/service.h"
+#include "platform/localauth/policies.h"
 
 namespace tavrin::platform::localauth {
 
-Right::Right(Service& service, AuthenticationRequirement requirement)
-    : Right(service, requirement,
-            requirement.binds_enrolment() ? service.biometry_state_hash() : std::nullopt, RightState::unknown, 0) {}
+Right::Right(Computer& computer, AuthenticationRequirement requirement)
+    : Right(computer, requirement,
+            requirement.binds_enrolment() ? computer.biometry_state_hash() : std::nullopt, RightState::unknown, 0) {}
 
-Right::Right(Service& service, AuthenticationRequirement requirement, std::optional<Bytes> bound_enrolment,
+Right::Right(Computer& computer, AuthenticationRequirement requirement, std::optional<Bytes> bound_enrolment,
              RightState state, std::int64_t tag)
-    : service_(service),
+    : computer_(computer),
       requirement_(std::move(requirement)),
       bound_enrolment_(std::move(bound_enrolment)),
       state_(state),
@@ -37,7 +37,7 @@ void Right::set_state(RightState state) {
 }
 
 std::optional<PlatformError> Right::enrolment_changed() const {
-  if (!requirement_.binds_enrolment() || service_.biometry_state_hash() == bound_enrolment_) return std::nullopt;
+  if (!requirement_.binds_enrolment() || computer_.biometry_state_hash() == bound_enrolment_) return std::nullopt;
   return PlatformError{codes::authentication_failed,
                        "The enrolled biometry has changed since the right was created."};
 }
@@ -45,12 +45,12 @@ std::optional<PlatformError> Right::enrolment_changed() const {
 void Right::authorize(std::string reason, Reply<Nothing> done) {
   if (auto changed = enrolment_changed()) {
     set_state(RightState::not_authorized);
-    service_.executor().post([done, changed] { done(std::nullopt, changed); });
+    computer_.executor().post([done, changed] { done(std::nullopt, changed); });
     return;
   }
   set_state(RightState::authorizing);
   auto self = shared_from_this();
-  service_.evaluate(Prompt{requirement_.policy(), std::move(reason), std::nullopt, std::nullopt, true}, [self, done](Answer answer) {
+  computer_.evaluate(Prompt{requirement_.policy(), std::move(reason), std::nullopt, std::nullopt, true}, [self, done](Answer answer) {
     if (answer.value == std::optional<bool>(true)) {
       self->set_state(RightState::authorized);
       done(Nothing{}, std::nullopt);
@@ -65,9 +65,9 @@ void Right::authorize(std::string reason, Reply<Nothing> done) {
 
 void Right::check_can_authorize(Reply<Nothing> done) {
   auto self = shared_from_this();
-  service_.executor().post([self, done] {
+  computer_.executor().post([self, done] {
     if (auto changed = self->enrolment_changed()) return done(std::nullopt, changed);
-    Preflight preflight = self->service_.preflight(self->requirement_.policy());
+    Preflight preflight = self->computer_.preflight(self->requirement_.policy());
     if (preflight.can_evaluate) return done(Nothing{}, std::nullopt);
     done(std::nullopt, preflight.error.value_or(platform_error(codes::authentication_failed)));
   });
@@ -75,7 +75,7 @@ void Right::check_can_authorize(Reply<Nothing> done) {
 
 void Right::deauthorize(Reply<Nothing> done) {
   auto self = shared_from_this();
-  service_.executor().post([self, done] {
+  computer_.executor().post([self, done] {
     self->set_state(RightState::not_authorized);
     done(Nothing{}, std::nullopt);
   });

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "platform/localauth/bytes.h"
+#include "platform/localauth/computer.h"
 #include "platform/localauth/reply.h"
 #include "platform/localauth/requirement.h"
 
 namespace tavrin::platform::localauth {
 
-class Service;
 
 /// The platform's state values of a right.
 enum class RightState : std::int32_t { unknown = 0, authorizing = 1, authorized = 2, not_authorized = 3 };
@@ -25,7 +25,7 @@ class Right : public std::enable_shared_from_this<Right> {
  public:
   /// A new right in the unknown state. One whose requirement binds the enrolment remembers the
   /// enrolled set of now.
-  Right(Service& service, AuthenticationRequirement requirement);
+  Right(Computer& computer, AuthenticationRequirement requirement);
   virtual ~Right() = default;
   Right(const Right&) = delete;
   Right& operator=(const Right&) = delete;
@@ -36,7 +36,7 @@ class Right : public std::enable_shared_from_this<Right> {
   const AuthenticationRequirement& requirement() const { return requirement_; }
   /// The enrolled set the right is bound to, when its requirement binds one.
   const std::optional<Bytes>& bound_enrolment() const { return bound_enrolment_; }
-  Service& service() const { return service_; }
+  Computer& computer() const { return computer_; }
 
   /// Prompts with `reason`; success leaves the right authorized, anything else not authorized.
   void authorize(std::string reason, Reply<Nothing> done);
@@ -47,7 +47,7 @@ class Right : public std::enable_shared_from_this<Right> {
 
  protected:
   /// A right restored with what was stored of it.
-  Right(Service& service, AuthenticationRequirement requirement, std::optional<Bytes> bound_enrolment,
+  Right(Computer& computer, AuthenticationRequirement requirement, std::optional<Bytes> bound_enrolment,
         RightState state, std::int64_t tag);
 
  private:
@@ -55,7 +55,7 @@ class Right : public std::enable_shared_from_this<Right> {
   /// The refusal of a right bound to an enrolled set that has changed since.
   std::optional<PlatformError> enrolment_changed() const;
 
-  Service& service_;
+  Computer& computer_;
   const AuthenticationRequirement requirement_;
   const std::optional<Bytes> bound_enrolment_;
   mutable std::mutex mutex_;

@@ -5,8 +5,6 @@
 
 #include "keychain/keychain.h"
 #include "platform/localauth/ec_key.h"
-#include "platform/localauth/keys.h"
-#include "platform/localauth/service.h"
 #include "text/utf8.h"
 
 namespace tavrin::platform::localauth {
@@ -41,9 +39,9 @@ void forget_items(keychain::Keychain& keychain, const std::string& store_name, c
 
 }  // namespace
 
-PersistedRight::PersistedRight(Service& service, std::shared_ptr<RightStore> store, std::string store_name,
+PersistedRight::PersistedRight(Computer& computer, std::shared_ptr<RightStore> store, std::string store_name,
                                StoredRight stored, RightState state)
-    : Right(service, *AuthenticationRequirement::decode(stored.requirement), stored.bound_enrolment, state,
+    : Right(computer, *AuthenticationRequirement::decode(stored.requirement), stored.bound_enrolment, state,
             stored.tag),
       store_(std::move(store)),
       store_name_(std::move(store_name)),
@@ -53,9 +51,9 @@ std::shared_ptr<PersistedRight> PersistedRight::self() {
   return std::static_pointer_cast<PersistedRight>(shared_from_this());
 }
 
-std::shared_ptr<PrivateKey> PersistedRight::key() { return std::make_shared<PrivateKey>(self()); }
+std::shared_ptr<PrivateKey> PersistedRight::key() { return std::make_shared<PrivateKey>(computer(), self()); }
 
-std::shared_ptr<Secret> PersistedRight::secret() { return std::make_shared<Secret>(self()); }
+std::shared_ptr<Secret> PersistedRight::secret() { return std::make_shared<Secret>(computer(), self()); }
 
 SecretBytes PersistedRight::load_private_key() const { return store_->load_item(store_name_, stored_, kKeyPart); }
 
@@ -74,8 +72,8 @@ std::optional<PlatformError> PersistedRight::require_authorized() const {
 template <class T, class Body>
 void RightStore::run(Reply<T> done, Body body) {
   auto self = shared_from_this();
-  answer_on(service_.executor(), std::move(done), [self, body = std::move(body)]() mutable {
-    const std::filesystem::path data = self->service_.data_folder();
+  answer_on(computer_.executor(), std::move(done), [self, body = std::move(body)]() mutable {
+    const std::filesystem::path data = self->computer_.data_folder();
     if (data.empty()) throw PlatformFailure(PlatformError{security_codes::io, "The right store has no data folder."});
     RightsFolder folder(data / "local-authentication");
     return body(folder);
@@ -84,12 +82,12 @@ void RightStore::run(Reply<T> done, Body body) {
 
 std::shared_ptr<PersistedRight> RightStore::restore(const std::string& store_name, const StoredRight& stored,
                                                     RightState state) {
-  return std::make_shared<PersistedRight>(service_, shared_from_this(), store_name, stored, state);
+  return std::make_shared<PersistedRight>(computer_, shared_from_this(), store_name, stored, state);
 }
 
 SecretBytes RightStore::load_item(const std::string& store_name, const StoredRight& stored, const char* part) const {
   std::string data;
-  const keychain::Status status = service_.keychain().copy(item_of(store_name, stored, part), data);
+  const keychain::Status status = computer_.keychain().copy(item_of(store_name, stored, part), data);
   SecretBytes bytes(data);
   wipe_memory(data.data(), data.size());
   if (status != keychain::Status::success) keychain_failure(status);
@@ -120,7 +118,7 @@ void RightStore::save_right(std::shared_ptr<Right> right, std::string identifier
                        pair.public_point, kept->has_value(),        right->bound_enrolment()};
     // The keychain items come first and the file entry last, so a failure halfway never leaves an
     // entry whose key is missing.
-    keychain::Keychain& keychain = service_.keychain();
+    keychain::Keychain& keychain = computer_.keychain();
     keychain::Status status = keychain.add(item_of(file.store, stored, kKeyPart), pair.private_der.view());
     if (status == keychain::Status::success && kept->has_value())
       status = keychain.add(item_of(file.store, stored, kSecretPart), (*kept)->view());
@@ -152,7 +150,7 @@ void RightStore::remove_where(Reply<Nothing> done, std::function<bool(const Stor
     if (must_match && gone.empty()) not_found();
     // The entries go first: a right whose entry is gone can no longer reach its items.
     if (!gone.empty()) folder.write(*file);
-    for (const StoredRight& r : gone) forget_items(service_.keychain(), file->store, r);
+    for (const StoredRight& r : gone) forget_items(computer_.keychain(), file->store, r);
     return Nothing{};
   });
 }

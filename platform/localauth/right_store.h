@@ -7,38 +7,37 @@
 #include <string>
 
 #include "platform/localauth/bytes.h"
+#include "platform/localauth/keys.h"
 #include "platform/localauth/reply.h"
 #include "platform/localauth/right.h"
 #include "platform/localauth/rights_file.h"
 
 namespace tavrin::platform::localauth {
 
-class PrivateKey;
 class RightStore;
-class Secret;
 
 /// A right as the store keeps it: it authorizes like any right and in addition carries a private
 /// key and a secret, usable while it is authorized.
-class PersistedRight final : public Right {
+class PersistedRight final : public Right, public KeyHolder {
  public:
-  PersistedRight(Service& service, std::shared_ptr<RightStore> store, std::string store_name, StoredRight stored,
+  PersistedRight(Computer& computer, std::shared_ptr<RightStore> store, std::string store_name, StoredRight stored,
                  RightState state);
 
   const std::string& identifier() const { return stored_.identifier; }
   /// The public point of the right's key.
-  const Bytes& public_key() const { return stored_.public_key; }
+  const Bytes& public_key() const override { return stored_.public_key; }
   /// A new object for the right's private key.
   std::shared_ptr<PrivateKey> key();
   /// A new object for the right's secret.
   std::shared_ptr<Secret> secret();
 
   /// The private key's DER form, read from the keychain; throws `PlatformFailure`.
-  SecretBytes load_private_key() const;
+  SecretBytes load_private_key() const override;
   /// The secret, read from the keychain; throws `PlatformFailure` (not found when the right was
   /// saved without one).
-  SecretBytes load_secret() const;
+  SecretBytes load_secret() const override;
   /// The refusal of a key or secret operation on a right that is not authorized, if it is not.
-  std::optional<PlatformError> require_authorized() const;
+  std::optional<PlatformError> require_authorized() const override;
 
  private:
   friend class RightStore;
@@ -52,7 +51,7 @@ class PersistedRight final : public Right {
 /// processes of one profile share the file under a lock.
 class RightStore : public std::enable_shared_from_this<RightStore> {
  public:
-  explicit RightStore(Service& service) : service_(service) {}
+  explicit RightStore(Computer& computer) : computer_(computer) {}
 
   /// The right saved under `identifier`, in the unknown state; not found when there is none.
   void right_for_identifier(std::string identifier, Reply<std::shared_ptr<PersistedRight>> done);
@@ -75,7 +74,7 @@ class RightStore : public std::enable_shared_from_this<RightStore> {
   void remove_where(Reply<Nothing> done, std::function<bool(const StoredRight&)> match, bool must_match);
   SecretBytes load_item(const std::string& store_name, const StoredRight& stored, const char* part) const;
 
-  Service& service_;
+  Computer& computer_;
 };
 
 }  // namespace tavrin::platform::localauth

@@ -35,7 +35,7 @@ std::shared_ptr<Context> Service::new_context() {
     std::lock_guard lock(mutex_);
     if (!profile_.contexts_available) return nullptr;
   }
-  return std::make_shared<Context>(*this);
+  return std::make_shared<Context>(*this, live_contexts_);
 }
 
 void Service::configure(Profile profile) {
@@ -207,6 +207,10 @@ void Service::deliver(const Outcome& outcome, Completion done) {
     finished->store(true);
   });
   workers_.push_back(Worker{std::move(thread), std::move(finished)});
+}
+
+void Service::refuse(PlatformError error, Completion done) {
+  deliver(Outcome{Outcome::Kind::Error, std::move(error), {}}, std::move(done));
 }
 
 void Service::log_prompt(const Prompt& prompt) const {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/localauth/computer.h"
 #include "platform/localauth/context.h"
 #include "platform/localauth/domain_state.h"
 #include "platform/localauth/environment.h"
@@ -24,23 +25,19 @@
 #include "platform/localauth/policies.h"
 #include "platform/localauth/profile.h"
 
-namespace tavrin::keychain {
-class Keychain;
-}
-
 namespace tavrin::platform::localauth {
 
 class RightStore;
 
 /// The process's software platform. Tests script it with `configure` and change the simulated
 /// computer with `change`; a person answers its dialog.
-class Service {
+class Service final : public Computer {
  public:
   /// The one service of the process, first configured from the environment.
   static Service& shared();
 
   explicit Service(Profile profile);
-  ~Service();
+  ~Service() override;
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;
 
@@ -61,38 +58,38 @@ class Service {
   std::chrono::milliseconds wait_limit(std::chrono::milliseconds requested) const;
 
   /// Whether `policy` can be evaluated now: the scripted answer, else what the computer allows.
-  Preflight preflight(std::int64_t policy) const;
+  Preflight preflight(std::int64_t policy) const override;
   /// Shows `prompt` (or answers from the script) and calls `done` later on another thread. A
   /// computer that cannot evaluate the policy, or a prompt that may not ask, answers at once.
-  void evaluate(Prompt prompt, Completion done);
+  void evaluate(Prompt prompt, Completion done) override;
+  void refuse(PlatformError error, Completion done) override;
 
   /// The raw biometry type of the computer.
-  std::int64_t raw_biometry_type() const;
+  std::int64_t raw_biometry_type() const override;
   /// Major version of the running system.
-  int system_major() const;
+  int system_major() const override;
   /// The domain state right now.
-  DomainState domain_state() const;
+  DomainState domain_state() const override;
   /// The hash of the enrolled biometric set right now.
-  std::optional<Bytes> biometry_state_hash() const;
+  std::optional<Bytes> biometry_state_hash() const override;
   /// The environment's state right now.
-  std::shared_ptr<const EnvironmentState> environment_state() const;
+  std::shared_ptr<const EnvironmentState> environment_state() const override;
   /// The current user's environment (one object for the life of the service).
   std::shared_ptr<Environment> current_user_environment() const { return environment_; }
 
   /// The shared right store (one object for the life of the service).
   std::shared_ptr<RightStore> right_store() const { return right_store_; }
   /// The folder the right store keeps its file in.
-  std::filesystem::path data_folder() const;
+  std::filesystem::path data_folder() const override;
   /// Where rights keep their secrets and private keys: the system keychain unless a test gave
   /// another one with `use_keychain` (nullptr gives the system keychain back).
-  keychain::Keychain& keychain() const;
+  keychain::Keychain& keychain() const override;
   void use_keychain(keychain::Keychain* keychain);
 
   /// The executor the platform's asynchronous operations run and answer on.
-  Executor& executor() { return executor_; }
+  Executor& executor() override { return executor_; }
 
  private:
-  friend class Context;
   struct Worker {
     std::jthread thread;
     std::shared_ptr<std::atomic<bool>> finished;
