@@ -1,11 +1,12 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test';
+import { APP_ORIGIN } from './origins';
 import { installFakeShell } from '../mobile/src/shell/fakeShell';
 
 // A fresh profile creates its database on the first start, which takes a few seconds in headless Chromium.
 const expect = baseExpect.configure({ timeout: 20_000 });
 
 // The product bundle as the shell embeds it, served by vite preview.
-const APP = process.env.TAVRIN_APP_ORIGIN ?? 'http://127.0.0.1:4173';
+const APP = APP_ORIGIN;
 const IDENTITY = { id: 'library-1', status: 'active', displayUid: '12345678' };
 const pref = (key: string) => `tavrin.preferences.${key}`;
 

@@ -7,7 +7,7 @@ export {
 } from './responsive';
 export type { LayoutMode, ResponsiveMetrics } from './responsive';
 export { beginGlobalLoading, useGlobalLoading, useHasGlobalLoading } from './globalLoading';
-export { LifecycleProvider, useLifecycle } from '@/lifecycle/Lifecycle';
+export { FOREGROUND_EVENT, LifecycleProvider, useLifecycle } from '@/lifecycle/Lifecycle';
 export type { LifecycleValue } from '@/lifecycle/Lifecycle';
 export {
   DialogStyleContext, OverlayBackHandlerContext, useOverlay, useOverlayActions, useOverlayBackHandler,

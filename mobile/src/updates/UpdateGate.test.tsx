@@ -64,7 +64,11 @@ const answerAll = async () => {
     expect(document.body.textContent).toContain('Update required');
   });
 };
-const windowEvent = (type: 'blur' | 'focus') => act(async () => { window.dispatchEvent(new Event(type)); });
+// Inside the shell the window's focus arrives as the shell's foreground event.
+const windowEvent = (type: 'blur' | 'focus') => act(async () => {
+  const state = type === 'blur' ? 'inactive' : 'active';
+  window.dispatchEvent(new CustomEvent('tavrin-foreground', { detail: { state } }));
+});
 // Waits until the site has received `count` policy requests in all, the last one still unanswered.
 const waitForRequests = (count: number) => vi.waitFor(() => expect({ requests, waiting: release.length > 0 }).toEqual({ requests: count, waiting: true }));
 
