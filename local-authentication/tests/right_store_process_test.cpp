@@ -1,6 +1,7 @@
 // A right saved by one process is found, authorized and used by another, through nothing but the
 // bridge module; its secret never reaches the disk, and its signature verifies with the openssl
-// command-line tool. The keys live in the session's real keyring.
+// command-line tool. A right bound to the enrolled biometric set is refused by a process that sees
+// another set. The keys live in the session's real keyring.
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -94,9 +95,11 @@ class RightStoreAcrossProcesses : public ::testing::Test {
     probe({"remove", identifier_});  // leaves the real keyring as it was, whatever happened
     fs::remove_all(folder_);
   }
-  Finished probe(std::vector<std::string> args) {
+  Finished probe(std::vector<std::string> args, const std::map<std::string, std::string>& more = {}) {
     args.insert(args.begin(), LA_PROBE);
-    return run(args, env_);
+    std::map<std::string, std::string> env = env_;
+    for (const auto& [name, value] : more) env[name] = value;
+    return run(args, env);
   }
   fs::path folder_;
   std::map<std::string, std::string> env_;
@@ -150,6 +153,38 @@ TEST_F(RightStoreAcrossProcesses, ARightSavedByOneProcessIsAuthorizedAndSignsInA
   Finished gone = probe({"use", identifier_, data.string(), (folder_ / "s2").string(), (folder_ / "p2").string()});
   EXPECT_EQ(gone.exit_code, 1);
   EXPECT_NE(gone.output.find("find failed: -25300"), std::string::npos) << gone.output;
+}
+
+TEST_F(RightStoreAcrossProcesses, ARightBoundToTheEnrolledSetIsRefusedInAProcessThatSeesAnotherSet) {
+  const std::map<std::string, std::string> first = {{"TAVRIN_LOCALAUTH_ENROLMENT", "index finger"}};
+  const std::map<std::string, std::string> second = {{"TAVRIN_LOCALAUTH_ENROLMENT", "index and thumb"}};
+
+  // The domain state names the enrolled set the same way in every process, and another set otherwise.
+  const Finished hash_one = probe({"domain-hash"}, first);
+  ASSERT_EQ(hash_one.exit_code, 0) << hash_one.output;
+  ASSERT_EQ(hash_one.output.size(), std::string("hash \n").size() + 64) << hash_one.output;
+  EXPECT_EQ(probe({"domain-hash"}, first).output, hash_one.output);
+  const Finished hash_two = probe({"domain-hash"}, second);
+  ASSERT_EQ(hash_two.exit_code, 0) << hash_two.output;
+  EXPECT_NE(hash_two.output, hash_one.output);
+  EXPECT_EQ(probe({"domain-hash"}, {{"TAVRIN_LOCALAUTH_HARDWARE", "not-enrolled"}}).output, "hash none\n");
+
+  const Finished saved = probe({"save-bound", identifier_}, first);
+  ASSERT_EQ(saved.exit_code, 0) << saved.output;
+
+  // After the enrolment changed, a new process refuses the stored right without showing a prompt.
+  const Finished refused = probe({"authorize", identifier_}, second);
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.output.find("authorize failed: -1 The enrolled biometry has changed since the right was created."),
+            std::string::npos)
+      << refused.output;
+  EXPECT_FALSE(fs::exists(folder_ / "prompts.jsonl"));
+
+  // With the set it was saved under, it authorizes through the prompt.
+  const Finished authorized = probe({"authorize", identifier_}, first);
+  EXPECT_EQ(authorized.exit_code, 0) << authorized.output;
+  EXPECT_NE(authorized.output.find("authorized\n"), std::string::npos) << authorized.output;
+  EXPECT_NE(read_text(folder_ / "prompts.jsonl").find("Open the locked book"), std::string::npos);
 }
 
 }  // namespace
