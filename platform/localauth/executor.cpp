@@ -6,7 +6,7 @@ namespace tavrin::platform::localauth {
 
 Executor::~Executor() {
   std::list<std::jthread> workers;
-  std::deque<std::function<void()>> dropped;
+  std::deque<Queued> dropped;
   {
     std::lock_guard lock(mutex_);
     workers.swap(workers_);
@@ -19,10 +19,17 @@ Executor::~Executor() {
 
 void Executor::post(std::function<void()> task) {
   std::lock_guard lock(mutex_);
-  tasks_.push_back(std::move(task));
+  tasks_.push_back(Queued{std::move(task), std::this_thread::get_id()});
+  // The poster, when it is a worker, is busy and never takes its own task, so an idle worker (or a
+  // new one) is always there for it.
   if (idle_ < tasks_.size() && workers_.size() < kMaxWorkers)
     workers_.emplace_back([this](std::stop_token stop) { work(stop); });
-  ready_.notify_one();
+  // Every sleeper looks: the one woken alone might be the poster of the only task queued.
+  ready_.notify_all();
+}
+
+std::deque<Executor::Queued>::iterator Executor::runnable_by(std::thread::id worker) {
+  return std::find_if(tasks_.begin(), tasks_.end(), [&](const Queued& q) { return q.poster != worker; });
 }
 
 bool Executor::runs_on_worker() const {
@@ -32,14 +39,16 @@ bool Executor::runs_on_worker() const {
 }
 
 void Executor::work(std::stop_token stop) {
+  const std::thread::id me = std::this_thread::get_id();
   std::unique_lock lock(mutex_);
   while (!stop.stop_requested()) {
     ++idle_;
-    const bool woke = ready_.wait(lock, stop, [this] { return !tasks_.empty(); });
+    const bool woke = ready_.wait(lock, stop, [&] { return runnable_by(me) != tasks_.end(); });
     --idle_;
     if (!woke) return;
-    std::function<void()> task = std::move(tasks_.front());
-    tasks_.pop_front();
+    auto next = runnable_by(me);
+    std::function<void()> task = std::move(next->task);
+    tasks_.erase(next);
     lock.unlock();
     task();
     task = nullptr;  // whatever the task held goes before the worker counts as idle again

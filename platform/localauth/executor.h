@@ -11,8 +11,9 @@
 
 namespace tavrin::platform::localauth {
 
-/// A pool of worker threads. A task never runs on the thread that posted it; the pool grows while
-/// every worker is busy (a task may itself wait on another), up to a fixed limit.
+/// A pool of worker threads. A task never runs on the thread that posted it, also when a worker
+/// posts it; the pool grows while every worker is busy (a task may itself wait on another), up to
+/// a fixed limit.
 class Executor {
  public:
   Executor() = default;
@@ -27,12 +28,18 @@ class Executor {
   bool runs_on_worker() const;
 
  private:
+  struct Queued {
+    std::function<void()> task;
+    std::thread::id poster;
+  };
   void work(std::stop_token stop);
+  /// The first queued task that `worker` may run (one another thread posted), or end().
+  std::deque<Queued>::iterator runnable_by(std::thread::id worker);
 
   static constexpr std::size_t kMaxWorkers = 32;
   mutable std::mutex mutex_;
   std::condition_variable_any ready_;
-  std::deque<std::function<void()>> tasks_;
+  std::deque<Queued> tasks_;
   std::size_t idle_ = 0;
   std::list<std::jthread> workers_;
 };
