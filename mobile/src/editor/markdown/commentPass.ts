@@ -48,7 +48,9 @@ function lineEnd(body: string, pos: number): number {
  * Takes the block and table comment lines out of a body, outside fenced code. A comment line becomes a
  * blank line, except that one directly after text whose block goes on inside a quote or a list is removed,
  * so it neither ends the quote nor loosens the list. Consecutive block comments form a run that the reader hands out
- * to the blocks opening on the next line, outermost first. Unchanged text is copied in slices.
+ * to the blocks opening on the next line, outermost first. A block comment followed by a blank line or the end
+ * stays: it is an empty paragraph of its own (the reader gives it that decoration), so an empty paragraph and
+ * its decoration keep their place. Unchanged text is copied in slices.
  */
 export function commentPass(body: string): CommentPassResult {
   const decorations = new Map<number, BlockDecoration[]>();
@@ -79,7 +81,12 @@ export function commentPass(body: string): CommentPassResult {
     const inFence = fence !== undefined;
     if (fence) {
       if (closesFence(line, fence)) fence = undefined;
-    } else if (line.startsWith(BLOCK_COMMENT_START) && line.endsWith(' -->') && blockCommentDecoration(line)) {
+    } else if (
+      line.startsWith(BLOCK_COMMENT_START) &&
+      line.endsWith(' -->') &&
+      blockCommentDecoration(line) &&
+      !(next >= body.length || isBlank(body.slice(next, lineEnd(body, next))))
+    ) {
       pending = inRun ? [...pending, blockCommentDecoration(line) as BlockDecoration] : [blockCommentDecoration(line) as BlockDecoration];
       inRun = true;
       takeOut(pos, end);
@@ -114,7 +121,26 @@ export function commentPass(body: string): CommentPassResult {
 
 const htmlStart = /(?<!\\)<(?:[A-Za-z]|\/[A-Za-z]|!)/;
 
-/** True when the body, outside code, holds something that starts an HTML tag or comment. */
+// A block comment standing alone where a paragraph line begins inside a container or a table cell (after the
+// prefixes of quotes and list items, after a cell's "|" or after a "&#10;" in it) is an empty paragraph.
+const paragraphComment =
+  /(^[ \t]*(?:(?:>|[*+-]|\d{1,9}[.)])[ \t]*)*|\|[ \t]*|&#10;)(<!-- tavrin:block(?: color=(?:default|primary|highlight|green|red))?(?: (?:checked|bookmarked))?(?: align=(?:left|center|right|justify))? -->)(?=[ \t]*$|[ \t]*\||&#10;)/gm;
+const mention = /\(:[^:)\n]+\)/g;
+
+function escapedAt(text: string, at: number): boolean {
+  let backslashes = 0;
+  for (let i = at - 1; i >= 0 && text[i] === '\\'; i--) backslashes += 1;
+  return backslashes % 2 === 1;
+}
+
+/** The body with the dialect's own "<" taken out: empty-paragraph comments and character mentions (whose names are raw). */
+function maskDialect(body: string): string {
+  return body
+    .replace(paragraphComment, (_all, prefix: string, comment: string) => prefix + ' '.repeat(comment.length))
+    .replace(mention, (found: string, offset: number) => (escapedAt(body, offset) ? found : ' '.repeat(found.length)));
+}
+
+/** True when the body, outside code and the dialect's own syntax, holds something that starts an HTML tag or comment. */
 export function holdsHtml(body: string): boolean {
-  return htmlStart.test(body) && htmlStart.test(maskCode(body));
+  return htmlStart.test(body) && htmlStart.test(maskCode(maskDialect(body)));
 }

@@ -6,7 +6,7 @@ import type { ProseSnapshot, StoredProseNode } from '@/editor/prose/snapshot';
 import { splitAnnotations } from './annotations';
 import type { BlockDecoration } from './blockComments';
 import { commentPass, holdsHtml } from './commentPass';
-import { readerParser } from './readerParser';
+import { type BlockMeta, type ReaderEnv, type TableMetadata, commentParagraph, readerParser } from './readerParser';
 import type { TableAlignment, TableMerge } from './tables';
 import { type ManuscriptTemplate, templateImport } from './templates';
 
@@ -16,22 +16,11 @@ interface Frame {
   node: StoredProseNode;
   content: StoredProseNode[];
   stripTask?: boolean;
-  tableLine?: number;
+  table?: TableMetadata;
+  emptyText?: boolean;
 }
 
-const decorated = new Set([
-  'paragraph_open',
-  'heading_open',
-  'blockquote_open',
-  'bullet_list_open',
-  'ordered_list_open',
-  'list_item_open',
-  'fence',
-  'code_block',
-  'hr',
-]);
-const listOpen = new Set(['bullet_list_open', 'ordered_list_open']);
-const markTypes: Record<string, string> = { em: 'em', strong: 'strong', s: 'strike' };
+const markTypes: Record<string, string> = { em: 'em', strong: 'strong', s: 'strike', code_leaf: 'code', highlight: 'highlight', text_color: 'textColor' };
 
 const parser = readerParser();
 
@@ -39,14 +28,9 @@ const parser = readerParser();
 class TokenReader {
   private counter = 0;
   private readonly stack: Frame[] = [];
-  private readonly perLine = new Map<number, number>();
   private readonly labels: Map<string, number>;
 
-  constructor(
-    private readonly decorations: Map<number, BlockDecoration[]>,
-    private readonly tables: Map<number, { merges: TableMerge[]; alignments: TableAlignment[] }>,
-    definitionIds: readonly string[],
-  ) {
+  constructor(definitionIds: readonly string[]) {
     this.labels = new Map(definitionIds.map((id, index) => [id, index + 1]));
     this.stack.push({ node: { type: 'doc' }, content: [] });
   }
@@ -55,15 +39,13 @@ class TokenReader {
     return `import-${this.counter++}`;
   }
 
-  private decorationFor(token: Token): Record<string, unknown> {
-    const line = token.map?.[0];
-    const run = line === undefined ? undefined : this.decorations.get(line);
-    if (!run || line === undefined) return {};
-    const index = this.perLine.get(line) ?? 0;
-    this.perLine.set(line, index + 1);
-    if (run.length === 1 && listOpen.has(token.type)) return {};
-    const decoration = run[Math.min(index, run.length - 1)];
+  private static decorationAttrs(decoration: BlockDecoration | undefined): Record<string, unknown> {
+    if (!decoration) return {};
     return { color: decoration.color, bookmarked: decoration.bookmarked, alignment: decoration.alignment ?? 'left' };
+  }
+
+  private static meta(token: Token): BlockMeta {
+    return (token.meta as BlockMeta | null) ?? {};
   }
 
   private open(type: string, attrs: Record<string, unknown>): Frame {
@@ -107,11 +89,15 @@ class TokenReader {
   }
 
   private block(tokens: Token[], token: Token, index: number): void {
-    const decoration = decorated.has(token.type) ? this.decorationFor(token) : {};
+    const decoration = TokenReader.decorationAttrs(TokenReader.meta(token).decoration);
     switch (token.type) {
-      case 'paragraph_open':
-        this.open('paragraph', { id: this.nextId(), ...decoration });
+      case 'paragraph_open': {
+        // A paragraph written as a lone block comment is an empty paragraph with that comment's decoration.
+        const empty = commentParagraph(tokens[index + 1]);
+        const frame = this.open('paragraph', { id: this.nextId(), ...(empty ? TokenReader.decorationAttrs(empty) : decoration) });
+        frame.emptyText = empty !== undefined;
         return;
+      }
       case 'heading_open':
         this.open('heading', { id: this.nextId(), ...decoration, level: Number(token.tag.slice(1)) });
         return;
@@ -129,7 +115,7 @@ class TokenReader {
         });
         return;
       case 'list_item_open': {
-        const task = (token.meta as { task?: string } | null)?.task;
+        const task = TokenReader.meta(token).task;
         const frame = this.open('list_item', {
           id: this.nextId(),
           ...decoration,
@@ -153,7 +139,7 @@ class TokenReader {
         this.add({ type: 'horizontal_rule', attrs: { ...decoration } });
         return;
       case 'table_open':
-        this.open('table', {}).tableLine = token.map?.[0];
+        this.open('table', {}).table = TokenReader.meta(token).table;
         return;
       case 'tr_open':
         this.open('table_row', {});
@@ -165,7 +151,7 @@ class TokenReader {
         return;
       }
       case 'inline':
-        this.inline(token.children ?? []);
+        if (!this.stack[this.stack.length - 1].emptyText) this.inline(token.children ?? []);
         return;
       case 'table_close':
         this.closeTable();
@@ -183,8 +169,7 @@ class TokenReader {
 
   private closeTable(): void {
     const frame = this.stack[this.stack.length - 1];
-    const meta = frame.tableLine === undefined ? undefined : this.tables.get(frame.tableLine);
-    if (meta) frame.content = applyTableMetadata(frame.content, meta.merges, meta.alignments);
+    if (frame.table) frame.content = applyTableMetadata(frame.content, frame.table.merges, frame.table.alignments);
     this.close();
   }
 
@@ -218,7 +203,7 @@ class TokenReader {
     for (const token of children) {
       const [base, side] = splitType(token.type);
       if (side === 'close') {
-        removeMark(base === 'highlight' ? 'highlight' : base === 'text_color' ? 'textColor' : (markTypes[base] ?? base));
+        removeMark(markTypes[base] ?? base);
         continue;
       }
       switch (token.type) {
@@ -238,6 +223,7 @@ class TokenReader {
         case 'em_open':
         case 'strong_open':
         case 's_open':
+        case 'code_leaf_open':
           marks.push({ type: markTypes[base] });
           break;
         case 'link_open': {
@@ -253,7 +239,7 @@ class TokenReader {
           marks.push({ type: 'textColor', attrs: { color: (token.meta as { color: string }).color } });
           break;
         case 'image': {
-          const alt = token.children?.[0]?.content ?? '';
+          const alt = altText(token.children ?? []);
           leaf({
             type: 'image',
             attrs: { src: token.attrGet('src') ?? '', alt: alt === '' ? null : alt, title: token.attrGet('title') || null },
@@ -282,6 +268,19 @@ class TokenReader {
     }
     node.content?.forEach((child) => this.fillIds(child));
   }
+}
+
+/** The whole text of an image description: every text piece, code as written, breaks as line feeds. */
+function altText(children: readonly Token[]): string {
+  let text = '';
+  for (const child of children) {
+    if (child.type === 'text' || child.type === 'text_special' || child.type === 'code_inline') text += child.content;
+    else if (child.type === 'softbreak' || child.type === 'hardbreak') text += '\n';
+    else if (child.type === 'image') text += altText(child.children ?? []);
+    else if (child.type === 'annotation_ref') text += `[^${(child.meta as { id: string }).id}]`;
+    else if (child.type === 'character_ref') text += `(:${(child.meta as { alias: string }).alias})`;
+  }
+  return text;
 }
 
 const markRank = Object.keys(proseSchema.marks);
@@ -338,8 +337,9 @@ function readMarkdown(text: string, template: ManuscriptTemplate | null): ProseS
   const { body, definitions } = splitAnnotations(text.replace(/\r\n?/g, '\n'));
   const pass = commentPass(body);
   if (holdsHtml(pass.text)) throw new Error('PRESERVE_UNSUPPORTED_HTML');
-  const reader = new TokenReader(pass.decorations, pass.tables, [...definitions.keys()]);
-  const doc = reader.read(parser.parse(pass.text, {}));
+  const reader = new TokenReader([...definitions.keys()]);
+  const env: ReaderEnv = { decorations: pass.decorations, tables: pass.tables };
+  const doc = reader.read(parser.parse(pass.text, env));
   reader.fillIds(doc);
   doc.attrs = { template, annotations: Object.fromEntries(definitions) };
   return snapshotOf(doc);
