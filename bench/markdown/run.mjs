@@ -82,17 +82,21 @@ function brokenParagraph(lines, italic) {
   return node('doc', null, [paragraph(null, ...content)]);
 }
 
-/** Median time of `run` in milliseconds over a few rounds, after warming up. */
-function median(run, rounds = 5) {
-  for (let i = 0; i < 2; i++) run();
-  const times = [];
+/**
+ * Times of `runs` (named functions) in milliseconds: the rounds alternate between them, so that a busy
+ * machine slows all of them alike, and the fastest round of each counts.
+ */
+function fastest(runs, rounds = 7) {
+  for (const run of Object.values(runs)) run();
+  const best = Object.fromEntries(Object.keys(runs).map((name) => [name, Infinity]));
   for (let i = 0; i < rounds; i++) {
-    const start = performance.now();
-    run();
-    times.push(performance.now() - start);
+    for (const [name, run] of Object.entries(runs)) {
+      const start = performance.now();
+      run();
+      best[name] = Math.min(best[name], performance.now() - start);
+    }
   }
-  times.sort((a, b) => a - b);
-  return times[Math.floor(rounds / 2)];
+  return best;
 }
 
 const doc = manuscript(5);
@@ -101,9 +105,11 @@ const megabytes = Buffer.byteLength(body, 'utf8') / 1e6;
 const plain = markdownIt('default', { html: false });
 const fellBack = markdown.importManuscript(body).doc.content[0].type === 'preserved_source';
 
-const parseTime = median(() => plain.parse(body, {}));
-const writeTime = median(() => markdown.exportManuscript(doc));
-const readTime = median(() => markdown.importManuscript(body));
+const { parse: parseTime, write: writeTime, read: readTime } = fastest({
+  parse: () => plain.parse(body, {}),
+  write: () => markdown.exportManuscript(doc),
+  read: () => markdown.importManuscript(body),
+});
 const rate = (ms) => (megabytes / (ms / 1000)).toFixed(1);
 
 console.log(`mixed manuscript: ${megabytes.toFixed(2)} MB body, ${doc.childCount} blocks${fellBack ? ' (READ FELL BACK)' : ''}`);
@@ -114,8 +120,10 @@ console.log(`read (importManuscript):      ${rate(readTime)} MB/s  ratio ${(pars
 const lines = 8000;
 const withItalic = brokenParagraph(lines, true);
 const without = brokenParagraph(lines, false);
-const italicTime = median(() => markdown.exportManuscript(withItalic));
-const plainTime = median(() => markdown.exportManuscript(without));
+const { italic: italicTime, plain: plainTime } = fastest({
+  italic: () => markdown.exportManuscript(withItalic),
+  plain: () => markdown.exportManuscript(without),
+});
 const italicBody = markdown.exportManuscript(withItalic);
 console.log(`paragraph of ${lines} lines (${(italicBody.length / 1e6).toFixed(2)} MB): with an italic word per line ${italicTime.toFixed(0)} ms, without ${plainTime.toFixed(0)} ms, ratio ${(italicTime / plainTime).toFixed(2)} (at most 2 wanted)`);
 await server.close();

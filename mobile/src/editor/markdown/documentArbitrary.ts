@@ -133,14 +133,21 @@ export function blockArbitrary(depth: number): fc.Arbitrary<ProseNode> {
     .map(([attrs, tight, order, items]) => proseSchema.node('ordered_list', { ...attrs, tight, order }, items));
   const quote = fc.tuple(decoration, fc.array(inner, { minLength: 1, maxLength: 3 })).map(([attrs, blocks]) => proseSchema.node('blockquote', attrs, blocks));
   const table = tableOf(fc.oneof(paragraph, paragraph, heading));
-  return fc.oneof(...leaves, bulletList, orderedList, quote, table);
+  // Containers get rarer as they nest, so documents stay small while some lists reach four deep.
+  return fc.oneof(
+    { weight: 6 + depth, arbitrary: fc.oneof(...leaves) },
+    { weight: 2, arbitrary: bulletList },
+    { weight: 2, arbitrary: orderedList },
+    { weight: 1, arbitrary: quote },
+    { weight: 1, arbitrary: table },
+  );
 }
 
 const annotationText = fc
   .array(fc.constantFrom('`code` first', 'note', '<b>', '```', 'line\nnext', 'a `b', '[^n1]: x', '    indented', '노트', '=='), { minLength: 1, maxLength: 3 })
   .map((parts) => parts.join(' '));
 
-/** Documents of the editor's schema, nested four containers deep, with an annotation map. @internal */
+/** Documents of the editor's schema, nested up to four containers deep, with an annotation map. @internal */
 export const documentArbitrary: fc.Arbitrary<ProseNode> = fc
-  .tuple(fc.array(blockArbitrary(3), { minLength: 1, maxLength: 5 }), fc.dictionary(fc.constantFrom(...annotationIds), annotationText, { maxKeys: 3 }))
+  .tuple(fc.array(blockArbitrary(4), { minLength: 1, maxLength: 4 }), fc.dictionary(fc.constantFrom(...annotationIds), annotationText, { maxKeys: 3 }))
   .map(([blocks, annotations]) => proseSchema.node('doc', { template: null, annotations }, blocks));

@@ -6,11 +6,14 @@ import type { CharClass } from './inlineText';
 // mark of its delimiter character, so their runs pair up one to one. Italic is "*" where it sits with bold in a
 // way the parser pairs unambiguously, and "_" otherwise (then it too is alone with its character).
 
-/** The runs of one scope: `runs[i]` is written before entry i (`runs[n]` after the last); which edges become references. */
+/**
+ * The runs of one scope: `runs[i]` stands before entry i (`runs[n]` after the last), and entry i's first or
+ * last character becomes a reference where `encodeFirst[i]` or `encodeLast[i]` is set.
+ */
 export interface RunPlan {
-  runs: string[];
-  encodeFirst: boolean[];
-  encodeLast: boolean[];
+  runs: (string | undefined)[];
+  encodeFirst: Uint8Array;
+  encodeLast: Uint8Array;
 }
 
 /** The written edges of a scope's entries: the class of each entry's first and last character, and of the scope's start. */
@@ -64,38 +67,44 @@ function canClose(char: string, before: CharClass, after: CharClass): boolean {
   return right && (!left || after === 'punct');
 }
 
-/** The delimiter runs of a scope and the edge characters that must be references for them to work. */
-export function planRuns(entries: readonly Entry[], edges: EntryEdges): RunPlan {
+/** The delimiter runs of a scope and the edge characters that must be references for them to work; null when it has none. */
+export function planRuns(entries: readonly Entry[], edges: EntryEdges): RunPlan | null {
+  const spans = writtenSpans(entries);
+  if (spans.length === 0) return null;
   const size = entries.length;
-  const { spans, closing, opening } = writtenSpans(entries);
-  const text = new Map<Span, string>(spans.map((span) => [span, span.bit === STRONG ? '**' : span.bit === EM ? '*' : '~~']));
+  let italicText: string[] | undefined;
   const italic = spans.filter((span) => span.bit === EM);
-  const bold = spans.filter((span) => span.bit === STRONG).map((span): [number, number] => [span.start, span.end]);
-  const italicText = italicDelimiters(italic.map((span): [number, number] => [span.start, span.end]), bold, size);
-  italic.forEach((span, index) => text.set(span, italicText[index]));
-  const plan: RunPlan = {
-    runs: new Array<string>(size + 1).fill(''),
-    encodeFirst: new Array<boolean>(size).fill(false),
-    encodeLast: new Array<boolean>(size).fill(false),
-  };
-  for (let b = 0; b <= size; b++) {
-    const closers = closing[b];
-    const openers = opening[b];
-    if (closers.length === 0 && openers.length === 0) continue;
-    const runs = [...closers, ...openers].map((span) => text.get(span) as string).join('');
-    plan.runs[b] = runs;
-    const before = b > 0 ? edges.last(b - 1) : edges.start;
-    const after = b < size ? edges.first(b) : 'space';
+  if (italic.length > 0 && spans.some((span) => span.bit === STRONG)) {
+    const bold = spans.filter((span) => span.bit === STRONG).map((span): [number, number] => [span.start, span.end]);
+    italicText = italicDelimiters(italic.map((span): [number, number] => [span.start, span.end]), bold, size);
+  }
+  // Spans are listed in the order they open, so openers at a boundary come outermost first; closers are
+  // gathered backwards, innermost first.
+  const closing = new Array<string | undefined>(size + 1);
+  const opening = new Array<string | undefined>(size + 1);
+  let italicIndex = 0;
+  const text = spans.map((span) => (span.bit === STRONG ? '**' : span.bit === EM ? (italicText?.[italicIndex++] ?? '*') : '~~'));
+  spans.forEach((span, index) => (opening[span.start] = (opening[span.start] ?? '') + text[index]));
+  for (let index = spans.length - 1; index >= 0; index--) {
+    const end = spans[index].end;
+    closing[end] = (closing[end] ?? '') + text[index];
+  }
+  const plan: RunPlan = { runs: new Array<string | undefined>(size + 1), encodeFirst: new Uint8Array(size), encodeLast: new Uint8Array(size) };
+  for (let at = 0; at <= size; at++) {
+    const closers = closing[at];
+    const openers = opening[at];
+    if (closers === undefined && openers === undefined) continue;
+    const runs = (closers ?? '') + (openers ?? '');
+    plan.runs[at] = runs;
+    const before = at > 0 ? edges.last(at - 1) : edges.start;
+    const after = at < size ? edges.first(at) : 'space';
     // Runs between two other runs see punctuation on both sides and can open and close; only the outer
     // sides of the runs at a boundary can need a neighbouring character written as a reference.
-    const single = runs.split(runs[0]).every((part) => part === '');
-    if (closers.length === 0 && !canOpen(runs[0], before, single ? after : 'punct') && before === 'other') {
-      plan.encodeLast[b - 1] = true;
-    }
+    let single = true;
+    for (let i = 1; i < runs.length && single; i++) single = runs[i] === runs[0];
+    if (closers === undefined && !canOpen(runs[0], before, single ? after : 'punct') && before === 'other') plan.encodeLast[at - 1] = 1;
     const last = runs[runs.length - 1];
-    if (openers.length === 0 && !canClose(last, single ? before : 'punct', after) && after === 'other') {
-      plan.encodeFirst[b] = true;
-    }
+    if (openers === undefined && !canClose(last, single ? before : 'punct', after) && after === 'other') plan.encodeFirst[at] = 1;
   }
   return plan;
 }

@@ -78,20 +78,23 @@ interface OpenScope {
   all: number;
 }
 
+const noChain: Mark[] = [];
+const noMarks: readonly Mark[] = [];
+
 function pieceOf(kind: Piece['kind'], text: string, node: ProseNode | null, marks: readonly Mark[]): Piece {
   let flank = 0;
   let code = false;
-  const chain: Mark[] = [];
-  if (kind !== 'break') {
-    for (const mark of marks) {
-      const name = mark.type.name;
-      if (bitOf[name] !== undefined) flank |= bitOf[name];
-      else if (name === 'code') code = true;
-      else if (scopeRank[name] !== undefined) chain.push(writtenMark(mark));
-    }
-    chain.sort((a, b) => scopeRank[a.type.name] - scopeRank[b.type.name]);
+  if (kind === 'break' || marks.length === 0) return { kind, text, node, marks: kind === 'break' ? noMarks : marks, chain: noChain, flank, code };
+  let chain = noChain;
+  for (const mark of marks) {
+    const name = mark.type.name;
+    const bit = bitOf[name];
+    if (bit !== undefined) flank |= bit;
+    else if (name === 'code') code = true;
+    else if (scopeRank[name] !== undefined) chain = chain === noChain ? [writtenMark(mark)] : [...chain, writtenMark(mark)];
   }
-  return { kind, text, node, marks: kind === 'break' ? [] : marks, chain, flank, code };
+  if (chain.length > 1) chain.sort((a, b) => scopeRank[a.type.name] - scopeRank[b.type.name]);
+  return { kind, text, node, marks, chain, flank, code };
 }
 
 /** The block's inline children as pieces: trailing line breaks dropped, line feeds inside text turned into breaks. */
@@ -99,6 +102,7 @@ function piecesOf(block: ProseNode): Piece[] {
   const pieces: Piece[] = [];
   block.forEach((child) => {
     if (child.type.name === 'hard_break') pieces.push(pieceOf('break', '', null, []));
+    else if (child.isText && !(child.text as string).includes('\n')) pieces.push(pieceOf('text', child.text as string, null, child.marks));
     else if (child.isText) {
       const lines = (child.text ?? '').split('\n');
       lines.forEach((line, index) => {
@@ -113,6 +117,7 @@ function piecesOf(block: ProseNode): Piece[] {
 
 /** How many scopes of `stack` (above the root) stay open for content whose scope marks are `chain`. */
 function keptScopes(stack: readonly OpenScope[], chain: readonly Mark[]): number {
+  if (chain.length === 0 || stack.length === 1) return 1;
   let keep = 1;
   while (keep < stack.length && chain.some((mark) => mark.eq((stack[keep].entry as ScopeEntry).mark))) keep += 1;
   // A colour span closes at the next "==", so a new one can only begin where the open colour span begins:
@@ -137,7 +142,8 @@ function buildTree(pieces: readonly Piece[]): { root: OpenScope; scopes: OpenSco
   pieces.forEach((piece, index) => {
     const content = piece.kind !== 'break';
     const chain = content ? piece.chain : nextContent[index] >= 0 ? pieces[nextContent[index]].chain : [];
-    stack.length = keptScopes(stack, chain);
+    const keep = keptScopes(stack, chain);
+    if (keep < stack.length) stack.length = keep;
     if (content) {
       for (const mark of chain) {
         if (stack.some((open) => open.entry?.mark.eq(mark))) continue;
@@ -152,10 +158,9 @@ function buildTree(pieces: readonly Piece[]): { root: OpenScope; scopes: OpenSco
         open.all &= piece.flank;
       }
     }
-    const top = stack[stack.length - 1].entries;
-    if (piece.kind === 'break') top.push({ kind: 'break', flank: 0 });
-    else if (piece.kind === 'leaf') top.push({ kind: 'leaf', node: piece.node as ProseNode, code: piece.code, flank: piece.flank });
-    else top.push({ kind: 'text', text: piece.text, code: piece.code, marks: piece.marks, flank: piece.flank });
+    // A piece carries every field of the entry it stands for, so it serves as that entry; a new layout
+    // round makes new pieces.
+    stack[stack.length - 1].entries.push(piece as TextEntry | LeafEntry | BreakEntry);
   });
   return { root, scopes };
 }
@@ -165,8 +170,12 @@ function buildTree(pieces: readonly Piece[]): { root: OpenScope; scopes: OpenSco
  * (so "*a [b](u) c*" and not "*a* [*b*](u) *c*"); other emphasis is written inside, on the scope's own entries.
  */
 function hoist(pieces: readonly Piece[], scopes: readonly OpenScope[], root: OpenScope): void {
+  if (scopes.length === 0) return;
+  // Pieces are the root entries too and lose hoisted bits on the way; neighbours count with their own.
+  const own = new Int32Array(pieces.length);
+  for (let i = 0; i < pieces.length; i++) own[i] = pieces[i].flank;
   const flankAt = (index: number, step: number): number => {
-    for (let i = index + step; i >= 0 && i < pieces.length; i += step) if (pieces[i].kind !== 'break') return pieces[i].flank;
+    for (let i = index + step; i >= 0 && i < pieces.length; i += step) if (pieces[i].kind !== 'break') return own[i];
     return 0;
   };
   const openOf = new Map(scopes.map((open) => [open.entry as ScopeEntry, open]));
@@ -227,46 +236,71 @@ export interface Span {
   end: number;
 }
 
+const noSpans: Span[] = [];
+
 /**
- * The written emphasis spans of a scope. The parser drops every unmatched delimiter between a closer and its
- * opener, so spans must nest: where a span ends while spans opened after it go on, those are closed with it and
- * opened again. Spans opened together are nested by how far they reach, the longest outermost. Closers are listed
- * innermost first and openers outermost first, so `closing[b]` and `opening[b]` are in writing order.
+ * The written emphasis spans of a scope, in the order they open. The parser drops every unmatched delimiter
+ * between a closer and its opener, so spans must nest: where a span ends while spans opened after it go on,
+ * those are closed with it and opened again. Spans opened together are nested by how far they reach, the
+ * longest outermost (and opened first).
  */
-export function writtenSpans(entries: readonly Entry[]): { spans: Span[]; closing: Span[][]; opening: Span[][] } {
+export function writtenSpans(entries: readonly Entry[]): Span[] {
+  const known = spansOf.get(entries);
+  if (known) return known;
+  const found = layOutSpans(entries);
+  spansOf.set(entries, found);
+  return found;
+}
+
+// Spans are laid out once per list of entries: trimming and writing both ask for them.
+const spansOf = new WeakMap<readonly Entry[], Span[]>();
+
+function layOutSpans(entries: readonly Entry[]): Span[] {
   const size = entries.length;
-  const reach = new Map<number, number[]>();
-  for (const bit of EMPHASIS_BITS) {
-    const ends = new Array<number>(size + 1).fill(0);
-    ends[size] = size;
-    for (let i = size - 1; i >= 0; i--) ends[i] = entries[i].flank & bit ? (i + 1 < size && entries[i + 1].flank & bit ? ends[i + 1] : i + 1) : i;
-    reach.set(bit, ends);
-  }
+  let any = 0;
+  for (const entry of entries) any |= entry.flank;
+  if (any === 0) return noSpans;
+  // How far each emphasis reaches from each entry without a gap, for emphasis opened together.
+  const reach = new Map<number, Int32Array>();
+  const reachOf = (bit: number): Int32Array => {
+    let ends = reach.get(bit);
+    if (!ends) {
+      ends = new Int32Array(size + 1);
+      ends[size] = size;
+      for (let i = size - 1; i >= 0; i--) ends[i] = entries[i].flank & bit ? (i + 1 < size && entries[i + 1].flank & bit ? ends[i + 1] : i + 1) : i;
+      reach.set(bit, ends);
+    }
+    return ends;
+  };
   const spans: Span[] = [];
-  const closing: Span[][] = Array.from({ length: size + 1 }, () => []);
-  const opening: Span[][] = Array.from({ length: size + 1 }, () => []);
   const stack: Span[] = [];
+  let open = 0;
   for (let b = 0; b <= size; b++) {
     const target = b < size ? entries[b].flank : 0;
+    if (target === open) continue;
     let keep = 0;
     while (keep < stack.length && target & stack[keep].bit) keep += 1;
     while (stack.length > keep) {
       const span = stack.pop() as Span;
       span.end = b;
-      closing[b].push(span);
+      open &= ~span.bit;
     }
-    const open = stack.reduce((bits, span) => bits | span.bit, 0);
-    const starting = EMPHASIS_BITS.filter((bit) => target & bit && !(open & bit)).sort(
-      (x, y) => (reach.get(y) as number[])[b] - (reach.get(x) as number[])[b] || x - y,
-    );
-    for (const bit of starting) {
+    const starting = target & ~open;
+    if (starting === 0) continue;
+    const opened = (bit: number) => {
       const span: Span = { bit, start: b, end: size };
       stack.push(span);
       spans.push(span);
-      opening[b].push(span);
+      open |= bit;
+    };
+    if ((starting & (starting - 1)) === 0) opened(starting);
+    else {
+      const bits = EMPHASIS_BITS.filter((bit) => starting & bit);
+      bits.sort((x, y) => reachOf(y)[b] - reachOf(x)[b] || x - y);
+      bits.forEach(opened);
     }
   }
-  return { spans, closing, opening };
+  return spans;
 }
 
 /**
@@ -277,19 +311,25 @@ export function writtenSpans(entries: readonly Entry[]): { spans: Span[]; closin
 function trimEmphasis(entries: Entry[], change: { trimmed: boolean }): Entry[] {
   for (const entry of entries) if (entry.kind === 'scope') entry.entries = trimEmphasis(entry.entries, change);
   setBreakBits(entries);
-  const leadCut = new Array<number>(entries.length).fill(0);
-  const trailCut = new Array<number>(entries.length).fill(0);
+  const spans = writtenSpans(entries);
+  if (spans.length === 0) return entries;
+  const leadCut = new Int32Array(entries.length);
+  const trailCut = new Int32Array(entries.length);
   const clear = (entry: TextEntry, bit: number) => {
     entry.flank &= ~bit;
     change.trimmed = true;
   };
-  for (const { bit, start, end } of writtenSpans(entries).spans) {
+  let cuts = 0;
+  for (const { bit, start, end } of spans) {
     for (let i = start; i < end; i++) {
       const entry = entries[i];
       if (!isPlain(entry)) break;
       const lead = spaceRun(entry.text, false);
       if (lead < entry.text.length) {
-        if (lead > 0) leadCut[i] |= bit;
+        if (lead > 0) {
+          leadCut[i] |= bit;
+          cuts += 1;
+        }
         break;
       }
       clear(entry, bit);
@@ -299,11 +339,18 @@ function trimEmphasis(entries: Entry[], change: { trimmed: boolean }): Entry[] {
       if (!isPlain(entry) || !(entry.flank & bit)) break;
       const trail = spaceRun(entry.text, true);
       if (trail < entry.text.length) {
-        if (trail > 0) trailCut[i] |= bit;
+        if (trail > 0) {
+          trailCut[i] |= bit;
+          cuts += 1;
+        }
         break;
       }
       clear(entry, bit);
     }
+  }
+  if (cuts === 0) {
+    setBreakBits(entries);
+    return entries;
   }
   const out: Entry[] = [];
   entries.forEach((entry, i) => {
@@ -325,6 +372,7 @@ function trimEmphasis(entries: Entry[], change: { trimmed: boolean }): Entry[] {
 
 /** Code-marked neighbours with the same emphasis that include a leaf become one code-with-leaves entry. */
 function groupCode(entries: Entry[]): Entry[] {
+  if (!entries.some((entry) => entry.kind === 'scope' || (entry.kind === 'leaf' && entry.code))) return entries;
   const out: Entry[] = [];
   for (let i = 0; i < entries.length; ) {
     const entry = entries[i];

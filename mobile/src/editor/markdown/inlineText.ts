@@ -59,49 +59,57 @@ function controlEntity(code: number, place: TextPlace): string | undefined {
  * `linkStart` escapes a leading "^", which would otherwise turn the link text into an annotation reference.
  */
 export function escapeInlineText(text: string, place: TextPlace = {}, linkStart = false): string {
+  // Most text has none of the characters that may need an escape; it is taken as it is.
+  if (!maybeEscaped.test(text)) return text;
   let out = '';
+  let copied = 0;
   const last = text.length - 1;
-  for (let i = 0; i <= last; i++) {
-    const char = text[i];
-    switch (char) {
-      case '`':
-        out += place.codeLeaf ? '&#96;' : '\\`';
-        break;
-      case '*':
-      case '\\':
-      case '~':
-      case '[':
-      case ']':
-      case '_':
-      case '<':
-      case '>':
-        out += `\\${char}`;
-        break;
-      case '&':
-        out += entityLike.test(text.slice(i + 1, i + 34)) ? '&amp;' : '&';
-        break;
-      case '=':
-        out += i === 0 || i === last || text[i - 1] === '=' || text[i + 1] === '=' ? '\\=' : '=';
-        break;
-      case '(':
-        out += i === last || text[i + 1] === ':' ? '\\(' : '(';
-        break;
-      case '!':
-        out += i === last ? '\\!' : '!';
-        break;
-      case ':':
-        out += i === 0 ? '\\:' : ':';
-        break;
-      case '^':
-        out += i === 0 && linkStart ? '\\^' : '^';
-        break;
-      default: {
-        const code = char.charCodeAt(0);
-        out += (code < 0x20 || code === 0x7f ? controlEntity(code, place) : undefined) ?? char;
-      }
+  for (const found of text.matchAll(escapedCharacters)) {
+    const i = found.index;
+    const replacement = escapeAt(text, i, last, place, linkStart);
+    if (replacement === undefined) continue;
+    out += text.slice(copied, i) + replacement;
+    copied = i + 1;
+  }
+  return copied === 0 ? text : out + text.slice(copied);
+}
+
+// The characters escapeAt may replace.
+const maybeEscaped = /[`*\\~[\]_<>&=(!:^\u0000-\u001f\u007f]/;
+const escapedCharacters = new RegExp(maybeEscaped.source, 'g');
+
+/** The escape of the character at `i`, or undefined when it is written as it is. */
+function escapeAt(text: string, i: number, last: number, place: TextPlace, linkStart: boolean): string | undefined {
+  const char = text[i];
+  switch (char) {
+    case '`':
+      return place.codeLeaf ? '&#96;' : '\\`';
+    case '*':
+    case '\\':
+    case '~':
+    case '[':
+    case ']':
+    case '_':
+    case '<':
+    case '>':
+      return `\\${char}`;
+    case '&':
+      return entityLike.test(text.slice(i + 1, i + 34)) ? '&amp;' : undefined;
+    case '=':
+      return i === 0 || i === last || text[i - 1] === '=' || text[i + 1] === '=' ? '\\=' : undefined;
+    case '(':
+      return i === last || text[i + 1] === ':' ? '\\(' : undefined;
+    case '!':
+      return i === last ? '\\!' : undefined;
+    case ':':
+      return i === 0 ? '\\:' : undefined;
+    case '^':
+      return i === 0 && linkStart ? '\\^' : undefined;
+    default: {
+      const code = char.charCodeAt(0);
+      return code < 0x20 || code === 0x7f ? controlEntity(code, place) : undefined;
     }
   }
-  return out;
 }
 
 /**

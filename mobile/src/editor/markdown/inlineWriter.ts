@@ -66,7 +66,7 @@ export function leafSyntax(node: ProseNode, place: TextPlace): string {
 
 /** Writes one textblock's inline content; text pieces are escaped once and their edges classified for the runs. */
 class InlineOutput {
-  private readonly parts: string[] = [];
+  private written = '';
   private lineStart = true;
   private readonly place: TextPlace;
 
@@ -75,19 +75,19 @@ class InlineOutput {
   }
 
   text(): string {
-    return this.parts.join('');
+    return this.written;
   }
 
   private push(text: string): void {
     if (text === '') return;
-    this.parts.push(text);
+    this.written += text;
     this.lineStart = false;
   }
 
   private lineBreak(): void {
     if (this.inline.kind === 'heading') this.push(lineFeedEntity(this.place));
     else {
-      this.parts.push('\\\n');
+      this.written += '\\\n';
       this.lineStart = true;
     }
   }
@@ -103,10 +103,10 @@ class InlineOutput {
       last: (index) => this.edge(entries[index], escaped[index], false),
     });
     entries.forEach((entry, index) => {
-      this.push(plan.runs[index]);
+      if (plan) this.push(plan.runs[index] ?? '');
       this.entry(entry, escaped[index], plan, index);
     });
-    this.push(plan.runs[entries.length]);
+    if (plan) this.push(plan.runs[entries.length] ?? '');
   }
 
   private edge(entry: Entry, escaped: string, first: boolean): CharClass {
@@ -115,7 +115,7 @@ class InlineOutput {
     return charClass(first ? firstCodePoint(escaped) : codePointBefore(escaped, escaped.length));
   }
 
-  private entry(entry: Entry, escaped: string, plan: RunPlan, index: number): void {
+  private entry(entry: Entry, escaped: string, plan: RunPlan | null, index: number): void {
     switch (entry.kind) {
       case 'break':
         this.lineBreak();
@@ -133,7 +133,7 @@ class InlineOutput {
         // A cell would turn "&#10;" in a plain code span into a line break.
         if (entry.code && this.place.inCell && entry.text.includes('&#10;')) this.push(this.codeWithLeaves([entry]));
         else if (entry.code) this.push(codeSpan(entry.text));
-        else this.plainText(escaped, plan.encodeFirst[index], plan.encodeLast[index]);
+        else this.plainText(escaped, plan?.encodeFirst[index] === 1, plan?.encodeLast[index] === 1);
     }
   }
 

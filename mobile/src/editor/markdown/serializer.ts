@@ -108,15 +108,20 @@ function textLines(text: string): Line[] {
   return text.split('\n').map((line) => ({ text: line }));
 }
 
-function codeLines(node: ProseNode): Line[] {
+/** The fence and information text of a code block: a fence longer than any run of its character in the text. */
+function codeFence(node: ProseNode): { fence: string; params: string } {
   const text = node.textContent;
   // The information text is one line; the reader trims it.
   const params = String(node.attrs.params ?? '').replace(/[\r\n]+/g, ' ').trim();
   const char = params.includes('`') ? '~' : '`';
   let longest = 2;
   for (const run of text.match(char === '`' ? /`{3,}/g : /~{3,}/g) ?? []) longest = Math.max(longest, run.length);
-  const fence = char.repeat(longest + 1);
-  return [{ text: fence + params }, ...textLines(text), { text: fence }];
+  return { fence: char.repeat(longest + 1), params };
+}
+
+function codeLines(node: ProseNode): Line[] {
+  const { fence, params } = codeFence(node);
+  return [{ text: fence + params }, ...textLines(node.textContent), { text: fence }];
 }
 
 /** A table as grid text with its comment line (see the table helpers). */
@@ -262,6 +267,16 @@ function joinLines(lines: Line[]): string {
   return lines.map((line) => line.text).join('\n');
 }
 
+/** A block's lines as text; a paragraph, heading or code block at the top of a body is written without splitting its lines. */
+function blockText(node: ProseNode, parent: ProseNode, alternate: boolean, place: BlockPlace): string {
+  if (node.type.name === 'paragraph' && !writtenAsComment(node, parent)) return writeInline(node, { kind: 'paragraph', inCell: place.inCell });
+  if (node.type.name === 'code_block') {
+    const { fence, params } = codeFence(node);
+    return `${fence}${params}\n${node.textContent}\n${fence}`;
+  }
+  return joinLines(blockLines(node, parent, alternate, place));
+}
+
 /** True for the empty paragraph the reader puts after a preserved source, which the body does not hold. */
 function isPreservedTail(node: ProseNode, previous: ProseNode | undefined, last: boolean): boolean {
   return last && previous?.type.name === 'preserved_source' && isEmptyParagraph(node) && isDefaultDecoration(writtenDecoration(node.attrs));
@@ -278,7 +293,9 @@ function writeBlocks(container: ProseNode, place: BlockPlace): WrittenBlocks {
     alternate = run.alternate;
     if (!isPreservedTail(block, previous, index === container.childCount - 1)) {
       if (index > 0) body += run.sameList ? '\n\n\n\n' : '\n\n';
-      body += joinLines([...chainComments(block, container), ...blockLines(block, container, alternate, place)]);
+      const comments = chainComments(block, container);
+      if (comments.length > 0) body += `${joinLines(comments)}\n`;
+      body += blockText(block, container, alternate, place);
     }
     ends.push(body.length);
     previous = block;
