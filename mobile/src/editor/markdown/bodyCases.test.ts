@@ -113,6 +113,11 @@ const settled: [string, ProseNode, ProseNode][] = [
     docOf([node('ordered_list', { order: 999_999_999, tight: true }, item(para(null, 'a')), item(para(null, 'b'))), node('ordered_list', { order: 0, tight: true }, item(para(null, 'c')))]),
   ],
   ['trailing line breaks', docOf([para(null, 'a', br(), br())]), docOf([para(null, 'a')])],
+  [
+    'code mark on a mention whose name holds a backtick',
+    docOf([para(null, mark(node('character', { alias: 'a`b' }), ['code'], ['em']))]),
+    docOf([para(null, mark(node('character', { alias: 'a`b' }), ['em']))]),
+  ],
 ];
 
 describe('documents the dialect settles', () => {

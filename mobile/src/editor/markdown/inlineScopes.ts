@@ -94,6 +94,9 @@ function pieceOf(kind: Piece['kind'], text: string, node: ProseNode | null, mark
     else if (scopeRank[name] !== undefined) chain = chain === noChain ? [writtenMark(mark)] : [...chain, writtenMark(mark)];
   }
   if (chain.length > 1) chain.sort((a, b) => scopeRank[a.type.name] - scopeRank[b.type.name]);
+  // A mention's name is written as it is, so one holding a backtick cannot stand inside code: it keeps its
+  // other marks and loses code.
+  if (code && node?.type.name === 'character' && String(node.attrs.alias).includes('`')) code = false;
   return { kind, text, node, marks, chain, flank, code };
 }
 
@@ -320,33 +323,26 @@ function trimEmphasis(entries: Entry[], change: { trimmed: boolean }): Entry[] {
     change.trimmed = true;
   };
   let cuts = 0;
-  for (const { bit, start, end } of spans) {
-    for (let i = start; i < end; i++) {
-      const entry = entries[i];
-      if (!isPlain(entry)) break;
-      const lead = spaceRun(entry.text, false);
-      if (lead < entry.text.length) {
-        if (lead > 0) {
-          leadCut[i] |= bit;
-          cuts += 1;
-        }
-        break;
-      }
-      clear(entry, bit);
-    }
-    for (let i = end - 1; i >= start; i--) {
+  // Walks from one edge of a span inwards: white-space-only text loses the bit, text that starts (or ends)
+  // with white space is cut there.
+  const trimEdge = (from: number, to: number, step: 1 | -1, bit: number, cut: Int32Array) => {
+    for (let i = from; i !== to; i += step) {
       const entry = entries[i];
       if (!isPlain(entry) || !(entry.flank & bit)) break;
-      const trail = spaceRun(entry.text, true);
-      if (trail < entry.text.length) {
-        if (trail > 0) {
-          trailCut[i] |= bit;
+      const space = spaceRun(entry.text, step < 0);
+      if (space < entry.text.length) {
+        if (space > 0) {
+          cut[i] |= bit;
           cuts += 1;
         }
         break;
       }
       clear(entry, bit);
     }
+  };
+  for (const { bit, start, end } of spans) {
+    trimEdge(start, end, 1, bit, leadCut);
+    trimEdge(end - 1, start - 1, -1, bit, trailCut);
   }
   if (cuts === 0) {
     setBreakBits(entries);
@@ -489,7 +485,10 @@ export function writtenInline(block: ProseNode): Fragment {
       if (entry.kind === 'scope') visit(entry.entries, flank);
       else if (entry.kind === 'code') visit(entry.parts, applied);
       else if (entry.kind === 'break') nodes.push(schema.nodes.hard_break.create());
-      else if (entry.kind === 'leaf') nodes.push(writtenLeaf(entry.node).mark(withEmphasis(entry.node.marks, flank, block)));
+      else if (entry.kind === 'leaf') {
+        const marks = entry.code ? entry.node.marks : entry.node.marks.filter((mark) => mark.type.name !== 'code');
+        nodes.push(writtenLeaf(entry.node).mark(withEmphasis(marks, flank, block)));
+      }
       else nodes.push(schema.text(entry.text, withEmphasis(entry.marks, flank, block)));
     }
   };
