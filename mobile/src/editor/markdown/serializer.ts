@@ -205,31 +205,42 @@ function listLines(list: ProseNode, alternate: boolean, place: BlockPlace): Line
   return lines;
 }
 
-/** Whether `child` directly follows a list of its own type, and which marker it then takes. */
-function listRun(previous: ProseNode | undefined, child: ProseNode, alternate: boolean): { sameList: boolean; alternate: boolean } {
-  const sameList = previous !== undefined && listTypes.has(child.type.name) && previous.type.name === child.type.name;
-  return { sameList, alternate: sameList ? !alternate : false };
+/** What the writer needs to know of a container's child: its place, the child before it, and its list run. */
+interface BlockStep {
+  index: number;
+  previous: ProseNode | undefined;
+  /** The child directly follows a list of its own type (a blank line alone would join them). */
+  sameList: boolean;
+  /** The child is such a list and takes the other marker ("-" or ")"); lists of a run alternate. */
+  alternate: boolean;
+}
+
+/** Calls `visit` for each child of a container, in order, with its step. */
+function eachBlock(container: ProseNode, visit: (child: ProseNode, step: BlockStep) => void): void {
+  let previous: ProseNode | undefined;
+  let alternate = false;
+  container.forEach((child, _offset, index) => {
+    const sameList = previous !== undefined && listTypes.has(child.type.name) && previous.type.name === child.type.name;
+    alternate = sameList ? !alternate : false;
+    visit(child, { index, previous, sameList, alternate });
+    previous = child;
+  });
 }
 
 /** The lines of a container's children: blank lines between, and a list after a list of its type alternates. */
 function containerLines(container: ProseNode, place: BlockPlace, tightItem = false): Line[] {
   const lines: Line[] = [];
-  let previous: ProseNode | undefined;
-  let alternate = false;
-  container.forEach((child, _offset, index) => {
-    const run = listRun(previous, child, alternate);
-    alternate = run.alternate;
+  eachBlock(container, (child, { index, previous, sameList, alternate }) => {
     let direct = false;
     if (index > 0) {
       direct = tightItem && followsDirectly(previous as ProseNode, child);
       if (!direct) lines.push({ text: '' });
-      if (run.sameList) lines.push({ text: '' }, { text: '' });
+      if (sameList) lines.push({ text: '' }, { text: '' });
       lines.push(...chainComments(child, container));
     }
     // A rule right under a paragraph line would underline it into a heading; "***" cannot.
     if (direct && child.type.name === 'horizontal_rule') lines.push({ text: '***' });
     else lines.push(...blockLines(child, container, alternate, place));
-    previous = child;
   });
   return lines;
 }
@@ -286,19 +297,14 @@ function isPreservedTail(node: ProseNode, previous: ProseNode | undefined, last:
 function writeBlocks(container: ProseNode, place: BlockPlace): WrittenBlocks {
   let body = '';
   const ends: number[] = [];
-  let previous: ProseNode | undefined;
-  let alternate = false;
-  container.forEach((block, _offset, index) => {
-    const run = listRun(previous, block, alternate);
-    alternate = run.alternate;
+  eachBlock(container, (block, { index, previous, sameList, alternate }) => {
     if (!isPreservedTail(block, previous, index === container.childCount - 1)) {
-      if (index > 0) body += run.sameList ? '\n\n\n\n' : '\n\n';
+      if (index > 0) body += sameList ? '\n\n\n\n' : '\n\n';
       const comments = chainComments(block, container);
       if (comments.length > 0) body += `${joinLines(comments)}\n`;
       body += blockText(block, container, alternate, place);
     }
     ends.push(body.length);
-    previous = block;
   });
   // The body never ends with a line feed (a last block without lines leaves one behind).
   body = body.replace(/\n+$/, '');
