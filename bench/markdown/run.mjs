@@ -120,10 +120,13 @@ console.log(`read (importManuscript):      ${rate(readTime)} MB/s  ratio ${(pars
 const lines = 8000;
 const withItalic = brokenParagraph(lines, true);
 const without = brokenParagraph(lines, false);
-const { italic: italicTime, plain: plainTime } = fastest({
-  italic: () => markdown.exportManuscript(withItalic),
-  plain: () => markdown.exportManuscript(without),
-});
+const { italic: italicTime, plain: plainTime } = fastest(
+  {
+    italic: () => markdown.exportManuscript(withItalic),
+    plain: () => markdown.exportManuscript(without),
+  },
+  15,
+);
 const italicBody = markdown.exportManuscript(withItalic);
 console.log(`paragraph of ${lines} lines (${(italicBody.length / 1e6).toFixed(2)} MB): with an italic word per line ${italicTime.toFixed(0)} ms, without ${plainTime.toFixed(0)} ms, ratio ${(italicTime / plainTime).toFixed(2)} (at most 2 wanted)`);
 await server.close();

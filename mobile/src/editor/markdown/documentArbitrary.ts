@@ -83,7 +83,7 @@ const heading = fc
   .tuple(decoration, fc.integer({ min: 1, max: 6 }), inline)
   .map(([attrs, level, content]) => proseSchema.node('heading', { ...attrs, level }, content));
 const codeBlock = fc
-  .tuple(decoration, fc.constantFrom('', 'ts', 'a`b', '~x', 'x y'), fc.array(fc.constantFrom('code', '', '  indented', '```', '~~~~', '<div>', '[^n1]: not a note', '<!-- tavrin:block color=red -->', '\tTab', '> quoted', '|'), { maxLength: 4 }))
+  .tuple(decoration, fc.constantFrom('', 'ts', 'a`b', '~x', 'x y', '<b>'), fc.array(fc.constantFrom('code', '', '  indented', '```', '~~~~', '<div>', '[^n1]: not a note', '<!-- tavrin:block color=red -->', '\tTab', '> quoted', '|'), { maxLength: 4 }))
   .map(([attrs, params, lines]) => proseSchema.node('code_block', { ...attrs, params }, lines.join('\n') === '' ? [] : [proseSchema.text(lines.join('\n'))]));
 const rule = decoration.map((attrs) => proseSchema.node('horizontal_rule', attrs));
 

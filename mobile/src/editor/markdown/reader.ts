@@ -39,10 +39,22 @@ const parser = readerParser();
  * or the default. This is the form the checked document would give back, so it is returned as it is.
  */
 function attrsOf(type: string, given: Record<string, unknown>): Record<string, unknown> {
-  const specs = proseSchema.nodes[type].spec.attrs ?? {};
   const attrs: Record<string, unknown> = {};
-  for (const name of Object.keys(specs)) attrs[name] = name in given ? given[name] : specs[name].default;
+  for (const [name, fallback] of attributeDefaults(type)) attrs[name] = name in given ? given[name] : fallback;
   return attrs;
+}
+
+const defaultsOf = new Map<string, [string, unknown][]>();
+
+/** The attributes of a node type in the schema's order, with their defaults. */
+function attributeDefaults(type: string): [string, unknown][] {
+  let defaults = defaultsOf.get(type);
+  if (!defaults) {
+    const specs = proseSchema.nodes[type].spec.attrs ?? {};
+    defaults = Object.keys(specs).map((name): [string, unknown] => [name, specs[name].default]);
+    defaultsOf.set(type, defaults);
+  }
+  return defaults;
 }
 
 function decorationAttrs(decoration: BlockDecoration | undefined): Record<string, unknown> {
@@ -56,18 +68,18 @@ function metaOf(token: Token): BlockMeta {
 
 /** The marks open at a point of inline content: nested marks of one type count once (the innermost). */
 class OpenMarks {
-  private readonly stack: StoredMark[] = [];
+  private readonly stack: { mark: StoredMark; key: string }[] = [];
   private set: StoredMark[] | undefined = [];
   private key = '';
 
   push(mark: StoredMark): void {
-    this.stack.push(mark);
+    this.stack.push({ mark, key: mark.attrs ? `${mark.type}${JSON.stringify(mark.attrs)}` : mark.type });
     this.set = undefined;
   }
 
   pop(type: string): void {
     for (let i = this.stack.length - 1; i >= 0; i--) {
-      if (this.stack[i].type !== type) continue;
+      if (this.stack[i].mark.type !== type) continue;
       this.stack.splice(i, 1);
       this.set = undefined;
       return;
@@ -77,10 +89,10 @@ class OpenMarks {
   /** The marks in schema order, and a key that is equal for equal sets. */
   current(): { marks: StoredMark[]; key: string } {
     if (this.set === undefined) {
-      const byType = new Map<string, StoredMark>();
-      for (const mark of this.stack) byType.set(mark.type, mark);
-      this.set = [...byType.values()].sort((a, b) => (markRank.get(a.type) ?? 0) - (markRank.get(b.type) ?? 0));
-      this.key = this.set.map((mark) => (mark.attrs ? `${mark.type}${JSON.stringify(mark.attrs)}` : mark.type)).join('|');
+      const open = this.stack.filter((entry, index) => !this.stack.some((later, at) => at > index && later.mark.type === entry.mark.type));
+      open.sort((a, b) => (markRank.get(a.mark.type) ?? 0) - (markRank.get(b.mark.type) ?? 0));
+      this.set = open.map((entry) => entry.mark);
+      this.key = open.map((entry) => entry.key).join('|');
     }
     return { marks: this.set, key: this.key };
   }
