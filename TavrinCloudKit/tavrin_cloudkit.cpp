@@ -5,6 +5,7 @@
 
 #include "TavrinCloudKit/bridge_call.h"
 #include "TavrinCloudKit/cloudkit_request.h"
+#include "TavrinCloudKit/menu_language.h"
 #include "TavrinCloudKit/utf8.h"
 
 extern "C" char* tavrin_cloudkit_request(const char* request) {
@@ -13,5 +14,7 @@ extern "C" char* tavrin_cloudkit_request(const char* request) {
   return reply_from_task(decode_utf8_lossy(request == nullptr ? "" : request), perform_cloudkit_request,
                          kCloudKitEncodingFailedReply);
 }
+
+extern "C" bool tavrin_menu_prefers_korean(void) { return tavrin::bridge::tavrinMenuPrefersKorean(); }
 
 extern "C" void tavrin_cloudkit_free(char* reply) { std::free(reply); }

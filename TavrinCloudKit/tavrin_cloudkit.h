@@ -5,6 +5,8 @@
 #ifndef TAVRIN_CLOUDKIT_H
 #define TAVRIN_CLOUDKIT_H
 
+#include <stdbool.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -15,6 +17,10 @@ extern "C" {
    "value":...} or {"ok":false,"error":{"code","message"[,"retryAfterSeconds"]}}. Blocks the
    calling thread until the work, done on the general task pool, has finished. */
 TAVRIN_EXPORT char* tavrin_cloudkit_request(const char* request);
+
+/* True when the user's first preferred localisation is Korean: the menu bar is then titled in
+   Korean. Runs on the calling thread and allocates nothing. */
+TAVRIN_EXPORT bool tavrin_menu_prefers_korean(void);
 
 /* Releases a reply of any string function of this module; NULL is accepted and ignored. */
 TAVRIN_EXPORT void tavrin_cloudkit_free(char* reply);

@@ -1,10 +1,15 @@
 // Starts the shell and the bare WebKitGTK program in turns, and prints the median time from process
 // start to the page's first script and to its first paint for each, with the shell's ratio to the
-// bare program (target: at most 1.2). Needs a display.
+// bare program (target: at most 1.2). With TAVRIN_BENCH_RUN_SCRIPT naming scripts/run it also
+// prints the time of a warm scripts/run (set-up checks, backend stand-in, program) to the main
+// window beside the bare program's time to its window (target: under 5 s). Needs a display.
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -58,6 +63,50 @@ Times measure(std::vector<std::string> args, const std::filesystem::path& profil
   return {script - start, paint - start};
 }
 
+// True when a visible window named "Tavrin" exists on the display.
+bool main_window_shown() {
+  return std::system("xdotool search --onlyvisible --name '^Tavrin$' >/dev/null 2>&1") == 0;
+}
+
+// Starts `args` in a process group of its own, waits until a window named "Tavrin" shows, then
+// stops the group and answers the milliseconds from the start to the window.
+double time_to_window(std::vector<std::string> args) {
+  if (main_window_shown()) throw std::runtime_error("a window named Tavrin is already shown");
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  const double start = now_ms();
+  const int failed = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (failed) throw std::runtime_error("cannot start " + args[0]);
+  double shown = -1;
+  while (now_ms() - start < 120'000) {
+    if (main_window_shown()) {
+      shown = now_ms() - start;
+      break;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) throw std::runtime_error(args[0] + " ended before its window showed");
+    usleep(10'000);
+  }
+  kill(-pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  for (int i = 0; i < 100 && main_window_shown(); ++i) usleep(50'000);  // the next run starts alone
+  if (shown < 0) throw std::runtime_error(args[0] + " showed no window within 120 s");
+  return shown;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -93,5 +142,31 @@ int main(int argc, char** argv) {
   std::printf("first script            %10.1f %9.1f %7.2f\n", median(shell_script), median(bare_script), script_ratio);
   std::printf("first paint             %10.1f %9.1f %7.2f\n", median(shell_paint), median(bare_paint), paint_ratio);
   std::printf("target: ratio <= 1.20 -> %s\n", std::max(script_ratio, paint_ratio) <= 1.2 ? "met" : "missed");
+
+  const char* run_script = std::getenv("TAVRIN_BENCH_RUN_SCRIPT");
+  if (!run_script || !*run_script) return 0;
+  std::vector<double> run_window, bare_window;
+  const auto profile = root / "run-profile";
+  try {
+    // A warm start: the first run may still make the profile and the stand-in's certificate.
+    setenv("TAVRIN_DATA_DIR", profile.c_str(), 1);
+    setenv("TAVRIN_RUN_KEEP_BUILD", "1", 1);
+    time_to_window({"bash", run_script});
+    for (int i = 0; i < std::min(rounds, 5); ++i) {
+      setenv("TAVRIN_DATA_DIR", profile.c_str(), 1);
+      run_window.push_back(time_to_window({"bash", run_script}));
+      setenv("TAVRIN_DATA_DIR", (root / "bare").c_str(), 1);
+      bare_window.push_back(time_to_window({BARE_PROGRAM, PAGE_FILE, (root / "bare").string(), "stay"}));
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "startup benchmark failed: %s\n", error.what());
+    std::filesystem::remove_all(root);
+    return 1;
+  }
+  std::filesystem::remove_all(root);
+  const double run_ms = median(run_window), bare_ms = median(bare_window);
+  std::printf("to the window (median of %zu)  scripts/run ms   bare ms   ratio\n", run_window.size());
+  std::printf("warm start              %10.1f %9.1f %7.2f\n", run_ms, bare_ms, run_ms / bare_ms);
+  std::printf("target: warm scripts/run under 5000 ms -> %s\n", run_ms < 5000 ? "met" : "missed");
   return 0;
 }

@@ -29,6 +29,18 @@ void trust_loopback_certificate(WebKitWebContext* context) {
   for (const char* host : loopback_hosts) webkit_web_context_allow_tls_certificate_for_host(context, certificate.get(), host);
 }
 
+// The icon as GTK wants it; nothing for an image whose size and bytes disagree.
+GPtr<GdkPixbuf> make_icon(const std::optional<RgbaImage>& image) {
+  if (!image || image->width <= 0 || image->height <= 0 ||
+      image->rgba.size() != std::size_t(image->width) * std::size_t(image->height) * 4)
+    return nullptr;
+  GBytes* bytes = g_bytes_new(image->rgba.data(), image->rgba.size());
+  GPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image->width, image->height,
+                                                   image->width * 4));
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
 GPtr<WebKitWebContext> make_web_context(const std::filesystem::path& data_dir) {
   const auto data = (data_dir / "webkit").string();
   const auto cache = (data_dir / "cache").string();
@@ -101,6 +113,15 @@ void* App::state_of(const std::type_index& type) {
   return it->second.get();
 }
 
+void* App::find_state_of(const std::type_index& type) {
+  auto it = impl_->states.find(type);
+  return it == impl_->states.end() ? nullptr : it->second.get();
+}
+
+bool App::add_state(const std::type_index& type, std::shared_ptr<void> value) {
+  return impl_->states.emplace(type, std::move(value)).second;
+}
+
 int App::run() {
   impl_->running = true;
   gtk_main();
@@ -112,6 +133,31 @@ void App::exit(int status) {
   impl_->exit_status = status;
   if (impl_->running) gtk_main_quit();
 }
+
+void App::quit(int status) {
+  if (impl_->quitting) return;
+  impl_->quitting = true;
+  impl_->exit_status = status;
+  auto labels = window_labels();
+  if (labels.empty()) {
+    exit(status);
+    return;
+  }
+  // Every page flushes at the same time; the last answer (or deadline) closes all windows, and the
+  // loop ends with the last one.
+  auto remaining = std::make_shared<std::size_t>(labels.size());
+  for (const auto& label : labels) {
+    window(label)->flush([this, remaining, status] {
+      if (--*remaining != 0) return;
+      for (const auto& left : window_labels()) {
+        if (auto* open = window(left)) gtk_widget_destroy(open->impl().window);
+      }
+      exit(status);
+    });
+  }
+}
+
+bool App::stop_tasks(std::chrono::milliseconds grace) { return impl_->runtime->shutdown(grace); }
 
 Builder::Builder() = default;
 Builder::~Builder() = default;
@@ -139,6 +185,7 @@ std::unique_ptr<App> Builder::build(ShellContext context) {
   std::error_code error;
   std::filesystem::create_directories(data_dir, error);
   if (error) throw ShellError("cannot create " + data_dir.string() + ": " + error.message());
+  impl->icon = make_icon(context.icon);
   impl->context = std::move(context);
   impl->web_context = make_web_context(data_dir);
   impl->settings.reset(webkit_settings_new());

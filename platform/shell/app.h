@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <cstdint>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -44,11 +45,19 @@ using AssetResponder = std::function<std::optional<AssetResponse>(const std::str
 /// for the window labelled `window`. Only asked for calls from the application's own pages.
 using CommandGrant = std::function<bool(std::string_view command, std::string_view window)>;
 
+/// An image in 8-bit RGBA, rows top to bottom (`rgba` holds width * height * 4 bytes).
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
 /// What the shell needs from the start-up context to build the application.
 struct ShellContext {
   std::string identifier;  ///< application identifier: names the per-profile data folder
   AssetResponder assets;
   CommandGrant grant;
+  std::optional<RgbaImage> icon;  ///< the default icon of every window
 };
 
 /// Per-profile website data folder: $TAVRIN_DATA_DIR when set, else
@@ -87,13 +96,34 @@ class App {
 
   /// Runs the event loop until the last window closes or exit() is called; returns the status.
   int run();
-  /// Ends the event loop with `status`.
+  /// Ends the event loop with `status` at once: no page is asked to flush.
   void exit(int status);
+  /// Quits the way a person's Quit does: every page is asked to flush (each waited for at most
+  /// `flush_deadline`), then every window closes and the event loop ends with `status`. A second
+  /// call while the first waits changes nothing.
+  void quit(int status = 0);
+  /// Tells every running task to stop and waits at most `grace` for them (after run() returned).
+  /// False when some still run: the process should then end without waiting for them.
+  bool stop_tasks(std::chrono::milliseconds grace);
+
+  /// Adds managed state while the application is built or runs (an extension the setup hook
+  /// registers); false when state of type T exists already.
+  template <class T>
+  bool manage(std::shared_ptr<T> value) {
+    return add_state(typeid(T), std::move(value));
+  }
+  /// The managed state of type T, or nullptr when there is none.
+  template <class T>
+  T* find_state() {
+    return static_cast<T*>(find_state_of(typeid(T)));
+  }
 
   Impl& impl() { return *impl_; }
 
  private:
   void* state_of(const std::type_index& type);
+  void* find_state_of(const std::type_index& type);
+  bool add_state(const std::type_index& type, std::shared_ptr<void> value);
   std::unique_ptr<Impl> impl_;
 };
 

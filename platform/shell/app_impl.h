@@ -8,6 +8,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
+#include <memory>
+
 namespace tavrin::shell {
 
 struct Window::Impl {
@@ -17,6 +20,12 @@ struct Window::Impl {
   WebKitWebView* view = nullptr;
   WindowOptions options;
   bool fullscreen = false;
+  bool closing = false;  // a flush before closing is under way
+  /// Counts the documents the view has shown: it moves on when a new document replaces the old
+  /// one, so channels opened by a document that is gone can tell (read from any thread).
+  std::shared_ptr<std::atomic<std::uint64_t>> page = std::make_shared<std::atomic<std::uint64_t>>(0);
+  /// The next top-level navigation is the shell's own load (refuse_foreign_navigation).
+  bool own_load = false;
 };
 
 struct App::Impl {
@@ -30,8 +39,10 @@ struct App::Impl {
   CommandHandler handler;
   std::function<void(Window&, bool)> page_load;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
+  GPtr<GdkPixbuf> icon;  // the default window icon, when the context has one
   int exit_status = 0;
   bool running = false;
+  bool quitting = false;
 
   /// The window whose web view is `view`, or nullptr.
   Window* window_for_view(WebKitWebView* view);

@@ -1,12 +1,14 @@
-// The command transport: pages POST JSON to ipc://localhost/<command>; the answer is status 200
-// with the JSON result, or status 400 with the error text. Channel messages travel back through
-// script evaluation in the calling web view, and a call's answer is held back until every message
-// sent before it has been delivered.
+// The command transport: pages POST JSON to ipc://localhost/<command>?page=<token>; the answer is
+// status 200 with the JSON result, or status 400 with the error text. Channel messages travel back
+// through script evaluation in the calling web view, only to the document that made the call (the
+// token names it), and a call's answer is held back until every message sent before it has been
+// delivered.
 
 #include "main_thread.h"
 #include "scheme_response.h"
 
 #include <atomic>
+#include <ranges>
 
 namespace tavrin::shell {
 namespace {
@@ -64,28 +66,73 @@ class IpcReply final : public Responder, public std::enable_shared_from_this<Ipc
   std::string body_;
 };
 
+// The document a channel belongs to: its page token, and the view's document count when the call
+// came in. Once the view shows another document (or is gone), the channel is closed for good.
+struct ChannelPage {
+  std::string token;
+  std::shared_ptr<std::atomic<std::uint64_t>> documents;
+  std::uint64_t document = 0;
+  std::atomic<bool> closed{false};
+
+  bool gone() {
+    if (!closed && documents->load() != document) closed = true;
+    return closed;
+  }
+};
+
+struct Delivery {
+  std::shared_ptr<IpcReply> call;
+  std::shared_ptr<ChannelPage> page;
+};
+
 void on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<std::shared_ptr<IpcReply>> call(static_cast<std::shared_ptr<IpcReply>*>(data));
+  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
   GError* error = nullptr;
-  if (auto* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) g_object_unref(value);
+  auto* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  // The page answers true only when the message reached a channel of its own document; anything
+  // else (another document, a channel it has closed, a script error) means nobody reads this channel.
+  const bool taken = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+  if (value) g_object_unref(value);
   if (error) g_error_free(error);
-  (*call)->delivery_done();
+  if (!taken) delivery->page->closed = true;
+  delivery->call->delivery_done();
 }
 
-ChannelSender make_channel(std::shared_ptr<IpcReply> call, std::shared_ptr<WeakView> weak, std::uint64_t id) {
+ChannelSender make_channel(std::shared_ptr<IpcReply> call, std::shared_ptr<WeakView> weak,
+                           std::shared_ptr<ChannelPage> page, std::uint64_t id) {
   auto next = std::make_shared<std::atomic<std::uint64_t>>(0);
-  return [call = std::move(call), weak, next, id](const nlohmann::ordered_json& message) {
+  return [call = std::move(call), weak, page = std::move(page), next, id](const nlohmann::ordered_json& message) {
+    // A sender learns that the page is gone here, so the body stops its work.
+    if (page->gone()) throw CommandError("the channel's page is gone");
     const auto index = next->fetch_add(1);
     std::string script = "window.__TAVRIN_INTERNALS__.deliver(" + std::to_string(id) + "," + std::to_string(index) + "," +
-                         message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";
-    post_to_main([call, weak, script = std::move(script)] {
+                         message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "," +
+                         nlohmann::json(page->token).dump() + ");";
+    post_to_main([call, weak, page, script = std::move(script)] {
       auto target = weak->get();
-      if (!target) return;
+      // Checked again on the main thread, where documents change: a message for a document that
+      // has been replaced meanwhile is dropped, never evaluated in its successor.
+      if (!target || page->gone()) {
+        page->closed = true;
+        return;
+      }
       call->delivery_started();
       webkit_web_view_evaluate_javascript(target.get(), script.c_str(), -1, nullptr, nullptr, nullptr, on_delivered,
-                                          std::make_unique<std::shared_ptr<IpcReply>>(call).release());
+                                          new Delivery{call, page});
     });
   };
+}
+
+// The calling document's token, from the "page" parameter the bridge adds to every call.
+std::string page_token(const char* uri) {
+  const std::string_view text(uri);
+  const auto query = text.find('?');
+  if (query == std::string_view::npos) return "";
+  for (auto part : std::views::split(text.substr(query + 1, text.find('#', query) - query - 1), '&')) {
+    const std::string_view pair(part.begin(), part.end());
+    if (pair.starts_with("page=")) return std::string(pair.substr(5));
+  }
+  return "";
 }
 
 std::string read_body(WebKitURISchemeRequest* request) {
@@ -165,10 +212,15 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     reply->reject("invalid args for command `" + name + "`: the arguments must be a JSON object");
     return;
   }
-  // Channels may be opened on a worker thread after the view has gone: hold it weakly from here.
+  // Channels may be opened on a worker thread after the view has gone: hold it weakly from here,
+  // and bind them to the document that made the call.
   auto weak = std::make_shared<WeakView>(view);
+  auto page = std::make_shared<ChannelPage>();
+  page->token = page_token(webkit_uri_scheme_request_get_uri(request));
+  page->documents = window->impl().page;
+  page->document = page->documents->load();
   Invocation call{name, std::move(args), window->label(), reply, &app,
-                  [reply, weak](std::uint64_t id) { return make_channel(reply, weak, id); }};
+                  [reply, weak, page](std::uint64_t id) { return make_channel(reply, weak, page, id); }};
   dispatch(app, std::move(call));
 }
 

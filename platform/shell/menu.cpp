@@ -87,7 +87,7 @@ void run_standard(App& app, Window& window, StandardAction action) {
   switch (action) {
     case StandardAction::about: gtk_show_about_dialog(gtk_window, "program-name", program_name.c_str(), nullptr); break;
     case StandardAction::close_window: window.close(); break;
-    case StandardAction::quit: app.exit(0); break;
+    case StandardAction::quit: app.quit(0); break;
     case StandardAction::undo: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO); break;
     case StandardAction::redo: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO); break;
     case StandardAction::cut: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_CUT); break;
@@ -100,6 +100,19 @@ void run_standard(App& app, Window& window, StandardAction action) {
       if (gtk_window_is_maximized(gtk_window)) gtk_window_unmaximize(gtk_window);
       else gtk_window_maximize(gtk_window);
       break;
+  }
+}
+
+// Undo, redo and the clipboard act on what has the keyboard focus, which the web view handles itself.
+bool is_editing(StandardAction action) {
+  switch (action) {
+    case StandardAction::undo:
+    case StandardAction::redo:
+    case StandardAction::cut:
+    case StandardAction::copy:
+    case StandardAction::paste:
+    case StandardAction::select_all: return true;
+    default: return false;
   }
 }
 
@@ -131,7 +144,7 @@ GtkWidget* build_entry(App& app, Window& window, MenuState& state, const MenuEnt
   guint key = 0;
   GdkModifierType mods{};
   if (!entry.accelerator.empty() && parse_accelerator(entry.accelerator, key, mods)) {
-    if (entry.kind == MenuEntry::Kind::item) {
+    if (entry.kind == MenuEntry::Kind::item || !is_editing(entry.action)) {
       gtk_widget_add_accelerator(widget, "activate", accelerators, key, mods, GTK_ACCEL_VISIBLE);
     } else {
       // Standard editing keys stay with the web view (the page's editor handles them); the menu

@@ -1,5 +1,6 @@
 #include "updater.h"
 
+#include "app.h"
 #include "base64.h"
 #include "net/curl.h"
 
@@ -250,6 +251,33 @@ bool is_newer_version(const std::string& offered, const std::string& current) {
   const auto a = parse_version(offered), b = parse_version(current);
   if (a.core != b.core) return a.core > b.core;
   return compare_pre(a.pre, b.pre) > 0;
+}
+
+namespace {
+
+struct RegisteredUpdater {
+  UpdaterSettings settings;
+};
+
+}  // namespace
+
+void register_updater(App& app, UpdaterSettings settings) {
+#if TAVRIN_TEST_BUILD
+  // seam (test builds only, off unless set): another feed address, so a test can make registration fail.
+  if (const char* endpoint = std::getenv("TAVRIN_TEST_UPDATER_ENDPOINT")) settings.endpoint = endpoint;
+#endif
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, settings.endpoint.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    fail("the updater's feed address `" + settings.endpoint + "` is not an absolute URL");
+  if (settings.pubkey.empty()) fail("the updater has no public key");
+  if (!app.manage(std::make_shared<RegisteredUpdater>(RegisteredUpdater{std::move(settings)})))
+    fail("an updater is registered already");
+}
+
+UpdaterSettings registered_updater(App& app) {
+  auto* registered = app.find_state<RegisteredUpdater>();
+  if (!registered) fail("no updater is registered");
+  return registered->settings;
 }
 
 Updater::Updater(UpdaterSettings settings) : settings_(std::move(settings)) {

@@ -9,6 +9,8 @@
 
 namespace tavrin::shell {
 
+class App;
+
 /// A failure of the updater; what() is the text the program prints after its prefix.
 class UpdaterError : public std::runtime_error {
  public:
@@ -48,6 +50,14 @@ void verify_minisign(const std::string& data, const std::string& signature, cons
 /// True when semantic version `offered` is greater than `current`; throws UpdaterError when
 /// either is not a semantic version.
 bool is_newer_version(const std::string& offered, const std::string& current);
+
+/// Registers the updater extension on `app` (main thread, while it is built): the start-up task
+/// builds its updater from these settings later. Throws UpdaterError when the settings name no
+/// absolute feed address or no public key, or when an updater is registered already.
+void register_updater(App& app, UpdaterSettings settings);
+
+/// The settings of the updater registered on `app`; throws UpdaterError when none is.
+UpdaterSettings registered_updater(App& app);
 
 /// An updater built from its settings.
 class Updater {

@@ -1,4 +1,7 @@
 #include "app_impl.h"
+#include "main_thread.h"
+
+#include <utility>
 
 #if TAVRIN_TEST_BUILD
 #include <cstdlib>
@@ -12,30 +15,75 @@ namespace {
 
 Window& owner(gpointer data) { return *static_cast<Window*>(data); }
 
+// Runs in the page: the bridge's flush (absent on pages that are not the application's) resolves
+// once every listener of the flush event has finished.
+constexpr const char* flush_script =
+    "const shell = window.__TAVRIN_INTERNALS__;"
+    "if (shell && typeof shell.flush === 'function') await shell.flush();"
+    "return true;";
+
+// One flush request: whichever comes first, the page's answer or the deadline, calls `then`.
+struct FlushWait {
+  std::function<void()> then;
+  guint timer = 0;
+  bool done = false;
+
+  void finish() {
+    if (done) return;
+    done = true;
+    if (timer) g_source_remove(std::exchange(timer, 0));
+    auto next = std::move(then);
+    if (next) next();
+  }
+};
+
+void forget_flush_wait(gpointer data) { delete static_cast<std::shared_ptr<FlushWait>*>(data); }
+
+gboolean on_flush_deadline(gpointer data) {
+  auto& wait = *static_cast<std::shared_ptr<FlushWait>*>(data);
+  wait->timer = 0;  // this source ends as it returns
+  wait->finish();
+  return G_SOURCE_REMOVE;
+}
+
+void on_flush_answered(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::shared_ptr<FlushWait>> wait(static_cast<std::shared_ptr<FlushWait>*>(data));
+  GError* error = nullptr;
+  // A failed or thrown flush still ends the wait: the window must not stay open because of it.
+  if (auto* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+    g_object_unref(value);
+  if (error) g_error_free(error);
+  (*wait)->finish();
+}
+
 void on_destroy(GtkWidget*, gpointer data) {
   auto& window = owner(data);
   // The view may still emit signals while GTK tears it down; none may reach the deleted Window.
   g_signal_handlers_disconnect_by_data(window.impl().view, data);
   g_signal_handlers_disconnect_by_data(window.impl().window, data);
+  ++*window.impl().page;  // channels of the last document are gone with the view
   auto& app = window.impl().app->impl();
   auto it = app.windows.find(window.impl().label);
   if (it == app.windows.end() || it->second.get() != &window) return;
   auto keep = std::move(it->second);  // the Window dies after it has left the registry
   app.windows.erase(it);
   // The shell's default: the event loop ends with the last window.
-  if (app.windows.empty() && app.running) window.impl().app->exit(0);
+  if (app.windows.empty() && app.running) window.impl().app->exit(app.exit_status);
 }
 
-// Closing asks the page first, so it can save what was typed before the view goes; an
-// unresponsive page does not keep the window open.
+// Closing goes through the page first, so it can save what was typed before the view goes; a
+// page that does not answer in time does not keep the window open.
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* view = owner(data).impl().view;
-  if (!webkit_web_view_get_is_web_process_responsive(view)) return FALSE;
-  webkit_web_view_try_close(view);
+  owner(data).close();
   return TRUE;
 }
 
+// The page closed its own window (a sign-in pop-up that is done): nothing is left to ask it.
 void on_view_close(WebKitWebView*, gpointer data) { gtk_widget_destroy(owner(data).impl().window); }
+
+void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  ++*owner(data).impl().page;
+}
 
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   owner(data).impl().fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
@@ -50,7 +98,13 @@ void on_title(WebKitWebView* view, GParamSpec*, gpointer data) {
   window.impl().options.on_title_changed(window, title);
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+// A new document replaces the old one at commit; channels of the old one are gone from here on.
+void on_load_committed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) ++*owner(data).impl().page;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  on_load_committed(view, event, data);
   auto& window = owner(data);
   auto& hook = window.impl().app->impl().page_load;
   if (!hook) return;
@@ -58,17 +112,32 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_FINISHED) hook(window, true);
 }
 
+// A top-level navigation the page started itself: the shell's own load, a reload, a step through
+// the page's history, or a navigation whose referrer is an application page. Another window
+// (a pop-up setting `opener.location`) starts none of these; its referrer is its own page, or none.
+bool started_by_page(Window& window, WebKitNavigationAction* action) {
+  if (std::exchange(window.impl().own_load, false)) return true;
+  const auto type = webkit_navigation_action_get_navigation_type(action);
+  if (type == WEBKIT_NAVIGATION_TYPE_RELOAD || type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) return true;
+  auto* headers = webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
+  const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  return referrer && is_app_uri(referrer);
+}
+
 // Windows limited to application pages refuse sub-frames and every navigation that leaves the
 // asset scheme; pop-ups keep WebKit's defaults because they show outside sign-in pages.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  auto& window = owner(data);
+  const auto& options = window.impl().options;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (!uri || !is_app_uri(uri)) {
+    if ((options.app_pages_only && (!uri || !is_app_uri(uri))) ||
+        (options.refuse_foreign_navigation && !started_by_page(window, action))) {
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
-  } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+  } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE && options.app_pages_only) {
     if (!webkit_response_policy_decision_is_main_frame_main_resource(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
       webkit_policy_decision_ignore(decision);
       return TRUE;
@@ -170,6 +239,7 @@ std::unique_ptr<Window> build_window(App& app, const WindowOptions& options, Web
     hints.min_height = int(options.min_size->second);
     gtk_window_set_geometry_hints(gtk_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
+  if (impl.icon) gtk_window_set_icon(gtk_window, impl.icon.get());
   attach_content(app, *window, view_widget);
 
   gpointer self = window.get();
@@ -180,13 +250,16 @@ std::unique_ptr<Window> build_window(App& app, const WindowOptions& options, Web
   g_signal_connect(view_widget, "notify::title", G_CALLBACK(on_title), self);
   g_signal_connect(view_widget, "load-changed", G_CALLBACK(on_load_changed), self);
   g_signal_connect(view_widget, "create", G_CALLBACK(on_create), self);
-  if (options.app_pages_only) g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), self);
+  g_signal_connect(view_widget, "web-process-terminated", G_CALLBACK(on_process_terminated), self);
+  if (options.app_pages_only || options.refuse_foreign_navigation)
+    g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), self);
   if (opener) {
     g_signal_connect(view_widget, "ready-to-show", G_CALLBACK(on_ready_to_show), self);
   } else {
     const std::string uri = options.url.find(':') == std::string::npos
         ? std::string(app_origin) + "/" + options.url
         : options.url;
+    window->impl().own_load = true;
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view_widget), uri.c_str());
   }
   return window;
@@ -226,6 +299,32 @@ void Window::evaluate_script(const std::string& script) {
   webkit_web_view_evaluate_javascript(impl_->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void Window::close() { gtk_window_close(GTK_WINDOW(impl_->window)); }
+void Window::close() {
+  if (impl_->closing) return;
+  impl_->closing = true;
+  flush([app = impl_->app, label = impl_->label, widget = impl_->window] {
+    // Destroy only the very window that asked: by then it may have been closed some other way.
+    if (auto* window = app->window(label); window && window->impl().window == widget) gtk_widget_destroy(widget);
+  });
+}
+
+void Window::flush(std::function<void()> then) {
+  auto wait = std::make_shared<FlushWait>();
+  wait->then = std::move(then);
+  if (!is_app_uri(current_uri())) {
+    post_to_main([wait] { wait->finish(); });
+    return;
+  }
+  wait->timer = g_timeout_add_full(G_PRIORITY_DEFAULT, guint(flush_deadline.count()), on_flush_deadline,
+                                   new std::shared_ptr<FlushWait>(wait), forget_flush_wait);
+  webkit_web_view_call_async_javascript_function(impl_->view, flush_script, -1, nullptr, nullptr, nullptr, nullptr,
+                                                 on_flush_answered, new std::shared_ptr<FlushWait>(wait));
+}
+
+std::optional<std::pair<int, int>> Window::icon_size() const {
+  GdkPixbuf* icon = gtk_window_get_icon(GTK_WINDOW(impl_->window));
+  if (!icon) return std::nullopt;
+  return std::pair{gdk_pixbuf_get_width(icon), gdk_pixbuf_get_height(icon)};
+}
 
 }  // namespace tavrin::shell

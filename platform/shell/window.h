@@ -1,6 +1,7 @@
 #pragma once
 // A shell window: one GTK window holding one web view, known to the application by its label.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,9 @@ inline constexpr const char* app_origin = "tavrin://localhost";
 
 /// True when `uri` is a page of the application's own asset table.
 bool is_app_uri(const std::string& uri);
+
+/// Longest wait for a page's answer to a flush request before its window closes anyway.
+inline constexpr std::chrono::milliseconds flush_deadline{3000};
 
 /// A page's request to open a further window (`window.open` and target links).
 struct PopupRequest {
@@ -38,6 +42,9 @@ struct WindowOptions {
   std::vector<std::string> initialization_scripts;
   /// Refuse sub-frames and every navigation away from the application's own pages.
   bool app_pages_only = false;
+  /// Refuse top-level navigations that the page did not start itself (another window setting
+  /// this window's location); reloads and the shell's own loads pass.
+  bool refuse_foreign_navigation = false;
   /// Serves the page's requests for new windows; without it such requests are refused.
   /// Returning nullptr refuses one request.
   std::function<Window*(App&, const PopupRequest&)> on_new_window;
@@ -68,8 +75,15 @@ class Window {
   void focus_webview();
   /// Runs a script in the page's top frame (fire and forget).
   void evaluate_script(const std::string& script);
-  /// Asks the page to close (it may save first), then closes the window.
+  /// Asks the page to flush (the window event "tavrin-flush"), waits for its answer at most `flush_deadline`,
+  /// then closes the window. Further calls while it waits change nothing.
   void close();
+  /// Asks the page to flush and calls `then` once, on the main thread, when it has answered or
+  /// `flush_deadline` has passed, whichever comes first (at once for a page that is not the
+  /// application's: it has nothing of ours to save).
+  void flush(std::function<void()> then);
+  /// Size of the icon the window shows, or nothing when it has none.
+  std::optional<std::pair<int, int>> icon_size() const;
 
   Impl& impl() { return *impl_; }
 

@@ -1,5 +1,5 @@
 # Sourced by scripts/run after setup_all: starts the backend stand-in for this profile and points
-# the web build at it. Needs ROOT, log and build_web from setup.sh.
+# the web build at it. Needs setup.sh (ROOT, log, step, die, on_exit, build_web, build_native).
 _backend_pid=""
 _backend_watch_pid=""
 
@@ -15,7 +15,7 @@ _loopback_certificate() {
   mkdir -p "$folder"
   if ! openssl x509 -checkend 86400 -noout -in "$folder/server.pem" >/dev/null 2>&1 || [[ ! -f "$folder/server.key" ]]; then
     log "making the stand-in's loopback certificate in $folder"
-    bash "$ROOT/scripts/lib/make_certificate.sh" --days 90 "$folder" localhost 127.0.0.1
+    step "making the stand-in's certificate" bash "$ROOT/scripts/lib/make_certificate.sh" --days 90 "$folder" localhost 127.0.0.1 >&2
   fi
   printf '%s\n' "$folder"
 }
@@ -29,7 +29,7 @@ _loopback_certificate() {
 # stops when the calling script exits.
 start_backend() {
   local binary="$ROOT/build/bin/tavrin-backend" data port url="" out tls
-  [[ -x "$binary" ]] || { echo "start_backend: $binary is not built" >&2; return 1; }
+  [[ -x "$binary" ]] || die "the backend stand-in $binary is not built"
   data="$(_profile_data_dir)/backend"
   mkdir -p "$data"
   tls=$(_loopback_certificate "$data/tls")
@@ -48,25 +48,29 @@ start_backend() {
     _backend_pid=""
   done
   rm -f "$out"
-  [[ -n "$url" ]] || { echo "start_backend: the stand-in did not start (see $data/backend.log)" >&2; return 1; }
+  [[ -n "$url" ]] || die "the backend stand-in did not start (see $data/backend.log)"
   export TAVRIN_BACKEND_URL="$url"
   export TAVRIN_LOOPBACK_CERT="$tls/server.pem"
   log "backend stand-in at $url (data in $data)"
 
-  local previous
-  previous=$(trap -p EXIT | sed -e "s/^trap -- '\(.*\)' EXIT\$/\1/")
-  trap "${previous:+$previous; }stop_backend" EXIT
-  # A script that ends with exec never runs its EXIT trap; this watch stops the stand-in once the
+  on_exit stop_backend
+  # A script that ends with exec never runs its clean-ups; this watch stops the stand-in once the
   # script's process (then the program it became) is gone.
   local backend=$_backend_pid script=$$
   ( while kill -0 "$script" 2>/dev/null; do sleep 1; done; kill "$backend" 2>/dev/null ) >/dev/null 2>&1 &
   _backend_watch_pid=$!
 
-  # setup.sh builds for port 3000; another port needs the bundle and the program built again.
+  # setup.sh builds for port 3000; another port needs the bundle and the program built again,
+  # unless the caller keeps the build as it is (TAVRIN_RUN_KEEP_BUILD=1: the page then talks to
+  # port 3000, where no stand-in of this profile answers).
   if [[ "$EXPO_PUBLIC_API_URL" != "$url" || "$EXPO_PUBLIC_WEB_URL" != "$url" ]]; then
+    if [[ "${TAVRIN_RUN_KEEP_BUILD:-0}" == 1 ]]; then
+      log "the stand-in runs at $url, but the web bundle keeps talking to $EXPO_PUBLIC_API_URL (TAVRIN_RUN_KEEP_BUILD)"
+      return 0
+    fi
     export EXPO_PUBLIC_API_URL="$url" EXPO_PUBLIC_WEB_URL="$url"
     build_web
-    cmake --build "$ROOT/build" --parallel "$(nproc)" >/dev/null
+    build_native "$ROOT/build" "${product_build_options[@]}"
   fi
 }
 

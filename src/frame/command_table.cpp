@@ -37,7 +37,7 @@ std::vector<CommandRow> command_table(const FrameServices& services) {
        }},
       {"cloudkit_request", Runs::async_pool,
        [](const CommandCall& c) { return cloudkit_command::cloudkit_request(c.window_label(), c.any("request")); }},
-      {"personal_ai_request", Runs::async,
+      {"personal_ai_request", Runs::async_long,
        [](const CommandCall& c) {
          personal_ai::PersonalRequest request;
          request.id = c.text("id");
@@ -46,7 +46,7 @@ std::vector<CommandRow> command_table(const FrameServices& services) {
          request.headers = c.text_map("headers");
          request.body = c.optional_text("body");
          auto channel = c.channel("channel");
-         return personal_ai::personal_ai_request(c.window_label(), request, channel, c.requests());
+         return personal_ai::personal_ai_request(c.window_label(), request, channel, c.requests(), c.stop_token());
        }},
       {"personal_ai_cancel", Runs::main_thread,
        [](const CommandCall& c) { return personal_ai::personal_ai_cancel(c.window_label(), c.text("id"), c.requests()); }},
@@ -65,11 +65,11 @@ std::vector<CommandRow> command_table(const FrameServices& services) {
        }},
       {"set_writing_menu_enabled", Runs::main_thread,
        [](const CommandCall& c) { return native_menu::set_writing_menu_enabled_command(c.app(), c.boolean("enabled")); }},
-      {"link_preview_resource", Runs::async,
+      {"link_preview_resource", Runs::async_long,
        [](const CommandCall& c) {
          auto url = c.text("url");
          const bool image = c.boolean("image");
-         return nlohmann::json(link_preview::link_preview_resource(url, image));
+         return nlohmann::json(link_preview::link_preview_resource(url, image, c.stop_token()));
        }},
       {"open_preview_link", Runs::main_thread,
        [](const CommandCall& c) { return link_preview::open_preview_link(c.text("url"), system::open_url); }},

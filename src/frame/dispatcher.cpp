@@ -3,9 +3,9 @@
 namespace tavrin::frame {
 namespace {
 
-void answer(const shell::Invocation& call, const CommandBody& body) {
+void answer(const shell::Invocation& call, const CommandBody& body, std::stop_token stop = {}) {
   try {
-    call.reply->resolve(body(CommandCall(call)));
+    call.reply->resolve(body(CommandCall(call, std::move(stop))));
   } catch (const std::exception& error) {
     call.reply->reject(error.what());
   }
@@ -38,7 +38,12 @@ bool Dispatcher::operator()(shell::Invocation&& call) const {
       answer(call, row.body);
       break;
     case Runs::async:
-      call.app->runtime().spawn([rows = rows_, &row, call = std::move(call)](std::stop_token) { answer(call, row.body); });
+      call.app->runtime().spawn(
+          [rows = rows_, &row, call = std::move(call)](std::stop_token stop) { answer(call, row.body, stop); });
+      break;
+    case Runs::async_long:
+      call.app->runtime().spawn_long(
+          [rows = rows_, &row, call = std::move(call)](std::stop_token stop) { answer(call, row.body, stop); });
       break;
     case Runs::async_pool:
       call.app->runtime().spawn_blocking([rows = rows_, &row, call = std::move(call)] { answer(call, row.body); });

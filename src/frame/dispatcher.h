@@ -8,6 +8,7 @@
 #include "shell/arguments.h"
 
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,7 +19,8 @@ namespace tavrin::frame {
 /// Where a command's body runs.
 enum class Runs {
   main_thread,  ///< inside the dispatcher, on the main thread, before it returns
-  async,        ///< on a worker of the async run time
+  async,        ///< on a worker of the async run time (short bodies: they share it with assets)
+  async_long,   ///< on the run time's long-running lane (bodies that wait on the network)
   async_pool,   ///< on the blocking-task pool (bodies that wait on a platform bridge)
 };
 
@@ -26,7 +28,8 @@ enum class Runs {
 /// error) and the injected arguments.
 class CommandCall {
  public:
-  explicit CommandCall(const shell::Invocation& invocation) : invocation_(invocation) {}
+  explicit CommandCall(const shell::Invocation& invocation, std::stop_token stop = {})
+      : invocation_(invocation), stop_(std::move(stop)) {}
 
   std::string text(std::string_view key) const { return shell::text_arg(invocation_, key); }
   bool boolean(std::string_view key) const { return shell::boolean_arg(invocation_, key); }
@@ -35,6 +38,8 @@ class CommandCall {
   nlohmann::json any(std::string_view key) const { return shell::json_arg(invocation_, key); }
   shell::ChannelSender channel(std::string_view key) const { return shell::channel_arg(invocation_, key); }
 
+  /// The arguments object as the page sent it.
+  const nlohmann::json& args() const { return invocation_.args; }
   /// Label of the calling window (`window`).
   const std::string& window_label() const { return invocation_.window; }
   /// The calling window; main-thread commands only. Throws CommandError when it has closed.
@@ -43,9 +48,12 @@ class CommandCall {
   shell::App& app() const { return *invocation_.app; }
   /// The managed table of running AI requests (`requests`).
   personal_ai::Requests& requests() const { return app().state<personal_ai::Requests>(); }
+  /// Asked to stop when the program quits (async bodies; never for main-thread ones).
+  const std::stop_token& stop_token() const { return stop_; }
 
  private:
   const shell::Invocation& invocation_;
+  std::stop_token stop_;
 };
 
 /// A command's body as the table holds it: decodes its arguments, runs, returns the JSON result

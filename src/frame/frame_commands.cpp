@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,16 +32,18 @@ std::string read_plain_reference(const std::string& path) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) system_failure();
   // Read at most one byte past the limit, so a file that grew after the check is still refused.
-  std::string bytes(std::size_t(reference_file_limit) + 1, '\0');
-  std::size_t total = 0;
-  while (total < bytes.size()) {
-    const auto n = std::fread(bytes.data() + total, 1, bytes.size() - total, file.get());
+  // The buffer grows with what was read: a small file costs a small buffer.
+  std::string bytes;
+  bytes.reserve(std::size_t(info.st_size) + 1);
+  char chunk[65536];
+  while (bytes.size() <= reference_file_limit) {
+    const auto wanted = std::min(sizeof chunk, std::size_t(reference_file_limit) + 1 - bytes.size());
+    const auto n = std::fread(chunk, 1, wanted, file.get());
     if (n == 0) break;
-    total += n;
+    bytes.append(chunk, n);
   }
   if (std::ferror(file.get())) system_failure();
-  if (total > reference_file_limit) throw CommandError(refused);
-  bytes.resize(total);
+  if (bytes.size() > reference_file_limit) throw CommandError(refused);
   return bytes;
 }
 

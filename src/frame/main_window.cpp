@@ -1,8 +1,44 @@
 #include "frame/main_window.h"
 
+#include "frame/foreground_events.h"
+#include "frame/url_parser.h"
+
+#include <algorithm>
+
 namespace tavrin::frame {
+namespace {
+
+// New windows that a pop-up asks for: web pages go to the default browser, nothing stays in the app.
+shell::Window* open_from_popup(shell::App&, const shell::PopupRequest& request) {
+  const auto route = popup_route(request.url);
+  if (route == PopupRoute::browser || (route == PopupRoute::in_app && request.url.starts_with("https://"))) {
+    try {
+      open_system_browser(request.url);
+    } catch (const std::exception&) {
+      // The page asked for a window; there is nobody to tell that the browser did not start.
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 std::atomic<std::uint64_t> OAUTH_WINDOW_ID{1};
+
+PopupRoute popup_route(const std::string& url) {
+  if (url == "about:blank" || shell::is_app_uri(url)) return PopupRoute::in_app;
+  Url parsed;
+  try {
+    parsed = parse_url(url);
+  } catch (const UrlParseError&) {
+    return PopupRoute::refused;
+  }
+  if (parsed.scheme != "http" && parsed.scheme != "https") return PopupRoute::refused;
+  const bool sign_in = parsed.scheme == "https" && !parsed.port && parsed.username.empty() && parsed.password.empty() &&
+                       std::find(sign_in_popup_hosts.begin(), sign_in_popup_hosts.end(), parsed.host) !=
+                           sign_in_popup_hosts.end();
+  return sign_in ? PopupRoute::in_app : PopupRoute::browser;
+}
 
 shell::Window& open_main_window(shell::App& app, const std::string& product_name) {
   shell::WindowOptions options;
@@ -13,17 +49,35 @@ shell::Window& open_main_window(shell::App& app, const std::string& product_name
   options.width = 1180;
   options.height = 780;
   options.min_size = {{720, 560}};
-  options.on_new_window = open_popup_window;
+  options.on_new_window = [](shell::App& app, const shell::PopupRequest& request) {
+    return open_popup_window(app, request);
+  };
   options.app_pages_only = true;
-  return app.create_window(options);
+  options.refuse_foreign_navigation = true;
+  auto& window = app.create_window(options);
+  announce_foreground_changes(window);
+  return window;
 }
 
-shell::Window* open_popup_window(shell::App& app, const shell::PopupRequest& request) {
+shell::Window* open_popup_window(shell::App& app, const shell::PopupRequest& request, const BrowserOpener& open) {
+  switch (popup_route(request.url)) {
+    case PopupRoute::refused: return nullptr;
+    case PopupRoute::browser:
+      // Outside pages never open inside the app, where they would wear its menu bar and a title
+      // of their choosing.
+      try {
+        open(request.url);
+      } catch (const std::exception&) {
+      }
+      return nullptr;
+    case PopupRoute::in_app: break;
+  }
   shell::WindowOptions options;
   options.label = "oauth-" + std::to_string(OAUTH_WINDOW_ID.fetch_add(1));
   options.url = "about:blank";
   options.title = "Google Drive";
   options.on_title_changed = [](shell::Window& window, const std::string& title) { window.set_title(title); };
+  options.on_new_window = open_from_popup;
   try {
     auto& window = app.create_popup_window(options, request);
     window.set_title(request.url);

@@ -1,11 +1,14 @@
 #pragma once
 // The main window, its pop-up windows for outside sign-in pages, and their titles.
 
+#include "frame/frame_commands.h"
 #include "shell/app.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tavrin::frame {
 
@@ -16,13 +19,30 @@ inline constexpr const char* direct_distribution_script =
 /// Process-wide pop-up counter; the first label handed out is "oauth-1" and none is reused.
 extern std::atomic<std::uint64_t> OAUTH_WINDOW_ID;
 
+/// Hosts whose pages open in a pop-up window of the app: the sign-in windows of the Google Drive
+/// connection. Every other web page opens in the default browser.
+inline constexpr std::array<std::string_view, 1> sign_in_popup_hosts{google_sign_in.host};
+
+/// Where a page's request for a new window goes.
+enum class PopupRoute {
+  in_app,   ///< a pop-up window of the app: an application page, a blank page or a sign-in host over https
+  browser,  ///< the default browser: every other http or https page
+  refused,  ///< nowhere: any other address
+};
+
+/// The route of a new-window request for `url` (as the web view parsed it).
+PopupRoute popup_route(const std::string& url);
+
 /// Opens the main window (label "main") on the application page "index.html", titled
-/// `product_name` ("Tavrin" when empty). Main thread; throws shell::ShellError when it cannot be built.
+/// `product_name` ("Tavrin" when empty). It refuses navigations that another window starts.
+/// Main thread; throws shell::ShellError when it cannot be built.
 shell::Window& open_main_window(shell::App& app, const std::string& product_name);
 
-/// Serves one pop-up request of the main page: a window "oauth-<n>" titled "Google Drive" while it
-/// is built, then the requested URL, then its page's title. Returns nullptr (refusing only this
-/// request) when the window cannot be built.
-shell::Window* open_popup_window(shell::App& app, const shell::PopupRequest& request);
+/// Serves one pop-up request of a page by its route: an in-app request gets a window "oauth-<n>"
+/// titled "Google Drive" while it is built, then the requested URL, then its page's title; a
+/// browser request is handed to `open` and gets no window. Returns nullptr (refusing only this
+/// request) when no window is made.
+shell::Window* open_popup_window(shell::App& app, const shell::PopupRequest& request,
+                                 const BrowserOpener& open = open_system_browser);
 
 }  // namespace tavrin::frame

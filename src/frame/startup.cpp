@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,14 +41,16 @@ void* build_context_job(void* data) {
   return nullptr;
 }
 
-// The start-up task, on the async run time: the update check, then the main window opened on the
+// How long exit waits for running tasks after they were told to stop.
+constexpr std::chrono::milliseconds exit_grace{1000};
+
+// The start-up task, on the async run time's long-running lane (it waits on the network and on
+// the person answering the update offer): the update check, then the main window opened on the
 // main thread; a window that cannot be built ends the process with status 1. Nobody waits for it.
-void start_startup_task(shell::App& app, std::string product_name, shell::UpdaterSettings updates,
-                        std::function<void(shell::App&)> opened) {
-  app.runtime().spawn([&app, product_name = std::move(product_name), updates = std::move(updates),
-                       opened = std::move(opened)](std::stop_token) {
+void start_startup_task(shell::App& app, std::string product_name, std::function<void(shell::App&)> opened) {
+  app.runtime().spawn_long([&app, product_name = std::move(product_name), opened = std::move(opened)](std::stop_token) {
     try {
-      direct_updates::check_before_editor(app, updates);
+      direct_updates::check_before_editor(app, shell::registered_updater(app));
     } catch (const std::exception& error) {
       std::fprintf(stderr, "Desktop update check unavailable: %s\n", error.what());
     }
@@ -96,7 +99,8 @@ int run(context::AssetTable assets, LaunchOptions options) {
   auto updates = std::make_shared<shell::UpdaterSettings>();
   builder.setup([product_name, updates, opened = options.on_main_window](shell::App& app) {
     native_menu::install(app, *product_name);
-    start_startup_task(app, *product_name, *updates, opened);
+    shell::register_updater(app, *updates);
+    start_startup_task(app, *product_name, opened);
   });
   builder.on_page_load([](shell::Window&, bool) {});  // the shell attaches no behaviour to page loads
   builder.dialog_extension();
@@ -121,12 +125,24 @@ int run(context::AssetTable assets, LaunchOptions options) {
   shell_context.grant = [context](std::string_view command, std::string_view window) {
     return context->grant().check(command, window, true) == context::GrantDecision::Allowed;
   };
+  const auto& icon = context->defaultIcon();
+  shell_context.icon = shell::RgbaImage{icon.width, icon.height, {icon.rgba.begin(), icon.rgba.end()}};
+  std::unique_ptr<shell::App> app;
+  int status = 0;
   try {
-    auto app = builder.build(std::move(shell_context));
-    return app->run();
+    app = builder.build(std::move(shell_context));
+    status = app->run();
   } catch (const std::exception& error) {
     fatal(std::string("failed to run Tavrin desktop shell: ") + error.what());
   }
+  // Running tasks are told to stop; one that does not end within the grace (a provider stream, a
+  // bridge wait) holds nothing to save, so the process ends without waiting for it.
+  if (!app->stop_tasks(exit_grace)) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+  }
+  return status;
 }
 
 }  // namespace tavrin::frame

@@ -159,6 +159,24 @@ std::optional<std::uint16_t> parse_port(std::string_view text, std::string_view 
   return std::uint16_t(value);
 }
 
+// Percent-encodes C0 controls, bytes above 0x7E and the bytes in `also`, as browsers encode a
+// query or a fragment (a "%" stays as it is).
+std::string percent_encode(std::string_view text, std::string_view also) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u > 0x7e || also.find(c) != std::string_view::npos) {
+      out += '%';
+      out += digits[u >> 4];
+      out += digits[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 bool is_dot(std::string_view segment) {
   return segment == "." || segment == "%2e" || segment == "%2E";
 }
@@ -226,12 +244,12 @@ Url parse_url(std::string_view text) {
   std::string rest = input.substr(colon + 1);
   auto hash = rest.find('#');
   if (hash != std::string::npos) {
-    url.fragment = rest.substr(hash + 1);
+    url.fragment = percent_encode(std::string_view(rest).substr(hash + 1), " \"<>`");
     rest.resize(hash);
   }
   auto question = rest.find('?');
   if (question != std::string::npos) {
-    url.query = rest.substr(question + 1);
+    url.query = percent_encode(std::string_view(rest).substr(question + 1), " \"#<>'");
     rest.resize(question);
   }
   std::replace(rest.begin(), rest.end(), '\\', '/');

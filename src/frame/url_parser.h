@@ -25,8 +25,8 @@ struct Url {
   std::string host;      ///< lower case, IDNA to ASCII; IPv4 in dotted decimal
   std::optional<std::uint16_t> port;
   std::string path;      ///< with "." and ".." segments resolved
-  std::string query;     ///< without "?"; not normalised
-  std::string fragment;  ///< without "#"; not normalised
+  std::string query;     ///< without "?"; percent-encoded as browsers send it ("%" kept)
+  std::string fragment;  ///< without "#"; percent-encoded as browsers send it ("%" kept)
 };
 
 /// Parses an absolute URL; throws UrlParseError ("relative URL without a base", "empty host",

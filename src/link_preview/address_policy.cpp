@@ -2,22 +2,60 @@
 
 #include <netinet/in.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
 namespace tavrin::link_preview {
 namespace {
 
+struct Ipv4Range {
+  std::uint32_t network;
+  int bits;
+};
+
+// Everything that is not an ordinary public IPv4 destination: this network, private, shared (carrier
+// NAT), loopback, link-local, protocol assignments, documentation, benchmarking, multicast, reserved
+// and broadcast.
+constexpr std::array<Ipv4Range, 13> ipv4_refused{{
+    {0x00000000, 8},   // 0.0.0.0/8
+    {0x0A000000, 8},   // 10.0.0.0/8
+    {0x64400000, 10},  // 100.64.0.0/10
+    {0x7F000000, 8},   // 127.0.0.0/8
+    {0xA9FE0000, 16},  // 169.254.0.0/16
+    {0xAC100000, 12},  // 172.16.0.0/12
+    {0xC0000000, 24},  // 192.0.0.0/24
+    {0xC0000200, 24},  // 192.0.2.0/24
+    {0xC0A80000, 16},  // 192.168.0.0/16
+    {0xC6120000, 15},  // 198.18.0.0/15
+    {0xC6336400, 24},  // 198.51.100.0/24
+    {0xCB007100, 24},  // 203.0.113.0/24
+    {0xE0000000, 3},   // 224.0.0.0/4 multicast and 240.0.0.0/4 reserved, broadcast included
+}};
+
 bool public_ipv4(std::uint32_t a) {
-  auto in = [a](std::uint32_t network, int bits) { return (a >> (32 - bits)) == (network >> (32 - bits)); };
-  return !(in(0x00000000, 8) || in(0x0A000000, 8) || in(0x7F000000, 8) || in(0xA9FE0000, 16) ||
-           in(0xAC100000, 12) || in(0xC0A80000, 16) || in(0xE0000000, 4) || in(0xF0000000, 4));
+  for (const auto& range : ipv4_refused) {
+    if ((a >> (32 - range.bits)) == (range.network >> (32 - range.bits))) return false;
+  }
+  return true;
 }
 
-// The IPv4 address inside an IPv4-mapped IPv6 address (::ffff:a.b.c.d), if it is one.
+bool has_prefix(const in6_addr& address, std::initializer_list<unsigned char> bytes, int bits) {
+  const unsigned char* b = address.s6_addr;
+  int index = 0;
+  for (unsigned char expected : bytes) {
+    const int left = bits - index * 8;
+    if (left <= 0) break;
+    const unsigned char mask = left >= 8 ? 0xff : static_cast<unsigned char>(0xff << (8 - left));
+    if ((b[index] & mask) != (expected & mask)) return false;
+    ++index;
+  }
+  return true;
+}
+
+// The IPv4 address in the last four bytes, for forms that carry one: mapped (::ffff:a.b.c.d).
 bool mapped_ipv4(const in6_addr& address, std::uint32_t& out) {
-  static const unsigned char prefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
-  if (std::memcmp(address.s6_addr, prefix, sizeof prefix) != 0) return false;
+  if (!has_prefix(address, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff}, 96)) return false;
   const unsigned char* b = address.s6_addr + 12;
   out = (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
   return true;
@@ -27,6 +65,23 @@ std::uint32_t ipv4_of(const sockaddr* address) {
   return ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
 }
 
+// IPv6 blocks that are not ordinary public destinations. Forms that tunnel or translate to an IPv4
+// address (IPv4-compatible ::/96, NAT64 64:ff9b::/96 and 64:ff9b:1::/48, 6to4 2002::/16, Teredo
+// 2001::/32) are refused whole: the IPv4 host they reach is not the one checked here.
+bool public_ipv6(const in6_addr& a) {
+  if (IN6_IS_ADDR_MULTICAST(&a)) return false;
+  return !(has_prefix(a, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 96) ||  // ::/96: unspecified, loopback, IPv4-compatible
+           has_prefix(a, {0x00, 0x64, 0xff, 0x9b, 0, 0, 0, 0, 0, 0, 0, 0}, 96) ||
+           has_prefix(a, {0x00, 0x64, 0xff, 0x9b, 0x00, 0x01}, 48) ||
+           has_prefix(a, {0x01, 0x00, 0, 0, 0, 0, 0, 0}, 64) ||  // discard-only 100::/64
+           has_prefix(a, {0x20, 0x01, 0x00, 0x00}, 32) ||        // Teredo
+           has_prefix(a, {0x20, 0x01, 0x0d, 0xb8}, 32) ||        // documentation
+           has_prefix(a, {0x20, 0x02}, 16) ||                    // 6to4
+           has_prefix(a, {0xfc}, 7) ||                           // unique local fc00::/7
+           has_prefix(a, {0xfe, 0x80}, 10) ||                    // link-local fe80::/10
+           has_prefix(a, {0xfe, 0xc0}, 10));                     // site-local fec0::/10
+}
+
 }  // namespace
 
 bool is_public_address(const sockaddr* address) {
@@ -34,11 +89,7 @@ bool is_public_address(const sockaddr* address) {
   if (address->sa_family != AF_INET6) return false;
   const in6_addr& a = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
   if (std::uint32_t v4 = 0; mapped_ipv4(a, v4)) return public_ipv4(v4);
-  const unsigned char* b = a.s6_addr;
-  if (IN6_IS_ADDR_UNSPECIFIED(&a) || IN6_IS_ADDR_LOOPBACK(&a) || IN6_IS_ADDR_MULTICAST(&a)) return false;
-  if ((b[0] & 0xfe) == 0xfc) return false;                   // unique local, fc00::/7
-  if (b[0] == 0xfe && (b[1] & 0xc0) == 0x80) return false;   // link-local, fe80::/10
-  return true;
+  return public_ipv6(a);
 }
 
 bool is_loopback_address(const sockaddr* address) {

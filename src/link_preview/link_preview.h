@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <stop_token>
 #include <string>
 
 namespace tavrin::link_preview {
@@ -19,8 +21,9 @@ inline constexpr std::chrono::milliseconds time_limit{8000};
 
 /// Fetches `url` (a page, or an image when `image`) and answers the `PreviewResource`
 /// {"content", "mime", "url"}. Throws shell::CommandError with "invalid_url", "transport_failed",
-/// "request_failed", "unsupported_type" or "resource_too_large".
-nlohmann::ordered_json link_preview_resource(const std::string& url, bool image);
+/// "request_failed", "unsupported_type" or "resource_too_large". A stop on `quitting` ends the
+/// exchange at once with "request_failed".
+nlohmann::ordered_json link_preview_resource(const std::string& url, bool image, std::stop_token quitting = {});
 
 /// Hands a URL to the user's browser; returns the system's error text when it cannot start.
 using LinkOpener = std::function<std::optional<std::string>(const std::string& url)>;

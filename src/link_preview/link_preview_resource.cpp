@@ -74,10 +74,11 @@ std::optional<std::string> resolve(const std::string& base, const std::string& l
 // One response as the callbacks see it, and what the fetch decided about it once its headers
 // were complete.
 struct Hop {
-  Hop(const frame::Url& u, std::size_t p, bool i) : url(&u), preceding(p), image(i) {}
+  Hop(const frame::Url& u, std::size_t p, bool i, const std::stop_token& s) : url(&u), preceding(p), image(i), stop(&s) {}
   const frame::Url* url;
   std::size_t preceding;  // URLs requested before this one
   bool image;
+  const std::stop_token* stop;
   int status = 0;
   std::optional<std::string> content_type;
   std::optional<std::string> location;
@@ -149,6 +150,11 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return length;
 }
 
+// libcurl asks this often while it waits; a non-zero answer ends the exchange.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Hop*>(user)->stop->stop_requested() ? 1 : 0;
+}
+
 // Refuses sockets to loopback, private and link-local addresses, whatever name led there.
 curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) {
   const sockaddr* target = &address->addr;
@@ -178,6 +184,9 @@ CURLcode send(Hop& hop, const std::string& url, Clock::time_point deadline) {
             curl_easy_setopt(e, CURLOPT_HEADERDATA, &hop) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_WRITEDATA, &hop) == CURLE_OK &&
+            curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+            curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, on_progress) == CURLE_OK &&
+            curl_easy_setopt(e, CURLOPT_XFERINFODATA, &hop) == CURLE_OK &&
             net::apply_test_route(e, connect_to);
   if (!ok) fail("transport_failed");
   return curl_easy_perform(e);
@@ -185,13 +194,14 @@ CURLcode send(Hop& hop, const std::string& url, Clock::time_point deadline) {
 
 }  // namespace
 
-nlohmann::ordered_json link_preview_resource(const std::string& url, bool image) {
+nlohmann::ordered_json link_preview_resource(const std::string& url, bool image, std::stop_token quitting) {
   auto current = parse_allowed(url);
   if (!current) fail("invalid_url");
   net::curl_global_init_once();
   const auto deadline = Clock::now() + time_limit;
   for (std::size_t preceding = 0;; ++preceding) {
-    Hop hop(*current, preceding, image);
+    if (quitting.stop_requested()) fail("request_failed");
+    Hop hop(*current, preceding, image, quitting);
     const CURLcode result = send(hop, url_text(*current), deadline);
     if (hop.follow) {
       current = std::move(hop.follow);

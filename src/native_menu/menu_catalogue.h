@@ -1,5 +1,5 @@
 #pragma once
-// The menu's title catalogues and the choice between them.
+// The menu's title catalogues.
 
 #include <string>
 #include <string_view>
@@ -18,9 +18,6 @@ using Catalogue = std::unordered_map<std::string, std::string>;
 
 /// Parses a catalogue; throws std::runtime_error when it is not a JSON object of strings.
 Catalogue parse_catalogue(std::string_view json);
-
-/// True when the first preferred language, lower-cased, is "ko" or begins with "ko-" or "ko_".
-bool menu_prefers_korean(const std::vector<std::string>& languages);
 
 /// The title for a menu text: its catalogue entry (with "&" removed), else the entry of "About",
 /// "Hide" or "Quit" when the text begins with that word and a blank, else the text unchanged.

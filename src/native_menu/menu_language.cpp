@@ -19,13 +19,6 @@ Catalogue parse_catalogue(std::string_view json) {
   return catalogue;
 }
 
-bool menu_prefers_korean(const std::vector<std::string>& languages) {
-  if (languages.empty()) return false;
-  std::string first = languages.front();
-  std::transform(first.begin(), first.end(), first.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return first == "ko" || first.starts_with("ko-") || first.starts_with("ko_");
-}
-
 std::string translated_title(const std::string& text, const Catalogue& catalogue) {
   std::string key = text;
   std::erase(key, '&');

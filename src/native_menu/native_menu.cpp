@@ -2,7 +2,7 @@
 
 #include "shell/app.h"
 #include "shell/invocation.h"
-#include "system/preferred_languages.h"
+#include "TavrinCloudKit/tavrin_cloudkit.h"
 
 namespace tavrin::native_menu {
 namespace {
@@ -84,7 +84,7 @@ std::optional<std::string> event_script(const std::string& id) {
 }
 
 void install(shell::App& app, const std::string& product_name) {
-  const bool korean = menu_prefers_korean(system::preferred_languages());
+  const bool korean = tavrin_menu_prefers_korean();
   auto menu = build_menu_bar(shell::standard_menu_bar(product_name), korean, product_name);
   shell::set_menu_bar(app, std::move(menu), [&app](const std::string& id) {
     auto script = event_script(id);

@@ -51,7 +51,7 @@ void unregister_request(Requests& requests, const std::string& id, const std::st
 }  // namespace
 
 nlohmann::json personal_ai_request(std::string_view window, const PersonalRequest& personal,
-                                   const ChannelSender& channel, Requests& requests) {
+                                   const ChannelSender& channel, Requests& requests, std::stop_token quitting) {
   const StreamRequest request = checked_request(window, personal);
   const std::string& id = personal.id;
 
@@ -63,6 +63,7 @@ nlohmann::json personal_ai_request(std::string_view window, const PersonalReques
     const std::stop_source& stop;
     ~Registration() { unregister_request(requests, id, stop); }
   } registration{requests, id, stop};
+  const std::stop_callback on_quit(quitting, [&stop] { stop.request_stop(); });
 
   try {
     channel(Event{.ready = true}.to_json());

@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,9 @@ struct PersonalRequest {
 /// The body of `personal_ai_request`. Blocks until the stream has ended and answers JSON null once
 /// the done message was sent on `channel`; otherwise throws std::runtime_error with the command's
 /// error text. A refused call sends nothing; the id is registered before the request is sent and
-/// removed when it ends.
+/// removed when it ends. A stop on `quitting` (the program quits) ends the stream as a cancel does.
 nlohmann::json personal_ai_request(std::string_view window, const PersonalRequest& request,
-                                   const ChannelSender& channel, Requests& requests);
+                                   const ChannelSender& channel, Requests& requests, std::stop_token quitting = {});
 
 /// The body of `personal_ai_cancel`. From `main` it removes `id` and stops its request; from any
 /// other window it does nothing. Always answers JSON null.

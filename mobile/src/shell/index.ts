@@ -2,3 +2,5 @@ export { SHELL_INTERNALS_KEY, isInsideMacShell, isInsideShell, isMacUserAgent, s
 export type { ShellInternals } from './internals';
 export { SHELL_UNAVAILABLE, invoke } from './invoke';
 export { CHANNEL_PREFIX, Channel } from './channel';
+export { FLUSH_EVENT, onFlushRequest, requestFlush } from './flush';
+export type { FlushRequestDetail } from './flush';

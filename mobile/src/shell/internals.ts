@@ -6,8 +6,14 @@ export interface ShellInternals {
   registerChannel(onMessage: (message: unknown) => void): number;
   /** Forgets a channel; later messages for it are dropped. */
   unregisterChannel(id: number): void;
-  /** Called by native code: hands message number `index` to channel `id`, in index order. */
-  deliver(id: number, index: number, message: unknown): void;
+  /**
+   * Called by native code: hands message number `index` to channel `id`, in index order. `page` names
+   * the document whose call opened the channel; a message for another document (one that was
+   * replaced by a reload) or for a closed channel is dropped, and the answer false tells the shell.
+   */
+  deliver(id: number, index: number, message: unknown, page?: string): boolean | void;
+  /** Called by native code before the window closes: runs the page's flush handlers (see `onFlushRequest`). */
+  flush?(): Promise<unknown>;
 }
 
 /** Name of the property under which the shell defines its internals on `window`. */

@@ -186,6 +186,22 @@ TEST_F(StartupUpdate, NoContentOrNoNewerVersionOpensTheMainWindowSilently) {
             std::vector<std::string>{"Desktop update check unavailable: the release description has no platform `linux-x86_64`"});
 }
 
+TEST_F(StartupUpdate, AnUpdaterThatCannotBeRegisteredFailsStartUpBeforeAnyCheck) {
+  offer(key_.sign(new_program));
+  setenv("TAVRIN_TEST_UPDATER_ENDPOINT", "no feed here", 1);
+  const auto outcome = start("confirm");
+  unsetenv("TAVRIN_TEST_UPDATER_ENDPOINT");
+  EXPECT_EQ(outcome.status, 101);
+  EXPECT_NE(outcome.standard_error.find("failed to run Tavrin desktop shell: the updater's feed address `no feed here` "
+                                        "is not an absolute URL"),
+            std::string::npos)
+      << outcome.standard_error;
+  EXPECT_FALSE(outcome.main_window_opened);  // the start-up task never ran
+  EXPECT_TRUE(outcome.dialogs.empty());
+  EXPECT_TRUE(update_lines(outcome.standard_error).empty()) << outcome.standard_error;
+  EXPECT_EQ(read_file(installed_), "#!/bin/sh\necho old\n");
+}
+
 TEST_F(StartupUpdate, AcceptedUpdateInstallsAndRestartsIntoTheNewVersion) {
   offer(key_.sign(new_program));
   const auto outcome = start("confirm");

@@ -2,6 +2,7 @@
 // table and a few test-only commands through which the fixture pages report what they saw.
 
 #include "frame/tests/run_with_watchdog.h"
+#include "frame/tests/test_commands.h"
 #include "frame/startup.h"
 #include "shell/main_thread.h"
 
@@ -34,14 +35,8 @@ class Harness {
     LaunchOptions options;
     options.on_main_window = [this](shell::App& app) { app_ = &app; };
     options.extra_commands = {
-        {"test_echo", Runs::async, [](const CommandCall& c) { return c.any("value"); }},
-        {"test_channel", Runs::async,
-         [](const CommandCall& c) {
-           const auto count = c.any("count").get<int>();
-           auto send = c.channel("channel");
-           for (int n = 0; n < count; ++n) send({{"n", n}});
-           return json(count);
-         }},
+        testing::echo_command(),
+        testing::channel_command(),
         {"test_record", Runs::main_thread, [this](const CommandCall&) { ++seen.recorded; return json(nullptr); }},
         {"test_step", Runs::main_thread, [this](const CommandCall& c) { return step(c.any("step").get<std::string>(), c); }},
     };

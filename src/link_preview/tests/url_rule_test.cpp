@@ -45,6 +45,12 @@ TEST(UrlRule, RefusesAllButPublicHttpsNames) {
 
 TEST(UrlRule, TextIsTheNormalisedForm) {
   EXPECT_EQ(url_text(*parse_allowed("HTTPS://Example.COM")), "https://example.com/");
+  // Query and fragment are percent-encoded as browsers send them, so libcurl accepts the request.
+  EXPECT_EQ(url_text(*parse_allowed("https://example.com/search?q=two words&x=\"<>\"#see also `this`")),
+            "https://example.com/search?q=two%20words&x=%22%3C%3E%22#see%20also%20%60this%60");
+  EXPECT_EQ(url_text(*parse_allowed("https://example.com/?it's=caf\xC3\xA9#caf\xC3\xA9")),
+            "https://example.com/?it%27s=caf%C3%A9#caf%C3%A9");
+  EXPECT_EQ(url_text(*parse_allowed("https://example.com/?a=%20b&c={d}|e#%41")), "https://example.com/?a=%20b&c={d}|e#%41");
   EXPECT_EQ(url_text(*parse_allowed("https://example.com:443/a/../b?q=1#f")), "https://example.com/b?q=1#f");
   EXPECT_EQ(url_text(*parse_allowed("https://example.com:8443/x")), "https://example.com:8443/x");
 }
@@ -81,6 +87,22 @@ TEST(AddressPolicy, OnlyPublicAddressesAreReachable) {
       {"fc00::1", false, false},          {"fd12::1", false, false},
       {"fe80::1", false, false},          {"::ffff:10.0.0.1", false, false},
       {"::ffff:8.8.8.8", true, false},    {"224.0.0.1", false, false},
+      // Shared (carrier NAT) space and benchmarking networks, with their edges.
+      {"100.64.0.1", false, false},       {"100.127.255.255", false, false},
+      {"100.63.255.255", true, false},    {"100.128.0.1", true, false},
+      {"198.18.0.1", false, false},       {"198.19.255.255", false, false},
+      {"198.17.255.255", true, false},    {"198.20.0.1", true, false},
+      {"192.0.0.8", false, false},        {"192.0.2.1", false, false},
+      {"198.51.100.7", false, false},     {"203.0.113.9", false, false},
+      {"240.0.0.1", false, false},        {"255.255.255.255", false, false},
+      // IPv6 forms that reach an IPv4 host, or no public host: refused whatever they carry.
+      {"64:ff9b::a00:1", false, false},   {"64:ff9b::808:808", false, false},
+      {"64:ff9b:1::1", false, false},     {"2002:a00:1::1", false, false},
+      {"2002:808:808::1", false, false},  {"::10.0.0.1", false, false},
+      {"::8.8.8.8", false, false},        {"2001::1", false, false},
+      {"2001:db8::1", false, false},      {"100::1", false, false},
+      {"fec0::1", false, false},          {"feff::1", false, false},
+      {"ff02::1", false, false},          {"2001:4860:4860::8888", true, false},
   };
   for (const auto& c : cases) {
     auto storage = address(c.address);

@@ -13,19 +13,6 @@ using shell::MenuEntry;
 
 const MenuEntry& submenu(const std::vector<MenuEntry>& menu, std::size_t index) { return menu.at(index); }
 
-TEST(MenuLanguage, OnlyAKoreanFirstChoiceGivesKorean) {
-  struct Case {
-    std::vector<std::string> languages;
-    bool korean;
-  };
-  const Case cases[] = {
-      {{"ko"}, true},           {{"KO-kr"}, true},       {{"ko_KR.UTF-8", "ko"}, true},
-      {{"Ko_KR"}, true},        {{"en", "ko"}, false},   {{}, false},
-      {{"kok"}, false},         {{"C"}, false},          {{"korean"}, false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(menu_prefers_korean(c.languages), c.korean) << ::testing::PrintToString(c.languages);
-}
-
 TEST(MenuCatalogue, BothCataloguesHaveTheSameFortyTwoKeysInOrder) {
   const auto english = nlohmann::ordered_json::parse(english_catalogue);
   const auto korean = nlohmann::ordered_json::parse(korean_catalogue);

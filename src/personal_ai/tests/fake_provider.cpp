@@ -66,6 +66,18 @@ FakeProvider::FakeProvider() : dir_(make_certificates()) {
         sink.done();
         return true;
       });
+    } else if (scenario == "trickle") {
+      response.set_chunked_content_provider("text/event-stream", [this](size_t, httplib::DataSink& sink) {
+        for (int n = 0; n < kTricklePieces; ++n) {
+          const std::string piece = "data: piece " + std::to_string(n) + "\n\n";
+          if (!sink.write(piece.data(), piece.size())) break;  // the client went away
+          trickled_ = n + 1;
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        trickle_ended_ = true;
+        sink.done();
+        return true;
+      });
     } else {
       response.set_chunked_content_provider("text/event-stream", [](size_t, httplib::DataSink& sink) {
         for (const char* piece : {"data: one\n\n", "data: two\n\n", "data: [DONE]\n\n"}) {

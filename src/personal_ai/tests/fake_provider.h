@@ -4,6 +4,8 @@
 //   "status:<code>"  that status with the body "answer <code>"
 //   "size:<n>"       status 200 and n bytes of 'x'
 //   "hold"           status 200, one piece "data: first\n\n", then nothing until released
+//   "trickle"        status 200, then one piece every 50 ms (kTricklePieces in all) while the
+//                    client still reads
 //   anything else    status 200 and a stream of three "data:" pieces
 // GET model lists answer status 200 with a small JSON text.
 
@@ -31,6 +33,9 @@ struct ReceivedRequest {
   std::string body;
 };
 
+/// Pieces of a "trickle" answer that reads to its end.
+inline constexpr int kTricklePieces = 400;
+
 /// The streamed answer of the fake for any body that names no other scenario.
 inline constexpr const char* kStreamBody = "data: one\n\ndata: two\n\ndata: [DONE]\n\n";
 
@@ -49,6 +54,10 @@ class FakeProvider {
   std::vector<ReceivedRequest> received();
   /// Lets every answer held so far end.
   void release();
+  /// Pieces of the last "trickle" answer written so far, and whether that answer has ended
+  /// (after all its pieces, or early because the client went away).
+  int trickled() const { return trickled_; }
+  bool trickle_ended() const { return trickle_ended_; }
 
  private:
   std::filesystem::path dir_;
@@ -59,6 +68,8 @@ class FakeProvider {
   std::condition_variable released_cv_;
   unsigned release_generation_ = 0;
   std::vector<ReceivedRequest> received_;
+  std::atomic<int> trickled_{0};
+  std::atomic<bool> trickle_ended_{false};
 };
 
 }  // namespace tavrin::personal_ai::testing

@@ -96,14 +96,16 @@ window.openPopups = function () {
   window.open('/popup.html?title=Popup%20Two');
 };
 
-// Called by the harness: pop-ups showing pages that are not the application's try a command.
-// Both windows open before the first wait, while the harness's call still counts as a user action.
+// Called by the harness: pop-ups showing pages that are not the application's try a command. An
+// outside page never opens in a pop-up of its own (it goes to the browser), so the second blank
+// pop-up is sent there. Both windows open before the first wait, while the harness's call still
+// counts as a user action.
 window.probeForeignPages = async function (remoteUrl) {
   const remoteAnswer = new Promise((resolve) => {
     window.addEventListener('message', (event) => resolve(String(event.data)), { once: true });
   });
   const blank = window.open('about:blank');
-  window.open(remoteUrl);
+  window.open('about:blank').location = remoteUrl;
   let blankAnswer;
   try {
     const response = await blank.fetch('ipc://localhost/test_record', { method: 'POST', body: '{}' });
