@@ -67,7 +67,7 @@ function manuscript(megabytes) {
       blocks.push(node('code_block', { params: 'txt' }, [text(`${sentence(10)}\n${sentence(10)}`)]));
     }
     // Measure each section once, as written on its own.
-    size += markdown.exportManuscript(node('doc', null, blocks.slice(start))).length * 1.6;
+    size += Buffer.byteLength(markdown.exportManuscript(node('doc', null, blocks.slice(start))), 'utf8') + 2;
   }
   return node('doc', { template: null, annotations }, blocks);
 }
@@ -77,7 +77,7 @@ function brokenParagraph(lines, italic) {
   const content = [];
   for (let i = 0; i < lines; i++) {
     if (i > 0) content.push(proseSchema.node('hard_break'));
-    content.push(text(`${sentence(8)} `), italic ? text(nextWord(), ['em']) : text(nextWord()), text(` ${sentence(4)}`));
+    content.push(text(`${sentence(12)} `), italic ? text(nextWord(), ['em']) : text(nextWord()), text(` ${sentence(6)}`));
   }
   return node('doc', null, [paragraph(null, ...content)]);
 }

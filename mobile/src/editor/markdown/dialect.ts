@@ -112,23 +112,29 @@ function colorSpanRule(state: StateInline, silent: boolean): boolean {
 const taskMarker = /^\[([ xX])\](\s+|$)/;
 
 /**
- * Finds task items after inline parsing: an item whose first inline text (not an escape) begins with
- * "[ ]", "[x]" or "[X]" and white space (or ends there). The marker becomes a check glyph for display.
+ * The task state of a list item whose first paragraph has the inline tokens `children`, or undefined: its first
+ * inline text (not an escape) begins with "[ ]", "[x]" or "[X]" and white space (or ends there). The marker
+ * becomes a check glyph for display.
  */
+export function taskOf(children: Token[]): TaskState | undefined {
+  const first = children[0];
+  if (!first || first.type !== 'text') return undefined;
+  const match = taskMarker.exec(first.content);
+  if (!match) return undefined;
+  // A marker with nothing after it (an empty task) counts when a line break or the end follows.
+  if (match[2] === '' && children[1] && !/^(soft|hard)break$/.test(children[1].type)) return undefined;
+  const checked = match[1] !== ' ';
+  first.content = (checked ? '☑ ' : '☐ ') + first.content.slice(match[0].length);
+  return checked ? 'checked' : 'unchecked';
+}
+
+/** Finds task items after inline parsing and records their state on the item's opening token. */
 function taskRule(state: StateCore): void {
   const tokens = state.tokens;
   for (let i = 0; i + 2 < tokens.length; i++) {
     if (tokens[i].type !== 'list_item_open' || tokens[i + 1].type !== 'paragraph_open') continue;
-    const children = tokens[i + 2].children ?? [];
-    const first = children[0];
-    if (!first || first.type !== 'text') continue;
-    const match = taskMarker.exec(first.content);
-    if (!match) continue;
-    // A marker with nothing after it (an empty task) counts when a line break or the end follows.
-    if (match[2] === '' && children[1] && !/^(soft|hard)break$/.test(children[1].type)) continue;
-    const checked = match[1] !== ' ';
-    tokens[i].meta = { ...(tokens[i].meta as object | null), task: checked ? 'checked' : 'unchecked' };
-    first.content = (checked ? '☑ ' : '☐ ') + first.content.slice(match[0].length);
+    const task = taskOf(tokens[i + 2].children ?? []);
+    if (task) tokens[i].meta = { ...(tokens[i].meta as object | null), task };
   }
 }
 

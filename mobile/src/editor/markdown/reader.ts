@@ -6,7 +6,8 @@ import type { ProseSnapshot, StoredProseNode } from '@/editor/prose/snapshot';
 import { splitAnnotations } from './annotations';
 import type { BlockDecoration } from './blockComments';
 import { commentPass, holdsHtml } from './commentPass';
-import { type BlockMeta, type ReaderEnv, type TableMetadata, commentParagraph, readerParser } from './readerParser';
+import { taskOf } from './dialect';
+import { type BlockMeta, type ReaderEnv, type TableMetadata, commentParagraph, inlineTokens, readerParser } from './readerParser';
 import type { TableAlignment, TableMerge } from './tables';
 import { type ManuscriptTemplate, templateImport } from './templates';
 
@@ -104,7 +105,10 @@ class TokenReader {
   private readonly stack: Frame[] = [];
   private readonly labels: Map<string, number>;
 
-  constructor(definitionIds: readonly string[]) {
+  constructor(
+    definitionIds: readonly string[],
+    private readonly env: ReaderEnv,
+  ) {
     this.labels = new Map(definitionIds.map((id, index) => [id, index + 1]));
     this.stack.push({ node: { type: 'doc' }, content: [] });
   }
@@ -174,12 +178,9 @@ class TokenReader {
       case 'ordered_list_open':
         this.open('ordered_list', { ...decoration, order: Number(token.attrGet('start') ?? 1), tight: TokenReader.tight(tokens, index) });
         return;
-      case 'list_item_open': {
-        const task = metaOf(token).task;
-        const frame = this.open('list_item', { id: this.nextId(), ...decoration, checked: task === undefined ? null : task === 'checked' });
-        frame.stripTask = task !== undefined;
+      case 'list_item_open':
+        this.open('list_item', { id: this.nextId(), ...decoration, checked: null });
         return;
-      }
       case 'fence':
       case 'code_block': {
         const text = token.content.replace(/\n$/, '');
@@ -206,9 +207,20 @@ class TokenReader {
         this.open(token.type === 'th_open' ? 'table_header' : 'table_cell', { alignment: align });
         return;
       }
-      case 'inline':
-        if (!this.stack[this.stack.length - 1].emptyText) this.inline(token.children ?? []);
+      case 'inline': {
+        if (this.stack[this.stack.length - 1].emptyText) return;
+        const children = inlineTokens(parser, token, this.env);
+        if (tokens[index - 2]?.type === 'list_item_open' && tokens[index - 1].type === 'paragraph_open') {
+          const task = taskOf(children);
+          const item = this.stack[this.stack.length - 2];
+          if (task && item.node.attrs) {
+            item.node.attrs.checked = task === 'checked';
+            item.stripTask = true;
+          }
+        }
+        this.inline(children);
         return;
+      }
       case 'table_close':
         this.closeTable();
         return;
@@ -270,6 +282,7 @@ class TokenReader {
       }
       switch (type) {
         case 'text':
+        case 'text_special':
           pushText(token.content);
           break;
         case 'code_inline':
@@ -391,8 +404,8 @@ function readMarkdown(text: string, template: ManuscriptTemplate | null): ProseS
   const { body, definitions } = splitAnnotations(text.replace(/\r\n?/g, '\n'));
   const pass = commentPass(body);
   if (holdsHtml(pass.text)) throw new Error('PRESERVE_UNSUPPORTED_HTML');
-  const reader = new TokenReader([...definitions.keys()]);
   const env: ReaderEnv = { decorations: pass.decorations, tables: pass.tables };
+  const reader = new TokenReader([...definitions.keys()], env);
   const content = reader.read(parser.parse(pass.text, env));
   reader.fillIds(content);
   return snapshotOf({ type: 'doc', attrs: { template, annotations: Object.fromEntries(definitions) }, content });

@@ -22,7 +22,6 @@ export interface ReaderEnv {
 export interface BlockMeta {
   decoration?: BlockDecoration;
   table?: TableMetadata;
-  task?: string;
 }
 
 const referencePattern = /^\[\^([\p{L}\p{N}_-]+)\]/u;
@@ -204,18 +203,25 @@ function cellRule(state: StateCore): void {
   state.tokens = expandCells(state.tokens, state.md, state.env, state);
 }
 
-// The parser's inline step, telling the inline rules (through the environment) when they read a cell's text.
-function inlineRule(state: StateCore): void {
-  let cellEnv: StateCore['env'] | undefined;
-  for (const token of state.tokens) {
-    if (token.type !== 'inline') continue;
-    const inCell = (token.meta as { inCell?: boolean } | null)?.inCell === true;
-    if (inCell) cellEnv ??= Object.assign(Object.create(state.env) as StateCore['env'], { inCell: true });
-    state.md.inline.parse(token.content, state.md, inCell ? (cellEnv as StateCore['env']) : state.env, token.children ?? (token.children = []));
-  }
+// The reader's parser stops after the block step: the reader parses each inline token when it reaches it
+// (`inlineTokens`) and lets go of the children once read, so a long body's inline tokens are never all held.
+function deferInline(): void {}
+
+/**
+ * The inline tokens of an inline token of the reader's parser, telling the inline rules (through the
+ * environment) when they read a cell's text. Escapes stay "text_special" tokens, which read as text.
+ */
+export function inlineTokens(md: MarkdownIt, token: Token, env: ReaderEnv): Token[] {
+  const inCell = (token.meta as { inCell?: boolean } | null)?.inCell === true;
+  const children: Token[] = [];
+  md.inline.parse(token.content, md, inCell ? Object.assign(Object.create(env) as ReaderEnv, { inCell: true }) : env, children);
+  return children;
 }
 
-/** The parser the body reader uses: the dialect plus references, mentions, code leaves and cell bodies; targets kept as written. */
+/**
+ * The parser the body reader uses: the dialect plus references, mentions, code leaves and cell bodies; targets
+ * kept as written. It gives block tokens only; `inlineTokens` parses their inline content.
+ */
 export function readerParser(): MarkdownIt {
   const md = dialectParser();
   md.normalizeLink = (url: string) => url;
@@ -226,6 +232,7 @@ export function readerParser(): MarkdownIt {
   md.inline.ruler.before('backticks', 'tavrin_code_leaf', codeLeafRule);
   md.core.ruler.after('block', 'tavrin_metadata', metadataRule);
   md.core.ruler.after('tavrin_metadata', 'tavrin_cells', cellRule);
-  md.core.ruler.at('inline', inlineRule);
+  md.core.ruler.at('inline', deferInline);
+  md.core.ruler.disable(['text_join', 'tavrin_task']);
   return md;
 }
