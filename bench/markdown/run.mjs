@@ -8,6 +8,8 @@
 import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { performance } from 'node:perf_hooks';
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
 
 const mobile = fileURLToPath(new URL('../../mobile/', import.meta.url));
 const require = createRequire(`${mobile}package.json`);
@@ -82,15 +84,20 @@ function brokenParagraph(lines, italic) {
   return node('doc', null, [paragraph(null, ...content)]);
 }
 
+// A full collection before each timed run, so that no run pays for the garbage the one before it left.
+setFlagsFromString('--expose-gc');
+const collect = runInNewContext('gc');
+
 /**
  * Times of `runs` (named functions) in milliseconds: the rounds alternate between them, so that a busy
- * machine slows all of them alike, and the fastest round of each counts.
+ * machine slows all of them alike, and the fastest round of each counts. Each run starts on a collected heap.
  */
 function fastest(runs, rounds = 7) {
   for (const run of Object.values(runs)) run();
   const best = Object.fromEntries(Object.keys(runs).map((name) => [name, Infinity]));
   for (let i = 0; i < rounds; i++) {
     for (const [name, run] of Object.entries(runs)) {
+      collect();
       const start = performance.now();
       run();
       best[name] = Math.min(best[name], performance.now() - start);

@@ -69,33 +69,36 @@ function metaOf(token: Token): BlockMeta {
 
 /** The marks open at a point of inline content: nested marks of one type count once (the innermost). */
 class OpenMarks {
+  private static readonly none = { marks: [] as StoredMark[], key: '' };
   private readonly stack: { mark: StoredMark; key: string }[] = [];
-  private set: StoredMark[] | undefined = [];
-  private key = '';
+  private state: { marks: StoredMark[]; key: string } | undefined = OpenMarks.none;
 
   push(mark: StoredMark): void {
     this.stack.push({ mark, key: mark.attrs ? `${mark.type}${JSON.stringify(mark.attrs)}` : mark.type });
-    this.set = undefined;
+    this.state = undefined;
   }
 
   pop(type: string): void {
     for (let i = this.stack.length - 1; i >= 0; i--) {
       if (this.stack[i].mark.type !== type) continue;
       this.stack.splice(i, 1);
-      this.set = undefined;
+      this.state = undefined;
       return;
     }
   }
 
-  /** The marks in schema order, and a key that is equal for equal sets. */
+  /** The marks in schema order, and a key that is equal for equal sets; the same object until the set changes. */
   current(): { marks: StoredMark[]; key: string } {
-    if (this.set === undefined) {
-      const open = this.stack.filter((entry, index) => !this.stack.some((later, at) => at > index && later.mark.type === entry.mark.type));
-      open.sort((a, b) => (markRank.get(a.mark.type) ?? 0) - (markRank.get(b.mark.type) ?? 0));
-      this.set = open.map((entry) => entry.mark);
-      this.key = open.map((entry) => entry.key).join('|');
+    if (this.state === undefined) {
+      if (this.stack.length === 0) this.state = OpenMarks.none;
+      else if (this.stack.length === 1) this.state = { marks: [this.stack[0].mark], key: this.stack[0].key };
+      else {
+        const open = this.stack.filter((entry, index) => !this.stack.some((later, at) => at > index && later.mark.type === entry.mark.type));
+        open.sort((a, b) => (markRank.get(a.mark.type) ?? 0) - (markRank.get(b.mark.type) ?? 0));
+        this.state = { marks: open.map((entry) => entry.mark), key: open.map((entry) => entry.key).join('|') };
+      }
     }
-    return { marks: this.set, key: this.key };
+    return this.state;
   }
 }
 
