@@ -26,7 +26,7 @@ const library = (device: SyncedDevice) =>
 const books = (device: SyncedDevice) =>
   device.database.getAllAsync('SELECT id, title FROM books WHERE deleted_at IS NULL ORDER BY id');
 
-// Shows the document's first image on the page as the app would (an image element over the stored bytes)
+// Shows the document's first image on the page (an image element over the bytes in the local store)
 // and reports its decoded size.
 async function showImage(device: SyncedDevice, documentId: string): Promise<unknown> {
   const shown = await device.content.getDocument(documentId);

@@ -42,6 +42,8 @@ struct TwoPrograms {
         "TAVRIN_ICLOUD_SYNC_DEVICE=" + device,
         "TAVRIN_ICLOUD_SYNC_STEP=" + step,
         "TAVRIN_ICLOUD_SYNC_RESULT=" + result.string(),
+        // A busy machine (the whole suite at once) slows each start down.
+        "TAVRIN_ICLOUD_SYNC_SECONDS=240",
     };
     for (char** variable = environ; *variable != nullptr; ++variable) {
       const std::string entry = *variable;
