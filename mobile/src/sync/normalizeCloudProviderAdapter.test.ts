@@ -34,7 +34,7 @@ describe('normalizeCloudProviderAdapter', () => {
     expect((await wrapped.pull()).changes).toEqual([]);
   });
 
-  it('offers the optional operations only when the adapter has them, and never its concurrency or version form', () => {
+  it('offers the optional operations only when the adapter has them, and never its concurrency or version form', async () => {
     const without = normalizeCloudProviderAdapter(new MemoryCloudProvider(new MemoryCloud(), { readCurrent: false, uploadConcurrency: 4 }));
     expect('readCurrent' in without).toBe(false);
     expect('refreshAuthentication' in without).toBe(false);
@@ -43,7 +43,7 @@ describe('normalizeCloudProviderAdapter', () => {
     const listener = vi.fn();
     const adapter = Object.assign(new MemoryCloudProvider(new MemoryCloud()), {
       normalizeProviderVersion: (version: string) => version.toLowerCase(),
-      subscribeToRemoteChanges: (heard: () => void) => {
+      subscribeToRemoteChanges: async (heard: () => void) => {
         heard();
         return () => {};
       },
@@ -51,8 +51,19 @@ describe('normalizeCloudProviderAdapter', () => {
     const wrapped = normalizeCloudProviderAdapter(adapter);
     expect(typeof wrapped.readCurrent).toBe('function');
     expect('normalizeProviderVersion' in wrapped).toBe(false);
-    wrapped.subscribeToRemoteChanges!(listener);
+    await wrapped.subscribeToRemoteChanges!(listener);
     expect(listener).toHaveBeenCalledOnce();
+  });
+
+  it('passes a refused subscription on as a SyncError', async () => {
+    const adapter = Object.assign(new MemoryCloudProvider(new MemoryCloud()), {
+      subscribeToRemoteChanges: async (): Promise<() => void> => {
+        throw new Error('macOS uses foreground CloudKit polling');
+      },
+    });
+    await expect(normalizeCloudProviderAdapter(adapter).subscribeToRemoteChanges!(() => {})).rejects.toMatchObject({
+      name: 'SyncError', code: 'provider-unavailable', message: 'macOS uses foreground CloudKit polling',
+    });
   });
 });
 
