@@ -1,5 +1,12 @@
+// The contexts between the coach-mark tour and what hosts its targets: screens, overlay entries and
+// scroll views. They live in the kit, below the overlay whose entries host tour layers.
 import { createContext, useContext, type ReactNode } from 'react';
-import type { CoachmarkPreferences } from './coachmarkPreferences';
+
+/** The stored coach-mark choices under "guidance.coachmarks.v1". */
+export interface CoachmarkPreferences {
+  completed: string[];
+  suppressed: string[];
+}
 
 /** A rectangle in window coordinates. */
 export interface CoachmarkRect {
