@@ -8,7 +8,7 @@ import type { BlockDecoration } from './blockComments';
 import { commentPass, holdsHtml } from './commentPass';
 import { readerParser } from './readerParser';
 import type { TableAlignment, TableMerge } from './tables';
-import { type ManuscriptTemplate, templateImport } from './templates';
+import { type ManuscriptTemplate, templateImport } from '@/editor/prose/templates';
 
 type StoredMark = NonNullable<StoredProseNode['marks']>[number];
 
