@@ -6,8 +6,9 @@
 //   node scripts/lib/layers.mjs [--mobile DIR] [--junit FILE]
 //
 // --mobile names another web application folder to check (the checker's own tests use a small one).
-// Prints each upward import and each loop, writes a JUnit report when asked (one case per folder
-// and one for the loops), and exits 1 when anything is wrong.
+// Prints each upward import (file, line, import, and the two folders with their layers), each
+// unplaced folder with the place its imports allow, and each loop; writes a JUnit report when asked
+// (one case per folder, one for unplaced folders, one for the loops); exits 1 when anything is wrong.
 import { existsSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join, relative, resolve } from 'node:path';
@@ -61,27 +62,60 @@ const files = [...sourceFiles(join(mobile, 'src')), ...sourceFiles(join(mobile, 
   .filter((path) => !isExempt(path))
   .sort();
 
-const imports = new Map();
+// Each file's imports of the application's own files: the file imported, as written, and its line.
+const edges = new Map();
 for (const file of files) {
-  const { importedFiles } = ts.preProcessFile(readFileSync(join(mobile, file), 'utf8'), true, true);
-  imports.set(file, importedFiles.map(({ fileName }) => resolveImport(file, fileName)).filter((target) => target !== null));
+  const source = readFileSync(join(mobile, file), 'utf8');
+  const { importedFiles } = ts.preProcessFile(source, true, true);
+  edges.set(file, importedFiles
+    .map(({ fileName, pos }) => ({ target: resolveImport(file, fileName), specifier: fileName, line: source.slice(0, pos).split('\n').length }))
+    .filter(({ target }) => target !== null));
+}
+const imports = new Map([...edges].map(([file, list]) => [file, list.map(({ target }) => target)]));
+
+// The folder to name for a file that no listed folder holds: its top folder, or deeper where the
+// order already places some of that folder's sub-folders (a new src/editor/x is "src/editor/x").
+function unplacedFolder(file) {
+  const parts = file.split('/');
+  let depth = 2;
+  while (depth < parts.length - 1 && places.some(({ folder }) => folder.startsWith(`${parts.slice(0, depth).join('/')}/`))) depth += 1;
+  return parts.slice(0, Math.min(depth, parts.length)).join('/');
 }
 
-// Findings per folder of the order; files outside every listed folder are findings of their own.
+// Findings per folder of the order; folders the order does not place are findings of their own,
+// with the place their imports allow: after the highest folder they import, before the lowest
+// folder that imports them.
 const findings = new Map(places.map(({ folder }) => [folder, []]));
-const unplaced = new Set();
+const unplaced = new Map();
+const unplacedEntry = (folder) => {
+  if (!unplaced.has(folder)) unplaced.set(folder, { above: null, below: null });
+  return unplaced.get(folder);
+};
 for (const file of files) {
   const from = placeOf(file);
-  if (!from) {
-    unplaced.add(file.split('/').slice(0, 2).join('/'));
-    continue;
-  }
-  for (const target of imports.get(file)) {
+  for (const { target, specifier, line } of edges.get(file)) {
     const to = placeOf(target);
-    if (to && to.rank > from.rank) {
-      findings.get(from.folder).push(`${file} imports ${target}: ${from.folder} (${from.layer}) lies below ${to.folder} (${to.layer})`);
+    if (!from && to) {
+      const entry = unplacedEntry(unplacedFolder(file));
+      if (!entry.above || to.rank > entry.above.rank) entry.above = to;
+    } else if (from && !to && edges.has(target)) {
+      const entry = unplacedEntry(unplacedFolder(target));
+      if (!entry.below || from.rank < entry.below.rank) entry.below = from;
+    } else if (from && to && to.rank > from.rank) {
+      findings.get(from.folder).push(`${file}:${line} imports '${specifier}' (${target}): ${from.folder} (${from.layer}) may not import from ${to.folder} (${to.layer}), which comes after it in mobile/layers.json`);
     }
   }
+  if (!from) unplacedEntry(unplacedFolder(file));
+}
+
+function placement(folder, { above, below }) {
+  const where = [];
+  if (above) where.push(`after ${above.folder} (${above.layer}), the highest folder it imports`);
+  if (below) where.push(`before ${below.folder} (${below.layer}), the lowest folder that imports it`);
+  if (above && below && above.rank >= below.rank) {
+    return `${folder} is not placed in mobile/layers.json, and no place fits: it imports ${above.folder} (${above.layer}) but ${below.folder} (${below.layer}), which comes earlier, imports it`;
+  }
+  return `${folder} is not placed in mobile/layers.json: add it ${where.length ? where.join(', and ') : 'to the layer it belongs to'}`;
 }
 
 // Loops among files, by Tarjan's strongly connected components.
@@ -126,7 +160,7 @@ const cases = [
   ...places.map(({ folder, layer }) => ({ name: `${folder} (${layer}) imports only from its own folder and the folders listed before it`, problems: findings.get(folder) })),
   {
     name: 'every folder of the web application is placed in mobile/layers.json',
-    problems: [...unplaced].map((folder) => `${folder} is not placed in mobile/layers.json: add it to the layer it belongs to`),
+    problems: [...unplaced].sort(([a], [b]) => a.localeCompare(b)).map(([folder, bounds]) => placement(folder, bounds)),
   },
   { name: 'no files import each other in a loop', problems: loops() },
 ];

@@ -1,5 +1,7 @@
 // The layer check against a small application with one fault of each kind: imports that run up
-// (static, dynamic, type-only, re-exported), a folder placed nowhere, and two files in a loop;
+// (static, dynamic, type-only, re-exported; each named with its line), folders placed nowhere
+// (with the place their imports allow, a sub-folder of a placed parent, and one that fits nowhere),
+// and two files in a loop;
 // tests and fixtures may import anything. Writes a JUnit report to the file named by its argument.
 import { spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
@@ -10,11 +12,13 @@ const here = dirname(fileURLToPath(import.meta.url));
 const run = spawnSync(process.execPath, [join(here, '../lib/layers.mjs'), '--mobile', join(here, 'fixtures/layers')], { encoding: 'utf8' });
 const found = run.stderr.split('\n').filter(Boolean).sort();
 const expected = [
-  'src/base/dynamic.ts imports src/screen/s.ts: src/base (low) lies below src/screen (high)',
-  'src/base/reexport.ts imports src/screen/s.ts: src/base (low) lies below src/screen (high)',
-  'src/base/typeOnly.ts imports src/screen/types.ts: src/base (low) lies below src/screen (high)',
-  'src/base/up.ts imports src/screen/s.ts: src/base (low) lies below src/screen (high)',
-  'src/stray is not placed in mobile/layers.json: add it to the layer it belongs to',
+  "src/base/dynamic.ts:1 imports '../screen/s' (src/screen/s.ts): src/base (low) may not import from src/screen (high), which comes after it in mobile/layers.json",
+  "src/base/reexport.ts:2 imports '@/screen/s' (src/screen/s.ts): src/base (low) may not import from src/screen (high), which comes after it in mobile/layers.json",
+  "src/base/typeOnly.ts:1 imports '@/screen/types' (src/screen/types.ts): src/base (low) may not import from src/screen (high), which comes after it in mobile/layers.json",
+  "src/base/up.ts:1 imports '@/screen/s' (src/screen/s.ts): src/base (low) may not import from src/screen (high), which comes after it in mobile/layers.json",
+  'src/deep/fresh is not placed in mobile/layers.json: add it after src/base (low), the highest folder it imports, and before src/screen (high), the lowest folder that imports it',
+  'src/stray is not placed in mobile/layers.json: add it after src/screen (high), the highest folder it imports',
+  'src/wedged is not placed in mobile/layers.json, and no place fits: it imports src/screen (high) but src/base (low), which comes earlier, imports it',
   'files that import each other: src/base/b.ts, src/base/c.ts',
 ].sort();
 
