@@ -1,9 +1,8 @@
 import type { Node as ProseNode } from 'prosemirror-model';
 import { readProseSnapshot } from '@/editor/prose/snapshot';
-import type { ProseTemplate } from '@/editor/prose/templates';
+import { type ProseTemplate, templateExport } from '@/editor/prose/templates';
 import { serializeAnnotations } from './annotations';
 import { manuscriptSerializer } from './serializer';
-import { templateExport } from './templates';
 
 /** A body and the UTF-16 length of each top-level block in it (absent for diary and scheduler bodies). */
 export interface ManuscriptProjection {

@@ -9,7 +9,7 @@ import { commentPass, holdsHtml } from './commentPass';
 import { taskOf } from './dialect';
 import { type BlockMeta, type ReaderEnv, type TableMetadata, commentParagraph, inlineTokens, readerParser } from './readerParser';
 import type { TableAlignment, TableMerge } from './tables';
-import { type ManuscriptTemplate, templateImport } from './templates';
+import { type ManuscriptTemplate, templateImport } from '@/editor/prose/templates';
 
 type StoredMark = NonNullable<StoredProseNode['marks']>[number];
 

@@ -3,7 +3,7 @@ import { br, docOf, marked, node, para } from '@/editor/prose/testing';
 import { proseSnapshot } from '@/editor/prose/snapshot';
 import { exportManuscript, exportManuscriptProjection } from './projection';
 import { manuscriptSerializer } from './serializer';
-import { emptyProseTemplate } from './templates';
+import { emptyProseTemplate } from '@/editor/prose/templates';
 
 const item = (text: string) => node('list_item', null, para(null, text));
 const cell = (type: string, attrs: Record<string, unknown>, text: string) => node(type, attrs, para(null, text));

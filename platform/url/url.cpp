@@ -1,4 +1,4 @@
-#include "frame/url_parser.h"
+#include "url/url.h"
 
 #include <glib.h>
 
@@ -6,12 +6,11 @@
 #include <memory>
 #include <vector>
 
-namespace tavrin::frame {
+namespace tavrin::url {
 namespace {
 
 bool is_special(std::string_view scheme) {
-  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
-         scheme == "file";
+  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp";
 }
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
@@ -22,6 +21,8 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
 }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Leading and trailing C0 controls and spaces go; tabs and newlines anywhere go.
 std::string clean(std::string_view text) {
@@ -36,20 +37,29 @@ std::string clean(std::string_view text) {
 }
 
 int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
+  if (is_digit(c)) return c - '0';
   c = lower(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
 
-std::string percent_decode(std::string_view text) {
+// What each part encodes besides C0 controls and bytes above 0x7E (a "%" always stays as it is).
+constexpr std::string_view kFragmentSet = " \"<>`";
+constexpr std::string_view kQuerySet = " \"#<>'";
+constexpr std::string_view kPathSet = " \"#<>?`{}";
+constexpr std::string_view kUserinfoSet = " \"#<>?`{}/:;=@[\\]^|";
+
+std::string percent_encode(std::string_view text, std::string_view set) {
+  static constexpr char digits[] = "0123456789ABCDEF";
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += char(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u > 0x7e || set.find(c) != std::string_view::npos) {
+      out += '%';
+      out += digits[u >> 4];
+      out += digits[u & 15];
     } else {
-      out += text[i];
+      out += c;
     }
   }
   return out;
@@ -92,7 +102,7 @@ std::optional<std::string> ipv4_host(const std::string& host) {
   auto parts = split(host, '.');
   if (parts.size() > 1 && parts.back().empty()) parts.pop_back();
   const auto last = parts.back();
-  const bool numeric_last = !last.empty() && (std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+  const bool numeric_last = !last.empty() && (std::all_of(last.begin(), last.end(), is_digit) ||
                                               (last.size() >= 2 && last[0] == '0' && lower(last[1]) == 'x' &&
                                                std::all_of(last.begin() + 2, last.end(), [](char c) { return hex_value(c) >= 0; })));
   if (!numeric_last) return std::nullopt;
@@ -114,7 +124,12 @@ std::optional<std::string> ipv4_host(const std::string& host) {
          std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
 }
 
-std::string parse_host(std::string_view input) {
+struct Host {
+  std::string text;
+  HostKind kind;
+};
+
+Host parse_host(std::string_view input) {
   if (input.empty()) throw UrlParseError("empty host");
   if (input.front() == '[') {
     if (input.back() != ']') throw UrlParseError("invalid IPv6 address");
@@ -123,11 +138,12 @@ std::string parse_host(std::string_view input) {
       throw UrlParseError("invalid IPv6 address");
     }
     std::transform(inner.begin(), inner.end(), inner.begin(), lower);
-    return "[" + inner + "]";
+    return {"[" + inner + "]", HostKind::ipv6};
   }
   std::string host = percent_decode(input);
   const bool ascii = std::all_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (!ascii) {
+    // Validated with its length, so a NUL byte cannot cut the name short before the mapping.
     std::unique_ptr<char, decltype(&g_free)> converted(g_utf8_validate(host.data(), gssize(host.size()), nullptr)
                                                            ? g_hostname_to_ascii(host.c_str())
                                                            : nullptr,
@@ -143,38 +159,20 @@ std::string parse_host(std::string_view input) {
     }
   }
   if (host.empty()) throw UrlParseError("empty host");
-  if (auto address = ipv4_host(host)) return *address;
-  return host;
+  if (auto address = ipv4_host(host)) return {*address, HostKind::ipv4};
+  return {host, ascii ? HostKind::domain : HostKind::international};
 }
 
 std::optional<std::uint16_t> parse_port(std::string_view text, std::string_view scheme) {
   if (text.empty()) return std::nullopt;
   std::uint32_t value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') throw UrlParseError("invalid port number");
+    if (!is_digit(c)) throw UrlParseError("invalid port number");
     value = value * 10 + std::uint32_t(c - '0');
     if (value > 65535) throw UrlParseError("invalid port number");
   }
   if (default_port(scheme) == value) return std::nullopt;
   return std::uint16_t(value);
-}
-
-// Percent-encodes C0 controls, bytes above 0x7E and the bytes in `also`, as browsers encode a
-// query or a fragment (a "%" stays as it is).
-std::string percent_encode(std::string_view text, std::string_view also) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u > 0x7e || also.find(c) != std::string_view::npos) {
-      out += '%';
-      out += digits[u >> 4];
-      out += digits[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 bool is_dot(std::string_view segment) {
@@ -193,19 +191,7 @@ std::string parse_path(std::string_view input) {
   if (!parts.empty() && parts.front().empty()) parts.erase(parts.begin());
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
-    std::string segment;
-    for (char c : parts[i]) {
-      const auto u = static_cast<unsigned char>(c);
-      if (u <= 0x20 || u >= 0x7f || c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '`' ||
-          c == '{' || c == '}') {
-        static constexpr char digits[] = "0123456789ABCDEF";
-        segment += '%';
-        segment += digits[u >> 4];
-        segment += digits[u & 15];
-      } else {
-        segment += c;
-      }
-    }
+    std::string segment = percent_encode(parts[i], kPathSet);
     if (is_double_dot(segment)) {
       if (!segments.empty()) segments.pop_back();
       if (last) segments.emplace_back();
@@ -220,21 +206,60 @@ std::string parse_path(std::string_view input) {
   return path.empty() ? "/" : path;
 }
 
+// The ":" that starts the port: the first one outside an IPv6 literal's brackets.
+std::size_t port_colon(std::string_view authority) {
+  bool bracketed = false;
+  for (std::size_t i = 0; i < authority.size(); ++i) {
+    if (authority[i] == '[') bracketed = true;
+    if (authority[i] == ']') bracketed = false;
+    if (authority[i] == ':' && !bracketed) return i;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      out += char(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string Url::href() const {
+  if (host_kind == HostKind::none) return scheme + ":" + path;
+  std::string text = scheme + "://";
+  if (!username.empty() || !password.empty()) {
+    text += username;
+    if (!password.empty()) text += ":" + password;
+    text += "@";
+  }
+  text += host;
+  if (port) text += ":" + std::to_string(*port);
+  text += path;
+  if (query) text += "?" + *query;
+  if (fragment) text += "#" + *fragment;
+  return text;
+}
 
 Url parse_url(std::string_view text) {
   std::string input = clean(text);
   Url url;
   std::size_t colon = input.find(':');
-  const bool scheme_ok = colon != std::string::npos && colon > 0 &&
-                         std::isalpha(static_cast<unsigned char>(input[0])) &&
+  const bool scheme_ok = colon != std::string::npos && colon > 0 && is_alpha(input[0]) &&
                          std::all_of(input.begin(), input.begin() + std::ptrdiff_t(colon), [](char c) {
-                           return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+                           return is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.';
                          });
   if (!scheme_ok) throw UrlParseError("relative URL without a base");
   url.scheme = input.substr(0, colon);
   std::transform(url.scheme.begin(), url.scheme.end(), url.scheme.begin(), lower);
-  if (!is_special(url.scheme) || url.scheme == "file") {
+  if (!is_special(url.scheme)) {
     // Other schemes parse too; their remainder is kept as it is (no host rules apply to them).
     url.path = input.substr(colon + 1);
     return url;
@@ -244,12 +269,12 @@ Url parse_url(std::string_view text) {
   std::string rest = input.substr(colon + 1);
   auto hash = rest.find('#');
   if (hash != std::string::npos) {
-    url.fragment = percent_encode(std::string_view(rest).substr(hash + 1), " \"<>`");
+    url.fragment = percent_encode(std::string_view(rest).substr(hash + 1), kFragmentSet);
     rest.resize(hash);
   }
   auto question = rest.find('?');
   if (question != std::string::npos) {
-    url.query = percent_encode(std::string_view(rest).substr(question + 1), " \"#<>'");
+    url.query = percent_encode(std::string_view(rest).substr(question + 1), kQuerySet);
     rest.resize(question);
   }
   std::replace(rest.begin(), rest.end(), '\\', '/');
@@ -263,21 +288,21 @@ Url parse_url(std::string_view text) {
     auto userinfo = authority.substr(0, at);
     authority.remove_prefix(at + 1);
     auto separator = userinfo.find(':');
-    url.username = std::string(userinfo.substr(0, separator));
-    if (separator != std::string_view::npos) url.password = std::string(userinfo.substr(separator + 1));
+    url.username = percent_encode(userinfo.substr(0, separator), kUserinfoSet);
+    if (separator != std::string_view::npos) url.password = percent_encode(userinfo.substr(separator + 1), kUserinfoSet);
   }
   std::string_view host = authority;
   std::string_view port;
-  const auto bracket = authority.rfind(']');
-  const auto port_colon = authority.rfind(':');
-  if (port_colon != std::string_view::npos && (bracket == std::string_view::npos || port_colon > bracket)) {
-    host = authority.substr(0, port_colon);
-    port = authority.substr(port_colon + 1);
+  if (const auto colon_at = port_colon(authority); colon_at != std::string_view::npos) {
+    host = authority.substr(0, colon_at);
+    port = authority.substr(colon_at + 1);
   }
-  url.host = parse_host(host);
+  auto parsed_host = parse_host(host);
+  url.host = std::move(parsed_host.text);
+  url.host_kind = parsed_host.kind;
   url.port = parse_port(port, url.scheme);
   url.path = parse_path(path);
   return url;
 }
 
-}  // namespace tavrin::frame
+}  // namespace tavrin::url

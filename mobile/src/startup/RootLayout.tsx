@@ -1,8 +1,8 @@
 import { lazy, Suspense } from 'react';
 import { useLocation } from 'react-router';
 
-const ApplicationStartup = lazy(() => import('@/startup/ApplicationStartup'));
-const PublicStartup = lazy(() => import('@/startup/PublicStartup'));
+const ApplicationStartup = lazy(() => import('./ApplicationStartup'));
+const PublicStartup = lazy(() => import('./PublicStartup'));
 
 /** True for the shared-document pages, which take the public start-up sequence. */
 export function isPublicPath(path: string): boolean {

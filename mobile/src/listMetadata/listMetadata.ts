@@ -1,15 +1,15 @@
 import { referencedMarkdownImageIds } from '@/editor/markdown/bodyBlocks';
 import { documentPreviewText } from '@/editor/markdown/plainText';
 import { sha256Hex } from '@/storage/randomness';
-import { type CardDocument, cardPhoto } from './cardDocument';
-import { CAST_MARKER, parseCast } from './cast';
-import { castEdges } from './castGraph';
-import { diaryModelMarkdown, parseDiary } from './diary';
-import { SCHEDULER_MARKER, schedulerPreview } from './scheduler';
-import { codePointCount, cutCodePoints, cutCodeUnits } from './text';
-import { TIMELINE_MARKER, parseTimeline, timelineStats } from './timeline';
-import { WORLD_MARKER, parseWorld } from './world';
-import type { StructuredWritingType } from './writingTypes';
+import { type CardDocument, cardPhoto } from '@/formats/cardDocument';
+import { CAST_MARKER, parseCast } from '@/formats/cast';
+import { castEdges } from '@/formats/castGraph';
+import { diaryModelMarkdown, parseDiary } from '@/formats/diary';
+import { SCHEDULER_MARKER, schedulerPreview } from '@/formats/scheduler';
+import { codePointCount, cutCodePoints, cutCodeUnits } from '@/formats/text';
+import { TIMELINE_MARKER, parseTimeline, timelineStats } from '@/formats/timeline';
+import { WORLD_MARKER, parseWorld } from '@/formats/world';
+import type { StructuredWritingType } from '@/formats/writingTypes';
 
 /** The list summary of one document body, stored as JSON beside the document. */
 export interface DocumentListMetadata {

@@ -1,7 +1,11 @@
 import Database from 'better-sqlite3';
 import { afterEach, describe, expect, it } from 'vitest';
-import { serializeCast } from './cast';
-import { serializeDiary } from './diary';
+import { serializeCast } from '@/formats/cast';
+import { serializeDiary } from '@/formats/diary';
+import { recognizeWritingType } from '@/formats/recognizeWritingType';
+import { SCHEDULER_MARKER, serializeScheduler } from '@/formats/scheduler';
+import { TIMELINE_MARKER, serializeTimeline } from '@/formats/timeline';
+import { serializeWorld } from '@/formats/world';
 import {
   type ListMetadataDatabase,
   type ListMetadataHelpers,
@@ -10,10 +14,6 @@ import {
   documentListMetadata,
   saveDocumentListMetadata,
 } from './listMetadata';
-import { recognizeWritingType } from './recognizeWritingType';
-import { SCHEDULER_MARKER, serializeScheduler } from './scheduler';
-import { TIMELINE_MARKER, serializeTimeline } from './timeline';
-import { serializeWorld } from './world';
 
 const HASH = 'a'.repeat(64);
 const photo = (fill: string) => `data:image/png;base64,${fill.repeat(40)}`;
