@@ -1,7 +1,8 @@
 import { expect, test, type Page } from '@playwright/test';
+import { HARNESS_ORIGIN } from './origins';
 import type { TavrinContentHarness } from './harness/content';
 
-const HARNESS = 'http://127.0.0.1:4174/content.html';
+const HARNESS = `${HARNESS_ORIGIN}/content.html`;
 
 declare global {
   interface Window {

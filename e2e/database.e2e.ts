@@ -1,7 +1,8 @@
 import { expect, test, type BrowserContext, type Page } from '@playwright/test';
+import { HARNESS_ORIGIN } from './origins';
 import type { TavrinDatabaseHarness } from './harness/database';
 
-const HARNESS = 'http://127.0.0.1:4174/database.html';
+const HARNESS = `${HARNESS_ORIGIN}/database.html`;
 const TIMEOUT_FAILURE = 'failed: Shared database owner stopped responding; retry the operation';
 
 declare global {

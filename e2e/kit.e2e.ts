@@ -1,7 +1,8 @@
 import { expect, test, type Page } from '@playwright/test';
+import { HARNESS_ORIGIN } from './origins';
 
 // The harness origin can be moved when another run holds the usual port.
-const KIT = `${process.env.TAVRIN_HARNESS_ORIGIN ?? 'http://127.0.0.1:4174'}/kit.html`;
+const KIT = `${HARNESS_ORIGIN}/kit.html`;
 
 async function openKit(page: Page, query: string): Promise<void> {
   await page.setViewportSize({ width: 1280, height: 900 });

@@ -1,4 +1,5 @@
 import { defineConfig } from '@playwright/test';
+import { APP_ORIGIN, HARNESS_ORIGIN, PORTS } from './origins';
 
 const vite = 'node ../mobile/node_modules/vite/bin/vite.js';
 
@@ -24,14 +25,14 @@ export default defineConfig({
   webServer: [
     {
       // The product bundle, as the shell embeds it.
-      command: `${vite} preview --config ../mobile/vite.config.ts ../mobile --port 4173 --strictPort`,
-      url: 'http://127.0.0.1:4173/',
+      command: `${vite} preview --config ../mobile/vite.config.ts ../mobile --port ${PORTS.app} --strictPort`,
+      url: `${APP_ORIGIN}/`,
       reuseExistingServer: false,
     },
     {
       // A bare page over the same sources that exposes the storage services to the tests.
       command: `${vite} build --config harness/vite.config.mjs && ${vite} preview --config harness/vite.config.mjs`,
-      url: 'http://127.0.0.1:4174/',
+      url: `${HARNESS_ORIGIN}/`,
       reuseExistingServer: false,
     },
   ],

@@ -1,11 +1,12 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test';
+import { APP_ORIGIN } from './origins';
 import { installFakeShell } from '../mobile/src/shell/fakeShell';
 
 // A fresh profile creates its database on the first start, which takes a few seconds in headless Chromium.
 const expect = baseExpect.configure({ timeout: 20_000 });
 
 // The product bundle as the shell embeds it, served by vite preview.
-const APP = process.env.TAVRIN_APP_ORIGIN ?? 'http://127.0.0.1:4173';
+const APP = APP_ORIGIN;
 const IDENTITY = { id: 'library-1', status: 'active', displayUid: '12345678' };
 const pref = (key: string) => `tavrin.preferences.${key}`;
 
@@ -152,4 +153,17 @@ test('a minimum version above ours blocks the application with an undismissable 
   expect(calls).toEqual([{ name: 'open_preview_link', args: { url: 'https://apps.apple.com/app/tavrin/id1' } }]);
   await expect(page).toHaveURL(`${APP}/library`);
   expect(policyRequests).toBe(1);
+});
+
+test.describe('the page language', () => {
+  test.use({ locale: 'ja-JP' });
+
+  test('follows the device language, and the writer\'s stored choice over it', async ({ page }) => {
+    await page.goto(`${APP}/search`);
+    await expect(page).toHaveURL(`${APP}/onboarding`);
+    await expect(page.locator('html')).toHaveAttribute('lang', 'ja');
+    await page.evaluate((key) => localStorage.setItem(key, 'zh-Hant'), pref('app-language'));
+    await page.reload();
+    await expect(page.locator('html')).toHaveAttribute('lang', 'zh-Hant');
+  });
 });

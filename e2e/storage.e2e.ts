@@ -1,8 +1,9 @@
 import { expect, test, type Page } from '@playwright/test';
+import { HARNESS_ORIGIN } from './origins';
 import { installFakeShell } from '../mobile/src/shell/fakeShell';
 import type { TavrinHarness } from './harness/harness';
 
-const HARNESS = 'http://127.0.0.1:4174/';
+const HARNESS = `${HARNESS_ORIGIN}/`;
 
 declare global {
   interface Window {

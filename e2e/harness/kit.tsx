@@ -5,7 +5,7 @@ import { createRoot } from 'react-dom/client';
 import { baseI18nInitialization, i18n } from '@/i18n/i18n';
 import type { StringStore } from '@/storage/stringStore';
 import { ThemeProvider } from '@/theme/ThemeProvider';
-import { LifecycleProvider } from '@/overlay/Lifecycle';
+import { LifecycleProvider } from '@/lifecycle/Lifecycle';
 import { OverlayProvider } from '@/overlay/OverlayProvider';
 import { CoachmarkProvider } from '@/coachmarks/CoachmarkProvider';
 import { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';

@@ -1,5 +1,6 @@
 #include "frame/main_window.h"
 
+#include "frame/foreground_events.h"
 #include "frame/url_parser.h"
 
 #include <algorithm>
@@ -54,7 +55,9 @@ shell::Window& open_main_window(shell::App& app, const std::string& product_name
   options.app_pages_only = true;
   options.refuse_foreign_navigation = true;
   options.automation_view = true;  // what a WebDriver session drives, in test builds that allow one
-  return app.create_window(options);
+  auto& window = app.create_window(options);
+  announce_foreground_changes(window);
+  return window;
 }
 
 shell::Window* open_popup_window(shell::App& app, const shell::PopupRequest& request, const BrowserOpener& open) {

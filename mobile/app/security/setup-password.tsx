@@ -1,2 +1,10 @@
-// seam: AppPasswordSetupScreen behind PasswordSetupRouteGate arrives with the app lock; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+import { AppPasswordSetupScreen, PasswordSetupRouteGate } from '@/security';
+
+/** "/security/setup-password": the first app password, while none exists. */
+export default function SetupPasswordRoute() {
+  return (
+    <PasswordSetupRouteGate>
+      <AppPasswordSetupScreen />
+    </PasswordSetupRouteGate>
+  );
+}

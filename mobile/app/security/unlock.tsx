@@ -1,2 +1,10 @@
-// seam: AppUnlockScreen behind PasswordUnlockRouteGate arrives with the app lock; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+import { AppUnlockScreen, PasswordUnlockRouteGate } from '@/security';
+
+/** "/security/unlock": the unlock screen while the app is locked. */
+export default function UnlockRoute() {
+  return (
+    <PasswordUnlockRouteGate>
+      <AppUnlockScreen />
+    </PasswordUnlockRouteGate>
+  );
+}

@@ -6,7 +6,7 @@ import { AppText } from '@/kit/AppText';
 import { Button } from '@/kit/Button';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { useWindowHeight, useWindowWidth } from '@/kit/viewportSpacing';
-import { useOptionalLifecycle } from '@/overlay/Lifecycle';
+import { useOptionalLifecycle } from '@/lifecycle/Lifecycle';
 import { OverlayStateContext } from '@/overlay/OverlayContext';
 import { coachmarkTextKeys } from './coachmarkDefinitions';
 import { CoachmarkContext, type CoachmarkRect } from './CoachmarkContext';

@@ -5,7 +5,7 @@ import { SYNC_KINDS, readSyncRecord } from '@/sync/store';
 import { publishedDraft } from '@/sync/store/testing';
 import { writeDocument } from './documentWrite';
 import { SqliteContentStore } from './SqliteContentStore';
-import { DEVICE, REPLICA, T0, seedBook, useContentFixture } from './testing';
+import { DEVICE, REPLICA, T0, seedBook, seedImageBytes, useContentFixture } from './testing';
 
 const fixture = useContentFixture();
 const T1 = '2026-03-02T08:00:00.000Z';
@@ -65,6 +65,48 @@ describe('opening documents', () => {
     await database.runAsync("UPDATE books SET deleted_at = ? WHERE id = 'book-1'", [T0]);
     expect(await store.getDocument('doc-1')).toBeUndefined();
     expect(await store.getDocument('missing')).toBeUndefined();
+  });
+
+  it('reads a document in one transaction: a save landing during the load is never mixed into it', async () => {
+    const { database, context } = fixture();
+    await seedBook(context, 'book-1');
+    const image = await seedImageBytes(context);
+    await fixture().store.saveDocument(documentOf({ body: 'Old' }));
+    let saving: Promise<void> | undefined;
+    const store = watchedStore(database, (sql) => {
+      // The save is issued right after the body has been read, before the images are.
+      if (readsBody(sql) && saving === undefined) {
+        saving = fixture().store.saveDocument(documentOf({ body: 'New', imageAttachmentIds: [image], updatedAt: T1 }));
+      }
+    });
+
+    const loaded = await store.getDocument('doc-1');
+    await saving;
+    expect(loaded).toMatchObject({ body: 'Old', imageAttachmentIds: [], updatedAt: T0 });
+    expect(await store.getDocument('doc-1')).toMatchObject({ body: 'New', imageAttachmentIds: [image], updatedAt: T1 });
+  });
+
+  it('hands out frozen documents: no caller can change what the next one opens, and the saver\'s objects stay its own', async () => {
+    const { store, context, database } = fixture();
+    await seedBook(context, 'book-1');
+    const manuscript = { manuscriptId: 'doc-1', stage: 1, archivedNames: { 'snapshot:a': 'First' } };
+    const saved = documentOf({ blockLengths: [4], manuscript });
+    await store.saveDocument(saved);
+    expect(Object.isFrozen(saved.imageAttachmentIds) || Object.isFrozen(manuscript)).toBe(false);
+
+    // The saving store's cached copy, and the copy another store loads from the database.
+    const loader = new SqliteContentStore(database, REPLICA, DEVICE);
+    for (const opened of [await store.getDocument('doc-1'), await loader.getDocument('doc-1')]) {
+      const document = opened as unknown as Record<string, unknown>;
+      expect(() => { document.body = 'Changed'; }).toThrow(TypeError);
+      expect(() => (document.imageAttachmentIds as string[]).push('x')).toThrow(TypeError);
+      expect(() => (document.blockLengths as number[]).push(1)).toThrow(TypeError);
+      const stored = document.manuscript as { stage: number; archivedNames: Record<string, string> };
+      expect(() => { stored.stage = 9; }).toThrow(TypeError);
+      expect(() => { stored.archivedNames['snapshot:a'] = 'Other'; }).toThrow(TypeError);
+    }
+    expect(await store.getDocument('doc-1')).toEqual(saved);
+    expect(await loader.getDocument('doc-1')).toEqual(saved);
   });
 
   it('returns an editor document with its editor version, manuscript and block lengths', async () => {

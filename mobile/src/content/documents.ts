@@ -14,7 +14,8 @@ import { currentTime, isoTime } from './storeTimes';
 
 /**
  * Opens a live document of a live book. One small query decides: a cached copy of the same version is
- * answered without reading the body, and calls for a version already being loaded share that load.
+ * answered without reading the body, and calls for a version already being loaded share that load. The
+ * document answered is the cache's frozen copy, shared by every caller.
  */
 export async function getDocument(
   context: ContentStoreContext,
@@ -31,11 +32,19 @@ export async function getDocument(
   const inFlight = open.loads.get(documentId);
   if (inFlight !== undefined && inFlight.version === version) return inFlight.promise;
 
-  const promise = (async () => {
-    const [document] = await readDocuments(context.database, context, { documentId });
-    if (document !== undefined) open.cache.set(documentId, version, document);
-    return document;
-  })();
+  // The row, its record and its images are read in one transaction, so a save that lands meanwhile can
+  // neither mix two versions into one document nor have it cached under a version it is not.
+  const promise = context.database.withExclusiveTransactionAsync(async (transaction) => {
+    const loaded = await readLiveDocumentVersion(transaction, context, documentId);
+    const [document] = loaded === undefined ? [] : await readDocuments(transaction, context, { documentId });
+    return { loaded, document };
+  }).then(({ loaded, document }) => {
+    if (loaded === undefined || document === undefined) {
+      open.cache.delete(documentId);
+      return undefined;
+    }
+    return open.cache.set(documentId, loaded, document);
+  });
   const load = { version, promise };
   open.loads.set(documentId, load);
   const settle = () => {

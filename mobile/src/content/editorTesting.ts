@@ -48,7 +48,7 @@ export async function firstDraft(original: DocumentRecord, text: string, more: P
     original,
     originalHash: await hashJson(original),
     snapshot: proseOf(text),
-    document: { ...original, body: text, updatedAt: T1, editorVersion: 2 },
+    document: { ...original, body: text, updatedAt: T1 },
     ...more,
   };
 }

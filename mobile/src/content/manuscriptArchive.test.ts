@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { EditorV2Draft } from '@/editor/drafts';
-import type { DocumentRecord, ManuscriptSnapshot } from '@/records';
-import { SYNC_KINDS, readSyncRecord } from '@/sync/store';
+import { type DocumentRecord, type ManuscriptSnapshot, documentPayload } from '@/records';
+import { SYNC_KINDS, hashJson, readSyncRecord } from '@/sync/store';
 import { writeDocument } from './documentWrite';
 import { DOC, T1, expectRefusedUnchanged, firstDraft, plainDocument, proseOf, seedDocument } from './editorTesting';
 import { REPLICA, T0, seedImageBytes, useContentFixture } from './testing';
@@ -34,13 +34,16 @@ async function documentRecordPayload(): Promise<Record<string, unknown>> {
   return record?.entity.payload as Record<string, unknown>;
 }
 
-// A document whose record carries the editor's published draft; answers the document as the editor holds it.
+// A document whose record carries the editor's published draft; answers the document as the store hands
+// it out (with its editorVersion), which is what the editor archives.
 async function draftedDocument(): Promise<{ document: DocumentRecord; draft: EditorV2Draft }> {
   const { context, store } = fixture();
   await seedDocument(context);
   const draft = await firstDraft(plainDocument(), 'Typed');
   await store.saveEditorV2Draft(draft, null, draft.document, T0);
-  return { document: draft.document as DocumentRecord, draft };
+  const document = await store.getDocument(DOC);
+  expect(document?.editorVersion).toBe(2);
+  return { document: document as DocumentRecord, draft };
 }
 
 describe('archiving a manuscript version', () => {
@@ -95,14 +98,23 @@ describe('archiving a manuscript version', () => {
     const { snapshot, document: next } = await store.archiveManuscript(document);
     expect(Object.keys(snapshot)[0]).toBe('prose');
     expect(snapshot.prose).toEqual(draft.snapshot);
-    expect(await store.getEditorV2Draft(DOC)).toEqual({ ...draft, revision: 2, document: next });
-    expect((await documentRecordPayload()).editorV2).toEqual({ ...draft, revision: 2, document: next });
+    // The answer is a loaded document again; what is stored and synced never carries editorVersion.
+    expect(next.editorVersion).toBe(2);
+    const { editorVersion: _shown, ...stored } = next;
+    expect(await store.getEditorV2Draft(DOC)).toEqual({ ...draft, revision: 2, document: stored });
+    const { database } = fixture();
+    const record = await database.withExclusiveTransactionAsync((transaction) => readSyncRecord(transaction, REPLICA, DOC));
+    expect(record?.entity.payload).toEqual({ ...documentPayload(stored, { ...draft, revision: 2, document: stored }) });
+    expect(record?.entity.contentHash).toBe(await hashJson(record?.entity.payload));
+    expect(JSON.stringify(record?.entity.payload)).not.toContain('editorVersion');
+    expect(await store.getDocument(DOC)).toEqual(next);
 
     // Restoring the archived version with its prose makes both the next text.
     const restoredProse = proseOf('Typed', 7);
     const restore = await store.archiveManuscript(next, snapshot.id, restoredProse);
     expect(restore.document).toMatchObject({ body: 'Typed', manuscript: { stage: 2, basedOnVersionId: snapshot.id } });
-    expect(await store.getEditorV2Draft(DOC)).toMatchObject({ revision: 3, snapshot: restoredProse, document: restore.document });
+    const { editorVersion: _restoredShown, ...restoredStored } = restore.document;
+    expect(await store.getEditorV2Draft(DOC)).toMatchObject({ revision: 3, snapshot: restoredProse, document: restoredStored });
   });
 
   it('restores a version: the current text is archived first, the version\'s text continues', async () => {

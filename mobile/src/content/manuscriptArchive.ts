@@ -106,7 +106,8 @@ function nextStageOf(
   updatedAt: string,
   restored?: ManuscriptSnapshot,
 ): DocumentRecord {
-  const { blockLengths: _current, ...fields } = document;
+  // `editorVersion` only describes a loaded document; it never enters a stored or synced one.
+  const { blockLengths: _current, editorVersion: _shown, ...fields } = document;
   const text = restored ?? document;
   const next: DocumentRecord = {
     ...fields,
@@ -213,6 +214,6 @@ export async function archiveManuscript(
       document: next,
     };
     await storeNextStage(transaction, context, next, draft);
-    return { snapshot: version, document: next };
+    return { snapshot: version, document: draft !== undefined ? { ...next, editorVersion: 2 } : next };
   });
 }

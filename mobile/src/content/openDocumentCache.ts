@@ -23,6 +23,25 @@ export function documentCost(document: DocumentRecord): number {
 }
 
 /**
+ * A deep copy of a document whose objects are all frozen: one cached document is handed to every caller
+ * that opens it, so none of them may change what the others see.
+ */
+export function frozenCopy(document: DocumentRecord): DocumentRecord {
+  const { manuscript, blockLengths } = document;
+  return Object.freeze({
+    ...document,
+    imageAttachmentIds: Object.freeze([...document.imageAttachmentIds]),
+    ...(blockLengths !== undefined ? { blockLengths: Object.freeze([...blockLengths]) } : {}),
+    ...(manuscript !== undefined ? {
+      manuscript: Object.freeze({
+        ...manuscript,
+        ...(manuscript.archivedNames !== undefined ? { archivedNames: Object.freeze({ ...manuscript.archivedNames }) } : {}),
+      }),
+    } : {}),
+  });
+}
+
+/**
  * Recently opened documents keyed by id and version, least recently used dropped first, within a text
  * budget and at most 12 entries. A document that alone exceeds the budget is still kept, on its own.
  */
@@ -46,9 +65,13 @@ export class OpenDocumentCache {
     return entry.document;
   }
 
-  /** Caches a document under its version, replacing any entry of the same id. */
-  set(documentId: string, version: string, document: DocumentRecord): void {
+  /**
+   * Caches a frozen copy of a document under its version, replacing any entry of the same id, and answers
+   * that copy. The caller's own objects stay as they were.
+   */
+  set(documentId: string, version: string, given: DocumentRecord): DocumentRecord {
     this.delete(documentId);
+    const document = frozenCopy(given);
     const cost = documentCost(document);
     const limit = Math.max(this.budget, cost);
     for (const [oldestId, oldest] of this.entries) {
@@ -58,6 +81,7 @@ export class OpenDocumentCache {
     }
     this.entries.set(documentId, { version, document, cost });
     this.total += cost;
+    return document;
   }
 
   /** Forgets a document. */

@@ -188,9 +188,10 @@ export async function fillMissingListMetadata(context: ContentStoreContext, filt
   }
 }
 
+// Rows and images are read in one transaction, so a save between the two reads cannot mix two versions.
 async function summariesOf(context: ContentStoreContext, filter: DocumentFilter): Promise<DocumentSummary[]> {
   await fillMissingListMetadata(context, filter);
-  return readDocumentSummaries(context.database, context, filter);
+  return context.database.withExclusiveTransactionAsync((transaction) => readDocumentSummaries(transaction, context, filter));
 }
 
 async function readStoredAttachments(reader: TransactionHandle): Promise<Attachment[]> {
@@ -212,11 +213,16 @@ async function readStoredAttachments(reader: TransactionHandle): Promise<Attachm
  */
 export async function getSnapshot(context: ContentStoreContext, options: SnapshotOptions = {}): Promise<ContentSnapshot> {
   const whole = options.documentId === undefined && options.bookId === undefined && options.documentsOnly !== true;
-  const books = whole ? await listBooks(context.database, context) : [];
-  const documents =
-    options.metadataOnly === true ? await summariesOf(context, options) : await readDocuments(context.database, context, options);
-  const attachments = whole ? await readStoredAttachments(context.database) : [];
-  return { books, documents, attachments };
+  if (options.metadataOnly === true) await fillMissingListMetadata(context, options);
+  // One transaction: the books, documents, their images and the stored attachments are of one moment.
+  return context.database.withExclusiveTransactionAsync(async (transaction) => {
+    const books = whole ? await listBooks(transaction, context) : [];
+    const documents = options.metadataOnly === true
+      ? await readDocumentSummaries(transaction, context, options)
+      : await readDocuments(transaction, context, options);
+    const attachments = whole ? await readStoredAttachments(transaction) : [];
+    return { books, documents, attachments };
+  });
 }
 
 /** The documents of a snapshot as list summaries: all of them, or one book's. */

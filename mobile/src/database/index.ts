@@ -4,10 +4,14 @@ export type {
 export { DATABASE_PRAGMA_SQL, SYNC_DATABASE_VERSION, SYNC_SCHEMA_SQL } from './schema';
 export { UPGRADE_STEPS } from './upgradeSteps';
 export type { UpgradeStep } from './upgradeSteps';
-export { NEWER_DATABASE_MESSAGE, prepareDatabase, readUserVersion } from './openDatabase';
+export { LARGE_CACHE_KIB, NEWER_DATABASE_MESSAGE, prepareDatabase, readUserVersion } from './openDatabase';
+export type { PrepareObserver } from './openDatabase';
+export { isDatabaseUpgrading, subscribeDatabaseUpgrade } from './databaseUpgrade';
+export { openRecoveringConnection, isStorageFailure } from './recoveringConnection';
+export type { ClosableConnection } from './recoveringConnection';
 export { LocalTransactionError, localTransactionFailureKind } from './localTransactionError';
 export type { LocalTransactionFailureKind } from './localTransactionError';
-export { SqliteError } from './sqliteError';
+export { DISK_FULL_MESSAGE, SQLITE_FULL, SQLITE_IOERR, SqliteError, isDiskFullError, primaryResultCode } from './sqliteError';
 export { createSingleWindowDatabase } from './singleWindowDatabase';
 export {
   DATABASE_CHANNEL, OWNER_ANSWER_TIMEOUT_MS, OWNER_LOCK, OWNER_TIMEOUT_MESSAGE, TRANSACTION_LOCK, createWebSharedDatabase,

@@ -5,7 +5,8 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { DatabaseConnection } from './databaseHandle';
 import { VERSION_2_FILE, VERSION_9_FILE } from './fixtures/legacyFiles';
 import { openNodeConnection, type NodeConnection } from './nodeConnection';
-import { NEWER_DATABASE_MESSAGE, prepareDatabase, readUserVersion } from './openDatabase';
+import { writeVersion2Library } from './fixtures/legacyLibrary';
+import { LARGE_CACHE_KIB, NEWER_DATABASE_MESSAGE, prepareDatabase, readUserVersion } from './openDatabase';
 import { UPGRADE_STEPS } from './upgradeSteps';
 
 // Every object of a version-13 file; nothing of the cloud-sync tables made outside the version chain.
@@ -163,6 +164,46 @@ describe('an older file', () => {
       .toEqual({ title: 'Live', description: '' });
     expect(await connection.getFirstAsync('SELECT bytes, uploaded_at, discarded_at FROM attachments'))
       .toEqual({ bytes: new Uint8Array([1, 2, 3]), uploaded_at: null, discarded_at: null });
+  });
+
+  it('runs the steps with temporary data in memory and a large cache, says so once, and restores the defaults', async () => {
+    const connection = open();
+    await connection.execAsync(VERSION_2_FILE);
+    const seen: string[] = [];
+    const watched: DatabaseConnection = {
+      ...connection,
+      execAsync: async (sql) => {
+        if (UPGRADE_STEPS.some((step) => step.sql === sql)) {
+          const store = await connection.getFirstAsync<{ temp_store: number }>('PRAGMA temp_store');
+          const cache = await connection.getFirstAsync<{ cache_size: number }>('PRAGMA cache_size');
+          seen.push(`${store?.temp_store}/${cache?.cache_size}`);
+        }
+        await connection.execAsync(sql);
+      },
+    };
+    const started: number[] = [];
+    await prepareDatabase(watched, { upgradeStarted: (version) => started.push(version) });
+    expect(seen).toEqual(Array(11).fill(`2/-${LARGE_CACHE_KIB}`));
+    expect(started).toEqual([2]);
+    expect(await connection.getFirstAsync('PRAGMA temp_store')).toEqual({ temp_store: 0 });
+    expect(await connection.getFirstAsync('PRAGMA cache_size')).toEqual({ cache_size: -2000 });
+
+    // Neither a new file nor a current one is an upgrade.
+    await prepareDatabase(connection, { upgradeStarted: (version) => started.push(version) });
+    await prepareDatabase(open('new.db'), { upgradeStarted: (version) => started.push(version) });
+    expect(started).toEqual([2]);
+  });
+
+  it('upgrades a generated version-2 library: one mirror block per document, every trashed one purgeable', async () => {
+    const connection = open();
+    const totals = await writeVersion2Library(connection, { books: 10, documents: 600, bodyLength: 2000 });
+    await prepareDatabase(connection);
+    expect(await connection.getFirstAsync(
+      `SELECT count(*) AS blocks, sum(length(content)) AS characters,
+         sum(deleted_at IS NOT NULL) AS trashed FROM document_blocks WHERE id = 'legacy:' || document_id`,
+    )).toEqual({ blocks: totals.documents, characters: totals.bodyCharacters, trashed: totals.trashedDocuments });
+    expect(await connection.getFirstAsync('SELECT count(*) AS n FROM documents WHERE deleted_at IS NOT NULL AND purge_at IS NULL'))
+      .toEqual({ n: 0 });
   });
 
   it('keeps the rows of a version-9 file as they were', async () => {

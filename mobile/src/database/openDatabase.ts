@@ -24,11 +24,28 @@ async function runInTransaction(connection: DatabaseConnection, sql: string): Pr
   }
 }
 
+/** A large page cache in KiB (SQLite's negative form): 64 MiB, enough to keep a library's pages in memory. */
+export const LARGE_CACHE_KIB = 65536;
+
+// Upgrade steps copy whole tables (step 7 reads the table it fills, so SQLite stages the rows in a
+// temporary table first). With the default 2 MB cache and temporary files, a library of a few MB
+// spills to temporary files, which the IndexedDB back-end makes slow beyond use; in memory, with a
+// large cache, the same steps take seconds.
+const UPGRADE_PRAGMA_SQL = `PRAGMA temp_store = MEMORY; PRAGMA cache_size = -${LARGE_CACHE_KIB};`;
+// SQLite's own defaults, for what runs after the upgrade.
+const DEFAULT_PRAGMA_SQL = 'PRAGMA temp_store = DEFAULT; PRAGMA cache_size = -2000;';
+
+/** What the caller of `prepareDatabase` may want to know while it runs. */
+export interface PrepareObserver {
+  /** Called once, before the first upgrade step of an older file runs (not for a new file). */
+  upgradeStarted?(fromVersion: number): void;
+}
+
 /**
  * Brings a freshly opened connection to the current format: pragmas, then the creation script for a new
  * file or the missing upgrade steps. A newer file is refused and left as it is.
  */
-export async function prepareDatabase(connection: DatabaseConnection): Promise<void> {
+export async function prepareDatabase(connection: DatabaseConnection, observer: PrepareObserver = {}): Promise<void> {
   await connection.execAsync(DATABASE_PRAGMA_SQL);
   const version = await readUserVersion(connection);
   if (version > SYNC_DATABASE_VERSION) throw new Error(NEWER_DATABASE_MESSAGE);
@@ -36,7 +53,13 @@ export async function prepareDatabase(connection: DatabaseConnection): Promise<v
     await runInTransaction(connection, `${SYNC_SCHEMA_SQL}\nPRAGMA user_version = ${SYNC_DATABASE_VERSION};`);
     return;
   }
-  for (const step of UPGRADE_STEPS) {
-    if (step.version > version) await runInTransaction(connection, step.sql);
+  const steps = UPGRADE_STEPS.filter((step) => step.version > version);
+  if (steps.length === 0) return;
+  observer.upgradeStarted?.(version);
+  await connection.execAsync(UPGRADE_PRAGMA_SQL);
+  try {
+    for (const step of steps) await runInTransaction(connection, step.sql);
+  } finally {
+    await connection.execAsync(DEFAULT_PRAGMA_SQL).catch(() => undefined);
   }
 }

@@ -1,6 +1,8 @@
 import { browserLockService } from '@/storage/operationLock';
 import type { DatabaseHandle } from './databaseHandle';
-import { prepareDatabase } from './openDatabase';
+import { setDatabaseUpgrading } from './databaseUpgrade';
+import { LARGE_CACHE_KIB, prepareDatabase } from './openDatabase';
+import { openRecoveringConnection } from './recoveringConnection';
 import { createSingleWindowDatabase } from './singleWindowDatabase';
 import { createWebSharedDatabase } from './webSharedDatabase';
 import { openWorkerConnection, type WorkerConnection } from './worker/workerConnection';
@@ -8,16 +10,21 @@ import { openWorkerConnection, type WorkerConnection } from './worker/workerConn
 let opening: Promise<DatabaseHandle> | null = null;
 
 /** The owner's page cache in KiB (SQLite's negative form): 64 MiB, which keeps a repeated scan in memory. */
-export const OWNER_CACHE_KIB = 65536;
+export const OWNER_CACHE_KIB = LARGE_CACHE_KIB;
 
 /**
  * Opens "tavrin.db" in a new SQLite worker and prepares it (pragmas, version check, upgrades); with
- * `exclusive`, as the owner window that alone uses the file.
+ * `exclusive`, as the owner window that alone uses the file. While older files are upgraded,
+ * `isDatabaseUpgrading` answers true.
  */
 export async function openLocalDatabase(exclusive: boolean): Promise<WorkerConnection> {
   const connection = await openWorkerConnection();
   try {
-    await prepareDatabase(connection);
+    try {
+      await prepareDatabase(connection, { upgradeStarted: () => setDatabaseUpgrading(true) });
+    } finally {
+      setDatabaseUpgrading(false);
+    }
     // Nobody but the owner opens the file, so it may keep SQLite's file lock and its page cache between
     // transactions instead of rereading the file for each one. Set after the pragma script.
     if (exclusive) await connection.execAsync(`PRAGMA locking_mode = EXCLUSIVE; PRAGMA cache_size = -${OWNER_CACHE_KIB};`);
@@ -28,14 +35,16 @@ export async function openLocalDatabase(exclusive: boolean): Promise<WorkerConne
   return connection;
 }
 
+// The connection is replaced after the storage failed under it (a full disk), so saving resumes once
+// space returns without a restart.
 async function openHandle(): Promise<DatabaseHandle> {
   if (browserLockService() && typeof BroadcastChannel === 'function') {
-    const shared = createWebSharedDatabase(() => openLocalDatabase(true));
+    const shared = createWebSharedDatabase(() => openRecoveringConnection(() => openLocalDatabase(true)));
     // Makes this window the owner, or proves that an owner answers.
     await shared.getFirstAsync('SELECT 1');
     return shared;
   }
-  return createSingleWindowDatabase(await openLocalDatabase(false));
+  return createSingleWindowDatabase(await openRecoveringConnection(() => openLocalDatabase(false)));
 }
 
 /** The one database handle of this window, opened and migrated on first use; a failed open is retried. */

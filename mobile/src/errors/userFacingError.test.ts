@@ -1,6 +1,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { ApiError } from '@/api/ApiError';
 import { baseI18nInitialization, i18n } from '@/i18n';
+import { LocalTransactionError, SqliteError } from '@/database';
 import { SyncError } from '@/sync/errors';
 import { userFacingError } from './userFacingError';
 
@@ -9,6 +10,7 @@ beforeAll(async () => {
   await i18n.changeLanguage('en');
 });
 
+const DISK_FULL_TEXT = "Your device's storage is full, so your writing could not be saved. Free up some space; saving resumes on its own and nothing you wrote is lost.";
 const diagnostic = { method: 'GET', path: '/api/v1/x' };
 const apiError = (status: number, code?: string, messageKey?: string) =>
   new ApiError({ status, message: 'raw', diagnostic, ...(code ? { code } : {}), ...(messageKey ? { messageKey } : {}) });
@@ -26,6 +28,11 @@ describe('userFacingError', () => {
     ['a cloud switch that needs its source', named('CloudSwitchNeedsSourceError', { providerName: 'Google Drive' }),
       'Some images are only in Google Drive so far. Reconnect Google Drive so they can be downloaded before you switch.'],
     ['an error that already carries a catalogue text', new Error('Your Google Drive storage is full.'), 'Your Google Drive storage is full.'],
+    ['a full disk under the database', new SqliteError('database or disk is full', 13), DISK_FULL_TEXT],
+    ['a full disk in a rolled-back transaction', new LocalTransactionError(new SqliteError('database or disk is full', 13)), DISK_FULL_TEXT],
+    ['a full disk told by another window', new Error('database or disk is full'), DISK_FULL_TEXT],
+    ['a full disk in the platform\'s words', new Error('write failed', { cause: new Error('No space left on device') }), DISK_FULL_TEXT],
+    ['another storage failure', new SqliteError('disk I/O error', 10), 'An unexpected error occurred.'],
     ['anything else', new Error('local database initialization timed out'), 'An unexpected error occurred.'],
     ['a value that is not an error', 'boom', 'An unexpected error occurred.'],
   ])('%s', (_case, error, text) => {

@@ -1,5 +1,6 @@
 import type { i18n as I18n } from 'i18next';
 import { ApiError } from '@/api/ApiError';
+import { isDiskFullError } from '@/database/sqliteError';
 import { i18n as sharedI18n } from '@/i18n';
 import { SyncError } from '@/sync/errors';
 
@@ -29,7 +30,8 @@ function catalogueTexts(i18n: I18n): Set<string> {
 
 /**
  * The one translation of any error into the text a writer sees: known sync and backend failures get
- * their own texts, an error that already carries a catalogue text keeps it, anything else the fallback.
+ * their own texts, so does a full disk under the local database, an error that already carries a
+ * catalogue text keeps it, anything else the fallback.
  */
 export function userFacingError(error: unknown, fallback = 'errors.api.internal_error', i18n: I18n = sharedI18n): string {
   if (isError(error) && error.name === 'CloudSwitchNeedsSourceError') {
@@ -47,6 +49,7 @@ export function userFacingError(error: unknown, fallback = 'errors.api.internal_
     if (codeKey !== undefined && i18n.exists(codeKey)) return i18n.t(codeKey);
     return i18n.t('errors.api.requestFailed', { status: error.status });
   }
+  if (isDiskFullError(error)) return i18n.t('errors.storage.full');
   if (isError(error) && catalogueTexts(i18n).has(error.message)) return error.message;
   return i18n.t(fallback);
 }

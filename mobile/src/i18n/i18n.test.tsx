@@ -15,6 +15,14 @@ describe('translation instance', () => {
   it('starts in Korean', () => {
     expect(i18n.language).toBe('ko');
     expect(i18n.t('reading.untitled')).toBe('제목 없는 글');
+    expect(document.documentElement.lang).toBe('ko');
+  });
+
+  it('sets the page\'s root language to every language it changes to', async () => {
+    for (const language of ['zh-Hant', 'pt-BR', 'en', 'ko']) {
+      await i18n.changeLanguage(language);
+      expect(document.documentElement.lang).toBe(language);
+    }
   });
 
   it.each([

@@ -6,6 +6,12 @@ import { supportedLocales } from './locales';
 /** The application's one translation instance. */
 export const i18n = i18next.createInstance();
 
+// The page's root language follows the interface language, so assistive technology reads each text in
+// its own language and the browser picks the right fonts and line breaking.
+i18n.on('languageChanged', (language: string) => {
+  if (typeof document !== 'undefined') document.documentElement.lang = i18n.resolvedLanguage ?? language;
+});
+
 /** The promise of the instance's first initialisation; start-up waits for it before showing texts. */
 export const baseI18nInitialization: Promise<unknown> = i18n.use(initReactI18next).init({
   lng: 'ko',

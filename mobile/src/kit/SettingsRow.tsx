@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { useOptionalLifecycle } from '@/overlay/Lifecycle';
+import { useOptionalLifecycle } from '@/lifecycle/Lifecycle';
 import { AppText } from './AppText';
 import { Icon } from './Icon';
 import { useThemeColors } from './useThemeColors';

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
 import { withAlpha } from '@/theme/colors';
-import { useOptionalLifecycle } from '@/overlay/Lifecycle';
+import { useOptionalLifecycle } from '@/lifecycle/Lifecycle';
 import { AppText } from './AppText';
 import { Icon } from './Icon';
 import { useSchemeName, useThemeColors } from './useThemeColors';

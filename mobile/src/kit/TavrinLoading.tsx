@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { withAlpha } from '@/theme/colors';
+import { useExternalAuthentication } from '@/identity/externalAuthentication';
 import { FullScreenOverlay } from '@/overlay/Modal';
+import { withAlpha } from '@/theme/colors';
 import { loadLoadingAnimation, whitenAnimation } from './loadingAnimation';
 import { useSchemeName, useThemeColors } from './useThemeColors';
 
@@ -40,8 +41,8 @@ export interface TavrinLoadingProps {
 }
 
 /**
- * The loading indicator: a busy progress region with the animation.
- * seam: the overlay form should stay hidden while a browser sign-in is in progress; sign-in does not exist yet.
+ * The loading indicator: a busy progress region with the animation. The overlay form never shows while a
+ * browser sign-in waits, so it cannot cover that sign-in's own notice and its cancel button.
  */
 export function TavrinLoading({ label, presentation = 'overlay', children, delayMs, transparentBackground = false }: TavrinLoadingProps) {
   const { t } = useTranslation();
@@ -53,6 +54,7 @@ export function TavrinLoading({ label, presentation = 'overlay', children, delay
     const timer = setTimeout(() => setShown(true), wait);
     return () => clearTimeout(timer);
   }, [wait]);
+  const signingIn = useExternalAuthentication() !== null;
   const name = label ?? t('common.processing');
   if (presentation === 'inline') {
     return <div role="progressbar" aria-busy="true" aria-label={name} style={{ width: 24, height: 24 }}>{shown ? <LoadingAnimation size={24} /> : null}{children}</div>;
@@ -71,6 +73,6 @@ export function TavrinLoading({ label, presentation = 'overlay', children, delay
       {children}
     </div>
   );
-  if (presentation === 'overlay') return <FullScreenOverlay visible dismissible={false} onClose={() => undefined}>{region}</FullScreenOverlay>;
+  if (presentation === 'overlay') return signingIn ? null : <FullScreenOverlay visible dismissible={false} onClose={() => undefined}>{region}</FullScreenOverlay>;
   return region;
 }

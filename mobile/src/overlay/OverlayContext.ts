@@ -1,5 +1,5 @@
 import { createContext, useContext, useEffect, useRef } from 'react';
-import type { OverlayEntry, OverlayRequest } from './overlayRequest';
+import type { OverlayRequest } from './overlayRequest';
 
 /** The stable half of the overlay API. */
 export interface OverlayActions {
@@ -15,13 +15,14 @@ export interface OverlayApi extends OverlayActions {
   /** The queue is not empty. */
   active: boolean;
   clear(): void;
-  /** The queue itself, front first. */
-  queue: readonly OverlayEntry[];
 }
 
 /** Actions of the nearest `OverlayProvider` (stable across renders). */
 export const OverlayActionsContext = createContext<OverlayActions | null>(null);
-/** State and actions of the nearest `OverlayProvider`. */
+/**
+ * State and actions of the nearest `OverlayProvider`. The value changes only when `active` does, so a
+ * screen that reads it and renders an overlay is not rendered again by its own overlay's updates.
+ */
 export const OverlayStateContext = createContext<OverlayApi | null>(null);
 
 /** The overlay API; fails outside `OverlayProvider`. */

@@ -50,7 +50,8 @@ export function OverlayProvider({ children, renderHost = true }: OverlayProvider
     update: (id: number, request: OverlayRequest) => dispatch({ type: 'update', id, request }),
   }), []);
 
-  const api = useMemo<OverlayApi>(() => ({ ...actions, active: queue.length > 0, queue, clear: () => dispatch({ type: 'clear' }) }), [actions, queue]);
+  const active = queue.length > 0;
+  const api = useMemo<OverlayApi>(() => ({ ...actions, active, clear: () => dispatch({ type: 'clear' }) }), [actions, active]);
 
   const dismissFront = useCallback(() => {
     const front = queueRef.current[0];

@@ -7,7 +7,7 @@ import { useSchemeName, useThemeColors } from '@/kit/useThemeColors';
 import { useViewportSpacing, useWindowWidth } from '@/kit/viewportSpacing';
 import { DiscardDraftPrompt } from './DialogHeader';
 import { KeyboardAwareScrollView } from './KeyboardAwareScrollView';
-import { useOptionalLifecycle } from './Lifecycle';
+import { useOptionalLifecycle } from '@/lifecycle/Lifecycle';
 import { ModalView, usePanelColor } from './ModalView';
 import { DialogStyleContext, useOverlayBackHandler } from './OverlayContext';
 import { DESKTOP_SIZE, overlayDuration } from './responsive';
@@ -113,7 +113,8 @@ function NarrowSheet({
   };
 
   const progress = shown ? 1 : 0;
-  const height = panel.current?.offsetHeight ?? 1;
+  // An unmeasured (or not yet laid out) panel has no height; it must not turn the backdrop NaN.
+  const height = Math.max(panel.current?.offsetHeight ?? 0, 1);
   const duration = overlayDuration(reduceMotion, shown ? 'enter' : 'exit');
   const easing = shown ? 'cubic-bezier(0.33, 1, 0.68, 1)' : 'cubic-bezier(0.32, 0, 0.67, 0)';
   const transition = dragging ? 'none' : `transform ${duration}ms ${easing}, opacity ${duration}ms ${easing}`;

@@ -7,8 +7,8 @@ export {
 } from './responsive';
 export type { LayoutMode, ResponsiveMetrics } from './responsive';
 export { beginGlobalLoading, useGlobalLoading, useHasGlobalLoading } from './globalLoading';
-export { LifecycleProvider, useLifecycle } from './Lifecycle';
-export type { LifecycleValue } from './Lifecycle';
+export { FOREGROUND_EVENT, LifecycleProvider, useLifecycle } from '@/lifecycle/Lifecycle';
+export type { LifecycleValue } from '@/lifecycle/Lifecycle';
 export {
   DialogStyleContext, OverlayBackHandlerContext, useOverlay, useOverlayActions, useOverlayBackHandler,
 } from './OverlayContext';

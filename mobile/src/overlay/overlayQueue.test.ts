@@ -4,8 +4,8 @@ import type { OverlayEntry } from './overlayRequest';
 import { navigationWidth, overlayDuration, resolveGridColumns, resolveLayoutMode, resolveResponsiveMetrics } from './responsive';
 
 const entry = (id: number, fields: Partial<OverlayEntry> = {}): OverlayEntry => ({ id, title: String(id), ...fields });
-const ids = (queue: OverlayEntry[]) => queue.map((e) => e.id);
-const run = (queue: OverlayEntry[], ...actions: OverlayQueueAction[]) => actions.reduce(overlayQueue, queue);
+const ids = (queue: readonly OverlayEntry[]) => queue.map((e) => e.id);
+const run = (queue: readonly OverlayEntry[], ...actions: OverlayQueueAction[]) => actions.reduce(overlayQueue, queue);
 
 describe('overlay queue', () => {
   it('orders notices first, interrupts before the first ordinary entry, the rest last', () => {
@@ -39,6 +39,30 @@ describe('overlay queue', () => {
   it('clears all but a front bottom sheet, which closes', () => {
     expect(overlayQueue([entry(1, { kind: 'bottom-sheet' }), entry(2)], { type: 'clear' })).toEqual([entry(1, { kind: 'bottom-sheet', closing: true })]);
     expect(overlayQueue([entry(1), entry(2, { kind: 'bottom-sheet' })], { type: 'clear' })).toEqual([]);
+  });
+
+  // The provider re-renders its readers only when the queue changes; a no-op must keep the same array.
+  const onClose = () => undefined;
+  const steady = [entry(1, { kind: 'bottom-sheet', closing: true }), entry(2, { onDismiss: onClose, description: 'd' })];
+  it.each<[string, readonly OverlayEntry[], OverlayQueueAction]>([
+    ['an update with the fields the entry already has', steady, { type: 'update', id: 2, request: { title: '2', onDismiss: onClose } }],
+    ['an update of an unknown entry', steady, { type: 'update', id: 9, request: { title: 'x' } }],
+    ['an update of a closing entry', steady, { type: 'update', id: 1, request: { title: 'x' } }],
+    ['hiding an unknown entry', steady, { type: 'hide', id: 9 }],
+    ['hiding the front sheet again', steady, { type: 'hide' }],
+    ['finishing an unknown entry', steady, { type: 'finished', id: 9 }],
+    ['hiding in an empty queue', [], { type: 'hide' }],
+    ['clearing an empty queue', [], { type: 'clear' }],
+    ['clearing a lone closing sheet', [steady[0]], { type: 'clear' }],
+  ])('returns the same queue for %s', (_name, queue, action) => {
+    expect(overlayQueue(queue, action)).toBe(queue);
+  });
+
+  it('returns a new queue when an update changes a field, keeping the other entries', () => {
+    const next = overlayQueue(steady, { type: 'update', id: 2, request: { onDismiss: () => undefined } });
+    expect(next).not.toBe(steady);
+    expect(next[0]).toBe(steady[0]);
+    expect(next[1]).toMatchObject({ id: 2, description: 'd' });
   });
 });
 

@@ -17,31 +17,53 @@ function insertionIndex(queue: readonly OverlayEntry[], entry: OverlayEntry): nu
   return queue.length;
 }
 
-const isClosingSheet = (entry: OverlayEntry | undefined) => entry?.kind === 'bottom-sheet';
+const isClosingSheet = (entry: OverlayEntry) => entry.kind === 'bottom-sheet';
+
+// True when every field of `request` already holds in `entry`: such an update changes nothing.
+function holdsFields(entry: OverlayEntry, request: OverlayRequest): boolean {
+  return (Object.keys(request) as (keyof OverlayRequest)[]).every((field) => Object.is(entry[field], request[field]));
+}
+
+function without(queue: readonly OverlayEntry[], id: number): readonly OverlayEntry[] {
+  return queue.some((entry) => entry.id === id) ? queue.filter((entry) => entry.id !== id) : queue;
+}
 
 /**
  * The overlay queue as a pure function of the queue and one action: notices go to the front,
  * interrupts before the first entry that is not a notice, everything else to the end. A bottom sheet
- * hidden at the front stays, marked closing, until its exit animation finishes.
+ * hidden at the front stays, marked closing, until its exit animation finishes. An action that changes
+ * nothing returns the same queue, so the provider and the screens that read it do not render again.
  */
-export function overlayQueue(queue: readonly OverlayEntry[], action: OverlayQueueAction): OverlayEntry[] {
+export function overlayQueue(queue: readonly OverlayEntry[], action: OverlayQueueAction): readonly OverlayEntry[] {
   switch (action.type) {
     case 'show': {
       const next = [...queue];
       next.splice(insertionIndex(queue, action.entry), 0, action.entry);
       return next;
     }
-    case 'update':
-      return queue.map((entry) => (entry.id === action.id && !entry.closing ? { ...entry, ...action.request, id: entry.id } : entry));
+    case 'update': {
+      const index = queue.findIndex((entry) => entry.id === action.id);
+      const entry = queue[index];
+      if (!entry || entry.closing || holdsFields(entry, action.request)) return queue;
+      const next = [...queue];
+      next[index] = { ...entry, ...action.request, id: entry.id };
+      return next;
+    }
     case 'finished':
-      return queue.filter((entry) => entry.id !== action.id);
+      return without(queue, action.id);
     case 'hide': {
       const id = action.id ?? queue[0]?.id;
-      if (id === undefined) return [...queue];
-      if (queue[0]?.id === id && isClosingSheet(queue[0])) return [{ ...queue[0], closing: true }, ...queue.slice(1)];
-      return queue.filter((entry) => entry.id !== id);
+      const front = queue[0];
+      if (front !== undefined && front.id === id && isClosingSheet(front)) {
+        return front.closing ? queue : [{ ...front, closing: true }, ...queue.slice(1)];
+      }
+      return id === undefined ? queue : without(queue, id);
     }
-    case 'clear':
-      return isClosingSheet(queue[0]) ? [{ ...queue[0], closing: true }] : [];
+    case 'clear': {
+      const front = queue[0];
+      if (front === undefined) return queue;
+      if (!isClosingSheet(front)) return [];
+      return front.closing && queue.length === 1 ? queue : [{ ...front, closing: true }];
+    }
   }
 }

@@ -1,8 +1,10 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { baseI18nInitialization, i18n } from '@/i18n/i18n';
+import { supportedLocales } from '@/i18n/locales';
 import {
   biometricAuthenticator,
   biometricFailureKey,
-  biometricFailureMessages,
+  biometricFailureReasons,
   canAttemptBiometricAuthentication,
   type BiometricAvailability,
 } from './touchId';
@@ -87,21 +89,46 @@ describe('canAttemptBiometricAuthentication', () => {
 });
 
 describe('biometricFailureKey', () => {
+  beforeAll(async () => {
+    await baseI18nInitialization;
+  });
+
+  const english: Record<string, string> = {
+    'unsupported-platform': 'Biometrics are not supported here.',
+    'missing-hardware': 'No biometric hardware is available.',
+    'not-enrolled': 'Register your biometrics in device settings.',
+    disconnected: 'Check the connection to your Touch ID device.',
+    lockout: 'Biometrics are locked. Unlock with your device password and try again.',
+    'passcode-not-set': 'Set a login password in device settings.',
+    'not-interactive': 'Activate the app and try authentication again.',
+    'not-available': 'Biometrics could not start. Please try again.',
+    failed: 'Biometrics did not match. Try again or enter your password.',
+    cancelled: 'Authentication was canceled. Try again or enter your password.',
+  };
+
   it('names the message of a reason, and of "not-available" when there is none', () => {
     expect(biometricFailureKey('lockout')).toBe('security.biometric.failure.lockout');
     expect(biometricFailureKey(null)).toBe('security.biometric.failure.not-available');
     expect(biometricFailureKey(undefined)).toBe('security.biometric.failure.not-available');
-    expect(biometricFailureMessages.lockout).toBe(
-      'Biometrics are locked. Unlock with your device password and try again.',
-    );
   });
 
-  it('has a message for every reason either command can answer', () => {
+  it('knows every reason either command can answer', () => {
     const native = ['not-available', 'failed', 'passcode-not-set', 'missing-hardware', 'not-enrolled', 'lockout',
       'cancelled', 'not-interactive', 'disconnected'];
-    for (const reason of [...native, 'unsupported-platform']) {
-      expect(biometricFailureMessages).toHaveProperty([reason]);
+    expect([...biometricFailureReasons].sort()).toEqual([...native, 'unsupported-platform'].sort());
+  });
+
+  it('translates every reason in English as written', () => {
+    for (const reason of biometricFailureReasons) {
+      expect(i18n.t(biometricFailureKey(reason), { lng: 'en' })).toBe(english[reason]);
     }
-    expect(Object.keys(biometricFailureMessages)).toHaveLength(10);
+  });
+
+  it.each(supportedLocales.filter((locale) => locale !== 'en'))('translates every reason into %s in its own words', (lng) => {
+    for (const reason of biometricFailureReasons) {
+      const key = biometricFailureKey(reason);
+      expect(i18n.exists(key, { lng, fallbackLng: false })).toBe(true);
+      expect(i18n.t(key, { lng })).not.toBe(english[reason]);
+    }
   });
 });

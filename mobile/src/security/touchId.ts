@@ -15,32 +15,22 @@ export interface BiometricAuthenticationResult {
   reason: string | null;
 }
 
-/** The failure reasons the page knows, each with a message under `biometricFailureKey`. */
-export type BiometricFailureReason =
-  | 'unsupported-platform'
-  | 'missing-hardware'
-  | 'not-enrolled'
-  | 'disconnected'
-  | 'lockout'
-  | 'passcode-not-set'
-  | 'not-interactive'
-  | 'not-available'
-  | 'failed'
-  | 'cancelled';
+/** The failure reasons the page knows, each with a message in every catalogue under `biometricFailureKey`. */
+export const biometricFailureReasons = [
+  'unsupported-platform',
+  'missing-hardware',
+  'not-enrolled',
+  'disconnected',
+  'lockout',
+  'passcode-not-set',
+  'not-interactive',
+  'not-available',
+  'failed',
+  'cancelled',
+] as const;
 
-/** English texts of the failure messages, by reason (key "security.biometric.failure." + reason). */
-export const biometricFailureMessages: Record<BiometricFailureReason, string> = {
-  'unsupported-platform': 'Biometrics are not supported here.',
-  'missing-hardware': 'No biometric hardware is available.',
-  'not-enrolled': 'Register your biometrics in device settings.',
-  disconnected: 'Check the connection to your Touch ID device.',
-  lockout: 'Biometrics are locked. Unlock with your device password and try again.',
-  'passcode-not-set': 'Set a login password in device settings.',
-  'not-interactive': 'Activate the app and try authentication again.',
-  'not-available': 'Biometrics could not start. Please try again.',
-  failed: 'Biometrics did not match. Try again or enter your password.',
-  cancelled: 'Authentication was canceled. Try again or enter your password.',
-};
+/** One of `biometricFailureReasons`. */
+export type BiometricFailureReason = (typeof biometricFailureReasons)[number];
 
 const availabilitySchema = z.object({
   available: z.boolean(),

@@ -1,16 +1,19 @@
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation } from 'react-router';
 import { CoachmarkProvider, CoachmarkViewport } from '@/coachmarks';
-import { LocalContentProvider } from '@/content';
-import { getContentStore } from '@/content/getContentStore';
-import { completePendingDeviceReset, useExternalAuthentication } from '@/identity';
+import { LocalContentProvider, createSqliteContentStore, useLocalContent } from '@/content';
+import { EditorContentProvider } from '@/editor/editorContent';
+import { completePendingDeviceReset } from '@/identity';
 import { ScreenState, TavrinLoading } from '@/kit';
 import { LifecycleProvider, OverlayProvider, OverlayViewport, useHasGlobalLoading } from '@/overlay';
+import { AppSecurityProvider, BiometricProvider, PermissionProvider } from '@/security';
 import { NetworkProvider } from '@/storage';
+import { CloudSyncService, SyncProvider, createApplicationSyncRegistry, syncRuntime } from '@/sync';
 import { ThemeProvider } from '@/theme';
 import { AppClockProvider } from './appClock';
 import { AppSetup } from './AppSetup';
+import { useAutomaticSyncEnabled } from './automaticSync';
 import { GlobalErrorBoundary } from './GlobalErrorBoundary';
 import { PersistedQueryProvider } from './queryCache';
 import { ReadingAppearanceProvider } from './readingAppearance';
@@ -28,12 +31,33 @@ export function AppSetupProvider({ children }: { children: ReactNode }) {
   );
 }
 
-/** Shows the loading animation, after 800 ms, while any global loading is registered and no browser sign-in waits. */
+/** Shows the loading animation, after 800 ms, while any global loading is registered (never over a browser sign-in). */
 export function GlobalLoadingHost() {
-  const loading = useHasGlobalLoading();
-  // A browser sign-in shows its own waiting card; an overlay would hide its cancel button.
-  const signingIn = useExternalAuthentication() !== null;
-  return loading && !signingIn ? <TavrinLoading presentation="overlay" delayMs={800} /> : null;
+  return useHasGlobalLoading() ? <TavrinLoading presentation="overlay" delayMs={800} /> : null;
+}
+
+/** Gives the editors the local content's store, so their saves reach the screens' write feed. */
+function EditorContent({ children }: { children: ReactNode }) {
+  const content = useLocalContent();
+  return <EditorContentProvider getStore={content.getRepository}>{children}</EditorContentProvider>;
+}
+
+/** The application's cloud backends, whose content stores are the library's content stores. */
+export const syncBackendRegistry = createApplicationSyncRegistry(createSqliteContentStore);
+const cloudSyncService = new CloudSyncService(syncBackendRegistry);
+// The content store of the active sync backend.
+const activeContentStore = async () => (await syncBackendRegistry.getActive()).getContentStore();
+
+/** The sync engine over the local content's write feed, automatic on the paths where that is allowed. */
+function LibrarySync({ pathname, children }: { pathname: string; children: ReactNode }) {
+  const { subscribe } = useLocalContent();
+  const localChanges = useMemo(() => ({ subscribe }), [subscribe]);
+  const automaticSyncEnabled = useAutomaticSyncEnabled(pathname);
+  return (
+    <SyncProvider service={cloudSyncService} runtime={syncRuntime} localChanges={localChanges} automaticSyncEnabled={automaticSyncEnabled}>
+      {children}
+    </SyncProvider>
+  );
 }
 
 function ProviderTree({ children }: { children: ReactNode }) {
@@ -49,15 +73,22 @@ function ProviderTree({ children }: { children: ReactNode }) {
                   <PersistedQueryProvider>
                     <ResourceDiagnosticsMonitor />
                     <AppSetup>
-                      {/* seam: AppSecurityProvider, PermissionProvider and BiometricProvider (app lock) wrap
-                          LocalContentProvider here once the app lock exists; the sync provider and
-                          PublicationCoordinator (sync and publication) go inside it, around the screens. */}
-                      <LocalContentProvider getContentStore={getContentStore}>
-                        {children}
-                        <CoachmarkViewport />
-                        <OverlayViewport />
-                        <GlobalLoadingHost />
-                      </LocalContentProvider>
+                      <AppSecurityProvider>
+                        <PermissionProvider>
+                          <BiometricProvider>
+                            {/* seam: PublicationCoordinator (publication) goes inside the sync provider, before
+                                the screens. */}
+                            <LocalContentProvider getContentStore={activeContentStore}>
+                              <LibrarySync pathname={pathname}>
+                                <EditorContent>{children}</EditorContent>
+                                <CoachmarkViewport />
+                                <OverlayViewport />
+                                <GlobalLoadingHost />
+                              </LibrarySync>
+                            </LocalContentProvider>
+                          </BiometricProvider>
+                        </PermissionProvider>
+                      </AppSecurityProvider>
                     </AppSetup>
                   </PersistedQueryProvider>
                 </NetworkProvider>

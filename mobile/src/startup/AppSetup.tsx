@@ -1,6 +1,6 @@
-import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { getSyncDatabase } from '@/database';
+import { getSyncDatabase, isDatabaseUpgrading, subscribeDatabaseUpgrade } from '@/database';
 import { restoreMobileIdentitySession } from '@/identity';
 import { userFacingError } from '@/errors';
 import { ScreenState, TavrinLoading } from '@/kit';
@@ -9,7 +9,7 @@ import { preferencesStorage } from '@/storage';
 import { useTheme } from '@/theme';
 import { initializeI18n } from './initializeI18n';
 import { useIsRestoring } from './queryCache';
-import { runSetupSteps, SETUP_STEP_TIMEOUT_MS, watchdogMessage, type SetupOperations } from './setupSteps';
+import { runSetupSteps, SETUP_STEP_TIMEOUT_MS, watchdogMessage, type SetupOperations, type StepHold } from './setupSteps';
 import { startupTestHooks, testStepDelay } from './testHooks';
 
 const delayed = (step: string, operation: () => Promise<unknown>) => async () => {
@@ -29,7 +29,10 @@ export const setupOperations: SetupOperations = {
   session: delayed('device session', restoreMobileIdentitySession),
 };
 
-function StepRunner({ onReady, onFailure }: { onReady(): void; onFailure(error: Error): void }) {
+/** An upgrade of the library's database: the step waits for it instead of timing it out. */
+const databaseUpgrade: StepHold = { active: isDatabaseUpgrading, subscribe: subscribeDatabaseUpgrade };
+
+function StepRunner({ upgrading, onReady, onFailure }: { upgrading: boolean; onReady(): void; onFailure(error: Error): void }) {
   const { ready: themeReady, fontsLoaded } = useTheme();
   const restoring = useIsRestoring();
   const started = useRef(false);
@@ -37,14 +40,15 @@ function StepRunner({ onReady, onFailure }: { onReady(): void; onFailure(error: 
   useEffect(() => {
     if (started.current || !themeReady || restoring) return;
     started.current = true;
-    runSetupSteps(setupOperations).then(onReady, onFailure);
+    runSetupSteps(setupOperations, SETUP_STEP_TIMEOUT_MS, databaseUpgrade).then(onReady, onFailure);
   }, [themeReady, restoring, onReady, onFailure]);
 
-  // The watchdog restarts whenever one of the local resources changes.
+  // The watchdog restarts whenever one of the local resources changes, and rests while the library is upgraded.
   useEffect(() => {
+    if (upgrading) return undefined;
     const timer = setTimeout(() => onFailure(new Error(watchdogMessage(themeReady, fontsLoaded, restoring))), SETUP_STEP_TIMEOUT_MS);
     return () => clearTimeout(timer);
-  }, [themeReady, fontsLoaded, restoring, onFailure]);
+  }, [themeReady, fontsLoaded, restoring, upgrading, onFailure]);
   return null;
 }
 
@@ -57,6 +61,7 @@ export function AppSetup({ children }: { children: ReactNode }) {
   const [state, setState] = useState<SetupState>({ kind: 'booting' });
   const attemptRef = useRef(0);
   const settled = useRef(false);
+  const upgrading = useSyncExternalStore(subscribeDatabaseUpgrade, isDatabaseUpgrading);
 
   const finish = useCallback((next: SetupState, forAttempt: number) => {
     // A late result of an older attempt, or a second outcome of this one, changes nothing.
@@ -87,8 +92,8 @@ export function AppSetup({ children }: { children: ReactNode }) {
   }
   return (
     <>
-      <TavrinLoading presentation="screen" label={t('common.startup.loading')} />
-      <StepRunner key={attempt} onReady={onReady} onFailure={onFailure} />
+      <TavrinLoading presentation="screen" label={t(upgrading ? 'common.startup.upgrading' : 'common.startup.loading')} />
+      <StepRunner key={attempt} upgrading={upgrading} onReady={onReady} onFailure={onFailure} />
     </>
   );
 }

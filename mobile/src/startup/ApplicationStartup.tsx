@@ -12,6 +12,9 @@ import { ExternalAuthenticationNotice } from './ExternalAuthenticationNotice';
 import { initializeI18n } from './initializeI18n';
 import { WEB_BUILD_VERSION } from './installedVersion';
 
+// The device reset that analytics waits for needs the local database, so it is connected first.
+connectIdentityDatabase({ openDatabase: getSyncDatabase, resetLocalLibraryData: () => resetLocalLibraryData() });
+
 // Once, when this chunk is first evaluated. None of these may throw.
 try {
   initializeSentry();
@@ -21,7 +24,6 @@ console.info('Tavrin runtime', {
   version: WEB_BUILD_VERSION, build: null, updateId: null, runtimeVersion: null, channel: null, embedded: false, emergencyLaunch: false,
 });
 void initializeI18n().catch(() => undefined);
-connectIdentityDatabase({ openDatabase: getSyncDatabase, resetLocalLibraryData: () => resetLocalLibraryData() });
 
 /** The application's start-up sequence: providers, set-up steps, then the screens. */
 export default function ApplicationStartup() {

@@ -2,7 +2,8 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { beginExternalAuthentication } from '@/identity';
-import { beginGlobalLoading } from '@/overlay';
+import { TavrinLoading } from '@/kit';
+import { beginGlobalLoading, OverlayProvider } from '@/overlay';
 import { useTestRoot } from '@/testing/reactRoot';
 import { GlobalLoadingHost } from './AppProviders';
 import { ExternalAuthenticationNotice } from './ExternalAuthenticationNotice';
@@ -24,10 +25,13 @@ describe('external authentication', () => {
     expect(() => beginExternalAuthentication(() => undefined)).toThrow('authentication_in_progress');
   });
 
-  it('shows the waiting card while a sign-in runs, cancels it from the card, and hides the loading overlay meanwhile', async () => {
+  it.each([
+    ['the global loading host', <GlobalLoadingHost key="host" />],
+    ['a screen\'s own loading overlay in the queue', <OverlayProvider key="screen"><TavrinLoading presentation="overlay" /></OverlayProvider>],
+  ])('shows the waiting card while a sign-in runs, cancels it from the card, and hides %s meanwhile', async (_name, loading) => {
     vi.useFakeTimers();
     cleanups.push(() => vi.useRealTimers(), beginGlobalLoading());
-    await act(async () => view.root.render(<><ExternalAuthenticationNotice /><GlobalLoadingHost /></>));
+    await act(async () => view.root.render(<><ExternalAuthenticationNotice />{loading}</>));
     await act(async () => vi.advanceTimersByTime(1000));
     expect(notice()).toBeNull();
     const overlay = () => view.host.querySelector('[role="progressbar"]');

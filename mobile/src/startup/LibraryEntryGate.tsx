@@ -53,6 +53,14 @@ export async function decideLibraryEntry(inputs: EntryInputs, identity: EntryIde
   return !completed && hasIdentity ? '/onboarding/result' : '/onboarding';
 }
 
+/**
+ * True when the device is not allowed in and so has a path to come back to after onboarding; the
+ * renewal recovery redirect of an allowed device is not one of them.
+ */
+function sendsToOnboarding(decision: EntryDecision): boolean {
+  return decision === '/onboarding' || decision === '/onboarding/result';
+}
+
 async function readInputs(): Promise<EntryInputs> {
   const [complete, creation, result, intent, recoveryProvider] = await Promise.all([
     ONBOARDING_COMPLETE_KEY, ONBOARDING_CREATION_KEY, ONBOARDING_RESULT_KEY, ONBOARDING_INTENT_KEY, RENEWAL_RECOVERY_PROVIDER_KEY,
@@ -75,7 +83,9 @@ export function LibraryEntryGate({ children, identity = defaultIdentity }: { chi
     void (async () => {
       try {
         const decision = await decideLibraryEntry(await readInputs(), identity);
-        if (decision !== 'allowed') await preferencesStorage.set(ONBOARDING_RETURN_KEY, pathname).catch(() => undefined);
+        // A superseded check must not overwrite the path of a newer one.
+        if (!current) return;
+        if (sendsToOnboarding(decision)) await preferencesStorage.set(ONBOARDING_RETURN_KEY, pathname).catch(() => undefined);
         if (!current) return;
         wasAllowed.current = decision === 'allowed';
         setCheck({ path: pathname, decision });

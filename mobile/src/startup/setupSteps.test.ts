@@ -34,6 +34,48 @@ describe('runSetupSteps', () => {
     await outcome;
   });
 
+  // A hold switched on and off by the test, as the database's upgrade state is.
+  function manualHold() {
+    let active = false;
+    const listeners = new Set<() => void>();
+    return {
+      hold: { active: () => active, subscribe: (listener: () => void) => (listeners.add(listener), () => listeners.delete(listener)) },
+      set(value: boolean) { active = value; listeners.forEach((listener) => listener()); },
+      listening: () => listeners.size,
+    };
+  }
+
+  it('lets a database upgrade far past 8 s finish, and gives what follows it a fresh limit', async () => {
+    const upgrade = manualHold();
+    const run = runSetupSteps(operations({ database: after(60_000) }), 8000, upgrade.hold);
+    let settled = false;
+    run.then(() => { settled = true; }, () => { settled = true; });
+    await vi.advanceTimersByTimeAsync(1000);
+    upgrade.set(true);
+    await vi.advanceTimersByTimeAsync(55_000);
+    expect(settled).toBe(false);
+    upgrade.set(false);
+    await vi.advanceTimersByTimeAsync(4100);
+    await expect(run).resolves.toBeUndefined();
+    expect(upgrade.listening()).toBe(0);
+  });
+
+  it('still times the database step out 8 s after an upgrade ended', async () => {
+    const upgrade = manualHold();
+    const run = runSetupSteps(operations({ database: after(60_000) }), 8000, upgrade.hold);
+    const outcome = expect(run).rejects.toThrow('local database initialization timed out');
+    upgrade.set(true);
+    await vi.advanceTimersByTimeAsync(20_000);
+    upgrade.set(false);
+    await vi.advanceTimersByTimeAsync(7900);
+    let settled = false;
+    run.then(() => { settled = true; }, () => { settled = true; });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(settled).toBe(false);
+    await vi.advanceTimersByTimeAsync(200);
+    await outcome;
+  });
+
   it('ends with the first failure and never runs the session after a failed database', async () => {
     const session = vi.fn(after(1));
     const run = runSetupSteps(operations({ settings: failAfter(5, new Error('first')), database: failAfter(50, new Error('second')), session }));

@@ -9,13 +9,31 @@ export interface SetupOperations {
   session(): Promise<unknown>;
 }
 
-/** Rejects with "<name> initialization timed out" when `operation` has not settled within `limitMs`. */
-export function withTimeLimit<T>(operation: () => Promise<T>, name: string, limitMs = SETUP_STEP_TIMEOUT_MS): Promise<T> {
+/** Work known to take long, during which a step's time limit does not run (an upgrade of the library). */
+export interface StepHold {
+  /** True while the work runs. */
+  active(): boolean;
+  /** Calls `listener` whenever the work starts or ends; returns the function that stops it. */
+  subscribe(listener: () => void): () => void;
+}
+
+/**
+ * Rejects with "<name> initialization timed out" when `operation` has not settled within `limitMs`.
+ * While `hold` is active the limit does not run; when the hold ends, a fresh limit starts.
+ */
+export function withTimeLimit<T>(operation: () => Promise<T>, name: string, limitMs = SETUP_STEP_TIMEOUT_MS, hold?: StepHold): Promise<T> {
   return new Promise<T>((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`${name} initialization timed out`)), limitMs);
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const arm = () => {
+      clearTimeout(timer);
+      timer = hold?.active() ? undefined : setTimeout(() => reject(new Error(`${name} initialization timed out`)), limitMs);
+    };
+    const release = hold?.subscribe(arm);
+    const settle = () => { clearTimeout(timer); release?.(); };
+    arm();
     operation().then(
-      (value) => { clearTimeout(timer); resolve(value); },
-      (failure: unknown) => { clearTimeout(timer); reject(failure); },
+      (value) => { settle(); resolve(value); },
+      (failure: unknown) => { settle(); reject(failure); },
     );
   });
 }
@@ -27,14 +45,16 @@ export function asSetupError(failure: unknown): Error {
 
 /**
  * Runs the set-up steps: translations, stored settings and the local database together, the device session
- * once the database is open, each with its own limit. Rejects with the first failure.
+ * once the database is open, each with its own limit. The database step's limit does not run while
+ * `databaseHold` is active: an upgrade of a large library may take longer and must not be cut off.
+ * Rejects with the first failure.
  */
-export async function runSetupSteps(operations: SetupOperations, limitMs = SETUP_STEP_TIMEOUT_MS): Promise<void> {
+export async function runSetupSteps(operations: SetupOperations, limitMs = SETUP_STEP_TIMEOUT_MS, databaseHold?: StepHold): Promise<void> {
   try {
     await Promise.all([
       withTimeLimit(operations.translations, 'i18n', limitMs),
       withTimeLimit(operations.settings, 'preferences', limitMs),
-      withTimeLimit(operations.database, 'local database', limitMs)
+      withTimeLimit(operations.database, 'local database', limitMs, databaseHold)
         .then(() => withTimeLimit(operations.session, 'device session', limitMs)),
     ]);
   } catch (failure) {

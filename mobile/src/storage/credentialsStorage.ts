@@ -2,13 +2,21 @@ import type { PersistentStore } from './persistentStore';
 import { CREDENTIAL_KEYS_REGISTRY, CREDENTIALS_NAMESPACE } from './namespaces';
 import { namespacedKey, type StringStore } from './stringStore';
 
-/** Reads the registry of bare credential keys; a missing entry is an empty list. */
+/**
+ * Reads the registry of bare credential keys. A missing entry is an empty list, and so is a damaged one
+ * (not JSON, or not a list): refusing it would block every credential and the device reset that could
+ * repair it. The next registration writes a valid list again.
+ */
 export async function readCredentialRegistry(persistent: PersistentStore): Promise<string[]> {
   const raw = await persistent.getItem(CREDENTIAL_KEYS_REGISTRY);
   if (raw === null) return [];
-  const parsed: unknown = JSON.parse(raw);
-  if (!Array.isArray(parsed)) throw new Error('Invalid credential key registry');
-  return parsed.filter((entry): entry is string => typeof entry === 'string');
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(raw);
+  } catch {
+    return [];
+  }
+  return Array.isArray(parsed) ? parsed.filter((entry): entry is string => typeof entry === 'string') : [];
 }
 
 /**

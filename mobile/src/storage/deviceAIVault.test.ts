@@ -52,7 +52,20 @@ describe('deviceAIVault', () => {
     await expect(deviceAIVault.read()).rejects.toThrow('Device secure storage unavailable');
     vi.spyOn(navigator, 'userAgent', 'get').mockReturnValue(macAgent);
     uninstallFakeShell();
-    await expect(eraseDeviceAIKeys()).rejects.toThrow('Device secure storage unavailable');
     await expect(deviceAIVault.write([])).rejects.toThrow('Device secure storage unavailable');
+  });
+});
+
+describe('eraseDeviceAIKeys', () => {
+  it('removes the vault item inside the shell', async () => {
+    shell.vault = JSON.stringify([entry('a')]);
+    await eraseDeviceAIKeys();
+    expect(shell.vault).toBeNull();
+    expect(shell.calls.map((call) => [call.name, call.args])).toEqual([['personal_ai_vault', { operation: 'remove', value: null }]]);
+  });
+
+  it('does nothing outside the shell, so a device reset there can finish', async () => {
+    uninstallFakeShell();
+    await expect(eraseDeviceAIKeys()).resolves.toBeUndefined();
   });
 });

@@ -1,4 +1,4 @@
-import { isInsideMacShell } from '@/shell/internals';
+import { isInsideMacShell, isInsideShell } from '@/shell/internals';
 import { invoke } from '@/shell/invoke';
 
 /** Shell command that keeps the personal AI connections in the platform's secure storage. */
@@ -66,7 +66,8 @@ export const deviceAIVault = {
   },
 };
 
-/** Removes the vault item (an empty write). */
+/** Removes the vault item inside the shell; elsewhere there is no vault and nothing to do. */
 export async function eraseDeviceAIKeys(): Promise<void> {
-  await deviceAIVault.write([]);
+  if (!isInsideShell()) return;
+  await invoke(PERSONAL_AI_VAULT_COMMAND, { operation: 'remove', value: null });
 }

@@ -54,10 +54,22 @@ describe('credentials', () => {
     expect(JSON.parse(localStorage.getItem('tavrin.credential-keys') ?? '[]').sort()).toEqual(['a', 'b', 'c', 'd']);
   });
 
+  it.each([['text that is not JSON', 'not json'], ['an object', '{"a":1}'], ['null', 'null'], ['a string', '"a"']])(
+    'reads a registry holding %s as empty and repairs it on the next registration',
+    async (_name, damaged) => {
+      localStorage.setItem('tavrin.credential-keys', damaged);
+      shell.secrets['tavrin.credentials.a'] = 'kept';
+      expect(await stores.credentialsStorage.get('a')).toBe('kept');
+      await stores.credentialsStorage.set('b', 'v');
+      expect(localStorage.getItem('tavrin.credential-keys')).toBe('["a","b"]');
+    },
+  );
+
   it('keeps working after a failed registration', async () => {
-    localStorage.setItem('tavrin.credential-keys', 'not json');
-    await expect(stores.credentialsStorage.get('a')).rejects.toThrow();
-    localStorage.removeItem('tavrin.credential-keys');
+    vi.spyOn(localStorage, 'setItem').mockImplementationOnce(() => {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    });
+    await expect(stores.credentialsStorage.set('a', 'v')).rejects.toThrow('quota');
     await stores.credentialsStorage.set('b', 'v');
     expect(localStorage.getItem('tavrin.credential-keys')).toBe('["b"]');
   });
@@ -116,5 +128,17 @@ describe('clearDeviceStorage', () => {
     expect(await stores.isDeviceResetPending()).toBe(true);
     await stores.setDeviceResetPending(false);
     expect(localStorage.getItem('TAVRIN_DEVICE_RESET_PENDING')).toBeNull();
+  });
+
+  it('erases through a damaged key registry, so a reset can repair it', async () => {
+    Object.assign(shell.secrets, {
+      'tavrin.credentials.identity.session': 'not a session',
+      'tavrin.credentials.sync.google-drive.desktop-session': 'g',
+    });
+    localStorage.setItem('tavrin.credential-keys', '{broken');
+    localStorage.setItem('tavrin.preferences.settings', '{}');
+    await stores.clearDeviceStorage();
+    expect(shell.secrets).toEqual({});
+    expect(localKeys()).toEqual([]);
   });
 });

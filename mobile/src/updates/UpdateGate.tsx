@@ -22,16 +22,21 @@ function useFetchedPolicy(): UpdatePolicy | null {
   const { appState } = useLifecycle();
   const [policy, setPolicy] = useState<UpdatePolicy | null>(null);
   const lastAttempt = useRef(-Infinity);
+  // An answer counts for as long as the gate is mounted, whatever the app state did meanwhile: the
+  // 15-minute guard would otherwise block the fetch that could replace a dropped answer.
+  const mounted = useRef(false);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
   useEffect(() => {
     if (!isInsideShell() || appState !== 'active' || !policyFetchDue(lastAttempt.current, Date.now())) return;
     lastAttempt.current = Date.now();
-    let mounted = true;
     void fetchUpdatePolicy(env.EXPO_PUBLIC_WEB_URL, 'macos').then((fetched) => {
-      if (mounted && fetched) setPolicy(fetched);
+      if (mounted.current && fetched) setPolicy(fetched);
     });
-    return () => {
-      mounted = false;
-    };
   }, [appState]);
   return policy;
 }

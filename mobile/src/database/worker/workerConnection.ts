@@ -2,6 +2,9 @@ import type { DatabaseConnection, RunResult, SqlRow, SqlValue } from '../databas
 import { SqliteError } from '../sqliteError';
 import type { WorkerAnswer, WorkerRequest } from './workerProtocol';
 
+/** How long closing waits for the worker to close the file before ending it. */
+export const CLOSE_WAIT_MS = 2000;
+
 type RequestBody = WorkerRequest extends infer R ? (R extends WorkerRequest ? Omit<R, 'id'> : never) : never;
 
 /** A connection to "tavrin.db" held by this window's SQLite worker. */
@@ -53,10 +56,17 @@ export async function openWorkerConnection(): Promise<WorkerConnection> {
     getAllAsync: <Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlValue[] = []) =>
       send({ kind: 'all', sql, parameters: [...parameters] }) as Promise<Row[]>,
     close: async () => {
+      // A worker whose storage failed may never answer; it is ended all the same (which also lets go
+      // of its file lock), and whatever still waits on it fails.
+      let timer: ReturnType<typeof setTimeout> | undefined;
       try {
-        await send({ kind: 'close' });
+        await Promise.race([send({ kind: 'close' }), new Promise((resolve) => { timer = setTimeout(resolve, CLOSE_WAIT_MS); })]);
       } finally {
+        clearTimeout(timer);
         worker.terminate();
+        const failure = new Error('The database connection was closed');
+        for (const entry of pending.values()) entry.reject(failure);
+        pending.clear();
       }
     },
   };

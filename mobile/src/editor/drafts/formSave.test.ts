@@ -1,12 +1,19 @@
 import { describe, expect, it } from 'vitest';
 import { type SchedulerModel, serializeDiary, serializeScheduler } from '@/formats';
 import type { DocumentRecord } from '@/records';
-import type { EditorV2Draft } from './editorDraft';
+import { exportManuscript, importManuscript } from '@/editor/markdown';
+import type { DraftProseSnapshot, EditorV2Draft } from './editorDraft';
 import { type EditorDraftStore, persistEditorV2Diary, persistEditorV2Scheduler } from './formSave';
 
 const TIME = '2026-01-01T00:00:00.000Z';
 const HASH = 'a'.repeat(64);
 const IMAGE = 'b'.repeat(64);
+
+// The prose snapshot the editor makes of a stored body, in the draft's own terms.
+function imported(body: string): DraftProseSnapshot {
+  const snapshot = importManuscript(body);
+  return { ...snapshot, doc: { ...snapshot.doc, content: snapshot.doc.content ?? [] } };
+}
 
 const document = (body: string, more: Partial<DocumentRecord> = {}): DocumentRecord => ({
   id: 'd1',
@@ -85,8 +92,11 @@ describe('diary form save', () => {
     expect(saved).toMatchObject({ title: 'New title', body: next.body, editorVersion: 2, imageAttachmentIds: [IMAGE] });
     expect(Date.parse(saved.updatedAt)).toBeGreaterThan(Date.parse(TIME));
     const [save] = store.saves;
-    expect(save).toMatchObject({ expected: 4, published: saved, updatedAt: TIME });
-    expect(save.draft).toMatchObject({ revision: 5, document: saved, published: true });
+    // What is published and kept in the draft never carries the loaded-only editorVersion.
+    const { editorVersion: _shown, ...published } = saved;
+    expect(save).toMatchObject({ expected: 4, published, updatedAt: TIME });
+    expect(save.published).not.toHaveProperty('editorVersion');
+    expect(save.draft).toMatchObject({ revision: 5, document: published, published: true });
     const doc = save.draft.snapshot.doc;
     expect(save.draft.snapshot.revision).toBe(10);
     expect(doc.content).toEqual(draftFor(stored, {}).snapshot.doc.content);
@@ -144,30 +154,61 @@ describe('scheduler form save', () => {
     tasks: [{ id: 't1', date: '2026-01-01', text: 'task', done }],
     extra,
   });
-  function schedulerSetup(template: Record<string, unknown> = { version: 1, kind: 'scheduler', extra: ['prose line'] }) {
-    const stored = document(serializeScheduler(model(false, ['free line'])));
-    return { stored, store: new MemoryStore(stored, draftFor(stored, template)) };
+  // The draft the prose editor makes when it opens the document: its snapshot is what the reader imports.
+  function schedulerSetup(extra = ['free line']) {
+    const stored = document(serializeScheduler(model(false, extra)));
+    const snapshot = imported(stored.body);
+    return { stored, store: new MemoryStore(stored, draftFor(stored, {}, { snapshot })) };
   }
+  const templateOf = (draft: EditorV2Draft) => draft.snapshot.doc.attrs!.template as Record<string, unknown>;
 
-  it('saves a ticked task, keeping the content and the template extra lines', async () => {
+  it('saves a ticked task on an imported draft; the draft still writes the saved body', async () => {
     const { stored, store } = schedulerSetup();
     const content = store.draft!.snapshot.doc.content;
-    const saved = await persistEditorV2Scheduler(store, stored, document(serializeScheduler(model(true, ['free line']))));
+    const template = templateOf(store.draft!);
+    const next = document(serializeScheduler(model(true, ['free line'])));
+    const saved = await persistEditorV2Scheduler(store, stored, next);
     const { draft } = store.saves[0];
-    expect(draft.document).toBe(saved);
-    expect(draft.snapshot.revision).toBe(10);
+    expect(saved).toMatchObject({ body: next.body, editorVersion: 2 });
+    expect(draft.document).toEqual({ ...saved, editorVersion: undefined });
+    expect(draft.snapshot.revision).toBe(1);
     expect(draft.snapshot.doc.content).toBe(content);
-    expect(draft.snapshot.doc.attrs!.template).toEqual({ version: 1, kind: 'scheduler', extra: ['prose line'], scheduler: model(true, ['prose line']) });
-    expect(draft.snapshot.doc.attrs!.annotations).toEqual({ n1: 'note' });
+    expect(templateOf(draft)).toEqual({ ...template, scheduler: model(true, []) });
+    expect(exportManuscript(draft.snapshot)).toBe(saved.body);
   });
 
-  it.each<[string, string, Record<string, unknown> | undefined, string]>([
+  it('keeps extra lines that the template itself holds ahead of the editor\'s lines', async () => {
+    const { store: heldOnly } = schedulerSetup(['held line']);
+    const { stored, store } = schedulerSetup(['held line', 'free line']);
+    // The template holds "held line"; the editor's paragraph holds "free line".
+    const snapshot = heldOnly.draft!.snapshot;
+    const template = templateOf(heldOnly.draft!) as { scheduler: SchedulerModel };
+    const held = { ...template, scheduler: { ...template.scheduler, extra: ['held line'] } };
+    store.draft = draftFor(stored, {}, {
+      snapshot: { ...snapshot, doc: { ...snapshot.doc, attrs: { ...snapshot.doc.attrs, template: held }, content: imported('free line').doc.content } },
+    });
+    expect(exportManuscript(store.draft.snapshot)).toBe(stored.body);
+    const saved = await persistEditorV2Scheduler(store, stored, document(serializeScheduler(model(true, ['held line', 'free line']))));
+    expect((templateOf(store.saves[0].draft) as { scheduler: SchedulerModel }).scheduler.extra).toEqual(['held line']);
+    expect(exportManuscript(store.saves[0].draft.snapshot)).toBe(saved.body);
+  });
+
+  it.each<[string, string, ((template: Record<string, unknown>) => Record<string, unknown>) | undefined, string]>([
     ['a changed free line', serializeScheduler(model(true, ['edited line'])), undefined, 'EDITOR_V2_PROSE_EDIT_REQUIRES_SURFACE'],
     ['a body that is not a scheduler', 'plain', undefined, 'EDITOR_V2_PROSE_EDIT_REQUIRES_SURFACE'],
-    ['a template without extra lines', serializeScheduler(model(true, ['free line'])), { version: 1, kind: 'scheduler' }, 'INVALID_EDITOR_V2_TEMPLATE'],
-    ['a diary template', serializeScheduler(model(true, ['free line'])), { version: 1, kind: 'diary', extra: [] }, 'INVALID_EDITOR_V2_TEMPLATE'],
-  ])('fails for %s', async (_, body, template, code) => {
-    const { stored, store } = schedulerSetup(template);
+    ['a template whose scheduler has no extra lines', serializeScheduler(model(true, ['free line'])),
+      (template) => ({ ...template, scheduler: { dates: [], tasks: [] } }), 'INVALID_EDITOR_V2_TEMPLATE'],
+    ['a template without a scheduler', serializeScheduler(model(true, ['free line'])),
+      ({ scheduler: _scheduler, ...template }) => ({ ...template, extra: [] }), 'INVALID_EDITOR_V2_TEMPLATE'],
+    ['a diary template', serializeScheduler(model(true, ['free line'])),
+      (template) => ({ ...template, kind: 'diary' }), 'INVALID_EDITOR_V2_TEMPLATE'],
+  ])('fails for %s', async (_, body, change, code) => {
+    const { stored, store } = schedulerSetup();
+    if (change) {
+      const snapshot = store.draft!.snapshot;
+      const template = change(templateOf(store.draft!));
+      store.draft = { ...store.draft!, snapshot: { ...snapshot, doc: { ...snapshot.doc, attrs: { ...snapshot.doc.attrs, template } } } };
+    }
     await expect(persistEditorV2Scheduler(store, stored, document(body))).rejects.toThrow(new Error(code));
     expect(store.saves).toEqual([]);
   });

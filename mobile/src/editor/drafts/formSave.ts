@@ -5,8 +5,8 @@ import { type DraftProseSnapshot, type EditorV2Draft, assertEditorV2Draft } from
 import { ensure } from './editorErrors';
 
 /**
- * The content store operations a form save needs. seam: the content store supplies the real
- * implementation; the draft operations are optional because a store may not offer them.
+ * The content store operations a form save needs (the content store offers them all); the draft
+ * operations are optional because a store may not offer them.
  */
 export interface EditorDraftStore {
   getDocument(documentId: string): Promise<DocumentRecord | undefined>;
@@ -54,10 +54,12 @@ function templateOf(snapshot: DraftProseSnapshot, kind: string): Record<string, 
   return fits ? (template as Record<string, unknown>) : undefined;
 }
 
+// The document as published and kept in the draft. `editorVersion` only describes a loaded document, so
+// it is added to the answer but never stored or synced.
 function publishedDocument(next: DocumentRecord, stored: DocumentRecord): DocumentRecord {
+  const { editorVersion: _shown, ...fields } = next;
   return {
-    ...next,
-    editorVersion: 2,
+    ...fields,
     imageAttachmentIds: stored.imageAttachmentIds,
     updatedAt: nextDocumentTimestamp(stored.updatedAt),
   };
@@ -70,7 +72,7 @@ async function saveFormDraft(
 ): Promise<DocumentRecord> {
   const nextDraft: EditorV2Draft = { ...draft, revision: draft.revision + 1, document, snapshot };
   await save(nextDraft, draft.revision, document, stored.updatedAt);
-  return document;
+  return { ...document, editorVersion: 2 };
 }
 
 function entryText(diary: DiaryModel, date: unknown): string | undefined {
@@ -137,8 +139,11 @@ export async function persistEditorV2Scheduler(
   );
   const snapshot = context.draft.snapshot;
   const template = templateOf(snapshot, 'scheduler');
-  ensure(template !== undefined && Array.isArray(template.extra), 'INVALID_EDITOR_V2_TEMPLATE');
-  const scheduler: SchedulerModel = { ...nextScheduler, extra: template.extra as string[] };
+  // The template's extra lines are its scheduler's: the reader keeps them there (emptied), and the
+  // prose editor's own lines follow them when the body is written.
+  const extra = isRecord(template?.scheduler) ? template.scheduler.extra : undefined;
+  ensure(template !== undefined && Array.isArray(extra), 'INVALID_EDITOR_V2_TEMPLATE');
+  const scheduler: SchedulerModel = { ...nextScheduler, extra: extra as string[] };
   const nextSnapshot: DraftProseSnapshot = {
     ...snapshot,
     revision: snapshot.revision + 1,

@@ -2,4 +2,5 @@
 export * from './editorErrors';
 export * from './editorDraft';
 export * from './editorRecovery';
+export * from './snapshotReferences';
 export * from './formSave';

@@ -1,4 +1,5 @@
 import { env } from '@/api/env';
+import { completePendingDeviceReset, getStoredIdentity } from '@/identity/mobileIdentity';
 import { sha256Hex } from '@/storage/randomness';
 import { preferencesStorage } from '@/storage/stores';
 import { monitoringSettings } from '../monitoringSettings';
@@ -51,35 +52,15 @@ export async function setAnalyticsConsent(value: 'granted' | 'denied'): Promise<
   await service?.setConsent(value);
 }
 
-/**
- * Waits until a pending device reset has finished.
- * seam: the device reset of the identity layer installs its waiter; until then nothing is pending.
- */
-let waitForDeviceReset: () => Promise<void> = async () => undefined;
-/** Installs the wait for a pending device reset (the identity layer does this). */
-export function setDeviceResetWaiter(waiter: () => Promise<void>): void {
-  waitForDeviceReset = waiter;
-}
-
-/**
- * Reads the stored device identity's id.
- * seam: the identity layer installs its own reader; until then the preference "identity.current" is read.
- */
-let readIdentityId: () => Promise<string | undefined> = async () => {
-  const raw = await preferencesStorage.get('identity.current');
-  if (raw === null) return undefined;
-  const parsed = JSON.parse(raw) as { identity?: { id?: unknown }; id?: unknown };
-  const id = parsed.identity?.id ?? parsed.id;
-  return typeof id === 'string' ? id : undefined;
-};
-/** Installs the reader of the device identity's id (the identity layer does this). */
-export function setAnalyticsIdentityReader(reader: () => Promise<string | undefined>): void {
-  readIdentityId = reader;
-}
-
 /** The analytics user id of an identity: the SHA-256 of the fixed namespace followed by the id. */
 export async function analyticsUserId(identityId: string): Promise<string> {
   return sha256Hex(`${monitoringSettings.analyticsNamespace}${identityId}`);
+}
+
+/** The analytics user id of the device's stored identity, or undefined while the device has none. */
+export async function storedIdentityUserId(): Promise<string | undefined> {
+  const identity = await getStoredIdentity();
+  return identity === null ? undefined : analyticsUserId(identity.id);
 }
 
 const inertTransport: AnalyticsTransport = { setEnabled() {}, reset() {}, send() {} };
@@ -89,8 +70,9 @@ let initialization: Promise<void> | null = null;
 /** Sets up analytics for this page once; failures end analytics for the page silently. */
 export function initializeAnalytics(): Promise<void> {
   initialization ??= (async () => {
+    // A reset erases the consent and the identity this service would read: it finishes first.
     try {
-      await waitForDeviceReset();
+      await completePendingDeviceReset();
     } catch {
       return;
     }
@@ -107,10 +89,7 @@ export function initializeAnalytics(): Promise<void> {
       storage: preferencesStorage,
       transport,
       available,
-      userId: async () => {
-        const id = await readIdentityId();
-        return id === undefined ? undefined : analyticsUserId(id);
-      },
+      userId: storedIdentityUserId,
     });
     installAnalyticsService(next);
     await next.initialize();

@@ -3,6 +3,7 @@ import { onlineManager } from '@tanstack/react-query';
 import { act, Component, type ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { LifecycleProvider } from '@/lifecycle/Lifecycle';
 import { NetworkProvider, useNetwork, type NetworkState } from './NetworkProvider';
 import type { NetworkInformationService } from './networkService';
 import type { NetworkReading } from './networkSnapshot';
@@ -29,7 +30,7 @@ describe('NetworkProvider', () => {
     let seen: NetworkState | undefined;
     const Probe = () => { seen = useNetwork(); return null; };
     const root = createRoot(document.body.appendChild(document.createElement('div')));
-    await act(async () => root.render(<NetworkProvider service={service}><Probe /></NetworkProvider>));
+    await act(async () => root.render(<LifecycleProvider><NetworkProvider service={service}><Probe /></NetworkProvider></LifecycleProvider>));
     expect(seen?.status).toBe('unknown');
     await act(async () => emit({ isConnected: false, isInternetReachable: false, connectionType: 'none' }));
     expect(seen?.status).toBe('offline');
@@ -38,6 +39,30 @@ describe('NetworkProvider', () => {
     expect(seen).toMatchObject({ status: 'online', recoveryId: 1 });
     expect(onlineManager.isOnline()).toBe(true);
     await act(async () => root.unmount());
+  });
+
+  it.each([
+    ['the window regains focus', ['blur', 'focus']],
+    ['the page becomes visible again', ['visibilitychange:hidden', 'visibilitychange:visible']],
+  ])('asks for a fresh reading when %s, never on the first mount', async (_name, events) => {
+    const { service } = fakeService();
+    const root = createRoot(document.body.appendChild(document.createElement('div')));
+    await act(async () => root.render(<LifecycleProvider><NetworkProvider service={service}><span /></NetworkProvider></LifecycleProvider>));
+    expect(service.refresh).not.toHaveBeenCalled();
+    for (const event of events) {
+      await act(async () => {
+        const [type, visibility] = event.split(':');
+        if (visibility === undefined) {
+          window.dispatchEvent(new Event(type));
+          return;
+        }
+        vi.spyOn(document, 'visibilityState', 'get').mockReturnValue(visibility as DocumentVisibilityState);
+        document.dispatchEvent(new Event(type));
+      });
+    }
+    expect(service.refresh).toHaveBeenCalledTimes(1);
+    await act(async () => root.unmount());
+    vi.restoreAllMocks();
   });
 
   it('refuses use outside the provider', async () => {

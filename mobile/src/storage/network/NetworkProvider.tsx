@@ -1,5 +1,6 @@
 import { onlineManager } from '@tanstack/react-query';
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useLifecycle } from '@/lifecycle/Lifecycle';
 import { createBrowserNetworkService, type NetworkInformationService } from './networkService';
 import { INITIAL_NETWORK_SNAPSHOT, reduceNetworkSnapshot, type NetworkSnapshot } from './networkSnapshot';
 
@@ -17,26 +18,13 @@ function defaultService(): NetworkInformationService {
 }
 
 /**
- * Whether the page is in the foreground.
- * seam: the lifecycle context of the overlay layer replaces this page-visibility reading once it exists.
+ * Keeps the network snapshot for its subtree, mirrors the online flag into the query cache, and asks
+ * for a fresh reading whenever the application returns to the foreground. Only inside `LifecycleProvider`.
  */
-function usePageForeground(): boolean {
-  const visible = () => typeof document === 'undefined' || document.visibilityState !== 'hidden';
-  const [foreground, setForeground] = useState(visible);
-  useEffect(() => {
-    if (typeof document === 'undefined') return undefined;
-    const update = () => setForeground(visible());
-    document.addEventListener('visibilitychange', update);
-    return () => document.removeEventListener('visibilitychange', update);
-  }, []);
-  return foreground;
-}
-
-/** Keeps the network snapshot for its subtree and mirrors the online flag into the query cache. */
 export function NetworkProvider({ children, service }: { children: ReactNode; service?: NetworkInformationService }) {
   const source = service ?? defaultService();
   const [snapshot, setSnapshot] = useState<NetworkSnapshot>(INITIAL_NETWORK_SNAPSHOT);
-  const foreground = usePageForeground();
+  const foreground = useLifecycle().isForeground;
   const wasForeground = useRef(foreground);
 
   useEffect(

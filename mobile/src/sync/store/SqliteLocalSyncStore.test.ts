@@ -2,7 +2,8 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { DatabaseHandle } from '@/database';
 import { editPreferences } from '@/preferences';
 import { SyncError } from '../errors';
-import { SqliteLocalSyncStore } from './SqliteLocalSyncStore';
+import { sha256Hex } from '@/storage/randomness';
+import { BLOB_HASH_MISMATCH_MESSAGE, SqliteLocalSyncStore } from './SqliteLocalSyncStore';
 import { PREFERENCES_ENTITY_ID, SYNC_KINDS, type SyncEntity } from './syncEntity';
 import { derivedUuid, hashJson, preferencesContentHash } from './syncHashes';
 import { type SyncRecordState, writeSyncRecord } from './syncRow';
@@ -47,6 +48,23 @@ describe('applyRemote of books', () => {
     await store.applyRemote(remote(await bookEntity('b1', { deletedAt: '2026-03-01T09:30:00.250Z' })));
     expect(await bookRow('b1')).toEqual({ title: 'Book b1', deleted_at: '2026-03-01T09:30:00.250Z', purge_at: '2026-03-31T09:30:00.250Z' });
     expect(await store.get('b1')).toMatchObject({ pending: false, acknowledgedProviderVersion: 'v1' });
+  });
+
+  it.each<[string, string]>([
+    ['a text that is no time', 'yesterday'],
+    ['an empty text', ''],
+    ['a time with a month 13', '2026-13-01T09:30:00.000Z'],
+  ])('a remote deletion whose time is %s is still purged, 30 days after it arrived', async (_name, deletedAt) => {
+    const before = new Date(Date.now() + 30 * 86_400_000 - 1000).toISOString();
+    await store.applyRemote(remote(await bookEntity('b1', { deletedAt })));
+    await store.applyRemote(remote(await bookEntity('d-book')));
+    await store.applyRemote(remote(await envelope(SYNC_KINDS.document, 'd1', documentFields('d-book'), { deletedAt })));
+    const after = new Date(Date.now() + 30 * 86_400_000 + 1000).toISOString();
+    for (const row of [await bookRow('b1'), await database.getFirstAsync('SELECT deleted_at, purge_at FROM documents WHERE id = ?', ['d1'])]) {
+      expect(row).toMatchObject({ deleted_at: deletedAt });
+      const purgeAt = String(row?.purge_at);
+      expect(purgeAt >= before && purgeAt <= after, purgeAt).toBe(true);
+    }
   });
 
   it('a live version clears the trash; a second deletion keeps the first purge time', async () => {
@@ -217,7 +235,7 @@ describe('acknowledge', () => {
 });
 
 describe('outbox and blobs', () => {
-  const attachment = () => envelope(SYNC_KINDS.attachment, IMAGE, { contentHash: IMAGE, mimeType: 'image/png', byteSize: 3 });
+  const attachment = (hash = IMAGE) => envelope(SYNC_KINDS.attachment, hash, { contentHash: hash, mimeType: 'image/png', byteSize: 3 });
   const bytes = new Uint8Array([1, 2, 3]);
 
   it('lists pending records in time order and attachments only while referenced', async () => {
@@ -231,14 +249,38 @@ describe('outbox and blobs', () => {
   });
 
   it('a blob before its manifest fails; afterwards the bytes are stored and counted as uploaded', async () => {
-    const blob = { contentHash: IMAGE, mimeType: 'image/png', byteSize: 3, bytes };
+    const hash = await sha256Hex(bytes);
+    const blob = { contentHash: hash, mimeType: 'image/png', byteSize: 3, bytes };
     await rejectsWith(store.applyRemoteBlob(blob), 'corrupt-remote-data', 'Attachment manifest is missing');
-    await store.applyRemote(remote(await attachment()));
-    expect(await store.listMissingBlobHashes(5)).toEqual([IMAGE]);
+    await store.applyRemote(remote(await attachment(hash)));
+    expect(await store.listMissingBlobHashes(5)).toEqual([hash]);
     await store.applyRemoteBlob(blob);
     expect(await store.listMissingBlobHashes(5)).toEqual([]);
     expect(await database.getFirstAsync('SELECT bytes, pending FROM attachments')).toEqual({ bytes, pending: 0 });
-    expect(await database.getAllAsync('SELECT content_hash FROM blob_uploads WHERE replica_key = ?', [REPLICA])).toEqual([{ content_hash: IMAGE }]);
+    expect(await database.getAllAsync('SELECT content_hash FROM blob_uploads WHERE replica_key = ?', [REPLICA])).toEqual([{ content_hash: hash }]);
+  });
+
+  it.each<[string, (good: Uint8Array) => Uint8Array]>([
+    ['one flipped bit', (good) => good.map((byte, index) => (index === 1 ? byte ^ 1 : byte))],
+    ['a cut-off download', (good) => good.slice(0, 2)],
+    ['no bytes at all', () => new Uint8Array()],
+  ])('refuses bytes with %s and keeps the good local image', async (_name, damage) => {
+    const hash = await sha256Hex(bytes);
+    await store.applyRemote(remote(await attachment(hash)));
+    await store.applyRemoteBlob({ contentHash: hash, mimeType: 'image/png', byteSize: 3, bytes });
+    await rejectsWith(
+      store.applyRemoteBlob({ contentHash: hash, mimeType: 'image/png', byteSize: 3, bytes: damage(bytes) }),
+      'corrupt-remote-data',
+      BLOB_HASH_MISMATCH_MESSAGE,
+    );
+    expect(await database.getFirstAsync('SELECT bytes FROM attachments WHERE content_hash = ?', [hash])).toEqual({ bytes });
+  });
+
+  it('refuses bytes for a missing image whose hash they do not have, leaving it missing', async () => {
+    await store.applyRemote(remote(await attachment()));
+    await rejectsWith(store.applyRemoteBlob({ contentHash: IMAGE, mimeType: 'image/png', byteSize: 3, bytes }), 'corrupt-remote-data', BLOB_HASH_MISMATCH_MESSAGE);
+    expect(await store.listMissingBlobHashes(5)).toEqual([IMAGE]);
+    expect(await database.getAllAsync('SELECT content_hash FROM blob_uploads')).toEqual([]);
   });
 
   it('hands out referenced local bytes until acknowledged', async () => {

@@ -2,6 +2,7 @@ import { type DatabaseHandle, LocalTransactionError, type TransactionHandle } fr
 import { type EditorV2Draft, assertEditorV2Draft } from '@/editor/drafts';
 import { serializePreferences } from '@/preferences';
 import { isRecord } from '@/records/checks';
+import { sha256Hex } from '@/storage/randomness';
 import { SyncError, assertCompatibleSchema } from '../errors';
 import { recoverDeletedBooks } from './deletedBookRecovery';
 import { mergePreferencesRecords } from './preferencesMerge';
@@ -27,6 +28,9 @@ import {
 } from './syncEntity';
 import { hashJson } from './syncHashes';
 import { decodeSyncRow, pendingOver, readSyncRecord, type SyncRecordState, writeSyncRecord } from './syncRow';
+
+/** The failure of downloaded attachment bytes that do not hash to their content hash. */
+export const BLOB_HASH_MISMATCH_MESSAGE = 'Attachment bytes do not match their content hash';
 
 const NOW_SQL = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
 
@@ -246,8 +250,15 @@ export class SqliteLocalSyncStore {
     return rows.map((row) => row.content_hash);
   }
 
-  /** Stores downloaded bytes on their attachment; the attachment record must have arrived first. */
+  /**
+   * Stores downloaded bytes on their attachment; the attachment record must have arrived first. Bytes
+   * whose SHA-256 is not their content hash are refused before anything is written, so damaged remote
+   * data never replaces a good local image.
+   */
   async applyRemoteBlob(blob: AttachmentBlob): Promise<void> {
+    if ((await sha256Hex(blob.bytes)) !== blob.contentHash) {
+      throw new SyncError('corrupt-remote-data', BLOB_HASH_MISMATCH_MESSAGE);
+    }
     await inTransaction(this.database, async (transaction) => {
       const result = await transaction.runAsync(
         'UPDATE attachments SET bytes = ?, mime_type = ?, byte_size = ?, pending = 0 WHERE content_hash = ?',

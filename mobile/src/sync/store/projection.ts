@@ -19,8 +19,11 @@ import { PREFERENCES_ENTITY_ID, SYNC_KINDS, type SyncEntity, carriesEditorDraft 
 const corrupt = (message: string) => new SyncError('corrupt-remote-data', message);
 const isOptionalText = (value: unknown) => value === undefined || typeof value === 'string';
 
-// Purge times are kept in the application's ISO form so they compare as text with every other time.
-const PURGE_AT_SQL = "CASE WHEN ? IS NULL THEN NULL ELSE strftime('%Y-%m-%dT%H:%M:%fZ', ?, '+30 days') END";
+// Purge times are kept in the application's ISO form so they compare as text with every other time. A
+// deletion time SQLite cannot read would give no purge time and the item would stay in the trash for
+// ever; it is purged 30 days after its deletion arrived here instead.
+const PURGE_AT_SQL = `CASE WHEN ? IS NULL THEN NULL ELSE COALESCE(
+  strftime('%Y-%m-%dT%H:%M:%fZ', ?, '+30 days'), strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '+30 days')) END`;
 const KEEP_PURGE_SQL = (table: string) =>
   `purge_at = CASE WHEN excluded.deleted_at IS NULL THEN NULL ELSE COALESCE(${table}.purge_at, excluded.purge_at) END`;
 

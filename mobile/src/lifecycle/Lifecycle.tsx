@@ -1,5 +1,6 @@
 import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
 import { focusManager } from '@tanstack/react-query';
+import { isInsideShell } from '@/shell/internals';
 
 /** The application's state and motion setting. */
 export interface LifecycleValue {
@@ -10,6 +11,17 @@ export interface LifecycleValue {
 }
 
 const LifecycleContext = createContext<LifecycleValue | null>(null);
+
+/**
+ * Window event through which the desktop shell reports its main window leaving the foreground (detail
+ * {state: "inactive"} when it lost the focus, "background" when iconified) and returning ("active").
+ */
+export const FOREGROUND_EVENT = 'tavrin-foreground';
+
+function shellAppState(event: Event): LifecycleValue['appState'] | null {
+  const state = (event as CustomEvent<{ state?: unknown } | null>).detail?.state;
+  return state === 'active' || state === 'inactive' || state === 'background' ? state : null;
+}
 
 // A page that is shown counts as active until the window loses focus.
 function readAppState(): LifecycleValue['appState'] {
@@ -27,16 +39,28 @@ export function LifecycleProvider({ children }: { children?: ReactNode }) {
   useEffect(() => {
     const update = () => setAppState(readAppState());
     const blurred = () => setAppState(document.visibilityState === 'hidden' ? 'background' : 'inactive');
+    const fromShell = (event: Event) => {
+      const state = shellAppState(event);
+      if (state) setAppState(state);
+    };
+    // Inside the shell the window's own focus decides: focus moving to its menu bar is no departure.
+    const pageFocus = !isInsideShell();
     document.addEventListener('visibilitychange', update);
-    window.addEventListener('focus', update);
-    window.addEventListener('blur', blurred);
+    window.addEventListener(FOREGROUND_EVENT, fromShell);
+    if (pageFocus) {
+      window.addEventListener('focus', update);
+      window.addEventListener('blur', blurred);
+    }
     const motion = typeof matchMedia === 'function' ? matchMedia(REDUCE_MOTION) : null;
     const onMotion = () => setReduceMotion(readReduceMotion());
     motion?.addEventListener('change', onMotion);
     return () => {
       document.removeEventListener('visibilitychange', update);
-      window.removeEventListener('focus', update);
-      window.removeEventListener('blur', blurred);
+      window.removeEventListener(FOREGROUND_EVENT, fromShell);
+      if (pageFocus) {
+        window.removeEventListener('focus', update);
+        window.removeEventListener('blur', blurred);
+      }
       motion?.removeEventListener('change', onMotion);
     };
   }, []);

@@ -1,0 +1,38 @@
+import { type ReactNode, createContext, useContext } from 'react';
+import type { DraftProseSnapshot, EditorDraftStore, EditorV2Draft, EditorV2Recovery } from '@/editor/drafts';
+import type { DocumentRecord } from '@/records';
+
+/**
+ * The content store as the editors use it: documents, editor drafts and recoveries, versions and pictures.
+ * The draft operations are optional, so an editor over a store without them fails with its "unavailable" code.
+ */
+export interface EditorContentStore extends EditorDraftStore {
+  moveDocument?(documentId: string, targetBookId: string, time?: string): Promise<void>;
+  listEditorV2Recoveries?(documentId: string): Promise<EditorV2Recovery[]>;
+  saveEditorV2Draft?(
+    draft: EditorV2Draft,
+    expectedRevision: number | null,
+    publishedDocument?: DocumentRecord,
+    expectedUpdatedAt?: string,
+    originalDocument?: DocumentRecord,
+  ): Promise<void>;
+  writeEditorV2Recovery?(recovery: EditorV2Recovery): Promise<void>;
+  clearEditorV2Recovery?(documentId: string, sessionId: string): Promise<void>;
+  archiveManuscript?(document: DocumentRecord, snapshotId?: string, prose?: DraftProseSnapshot): Promise<unknown>;
+  saveAttachment?(bytes: Uint8Array, mimeType: string): Promise<{ contentHash: string }>;
+  getAttachmentContent?(contentHash: string): Promise<{ bytes: Uint8Array; mimeType: string } | undefined>;
+}
+
+const EditorContentContext = createContext<(() => Promise<EditorContentStore>) | null>(null);
+
+/** Hands the editors below the content store that `getStore` answers (the application's, with its write feed). */
+export function EditorContentProvider({ getStore, children }: { getStore: () => Promise<EditorContentStore>; children?: ReactNode }) {
+  return <EditorContentContext.Provider value={getStore}>{children}</EditorContentContext.Provider>;
+}
+
+/** The content store getter of the surrounding `EditorContentProvider`. */
+export function useEditorContent(): () => Promise<EditorContentStore> {
+  const getStore = useContext(EditorContentContext);
+  if (getStore === null) throw new Error('useEditorContent must be used inside EditorContentProvider');
+  return getStore;
+}

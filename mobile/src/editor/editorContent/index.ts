@@ -1,0 +1,2 @@
+// The content store as the editors reach it: one provider the application fills with its own store.
+export { EditorContentProvider, useEditorContent, type EditorContentStore } from './editorContent';

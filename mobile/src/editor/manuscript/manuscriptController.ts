@@ -1,0 +1,349 @@
+import { EditSession, type EditSessionState } from '@/editor/autosave';
+import { type DraftProseSnapshot, type EditorV2Draft, ensure } from '@/editor/drafts';
+import { exportManuscriptProjection } from '@/editor/markdown';
+import { type DocumentRecord, type ManuscriptSnapshot, type ManuscriptState, nextDocumentTimestamp } from '@/records';
+import { check } from '@/records/checks';
+import { type EditorSnapshot, checkedSnapshot, snapshotOfBody } from './checkedSnapshot';
+import { editedImageIds, projectDocument } from './documentProjection';
+import { imageDataUrl } from './imageDataUrl';
+import { normalizeManuscriptName } from './manuscriptName';
+import type { ManuscriptExportFormat, ManuscriptServices } from './manuscriptServices';
+import { type ManuscriptStats, countManuscript } from './manuscriptStats';
+import { type ManuscriptDraft, type ManuscriptStore, draftSave, projectionTime, storedForm } from './manuscriptStore';
+import { type WritingImage, attachWritingImages, importWritingImages } from './writingImages';
+
+/** What the manuscript screen shows of its saving. */
+export interface ManuscriptView {
+  /** False while the draft belongs to a document not stored yet. */
+  readonly persisted: boolean;
+  readonly title: string;
+  readonly notice: string;
+  readonly conflict: boolean;
+  /** The draft is published: its document is in the library and synced. */
+  readonly synchronized: boolean;
+  readonly phase: EditSessionState;
+  readonly stats: ManuscriptStats;
+}
+
+/** One value of the edit session: a snapshot and the document projected from it. */
+export interface ManuscriptValue {
+  readonly snapshot: DraftProseSnapshot;
+  readonly document: DocumentRecord;
+}
+
+/** The document fields the writer changes outside the body. */
+export type ManuscriptMetadata = Partial<Pick<DocumentRecord, 'title' | 'bookId' | 'manuscript'>>;
+
+/** What a manuscript controller is built on besides its draft. */
+export interface ManuscriptControllerPorts {
+  readonly store: () => Promise<ManuscriptStore>;
+  readonly services: ManuscriptServices;
+  readonly translate: (key: string, options?: Record<string, unknown>) => string;
+}
+
+const CONFLICT_CODES = ['REMOTE_CONFLICT', 'EDITOR_V2_DRAFT_CONFLICT'];
+const ATTACHMENT_SOURCE = /^attachment:([0-9a-f]{64})$/;
+
+function recoverySessionId(): string {
+  const random = new Uint32Array(2);
+  crypto.getRandomValues(random);
+  return `v2-${Date.now()}-${random[0].toString(36)}${random[1].toString(36)}`;
+}
+
+/**
+ * Saves one manuscript through its editor draft: every checkpoint of the editor becomes the next draft
+ * revision (publishing its projection into the library), a recovery record holds what is not saved yet,
+ * and a conflict with another window or device keeps the writer's text recoverable instead of overwriting.
+ */
+export class ManuscriptController {
+  /** The recovery records of this controller are filed under this id. */
+  readonly sessionId = recoverySessionId();
+  private draft: ManuscriptDraft;
+  private checkpoint: DraftProseSnapshot;
+  // Revisions count the edits of the current editor; the stored snapshot's revision counts an earlier
+  // editor's, so only checkpoints this controller accepted are compared.
+  private checkpointRevision: number | null = null;
+  private fields: DocumentRecord;
+  private publishRequested = false;
+  private session: EditSession<ManuscriptValue>;
+  private attached = false;
+  private closed = false;
+  private view: ManuscriptView;
+  private readonly listeners = new Set<() => void>();
+
+  constructor(draft: ManuscriptDraft, private readonly ports: ManuscriptControllerPorts) {
+    this.draft = draft;
+    this.checkpoint = draft.snapshot;
+    this.fields = draft.document ?? draft.original;
+    this.session = this.makeSession();
+    this.view = {
+      persisted: draft.transient !== true,
+      title: this.fields.title,
+      notice: '',
+      conflict: false,
+      synchronized: draft.published === true,
+      phase: 'saved',
+      stats: countManuscript(exportManuscriptProjection(draft.snapshot).body),
+    };
+  }
+
+  /** The current view; a new object after every change. */
+  readonly getView = (): ManuscriptView => this.view;
+
+  /** Calls `listener` after every change of the view until the returned function is called. */
+  readonly subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  /** The snapshot the editor starts from. */
+  get initial(): DraftProseSnapshot {
+    return this.draft.snapshot;
+  }
+
+  /** Starts the screen's use of the controller. */
+  attach(): void {
+    this.attached = true;
+    if (this.closed) {
+      // Mounted again after an unmount (as React does in development): a closed session takes no schedules.
+      this.session = this.makeSession();
+      this.closed = false;
+    }
+  }
+
+  /** Ends the screen's use: flushes once more (a failure is already reported), then closes the edit session. */
+  async detach(): Promise<void> {
+    this.attached = false;
+    const session = this.session;
+    await session.flush().catch(() => undefined);
+    if (this.attached) return;
+    session.dispose();
+    this.closed = true;
+  }
+
+  /** Schedules a newer snapshot of the editor, then waits until everything scheduled is stored (fails when the save failed). */
+  async onCheckpoint(snapshot: EditorSnapshot): Promise<void> {
+    if (this.checkpointRevision === null || snapshot.revision > this.checkpointRevision) {
+      const checked = checkedSnapshot(snapshot);
+      const value = this.valueOf(checked);
+      this.checkpointRevision = checked.revision;
+      this.checkpoint = checked;
+      this.update({ stats: countManuscript(value.document.body) });
+      this.session.schedule(value);
+    }
+    await this.session.flush();
+  }
+
+  /** Changes title, book or manuscript information; a draft not stored yet is stored at once. */
+  async updateMetadata(metadata: ManuscriptMetadata): Promise<void> {
+    const changed = (Object.keys(metadata) as (keyof ManuscriptMetadata)[]).some(
+      (key) => JSON.stringify(metadata[key]) !== JSON.stringify(this.fields[key]),
+    );
+    if (!changed) return;
+    this.fields = { ...this.fields, ...metadata };
+    if (metadata.title !== undefined) this.update({ title: metadata.title });
+    this.session.schedule(this.valueOf(this.checkpoint));
+    // The first change of a new document stores it, with its title, right away.
+    if (this.draft.transient === true) await this.session.flush();
+  }
+
+  /** Stores everything scheduled. */
+  save(): Promise<void> {
+    return this.session.flush();
+  }
+
+  /** The current book and the time of the current projection. */
+  currentDocumentInfo(): { bookId: string; updatedAt: string } {
+    return { bookId: this.fields.bookId, updatedAt: projectionTime(this.draft) };
+  }
+
+  /** The current document: its fields with the last checkpoint's body and block lengths, at the projection's time. */
+  currentDocument(): DocumentRecord {
+    const { body, blockLengths } = exportManuscriptProjection(this.checkpoint);
+    const { blockLengths: _previous, ...fields } = this.fields;
+    return { ...fields, body, ...(blockLengths !== undefined ? { blockLengths } : {}), updatedAt: projectionTime(this.draft) };
+  }
+
+  /** Writes `snapshot` as this session's recovery record, whatever the state of the edit session. */
+  async keepRecovery(snapshot: EditorSnapshot): Promise<void> {
+    await this.writeRecovery(this.valueOf(checkedSnapshot(snapshot)));
+  }
+
+  /** Publishes a local-only draft: its next save writes the projection into the library. */
+  async adopt(): Promise<void> {
+    this.publishRequested = true;
+    this.session.schedule(this.valueOf(this.checkpoint));
+    await this.session.flush();
+  }
+
+  /** Names the current manuscript (a blank name removes it) and stores the change. */
+  async renameManuscript(name: string): Promise<void> {
+    const { name: _previous, ...state } = this.manuscriptState();
+    const named: ManuscriptState = name.trim() !== '' ? { ...state, name: normalizeManuscriptName(name) } : state;
+    await this.updateMetadata({ manuscript: named });
+    await this.session.flush();
+  }
+
+  /** Names an archived version (a blank name removes it) and stores the change. */
+  async renameArchivedManuscript(versionId: string, name: string): Promise<void> {
+    const state = this.manuscriptState();
+    const archivedNames: Record<string, string> = { ...state.archivedNames };
+    if (name.trim() !== '') archivedNames[versionId] = normalizeManuscriptName(name);
+    else delete archivedNames[versionId];
+    await this.updateMetadata({ manuscript: { ...state, archivedNames } });
+    await this.session.flush();
+  }
+
+  /**
+   * Archives the current text as a version (named when `name` is given) and, with `version`, restores that
+   * version as the next revision; answers the draft's snapshot for the editor to show.
+   */
+  async archive(name?: string, version?: ManuscriptSnapshot): Promise<DraftProseSnapshot> {
+    await this.session.flush();
+    ensure(this.draft.published === true, 'EDITOR_V2_ADOPTION_REQUIRED');
+    if (name !== undefined) await this.renameManuscript(name);
+    const prose = version === undefined ? undefined : checkedSnapshot(version.prose ?? snapshotOfBody(version.body));
+    const store = await this.ports.store();
+    ensure(store.archiveManuscript !== undefined && store.getEditorV2Draft !== undefined, 'EDITOR_V2_STORAGE_UNAVAILABLE');
+    await store.archiveManuscript(this.draft.document ?? this.draft.original, version?.id, prose);
+    const archived = await store.getEditorV2Draft(this.draft.documentId);
+    check(archived !== undefined, 'DOCUMENT_REMOVED');
+    this.draft = archived;
+    this.checkpoint = archived.snapshot;
+    this.fields = archived.document ?? archived.original;
+    this.update({ title: this.fields.title, stats: countManuscript(this.fields.body) });
+    return archived.snapshot;
+  }
+
+  /** Restores an archived version after `prepare` made its pictures available. */
+  async restoreVersion(
+    version: ManuscriptSnapshot,
+    prepare: (version: ManuscriptSnapshot) => Promise<unknown>,
+  ): Promise<DraftProseSnapshot> {
+    await prepare(version);
+    return this.archive(undefined, version);
+  }
+
+  /** Stores the pictures the image picker prepared; notes how many failed. */
+  async pickImages(): Promise<WritingImage[]> {
+    this.update({ notice: '' });
+    const { attachments, failures } = await attachWritingImages(this.ports.store, () => this.attached, this.ports.services.pickImages);
+    if (failures > 0) this.update({ notice: this.ports.translate('reading.imagePartialFailure', { count: failures }) });
+    if (!this.attached) return [];
+    return attachments.map((attachment) => ({ src: `attachment:${attachment.contentHash}`, alt: '' }));
+  }
+
+  /** Stores dropped or pasted pictures given as data URLs. */
+  importImages(dataUrls: readonly string[]): Promise<WritingImage[]> {
+    return importWritingImages(this.ports.store, () => this.attached, dataUrls);
+  }
+
+  /** A picture source the editor can show: https sources as they are, stored pictures as data URLs, else null. */
+  async resolveImage(source: string): Promise<string | null> {
+    if (/^https:\/\//i.test(source)) return source;
+    const hash = ATTACHMENT_SOURCE.exec(source)?.[1];
+    if (hash === undefined) return null;
+    const store = await this.ports.store();
+    let content = await store.getAttachmentContent?.(hash);
+    if (content === undefined && this.attached) {
+      try {
+        await this.ports.services.downloadAttachments([hash]);
+        content = await store.getAttachmentContent?.(hash);
+      } catch {
+        return null;
+      }
+    }
+    return content === undefined ? null : imageDataUrl(content.bytes, content.mimeType);
+  }
+
+  /** "paste" answers the clipboard's text; any other kind copies `text` and answers null. */
+  async clipboard(kind: string, text: string): Promise<string | null> {
+    if (kind === 'paste') return this.ports.services.readClipboardText();
+    await this.ports.services.copyText(text);
+    return null;
+  }
+
+  /** Exports the projection of `snapshot` under the current title. */
+  exportCurrent(format: ManuscriptExportFormat, snapshot: EditorSnapshot): Promise<void> {
+    return this.ports.services.exportDocument(format, this.valueOf(checkedSnapshot(snapshot)).document);
+  }
+
+  private manuscriptState(): ManuscriptState {
+    return this.fields.manuscript ?? { manuscriptId: this.draft.documentId, stage: 0 };
+  }
+
+  private valueOf(snapshot: DraftProseSnapshot): ManuscriptValue {
+    return { snapshot, document: projectDocument(this.fields, snapshot, editedImageIds(snapshot), projectionTime(this.draft)) };
+  }
+
+  private async saveValue(value: ManuscriptValue): Promise<void> {
+    checkedSnapshot(value.snapshot);
+    const save = draftSave(await this.ports.store());
+    const current = this.draft;
+    const transient = current.transient === true;
+    const published = current.published === true || this.publishRequested;
+    const document: DocumentRecord = {
+      ...value.document,
+      ...(published ? { editorVersion: 2 as const } : {}),
+      updatedAt: nextDocumentTimestamp(projectionTime(current)),
+    };
+    const next: EditorV2Draft = {
+      ...storedForm(current),
+      minReaderVersion: 2,
+      minWriterVersion: 2,
+      revision: transient ? 1 : current.revision + 1,
+      snapshot: value.snapshot,
+      document,
+      ...(published ? { published: true as const } : {}),
+    };
+    // A stored published projection is what the library holds; before that the library holds the original.
+    const expectedTime = current.published === true && !transient ? projectionTime(current) : current.original.updatedAt;
+    await save(
+      next,
+      transient ? null : current.revision,
+      published ? document : undefined,
+      published ? expectedTime : undefined,
+      transient ? current.original : undefined,
+    );
+    this.draft = next;
+    this.update({ synchronized: published, persisted: true });
+  }
+
+  private async writeRecovery(value: ManuscriptValue): Promise<void> {
+    const store = await this.ports.store();
+    ensure(store.writeEditorV2Recovery !== undefined, 'EDITOR_V2_RECOVERY_UNAVAILABLE');
+    await store.writeEditorV2Recovery({
+      sessionId: this.sessionId,
+      documentId: this.draft.documentId,
+      baseRevision: this.draft.revision,
+      createdAt: new Date().toISOString(),
+      snapshot: value.snapshot,
+      document: value.document,
+    });
+  }
+
+  private makeSession(): EditSession<ManuscriptValue> {
+    return new EditSession<ManuscriptValue>({
+      save: (value) => this.saveValue(value),
+      onState: (phase) => this.update(phase === 'saved' ? { phase, conflict: false, notice: '' } : { phase }),
+      onError: (error) => {
+        if (error instanceof Error && CONFLICT_CODES.includes(error.message)) {
+          this.update({ conflict: true, notice: this.ports.translate('editorV2Draft.conflictNotice') });
+        }
+      },
+      recovery: {
+        // A draft not stored yet has nothing to file a recovery under.
+        write: (value) => (this.draft.transient === true ? undefined : this.writeRecovery(value)),
+        clear: async () => {
+          const store = await this.ports.store();
+          await store.clearEditorV2Recovery?.(this.draft.documentId, this.sessionId);
+        },
+      },
+    });
+  }
+
+  private update(change: Partial<ManuscriptView>): void {
+    this.view = { ...this.view, ...change };
+    for (const listener of [...this.listeners]) listener();
+  }
+}

@@ -1,0 +1,406 @@
+// The state and operations behind the sync context: the active backend and its mirrored snapshot, the
+// scheduler of automatic runs, and the screen operations, serialised so that at most one connection,
+// recovery, restore, disconnect or manual sync runs at a time.
+import type { i18n as I18n } from 'i18next';
+import { i18n as sharedI18n } from '@/i18n';
+import { SyncError } from '../errors';
+import type { NormalizedCloudProvider } from '../normalizeCloudProviderAdapter';
+import type { BackendAvailability, SyncBackendKind } from '../registry/backendDescriptor';
+import type { CloudSyncService } from '../registry/CloudSyncService';
+import type { MobileSyncBackend } from '../registry/createMobileSyncBackend';
+import { initializeStoredLibraryBackend } from '../registry/initializeStoredLibraryBackend';
+import type { LibraryBackupSummary, SyncRuntime } from '../registry/syncRuntime';
+import { APP_SYNC_SCHEDULE, type SyncReason, type SyncScheduleConfig, SyncScheduler } from '../SyncScheduler';
+import { synchronizeLibrary } from '../synchronizeLibrary';
+import { INITIAL_SYNC_SNAPSHOT, type SyncSnapshot, assertSuccessfulSync } from '../syncStatus';
+import type { ConnectOptions, RecoveryConnection, SyncProviderSummary, SyncViewState } from './syncContextTypes';
+
+/** Trash retention the context keeps while a backend is known. */
+export const TRASH_RETENTION_DAYS = 90;
+
+const NO_BACKEND_AVAILABILITY: BackendAvailability = Object.freeze({ available: false, reason: 'missing-configuration' });
+
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+/** The sync context's model: one per mounted `SyncProvider`. */
+export class SyncSession {
+  private backend: MobileSyncBackend | undefined;
+  private snapshot: SyncSnapshot = INITIAL_SYNC_SNAPSHOT;
+  private stopMirroring: (() => void) | undefined;
+  private connectInFlight: Promise<boolean> | undefined;
+  private busy = false;
+  private manualSync: Promise<SyncSnapshot> | undefined;
+  private scheduledSync: Promise<SyncSnapshot> | undefined;
+  private refreshing = false;
+  private contentRevision = 0;
+  private remoteContentRevision = 0;
+  private online = true;
+  private automaticSyncEnabled = true;
+  private scheduler: SyncScheduler<SyncSnapshot> | undefined;
+  private disposed = false;
+  private state: SyncViewState;
+  private readonly listeners = new Set<() => void>();
+  /** A number that changes whenever a new scheduler replaces the old one. */
+  schedulerGeneration = 0;
+
+  constructor(
+    private readonly service: CloudSyncService,
+    private readonly runtime: SyncRuntime,
+    private readonly schedule: SyncScheduleConfig = APP_SYNC_SCHEDULE,
+    private readonly i18n: I18n = sharedI18n,
+  ) {
+    this.state = this.viewState();
+  }
+
+  // ---- Observation ----
+
+  /** The current view state; a new object after every change. */
+  getState(): SyncViewState {
+    return this.state;
+  }
+
+  /** Calls `listener` after every change of the view state until the returned function is called. */
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  /** The active backend, once known. */
+  activeBackend(): MobileSyncBackend | undefined {
+    return this.backend;
+  }
+
+  // ---- Lifecycle and inputs ----
+
+  /**
+   * Resolves the active backend, makes it active and runs its start-up (trash expiry, controller), then
+   * keeps the trash for the retention days. A failure shows as a retryable "provider-unavailable".
+   */
+  async start(): Promise<void> {
+    // A session disposed by an unmount may be started again by the next mount.
+    this.disposed = false;
+    try {
+      const backend = await this.service.active();
+      if (this.disposed) return;
+      this.activate(backend);
+      await initializeStoredLibraryBackend(backend, this.runtime.getStoredIdentity);
+      if (this.disposed) return;
+      // Also fails, ignored, while the device has no library yet.
+      await backend.getContentStore().then((store) => store.extendTrashRetention(TRASH_RETENTION_DAYS)).catch(() => undefined);
+    } catch (error) {
+      if (this.disposed) return;
+      this.showFailure('provider-unavailable', error);
+    }
+  }
+
+  /** Stops the scheduler and the mirroring; later results are ignored. */
+  dispose(): void {
+    this.disposed = true;
+    this.scheduler?.dispose();
+    this.scheduler = undefined;
+    this.stopMirroring?.();
+    this.stopMirroring = undefined;
+  }
+
+  /** Passes the network's online state to the active backend. */
+  setOnline(online: boolean): void {
+    this.online = online;
+    this.backend?.setOnline(online);
+  }
+
+  /** Switches automatic runs on or off (the scheduler exists only while they are on). */
+  setAutomaticSyncEnabled(enabled: boolean): void {
+    if (this.automaticSyncEnabled === enabled) return;
+    this.automaticSyncEnabled = enabled;
+    this.replaceScheduler();
+    this.emit();
+  }
+
+  /** A successful local write: the content revision rises, and a connected backend schedules a pass. */
+  noteLocalWrite(): void {
+    this.contentRevision += 1;
+    if (this.isConnected()) this.scheduler?.schedule('local-change');
+    this.emit();
+  }
+
+  /** Queues an automatic run for `reason` when a scheduler exists and the backend is available. */
+  requestSync(reason: SyncReason): void {
+    if (this.backend?.availability.available !== true) return;
+    this.scheduler?.schedule(reason);
+  }
+
+  /** True while the active backend is connected. */
+  isConnected(): boolean {
+    return this.backend?.controller.getSnapshot().connection.kind === 'connected';
+  }
+
+  // ---- Operations of the screens ----
+
+  /** Connects the backend of `kind` unless it is already the active one. */
+  async selectProvider(kind: SyncBackendKind): Promise<void> {
+    if (this.backend?.kind === kind) return;
+    if (this.connectInFlight !== undefined) throw new Error(this.i18n.t('errors.sync.inProgress'));
+    await this.connect({ provider: kind });
+  }
+
+  /**
+   * Connects a cloud for the library; a connect in flight is answered as is.
+   * seam: the connect flow (identity preparation, binding and import) arrives with cloud binding and
+   * provider switch; until then every connection fails as unavailable after the checks below.
+   */
+  connect(options: ConnectOptions = {}): Promise<boolean> {
+    if (this.connectInFlight !== undefined) return this.connectInFlight;
+    if (this.busy) return Promise.reject(new Error(this.i18n.t('errors.sync.inProgress')));
+    const target = options.provider === undefined ? this.backend : this.service.targets().find((backend) => backend.kind === options.provider);
+    if (target === undefined) return Promise.reject(new Error(this.i18n.t('errors.sync.notReady')));
+    return Promise.reject(new Error(this.i18n.t('errors.sync.unavailable')));
+  }
+
+  /**
+   * Makes the backend of `kind` active and connects it for a library recovery. On success the session
+   * stays busy until the answer's `finishRecovery`; on failure it is free again.
+   */
+  async connectForRecovery(kind: SyncBackendKind): Promise<RecoveryConnection> {
+    if (this.busy) throw new Error(this.i18n.t('errors.sync.inProgress'));
+    this.setBusy(true);
+    try {
+      await this.connectInFlight?.catch(() => undefined);
+      await this.backend?.controller.waitForIdle();
+      const target = await this.service.select(kind);
+      this.activate(target);
+      if (!target.availability.available) throw new Error(this.i18n.t('errors.sync.unavailable'));
+      await target.controller.waitForIdle();
+      await target.controller.initialize();
+      const { accountId } = await this.service.connect(target, { forceAuthentication: kind === 'google-drive' });
+      return this.recoveryConnection(target, accountId);
+    } catch (error) {
+      this.setBusy(false);
+      throw error;
+    }
+  }
+
+  /** Restores a local backup through the runtime; refused while another operation runs. */
+  async restoreBackup(id: string): Promise<void> {
+    if (this.busy || this.connectInFlight !== undefined) throw new Error(this.i18n.t('errors.sync.inProgress'));
+    this.setBusy(true, true);
+    try {
+      await this.backend?.controller.waitForIdle();
+      await this.runtime.restoreBackup(id);
+      this.contentChangedBySync();
+    } finally {
+      this.setBusy(false, false);
+    }
+  }
+
+  /**
+   * Disconnects the active backend. When online and connected, pending changes are flushed first, and a
+   * failure of that flush does not stop the disconnect.
+   * seam: the full switch preparation (every attachment held locally) arrives with cloud binding and
+   * provider switch; until then the flush is one pass of the controller.
+   */
+  async disconnect(): Promise<void> {
+    const backend = this.backend;
+    if (backend === undefined) throw new Error(this.i18n.t('errors.sync.notReady'));
+    if (this.busy || this.connectInFlight !== undefined) throw new Error(this.i18n.t('errors.sync.inProgress'));
+    this.setBusy(true, true);
+    try {
+      if (this.online && this.isConnected()) {
+        await backend.controller.waitForIdle();
+        await backend.controller.sync('local-change').catch(() => undefined);
+      }
+      await this.service.disconnect(backend);
+      this.mirror(backend.controller.getSnapshot());
+    } finally {
+      this.setBusy(false, false);
+    }
+  }
+
+  /** The manual "Sync now": joins one in flight; otherwise waits for automatic runs and syncs. */
+  syncNow(): Promise<SyncSnapshot> {
+    if (this.manualSync !== undefined) return this.manualSync;
+    const backend = this.backend;
+    if (backend === undefined) return Promise.reject(new Error(this.i18n.t('errors.sync.notReady')));
+    if (this.busy || this.connectInFlight !== undefined) return Promise.reject(new Error(this.i18n.t('errors.sync.inProgress')));
+    if (!this.isConnected()) {
+      return Promise.reject(new Error(this.i18n.t('errors.sync.connectFirst', { provider: backend.displayName })));
+    }
+    this.refreshing = true;
+    this.emit();
+    const run = async () => {
+      await this.scheduledSync?.catch(() => undefined);
+      await backend.controller.waitForIdle();
+      return this.synchronize(backend, 'manual');
+    };
+    const manual = run().finally(() => {
+      this.manualSync = undefined;
+      this.refreshing = false;
+      this.emit();
+    });
+    this.manualSync = manual;
+    return manual;
+  }
+
+  /** Syncs a connected backend for a screen that wants fresh content; false when that cannot happen now. */
+  async refreshConnectedContent(): Promise<boolean> {
+    const backend = this.backend;
+    if (this.busy || this.connectInFlight !== undefined || backend === undefined || !this.isConnected()) return false;
+    await this.synchronize(backend, 'foreground');
+    return true;
+  }
+
+  /** Asks for remote changes soon, when online and connected. */
+  checkRemoteChanges(): void {
+    if (this.online && this.isConnected()) this.requestSync('foreground');
+  }
+
+  /** The active backend's provider, for reading the library recovery record; it must be connected. */
+  async getRecoveryStore(): Promise<NormalizedCloudProvider> {
+    const backend = this.backend;
+    if (backend === undefined) throw new Error(this.i18n.t('errors.sync.notReady'));
+    await backend.controller.initialize();
+    if (!this.isConnected()) throw new Error(this.i18n.t('errors.sync.connectFirst', { provider: backend.displayName }));
+    return backend.recovery;
+  }
+
+  /**
+   * Downloads the bytes of the hashes from the connected cloud; answers how many arrived. A library that
+   * syncs nowhere answers 0 at once, leaving the hashes missing.
+   */
+  async downloadAttachments(hashes: readonly string[]): Promise<number> {
+    if (this.busy) throw new Error(this.i18n.t('errors.sync.inProgress'));
+    const backend = this.backend;
+    if (backend === undefined) throw new Error(this.i18n.t('errors.sync.notReady'));
+    if (!backend.availability.available || !this.isConnected()) return 0;
+    return backend.downloadAttachments(hashes);
+  }
+
+  /** The local library backups. */
+  listBackups(): Promise<LibraryBackupSummary[]> {
+    return this.runtime.listBackups();
+  }
+
+  /** Removes staged images no longer needed, when the backend is connected; failures are ignored. */
+  async cleanupAttachments(): Promise<void> {
+    if (!this.isConnected()) return;
+    await this.backend?.cleanupAttachments().catch(() => undefined);
+  }
+
+  // ---- Internals ----
+
+  private recoveryConnection(target: MobileSyncBackend, accountId: string): RecoveryConnection {
+    const metadata = async () => (await target.getContentStore()).getSnapshot({ metadataOnly: true });
+    return {
+      accountId,
+      recovery: target.recovery,
+      finishRecovery: () => {
+        this.setBusy(false);
+        this.contentChangedBySync();
+      },
+      getContentSummary: async () => {
+        const snapshot = await metadata();
+        return { bookCount: snapshot.books.length, attachmentCount: snapshot.attachments.length };
+      },
+      synchronizeAndCount: async () => {
+        assertSuccessfulSync(await target.controller.recover(), target.displayName, this.i18n);
+        return (await metadata()).documents.length;
+      },
+    };
+  }
+
+  private synchronize(backend: MobileSyncBackend, trigger: 'manual' | 'foreground'): Promise<SyncSnapshot> {
+    return synchronizeLibrary(
+      { repository: backend.controller, providerName: backend.displayName, trigger, onContentChanged: () => this.contentChangedBySync() },
+      this.i18n,
+    );
+  }
+
+  // The scheduler's operation for one queued reason.
+  private async scheduled(reason: SyncReason): Promise<SyncSnapshot> {
+    const backend = this.backend!;
+    if (this.busy || this.connectInFlight !== undefined || this.manualSync !== undefined) {
+      if (reason === 'manual') throw new Error(this.i18n.t('errors.sync.inProgress'));
+      return backend.controller.getSnapshot();
+    }
+    if (reason !== 'manual' && !this.isConnected()) return backend.controller.getSnapshot();
+    const run = this.synchronize(backend, reason === 'manual' ? 'manual' : 'foreground');
+    this.scheduledSync = run;
+    try {
+      return await run;
+    } finally {
+      if (this.scheduledSync === run) this.scheduledSync = undefined;
+    }
+  }
+
+  private activate(backend: MobileSyncBackend): void {
+    backend.setOnline(this.online);
+    if (this.backend === backend && this.stopMirroring !== undefined) return;
+    this.stopMirroring?.();
+    this.backend = backend;
+    this.stopMirroring = backend.controller.subscribe((snapshot) => this.mirror(snapshot));
+    this.snapshot = backend.controller.getSnapshot();
+    this.replaceScheduler();
+    this.emit();
+  }
+
+  private replaceScheduler(): void {
+    this.scheduler?.dispose();
+    this.scheduler = undefined;
+    if (this.backend !== undefined && this.automaticSyncEnabled && !this.disposed) {
+      this.scheduler = new SyncScheduler((reason) => this.scheduled(reason), this.schedule, (error) => {
+        this.showFailure(error instanceof SyncError ? error.code : 'provider-unavailable', error);
+      });
+    }
+    this.schedulerGeneration += 1;
+  }
+
+  // An automatic failure shows in the context's status; the controller's own state is unchanged.
+  private showFailure(code: string, error: unknown): void {
+    this.mirror({ ...this.snapshot, status: { kind: 'failed', code, retryable: true, detail: messageOf(error) }, cause: error });
+  }
+
+  private mirror(snapshot: SyncSnapshot): void {
+    if (this.disposed) return;
+    this.snapshot = snapshot;
+    this.emit();
+  }
+
+  private contentChangedBySync(): void {
+    this.contentRevision += 1;
+    this.remoteContentRevision += 1;
+    this.emit();
+  }
+
+  private setBusy(busy: boolean, refreshing?: boolean): void {
+    this.busy = busy;
+    if (refreshing !== undefined) this.refreshing = refreshing;
+    this.emit();
+  }
+
+  private viewState(): SyncViewState {
+    const backend = this.backend;
+    const providers: SyncProviderSummary[] = this.service
+      .targets()
+      .filter(({ availability }) => availability.available || availability.reason !== 'unsupported-platform')
+      .map(({ kind, icon, displayName, availability, capabilities }) => ({ kind, icon, name: displayName, availability, capabilities }));
+    return {
+      connection: this.snapshot.connection,
+      status: this.snapshot.status,
+      cause: this.snapshot.cause,
+      ready: backend !== undefined,
+      availability: backend?.availability ?? NO_BACKEND_AVAILABILITY,
+      providerKind: backend?.kind,
+      providerName: backend?.displayName ?? this.i18n.t('errors.sync.cloud'),
+      providers,
+      refreshingLibrary: this.refreshing,
+      contentRevision: this.contentRevision,
+      remoteContentRevision: this.remoteContentRevision,
+    };
+  }
+
+  private emit(): void {
+    this.state = this.viewState();
+    for (const listener of [...this.listeners]) listener();
+  }
+}

@@ -1,0 +1,112 @@
+// The application's catalogue of cloud backends: Google Drive and iCloud, in that order.
+import { env } from '@/api';
+import { getSyncDatabase } from '@/database';
+import { getStoredIdentity } from '@/identity';
+import { isInsideMacShell, isInsideShell } from '@/shell';
+import { preferencesStorage, withOperationLock } from '@/storage';
+import { SyncError } from '../errors';
+import { createDocumentWriteCoordinator } from '../lease/createDocumentWriteCoordinator';
+import { documentWriteLeaseGateway } from '../lease/HttpDocumentWriteLeaseGateway';
+import { type CloudCapabilities, type CloudProviderAdapter, FULL_CLOUD_CAPABILITIES, NO_CLOUD_CAPABILITIES } from '../providerContract';
+import { conflictIdSource } from '../reconcile';
+import type { BackendAvailability, SyncBackendDescriptor } from './backendDescriptor';
+import { applicationSyncEnvironment } from './createMobileSyncBackend';
+import { durableCloudSelection } from './durableCloudSelection';
+import { type MobileSyncBackendRegistry, type SyncBackendEntry, createSyncBackendCatalog } from './MobileSyncBackendRegistry';
+import type { SyncContentStore } from './syncContentStore';
+
+/** The iCloud container of the application's configuration. */
+export const ICLOUD_CONTAINER_IDENTIFIER = 'iCloud.com.holbek.tavrin';
+
+/** Google Drive is available when a Google client id for this environment is configured in the build. */
+export function googleDriveAvailability(settings: { webClientId?: string; desktopClientId?: string }, insideShell: boolean): BackendAvailability {
+  const configured = Boolean(settings.webClientId) || (insideShell && Boolean(settings.desktopClientId));
+  return configured ? { available: true } : { available: false, reason: 'missing-configuration' };
+}
+
+/** iCloud is available inside the Mac desktop shell with a container configured. */
+export function iCloudAvailability(containerId: string, insideMacShell: boolean): BackendAvailability {
+  if (!insideMacShell) return { available: false, reason: 'unsupported-platform' };
+  return containerId === '' ? { available: false, reason: 'missing-configuration' } : { available: true };
+}
+
+/** The capabilities a backend reports: `full` when available, none otherwise. */
+export function capabilitiesFor(availability: BackendAvailability, full: CloudCapabilities): CloudCapabilities {
+  return availability.available ? full : NO_CLOUD_CAPABILITIES;
+}
+
+/**
+ * An adapter for a cloud this build cannot reach yet: never connected, and every cloud operation fails
+ * with "provider-unavailable". Its backend is listed as unavailable.
+ */
+export function unreachableCloudAdapter(displayName: string): CloudProviderAdapter {
+  const unavailable = async (): Promise<never> => {
+    throw new SyncError('provider-unavailable', `${displayName} is not available in this build`);
+  };
+  return {
+    getConnectionStatus: async () => ({ kind: 'disconnected' }),
+    connect: unavailable,
+    disconnect: async () => {},
+    pull: unavailable,
+    push: unavailable,
+    pushBlob: unavailable,
+    pullBlob: unavailable,
+    deleteBlob: unavailable,
+    readLibraryRecovery: unavailable,
+    writeLibraryRecovery: unavailable,
+  };
+}
+
+function entry(descriptor: SyncBackendDescriptor, adapter: CloudProviderAdapter): SyncBackendEntry {
+  return {
+    descriptor,
+    adapter,
+    // seam: the library binding validator arrives with cloud binding and provider switch; until then no
+    // backend can connect, so no pass runs without it.
+    writeCoordinator: createDocumentWriteCoordinator({ gateway: documentWriteLeaseGateway, getStoredIdentity, withOperationLock }),
+  };
+}
+
+// A backend whose adapter is not built yet is listed unavailable, keeping the platform's own reason.
+const unbuilt = (availability: BackendAvailability): BackendAvailability =>
+  availability.available ? { available: false, reason: 'missing-configuration' } : availability;
+
+/**
+ * The two catalogue entries. seam: the Google Drive and iCloud adapters arrive with their providers; until
+ * then each entry is unavailable over an adapter that reaches no cloud, and the library stays local.
+ */
+export function syncBackendEntries(): SyncBackendEntry[] {
+  const google = unbuilt(googleDriveAvailability(
+    { webClientId: env.EXPO_PUBLIC_GOOGLE_WEB_CLIENT_ID, desktopClientId: env.EXPO_PUBLIC_GOOGLE_DESKTOP_CLIENT_ID },
+    isInsideShell(),
+  ));
+  const icloud = unbuilt(iCloudAvailability(ICLOUD_CONTAINER_IDENTIFIER, isInsideMacShell()));
+  return [
+    entry(
+      { kind: 'google-drive', icon: 'google-drive', displayName: 'Google Drive', availability: google, capabilities: capabilitiesFor(google, FULL_CLOUD_CAPABILITIES) },
+      unreachableCloudAdapter('Google Drive'),
+    ),
+    entry(
+      {
+        kind: 'icloud', icon: 'icloud', displayName: 'Apple iCloud', availability: icloud,
+        capabilities: capabilitiesFor(icloud, { ...FULL_CLOUD_CAPABILITIES, authenticationRefresh: false }),
+      },
+      unreachableCloudAdapter('Apple iCloud'),
+    ),
+  ];
+}
+
+/**
+ * The application's registry over the durable cloud selection and the given content store factory
+ * (the application passes its own; see the start-up providers).
+ */
+export function createApplicationSyncRegistry<Store extends SyncContentStore>(
+  createContentStore: (replicaKey: string, deviceId: string) => Promise<Store>,
+): MobileSyncBackendRegistry<Store> {
+  return createSyncBackendCatalog(
+    syncBackendEntries(),
+    durableCloudSelection(preferencesStorage, getSyncDatabase),
+    conflictIdSource,
+    applicationSyncEnvironment(createContentStore),
+  );
+}
