@@ -31,6 +31,10 @@ test('a fresh profile opens on the first screen, and a reload keeps the window a
   const before = await windowState(driver);
   const rect = await driver.manage().window().getRect();
 
+  // A fresh profile starts where a new writer starts: the introduction.
+  expect(path).toBe('/onboarding');
+  expect(firstScreen).not.toBe('');
+
   // The session knows the program by its name and version.
   const capabilities = await driver.getCapabilities();
   expect([capabilities.getBrowserName(), capabilities.getBrowserVersion()]).toEqual(['Tavrin', projectVersion()]);
