@@ -119,11 +119,16 @@ describe('unlocking a book', () => {
     expect(field).not.toBeNull();
     // Digits are off while the text field takes the password.
     expect(key('1').disabled).toBe(true);
-    await act(async () => {
-      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-      setter.call(field, 'old words');
+    const typeText = (entry: string) => act(async () => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(field, entry);
       field.dispatchEvent(new Event('input', { bubbles: true }));
     });
+    // Six characters of text are not a PIN: nothing is submitted until "Unlock".
+    await typeText('old wo');
+    await act(() => new Promise((resolve) => setTimeout(resolve, 400)));
+    expect(await preferencesStorage.get('security.unlock-attempts.v1.book.b1')).toBeNull();
+    expect(status()).toBe('6 digits');
+    await typeText('old words');
     await act(async () => button('Unlock').click());
     await eventually(() => expect(where()).toBe('/book/b1'));
     expect(bookPassword.isUnlocked('b1')).toBe(true);
