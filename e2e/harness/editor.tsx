@@ -1,0 +1,52 @@
+// A bare page with the note editor route as the application mounts it: the editor screen over the app's
+// content store on the real SQLite worker, its position and writing-session records in the page's storage.
+import { createRoot } from 'react-dom/client';
+import { I18nextProvider } from 'react-i18next';
+import { MemoryRouter, Route, Routes } from 'react-router';
+import NoteEditorRoute from '../../mobile/app/(library)/note/[noteId]/edit';
+import { createLocalContent, createSqliteContentStore } from '@/content';
+import { EditorContentProvider } from '@/editor/editorContent';
+import { PositionIdentityContext } from '@/editor/viewport';
+import { baseI18nInitialization, i18n } from '@/i18n/i18n';
+
+const content = createLocalContent(() => createSqliteContentStore('library:e2e-editor', 'device-e2e'));
+/** The library identity positions are kept for on this page. */
+const IDENTITY = 'identity-e2e';
+const identity = async () => IDENTITY;
+const root = createRoot(document.getElementById('root') as HTMLElement);
+
+const harness = {
+  /** The page's content store. */
+  store: () => content.getRepository(),
+  /** The identity whose positions and writing session the page keeps. */
+  identity: IDENTITY,
+  /** Opens the note editor route of a document. */
+  open(documentId: string): void {
+    root.render(
+      <I18nextProvider i18n={i18n}>
+        <PositionIdentityContext.Provider value={identity}>
+          <EditorContentProvider getStore={content.getRepository}>
+            <MemoryRouter key={documentId} initialEntries={['/library', `/note/${encodeURIComponent(documentId)}/edit`]} initialIndex={1}>
+              <Routes>
+                <Route path="/note/:noteId/edit" element={<NoteEditorRoute />} />
+                <Route path="/library" element={<p data-testid="library">library</p>} />
+              </Routes>
+            </MemoryRouter>
+          </EditorContentProvider>
+        </PositionIdentityContext.Provider>
+      </I18nextProvider>,
+    );
+  },
+  /** Removes the editor, as leaving the route does. */
+  close(): void {
+    root.render(<p data-testid="closed">closed</p>);
+  },
+};
+
+Object.assign(window, { tavrinEditor: harness });
+// The tests read the English texts.
+void baseI18nInitialization.then(() => i18n.changeLanguage('en')).then(() => {
+  document.body.dataset.ready = 'true';
+});
+
+export type TavrinEditorHarness = typeof harness;

@@ -1,0 +1,45 @@
+import { invoke, isInsideShell } from '@/shell';
+
+/** Window event by which the shell delivers a writing-menu action (its detail is the action name). */
+export const WRITING_MENU_EVENT = 'tavrin-writing-menu';
+
+/** Asks the shell to toggle full screen and waits for it; nothing outside the shell. */
+export async function toggleDesktopFullscreen(): Promise<void> {
+  if (isInsideShell()) await invoke('toggle_fullscreen');
+}
+
+/** The editor's name for toggling full screen. */
+export const toggleProseFullscreen = toggleDesktopFullscreen;
+
+function setMenuEnabled(enabled: boolean): void {
+  invoke('set_writing_menu_enabled', { enabled }).catch((error: unknown) => console.error(error));
+}
+
+/**
+ * Binds the shell's writing menu to one editor: its items are enabled while `enabled` holds and the editor has
+ * focus, and its actions reach `onAction` only then. Returns the disposer; outside the shell nothing happens.
+ */
+export function connectWritingMenu(enabled: boolean, onAction: (action: string) => void, isActive?: () => boolean): () => void {
+  if (!isInsideShell()) return () => {};
+  let disposed = false;
+  const active = () => isActive?.() ?? (document.activeElement instanceof HTMLElement && document.activeElement.id.startsWith('writing-block-'));
+  const sync = () => {
+    if (!disposed) setMenuEnabled(enabled && active());
+  };
+  const onMenu = (event: Event) => {
+    if (!enabled || (isActive !== undefined && !isActive())) return;
+    onAction(String((event as CustomEvent<unknown>).detail));
+  };
+  window.addEventListener(WRITING_MENU_EVENT, onMenu);
+  document.addEventListener('focusin', sync);
+  sync();
+  return () => {
+    disposed = true;
+    window.removeEventListener(WRITING_MENU_EVENT, onMenu);
+    document.removeEventListener('focusin', sync);
+    setMenuEnabled(false);
+  };
+}
+
+/** The editor's name for binding the writing menu. */
+export const connectProseWritingMenu = connectWritingMenu;
