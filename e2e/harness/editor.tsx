@@ -6,13 +6,15 @@ import { MemoryRouter, Route, Routes } from 'react-router';
 import NoteEditorRoute from '../../mobile/app/(library)/note/[noteId]/edit';
 import { createLocalContent, createSqliteContentStore } from '@/content';
 import { EditorContentProvider } from '@/editor/editorContent';
-import { PositionIdentityContext } from '@/editor/viewport';
+import { PositionSourcesContext } from '@/editor/viewport';
 import { baseI18nInitialization, i18n } from '@/i18n/i18n';
+import { editorPositionSources } from '@/routing/editorPositions';
 
 const content = createLocalContent(() => createSqliteContentStore('library:e2e-editor', 'device-e2e'));
 /** The library identity positions are kept for on this page. */
 const IDENTITY = 'identity-e2e';
-const identity = async () => IDENTITY;
+// The device's own sources, with a library identity of the page's.
+const sources = { ...editorPositionSources, identity: async () => IDENTITY };
 const root = createRoot(document.getElementById('root') as HTMLElement);
 
 const harness = {
@@ -24,7 +26,7 @@ const harness = {
   open(documentId: string): void {
     root.render(
       <I18nextProvider i18n={i18n}>
-        <PositionIdentityContext.Provider value={identity}>
+        <PositionSourcesContext.Provider value={sources}>
           <EditorContentProvider getStore={content.getRepository}>
             <MemoryRouter key={documentId} initialEntries={['/library', `/note/${encodeURIComponent(documentId)}/edit`]} initialIndex={1}>
               <Routes>
@@ -33,7 +35,7 @@ const harness = {
               </Routes>
             </MemoryRouter>
           </EditorContentProvider>
-        </PositionIdentityContext.Provider>
+        </PositionSourcesContext.Provider>
       </I18nextProvider>,
     );
   },

@@ -5,8 +5,7 @@ import { useEditorContent } from '@/editor/editorContent';
 import { type ManuscriptDraft, useProseV2Manuscript } from '@/editor/manuscript';
 import { type SurfaceIdentity, newSessionEpoch } from '@/editor/prose';
 import { type CheckpointStatus, ProseSurface } from '@/editor/surface';
-import { PositionIdentityContext, type ProsePosition, useProsePosition } from '@/editor/viewport';
-import { defaultWritingSession, localWritingSessionStore } from '@/routing/writingSession';
+import { PositionSourcesContext, type ProsePosition, useProsePosition } from '@/editor/viewport';
 import { openExternalLink } from './externalLinks';
 import { combinedSaveState, saveLabelKey } from './saveState';
 import { useProseV2Bridge } from './useProseV2Bridge';
@@ -22,7 +21,7 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const getStore = useEditorContent();
-  const identityOf = useContext(PositionIdentityContext);
+  const sources = useContext(PositionSourcesContext);
   const [identity] = useState<SurfaceIdentity>(() => ({ documentId: draft.documentId, surfaceId: 'body', sessionEpoch: newSessionEpoch() }));
   const manuscript = useProseV2Manuscript(draft);
   const position = useProsePosition(draft.documentId, documentTime(draft));
@@ -52,16 +51,13 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
     if (!current.persisted) return;
     const { bookId, updatedAt } = current.currentDocumentInfo();
     await position.record(at, updatedAt).catch(() => undefined);
-    const identityId = await identityOf().catch(() => null);
+    const identityId = await sources.identity().catch(() => null);
     if (identityId === null) return;
-    await localWritingSessionStore.write(identityId, {
-      ...defaultWritingSession(draft.documentId, bookId),
-      editorVersion: 2,
-      documentUpdatedAt: updatedAt,
-      proseSelection: { anchor: at.anchor, head: at.head },
-      editorScroll: at.scrollTop,
+    await sources.writeResume(identityId, {
+      documentId: draft.documentId, bookId, documentUpdatedAt: updatedAt,
+      proseSelection: { anchor: at.anchor, head: at.head }, editorScroll: at.scrollTop,
     }).catch(() => undefined);
-  }, [draft.documentId, identityOf, position]);
+  }, [draft.documentId, sources, position]);
 
   const onPositionChange = useCallback((at: ProsePosition) => {
     lastPosition.current = at;

@@ -3,7 +3,6 @@ import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { useEditorContent } from '@/editor/editorContent';
 import type { DocumentRecord } from '@/records';
-import { routes } from '@/routing/routes';
 import { GeneralWritingSession } from './GeneralWritingSession';
 
 type Lookup = { kind: 'loading' } | { kind: 'failed' } | { kind: 'missing' } | { kind: 'found'; document: DocumentRecord };
@@ -12,7 +11,7 @@ type Lookup = { kind: 'loading' } | { kind: 'failed' } | { kind: 'missing' } | {
  * The editor screen of one note: looks the document up and opens its writing session; a failed look-up offers
  * a retry, a missing document the way back to the library.
  */
-export function NoteEditorScreen({ noteId }: { noteId: string }) {
+export function NoteEditorScreen({ noteId, libraryPath }: { noteId: string; libraryPath: string }) {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const getStore = useEditorContent();
@@ -56,7 +55,7 @@ export function NoteEditorScreen({ noteId }: { noteId: string }) {
       {lookup.kind === 'missing' && (
         <>
           <p>{t('reading.missing')}</p>
-          <button type="button" onClick={() => navigate(routes.library, { replace: true })}>{t('reading.openLibrary')}</button>
+          <button type="button" onClick={() => navigate(libraryPath, { replace: true })}>{t('reading.openLibrary')}</button>
         </>
       )}
     </section>

@@ -3,4 +3,5 @@ export {
   type ProsePosition, type ScrollAnchor, ProsePositionStore, prosePositionKey, validProsePosition,
 } from './prosePosition';
 export { PROSE_NAVIGATION_EVENT, captureProseScroll, restoreProseScroll, restoreProsePosition } from './scrollAnchors';
-export { PositionIdentityContext, prosePositionStore, useProsePosition, type ProsePositionHandle } from './useProsePosition';
+export { prosePositionStore, useProsePosition, type ProsePositionHandle } from './useProsePosition';
+export { PositionSourcesContext, type PositionSources, type ResumePoint, type StoredResumePoint } from './positionSources';

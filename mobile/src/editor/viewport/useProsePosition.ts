@@ -1,16 +1,10 @@
-import { createContext, useCallback, useContext, useEffect, useRef, useState } from 'react';
-import { getStoredIdentity } from '@/identity';
-import { localWritingSessionStore } from '@/routing/writingSession';
+import { useCallback, useContext, useEffect, useRef, useState } from 'react';
 import { preferencesStorage } from '@/storage';
+import { PositionSourcesContext } from './positionSources';
 import { type ProsePosition, ProsePositionStore } from './prosePosition';
 
 /** The device's one position store over the preference storage. */
 export const prosePositionStore = new ProsePositionStore(preferencesStorage);
-
-/** Answers the id of the library identity positions are kept for; null when there is none. */
-export const PositionIdentityContext = createContext<() => Promise<string | null>>(
-  async () => (await getStoredIdentity())?.id ?? null,
-);
 
 /** What the editor starts from and how it keeps its position. */
 export interface ProsePositionHandle {
@@ -24,10 +18,10 @@ export interface ProsePositionHandle {
  * when it names this document at the same time. Without an identity nothing is read or written.
  */
 export function useProsePosition(documentId: string, documentUpdatedAt: string): ProsePositionHandle {
-  const identityOf = useContext(PositionIdentityContext);
+  const sources = useContext(PositionSourcesContext);
   const [state, setState] = useState<{ initial?: ProsePosition; ready: boolean }>({ ready: false });
   const identity = useRef<Promise<string | null> | null>(null);
-  identity.current ??= identityOf().catch(() => null);
+  identity.current ??= sources.identity().catch(() => null);
   const time = useRef(documentUpdatedAt);
 
   useEffect(() => {
@@ -39,7 +33,7 @@ export function useProsePosition(documentId: string, documentUpdatedAt: string):
         if (id !== null) {
           initial = await prosePositionStore.read(id, documentId, time.current);
           if (initial === undefined) {
-            const session = await localWritingSessionStore.read(id);
+            const session = await sources.readResume(id);
             if (session && session.documentId === documentId && session.editorVersion === 2
               && session.documentUpdatedAt === time.current && session.proseSelection) {
               initial = { ...session.proseSelection, scrollTop: session.editorScroll };
