@@ -6,12 +6,12 @@
 #include "TavrinCloudKit/bridge_call.h"
 #include "TavrinCloudKit/cloudkit_request.h"
 #include "TavrinCloudKit/menu_language.h"
-#include "TavrinCloudKit/utf8.h"
+#include "text/utf8.h"
 
 extern "C" char* tavrin_cloudkit_request(const char* request) {
   using namespace tavrin::bridge;
   // Callers never pass NULL; should one, it reads as an empty request rather than crashing.
-  return reply_from_task(decode_utf8_lossy(request == nullptr ? "" : request), perform_cloudkit_request,
+  return reply_from_task(tavrin::text::sanitize_utf8(request == nullptr ? "" : request), perform_cloudkit_request,
                          kCloudKitEncodingFailedReply);
 }
 
