@@ -33,6 +33,7 @@ async function openEditor(page: Page, id: string): Promise<void> {
 }
 
 const editable = (page: Page) => page.getByRole('textbox', { name: 'Document text' });
+const toolbar = (page: Page) => page.getByRole('toolbar', { name: 'Writing tools' });
 const saveState = (page: Page) => page.locator('[data-save-state]');
 const storedBody = (page: Page, id: string) =>
   page.evaluate(async (id) => (await (await window.tavrinEditor.store()).getDocument(id))?.body, id);
@@ -53,8 +54,9 @@ test('a writer opens a document, types, makes a word bold, and finds it all with
   await page.keyboard.press('Enter');
   await page.keyboard.press('Enter');
   await page.keyboard.type('Rain on the ');
-  // Bold through the tool row: following text is strong.
-  await page.getByRole('toolbar', { name: 'Document text' }).getByRole('button', { name: 'Bold' }).dispatchEvent('pointerdown');
+  // Bold through the toolbar: following text is strong.
+  await toolbar(page).getByRole('button', { name: 'Bold' }).click();
+  await expect(toolbar(page).getByRole('button', { name: 'Bold' })).toHaveAttribute('aria-pressed', 'true');
   await page.keyboard.type('harbour');
   await page.keyboard.press('Control+b');
   await page.keyboard.type(' wall');
@@ -123,4 +125,42 @@ test('Control+Shift+7 makes the paragraph a bullet list, and a missing document 
   await expect(page.getByText('Content not found')).toBeVisible();
   await page.getByRole('button', { name: 'Open library' }).click();
   await expect(page.getByTestId('library')).toBeVisible();
+});
+
+test("the toolbar's pickers align a paragraph and make a numbered list at the selection they were opened on", async ({ page }, testInfo) => {
+  await openHarness(page);
+  await seedDocument(page, 'doc-5', 'First line\n\nSecond line');
+  await openEditor(page, 'doc-5');
+  await editable(page).getByText('Second line').click();
+
+  await toolbar(page).getByRole('button', { name: 'Alignment' }).click();
+  const alignment = page.getByRole('dialog', { name: 'Alignment' });
+  await expect(alignment.getByRole('button')).toHaveCount(4);
+  await page.screenshot({ path: testInfo.outputPath('alignment-picker.png') });
+  await alignment.getByRole('button', { name: 'Align center' }).click();
+  await expect(alignment).toHaveCount(0);
+  await expect(editable(page).locator('p', { hasText: 'Second line' })).toHaveCSS('text-align', 'center');
+  await expect(editable(page).locator('p', { hasText: 'First line' })).not.toHaveCSS('text-align', 'center');
+  await expect(editable(page)).toBeFocused();
+
+  // Closing a picker without a choice gives the caret back where it was.
+  await toolbar(page).getByRole('button', { name: 'List' }).click();
+  await page.keyboard.press('Escape');
+  await expect(page.getByRole('dialog', { name: 'List type' })).toHaveCount(0);
+  await expect(editable(page)).toBeFocused();
+
+  await editable(page).getByText('First line').click();
+  await toolbar(page).getByRole('button', { name: 'List' }).click();
+  await page.getByRole('dialog', { name: 'List type' }).getByRole('button', { name: 'Numbered list' }).click();
+  await expect(editable(page).locator('ol > li')).toHaveText('First line');
+  await expect(saveState(page)).toHaveText('Saved on device');
+  await expect.poll(() => storedBody(page, 'doc-5')).toMatch(/^1\. First line\n\n.*Second line/s);
+
+  // The preview tab shows the text without the editable body; Write brings the writer back.
+  await page.getByRole('tab', { name: 'Preview' }).click();
+  await expect(page.getByRole('document', { name: 'Preview' })).toContainText('Second line');
+  await expect(editable(page)).toBeHidden();
+  await expect(toolbar(page).getByRole('button', { name: 'Bold' })).toBeDisabled();
+  await page.getByRole('tab', { name: 'Write' }).click();
+  await expect(editable(page)).toBeVisible();
 });

@@ -1,11 +1,11 @@
-// A bare page with the note editor route as the application mounts it: the editor screen over the app's
-// content store on the real SQLite worker, its position and writing-session records in the page's storage.
+// A bare page with the note editor screen as its route mounts it: over the app's content store on the real
+// SQLite worker, its position and writing-session records in the page's storage under a library identity of its own.
 import { createRoot } from 'react-dom/client';
 import { I18nextProvider } from 'react-i18next';
-import { MemoryRouter, Route, Routes } from 'react-router';
-import NoteEditorRoute from '../../mobile/app/(library)/note/[noteId]/edit';
+import { MemoryRouter, Route, Routes, useParams } from 'react-router';
 import { createLocalContent, createSqliteContentStore } from '@/content';
 import { EditorContentProvider } from '@/editor/editorContent';
+import { NoteEditorScreen } from '@/editor/session';
 import { PositionSourcesContext } from '@/editor/viewport';
 import { baseI18nInitialization, i18n } from '@/i18n/i18n';
 import { editorPositionSources } from '@/routing/editorPositions';
@@ -15,6 +15,17 @@ const content = createLocalContent(() => createSqliteContentStore('library:e2e-e
 const IDENTITY = 'identity-e2e';
 // The device's own sources, with a library identity of the page's.
 const sources = { ...editorPositionSources, identity: async () => IDENTITY };
+
+/** The route's screen as the application's route file renders it, under the page's position sources. */
+function NoteEditorRoute() {
+  const { noteId = '' } = useParams();
+  return (
+    <PositionSourcesContext.Provider value={sources}>
+      <NoteEditorScreen key={noteId} noteId={noteId} libraryPath="/library" />
+    </PositionSourcesContext.Provider>
+  );
+}
+
 const root = createRoot(document.getElementById('root') as HTMLElement);
 
 const harness = {
@@ -26,16 +37,14 @@ const harness = {
   open(documentId: string): void {
     root.render(
       <I18nextProvider i18n={i18n}>
-        <PositionSourcesContext.Provider value={sources}>
-          <EditorContentProvider getStore={content.getRepository}>
-            <MemoryRouter key={documentId} initialEntries={['/library', `/note/${encodeURIComponent(documentId)}/edit`]} initialIndex={1}>
-              <Routes>
-                <Route path="/note/:noteId/edit" element={<NoteEditorRoute />} />
-                <Route path="/library" element={<p data-testid="library">library</p>} />
-              </Routes>
-            </MemoryRouter>
-          </EditorContentProvider>
-        </PositionSourcesContext.Provider>
+        <EditorContentProvider getStore={content.getRepository}>
+          <MemoryRouter key={documentId} initialEntries={['/library', `/note/${encodeURIComponent(documentId)}/edit`]} initialIndex={1}>
+            <Routes>
+              <Route path="/note/:noteId/edit" element={<NoteEditorRoute />} />
+              <Route path="/library" element={<p data-testid="library">library</p>} />
+            </Routes>
+          </MemoryRouter>
+        </EditorContentProvider>
       </I18nextProvider>,
     );
   },

@@ -5,6 +5,7 @@ import { useEditorContent } from '@/editor/editorContent';
 import { type ManuscriptDraft, useProseV2Manuscript } from '@/editor/manuscript';
 import { type SurfaceIdentity, newSessionEpoch } from '@/editor/prose';
 import { type CheckpointStatus, ProseSurface } from '@/editor/surface';
+import { AlignmentPicker, ListPicker, type ToolRect, WritingToolbar } from '@/editor/toolbar';
 import { PositionSourcesContext, type ProsePosition, useProsePosition } from '@/editor/viewport';
 import { openExternalLink } from './externalLinks';
 import { combinedSaveState, saveLabelKey } from './saveState';
@@ -25,39 +26,43 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
   const [identity] = useState<SurfaceIdentity>(() => ({ documentId: draft.documentId, surfaceId: 'body', sessionEpoch: newSessionEpoch() }));
   const manuscript = useProseV2Manuscript(draft);
   const position = useProsePosition(draft.documentId, documentTime(draft));
+  const recordPosition = position.record;
   const bridge = useProseV2Bridge(identity);
   const [surfaceStatus, setSurfaceStatus] = useState<CheckpointStatus>('saved');
   const [bookTitle, setBookTitle] = useState<string | null>(null);
   const [linkNotice, setLinkNotice] = useState('');
+  const [preview, setPreview] = useState(false);
+  const [activeMarks, setActiveMarks] = useState<readonly string[]>([]);
+  const [picker, setPicker] = useState<{ kind: 'align' | 'list'; anchor: ToolRect; captureId: string } | null>(null);
   const lastPosition = useRef<ProsePosition | null>(null);
   const saveState = combinedSaveState(manuscript.phase, surfaceStatus);
   const latest = useRef(manuscript);
   latest.current = manuscript;
 
+  const bookId = manuscript.currentDocumentInfo().bookId;
   useEffect(() => {
     let live = true;
-    const bookId = manuscript.currentDocumentInfo().bookId;
     void getStore().then((store) => store.getBook?.(bookId)).then((book) => {
       if (live) setBookTitle(book?.title ?? null);
     }).catch(() => undefined);
     return () => {
       live = false;
     };
-  }, [getStore, manuscript]);
+  }, [getStore, bookId]);
 
   // The position and the writing-session record, both under the document's current time.
   const record = useCallback(async (at: ProsePosition) => {
     const current = latest.current;
     if (!current.persisted) return;
     const { bookId, updatedAt } = current.currentDocumentInfo();
-    await position.record(at, updatedAt).catch(() => undefined);
+    await recordPosition(at, updatedAt).catch(() => undefined);
     const identityId = await sources.identity().catch(() => null);
     if (identityId === null) return;
     await sources.writeResume(identityId, {
       documentId: draft.documentId, bookId, documentUpdatedAt: updatedAt,
       proseSelection: { anchor: at.anchor, head: at.head }, editorScroll: at.scrollTop,
     }).catch(() => undefined);
-  }, [draft.documentId, sources, position]);
+  }, [draft.documentId, sources, recordPosition]);
 
   const onPositionChange = useCallback((at: ProsePosition) => {
     lastPosition.current = at;
@@ -80,6 +85,32 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
     }
   }, [bridge]);
 
+  const onFormat = useCallback(async (tool: string, anchor?: ToolRect) => {
+    if ((tool === 'align' || tool === 'list') && anchor !== undefined) {
+      const captured = await bridge.send({ kind: 'capture' });
+      if (captured.applied && captured.capture) setPicker({ kind: tool, anchor, captureId: captured.capture.id });
+      return;
+    }
+    void bridge.send({ kind: 'tool', text: tool });
+  }, [bridge]);
+
+  // The choice runs once the picker has gone, so the restored selection is not taken away again.
+  const choose = useCallback((text: string) => {
+    const open = picker;
+    setPicker(null);
+    if (open) requestAnimationFrame(() => void bridge.send({ kind: 'tool', text, captureId: open.captureId }));
+  }, [bridge, picker]);
+
+  const closePicker = useCallback(() => {
+    const open = picker;
+    setPicker(null);
+    if (open) void bridge.send({ kind: 'focus', captureId: open.captureId });
+  }, [bridge, picker]);
+
+  const onToolState = useCallback(({ marks }: { marks: string[] }) => {
+    setActiveMarks((current) => (current.join() === marks.join() ? current : marks));
+  }, []);
+
   const labels = useMemo(() => ({
     Bold: t('editor.actions.bold'),
     Italic: t('editor.actions.italic'),
@@ -91,6 +122,7 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
     'Retry save': t('reading.retry'),
     'Editor v2 body': t('reading.body'),
     'Editor v2 tools': t('reading.body'),
+    'Editor v2 preview': t('editor.actions.preview'),
     'Save status': t('reading.save'),
     saved: t('reading.saved'),
     saving: t('reading.saving'),
@@ -124,6 +156,25 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
         </span>
         <button type="button" onClick={() => void flushAndSave()}>{t('reading.save')}</button>
       </header>
+      <div style={{ display: 'flex', justifyContent: 'center', padding: '0 16px' }}>
+        <div style={{ width: '100%', maxWidth: 760 }}>
+          <WritingToolbar
+            preview={preview}
+            onPreview={(mode) => {
+              if (mode !== preview) void bridge.send({ kind: 'tool', text: 'preview' });
+            }}
+            onFormat={(tool, anchor) => void onFormat(tool, anchor)}
+            onImage={() => void bridge.send({ kind: 'tool', text: 'image' })}
+            onAnnotation={() => void bridge.send({ kind: 'tool', text: 'annotation' })}
+            disabled={false}
+            activeMarks={activeMarks}
+          />
+        </div>
+      </div>
+      {picker?.kind === 'align' && (
+        <AlignmentPicker anchor={picker.anchor} onClose={closePicker} onSelect={(alignment) => choose(`align:${alignment}`)} />
+      )}
+      {picker?.kind === 'list' && <ListPicker anchor={picker.anchor} onClose={closePicker} onSelect={(kind) => choose(`list:${kind}`)} />}
       <div style={{ padding: '0 16px' }}>
         {manuscript.phase === 'error' && (
           <button type="button" onClick={() => void latest.current.save().catch(() => undefined)}>{t('reading.retry')}</button>
@@ -139,6 +190,9 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
             onCheckpoint={manuscript.onCheckpoint}
             onPositionChange={onPositionChange}
             onStatusChange={setSurfaceStatus}
+            onToolState={onToolState}
+            onPreviewChange={setPreview}
+            externalToolbar
             documentHeading={heading}
             onTitleChange={(title) => manuscript.updateMetadata({ title })}
             onOpenLink={(href) => openExternalLink(href).then(
