@@ -1,4 +1,5 @@
 import { invoke, isInsideShell } from '@/shell';
+import { isWritingAction } from './writingShortcut';
 
 /** Window event by which the shell delivers a writing-menu action (its detail is the action name). */
 export const WRITING_MENU_EVENT = 'tavrin-writing-menu';
@@ -27,8 +28,10 @@ export function connectWritingMenu(enabled: boolean, onAction: (action: string) 
     if (!disposed) setMenuEnabled(enabled && active());
   };
   const onMenu = (event: Event) => {
-    if (!enabled || (isActive !== undefined && !isActive())) return;
-    onAction(String((event as CustomEvent<unknown>).detail));
+    const action: unknown = (event as CustomEvent<unknown>).detail;
+    // Only the menu's ten actions; any other name a page event carries is ignored.
+    if (!enabled || (isActive !== undefined && !isActive()) || !isWritingAction(action)) return;
+    onAction(action);
   };
   window.addEventListener(WRITING_MENU_EVENT, onMenu);
   document.addEventListener('focusin', sync);

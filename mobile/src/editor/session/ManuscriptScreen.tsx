@@ -1,6 +1,7 @@
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
+import { useProseV2DesktopWindow } from '@/editor/desktop/useProseV2DesktopWindow';
 import { useEditorContent } from '@/editor/editorContent';
 import { type ManuscriptDraft, useProseV2Manuscript } from '@/editor/manuscript';
 import { type SurfaceIdentity, newSessionEpoch } from '@/editor/prose';
@@ -84,6 +85,9 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
       return false;
     }
   }, [bridge]);
+
+  // Full screen and resizing keep the caret while nothing is open over the editor.
+  useProseV2DesktopWindow(bridge, !preview && picker === null);
 
   const onFormat = useCallback(async (tool: string, anchor?: ToolRect) => {
     if ((tool === 'align' || tool === 'list') && anchor !== undefined) {
