@@ -201,7 +201,7 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
             onTitleChange={(title) => manuscript.updateMetadata({ title })}
             onOpenLink={(href) => openExternalLink(href).then(
               () => setLinkNotice(''),
-              (error: unknown) => setLinkNotice(error instanceof Error ? error.message : String(error)),
+              (error: unknown) => setLinkNotice(error instanceof Error ? error.message : t('reading.error')),
             )}
             richTools
             commands={bridge.commands}
