@@ -164,3 +164,26 @@ test("the toolbar's pickers align a paragraph and make a numbered list at the se
   await page.getByRole('tab', { name: 'Write' }).click();
   await expect(editable(page)).toBeVisible();
 });
+
+test('a paste of plain paragraphs whose text differs from the plain text inserts the plain text', async ({ page }) => {
+  await openHarness(page);
+  await seedDocument(page, 'doc-6', 'Start');
+  await openEditor(page, 'doc-6');
+  await editable(page).click();
+  await page.keyboard.press('End');
+  const paste = (html: string, plain: string) => editable(page).evaluate((element, { html, plain }) => {
+    const data = new DataTransfer();
+    data.setData('text/html', html);
+    data.setData('text/plain', plain);
+    element.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, { html, plain });
+  // The HTML's paragraphs say "One", "Two"; the plain text holds an empty line between them: the plain text wins.
+  await paste('<p>One</p><p>Two</p>', 'One\n\nTwo');
+  await expect(editable(page).locator('p')).toHaveCount(1);
+  await expect(editable(page).locator('p br')).toHaveCount(2);
+  await expect(editable(page)).toHaveText('StartOneTwo');
+  // A rich paste of one bold word keeps the bold.
+  await paste('<p><strong>Bold</strong></p>', 'Bold');
+  await expect(editable(page).locator('strong')).toHaveText('Bold');
+  await expect(saveState(page)).toHaveText('Saved on device');
+});

@@ -5,6 +5,7 @@ export { CHECKPOINT_DELAY_MS, POSITION_REPORT_DELAY_MS, type CheckpointStatus } 
 export { SurfaceCommands, CAPTURE_LIMIT, PROCESSED_LIMIT } from './surfaceCommands';
 export { runWritingAction, DIALOG_ACTIONS } from './writingActions';
 export { activeMarks } from './toolState';
+export { pasteChoice, type PasteChoice, type PasteOffer } from './pasteChoice';
 export type {
   DocumentHeading, SurfaceCapture, SurfaceInputs, SurfaceTypography, WritingCommand, WritingCommandKind, WritingCommandResult,
 } from './surfaceInputs';

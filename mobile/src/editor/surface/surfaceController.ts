@@ -1,3 +1,4 @@
+import type { Slice } from 'prosemirror-model';
 import { EditorView } from 'prosemirror-view';
 import { type WritingAction, writingShortcut } from '@/editor/desktop/writingShortcut';
 import { connectProseWritingMenu, toggleProseFullscreen } from '@/editor/desktop/writingMenu';
@@ -6,6 +7,7 @@ import { type ProsePosition, captureProseScroll, restoreProsePosition } from '@/
 import { isInsideMacShell, isInsideShell, onFlushRequest } from '@/shell';
 import { CHECKPOINT_DELAY_MS, type CheckpointStatus, POSITION_REPORT_DELAY_MS } from './checkpointStatus';
 import { runWritingAction } from './writingActions';
+import { pasteChoice } from './pasteChoice';
 import { renderedTextSettled } from './renderedText';
 import { activeMarks } from './toolState';
 import type { SurfaceInputs } from './surfaceInputs';
@@ -76,6 +78,7 @@ export class SurfaceController {
         this.engine.dispatchInput(transaction, flag);
         this.settle();
       },
+      handlePaste: (_view, event, slice) => this.onPaste(event, slice),
       handleDOMEvents: {
         keydown: (_view, event) => this.onKeyDown(event),
         beforeinput: (_view, event) => this.onBeforeInput(event),
@@ -255,6 +258,25 @@ export class SurfaceController {
       return true;
     }
     return false;
+  }
+
+  private onPaste(event: ClipboardEvent, parsed: Slice): boolean {
+    if (this.engine.lifetime.isComposing || event.clipboardData === null) return false;
+    // seam: pasted picture files are imported once picture import arrives with the editor tool dialogs.
+    if (event.clipboardData.files.length > 0) return false;
+    const { $from, $to } = this.engine.state.selection;
+    const html = event.clipboardData.getData('text/html');
+    const plain = event.clipboardData.getData('text/plain');
+    const choice = pasteChoice({
+      slice: html === '' ? null : parsed,
+      plain,
+      richTools: this.host.inputs().richTools === true,
+      inCodeBlock: Boolean($from.parent.type.spec.code) && $from.sameParent($to),
+    });
+    event.preventDefault();
+    if (choice === 'plain') this.engine.paste(plain.replace(/\r\n?/g, '\n'));
+    else this.engine.pasteSlice(parsed, undefined, choice === 'inline-slice');
+    return true;
   }
 
   private onPointerDown(): boolean {
