@@ -32,6 +32,15 @@ async function openEditor(page: Page, id: string): Promise<void> {
   await expect(editable(page)).toBeVisible();
 }
 
+/** Opens a new document holding `body` with the caret at its end. */
+async function openAtEnd(page: Page, id: string, body: string): Promise<void> {
+  await openHarness(page);
+  await seedDocument(page, id, body);
+  await openEditor(page, id);
+  await editable(page).click();
+  await page.keyboard.press('End');
+}
+
 const editable = (page: Page) => page.getByRole('textbox', { name: 'Document text' });
 const toolbar = (page: Page) => page.getByRole('toolbar', { name: 'Writing tools' });
 const saveState = (page: Page) => page.locator('[data-save-state]');
@@ -82,11 +91,7 @@ test('a writer opens a document, types, makes a word bold, and finds it all with
 });
 
 test('text typed just before the editor goes is stored by its last checkpoint', async ({ page }) => {
-  await openHarness(page);
-  await seedDocument(page, 'doc-2', 'Start');
-  await openEditor(page, 'doc-2');
-  await editable(page).click();
-  await page.keyboard.press('End');
+  await openAtEnd(page, 'doc-2', 'Start');
   await page.keyboard.type(' and end');
   // Leaving at once, inside the checkpoint delay: the surface's teardown checkpoint saves it.
   await page.evaluate(() => window.tavrinEditor.close());
@@ -166,11 +171,7 @@ test("the toolbar's pickers align a paragraph and make a numbered list at the se
 });
 
 test('a paste of plain paragraphs whose text differs from the plain text inserts the plain text', async ({ page }) => {
-  await openHarness(page);
-  await seedDocument(page, 'doc-6', 'Start');
-  await openEditor(page, 'doc-6');
-  await editable(page).click();
-  await page.keyboard.press('End');
+  await openAtEnd(page, 'doc-6', 'Start');
   const paste = (html: string, plain: string) => editable(page).evaluate((element, { html, plain }) => {
     const data = new DataTransfer();
     data.setData('text/html', html);
