@@ -1,9 +1,9 @@
 import { fileURLToPath } from 'node:url';
 
 // Builds bare pages for the browser tests: index.html exposes the web app's storage services, kit.html
-// shows the interface kit, database.html the database services, content.html the content store and
-// saving.html the editor's saving. They share the application's sources (and its packages) through
-// aliases but never enter the product's bundle.
+// shows the interface kit, database.html the database services, content.html the content store,
+// saving.html the editor's saving and editor.html the note editor route. They share the application's
+// sources (and its packages) through aliases but never enter the product's bundle.
 const here = (path) => fileURLToPath(new URL(path, import.meta.url));
 
 export default {
@@ -12,7 +12,7 @@ export default {
   resolve: {
     alias: [
       { find: '@', replacement: here('../../mobile/src') },
-      { find: /^(react|react-dom|react-i18next|prosemirror-view)(\/.*)?$/, replacement: `${here('../../mobile/node_modules')}/$1$2` },
+      { find: /^(react|react-dom|react-i18next|react-router|prosemirror-view)(\/.*)?$/, replacement: `${here('../../mobile/node_modules')}/$1$2` },
     ],
   },
   build: {
@@ -20,7 +20,7 @@ export default {
     emptyOutDir: true,
     target: 'es2022',
     rollupOptions: {
-      input: { main: here('index.html'), kit: here('kit.html'), database: here('database.html'), content: here('content.html'), saving: here('saving.html') },
+      input: { main: here('index.html'), kit: here('kit.html'), database: here('database.html'), content: here('content.html'), saving: here('saving.html'), editor: here('editor.html') },
       // The icon package marks its modules for server components; that means nothing in a browser bundle.
       onwarn(warning, warn) {
         if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);

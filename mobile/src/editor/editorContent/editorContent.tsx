@@ -8,6 +8,7 @@ import type { DocumentRecord } from '@/records';
  */
 export interface EditorContentStore extends EditorDraftStore {
   moveDocument?(documentId: string, targetBookId: string, time?: string): Promise<void>;
+  getBook?(bookId: string): Promise<{ title: string } | undefined>;
   listEditorV2Recoveries?(documentId: string): Promise<EditorV2Recovery[]>;
   saveEditorV2Draft?(
     draft: EditorV2Draft,

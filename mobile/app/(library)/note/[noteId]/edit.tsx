@@ -1,2 +1,15 @@
-// seam: NoteEditorScreen behind DocumentAccessGate arrives with the note editor; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+import { useParams } from 'react-router';
+import { NoteEditorScreen } from '@/editor/session';
+import { PositionSourcesContext } from '@/editor/viewport';
+import { editorPositionSources } from '@/routing/editorPositions';
+import { routes } from '@/routing/routes';
+
+// seam: DocumentAccessGate (book PINs) wraps this screen once it arrives with book PINs.
+export default function NoteEditorRoute() {
+  const { noteId = '' } = useParams();
+  return (
+    <PositionSourcesContext.Provider value={editorPositionSources}>
+      <NoteEditorScreen key={noteId} noteId={noteId} libraryPath={routes.library} />
+    </PositionSourcesContext.Provider>
+  );
+}

@@ -1,0 +1,217 @@
+import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useNavigate } from 'react-router';
+import { useProseV2DesktopWindow } from '@/editor/desktop/useProseV2DesktopWindow';
+import { useEditorContent } from '@/editor/editorContent';
+import { type ManuscriptDraft, useProseV2Manuscript } from '@/editor/manuscript';
+import { type SurfaceIdentity, newSessionEpoch } from '@/editor/prose';
+import { type CheckpointStatus, ProseSurface } from '@/editor/surface';
+import { AlignmentPicker, ListPicker, type ToolRect, WritingToolbar } from '@/editor/toolbar';
+import { PositionSourcesContext, type ProsePosition, useProsePosition } from '@/editor/viewport';
+import { openExternalLink } from './externalLinks';
+import { combinedSaveState, saveLabelKey } from './saveState';
+import { useProseV2Bridge } from './useProseV2Bridge';
+
+/** The time the draft's document was last stored: its projection's, else the original's. */
+const documentTime = (draft: ManuscriptDraft) => (draft.document ?? draft.original).updatedAt;
+
+/**
+ * The writing screen of one draft: header with the save state, the editor surface wired to the draft's
+ * controller, the saved position, and the writing-session record that lets "/" come back here.
+ */
+export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const getStore = useEditorContent();
+  const sources = useContext(PositionSourcesContext);
+  const [identity] = useState<SurfaceIdentity>(() => ({ documentId: draft.documentId, surfaceId: 'body', sessionEpoch: newSessionEpoch() }));
+  const manuscript = useProseV2Manuscript(draft);
+  const position = useProsePosition(draft.documentId, documentTime(draft));
+  const recordPosition = position.record;
+  const bridge = useProseV2Bridge(identity);
+  const [surfaceStatus, setSurfaceStatus] = useState<CheckpointStatus>('saved');
+  const [bookTitle, setBookTitle] = useState<string | null>(null);
+  const [linkNotice, setLinkNotice] = useState('');
+  const [preview, setPreview] = useState(false);
+  const [activeMarks, setActiveMarks] = useState<readonly string[]>([]);
+  const [picker, setPicker] = useState<{ kind: 'align' | 'list'; anchor: ToolRect; captureId: string } | null>(null);
+  const lastPosition = useRef<ProsePosition | null>(null);
+  const saveState = combinedSaveState(manuscript.phase, surfaceStatus);
+  const latest = useRef(manuscript);
+  latest.current = manuscript;
+
+  const bookId = manuscript.currentDocumentInfo().bookId;
+  useEffect(() => {
+    let live = true;
+    void getStore().then((store) => store.getBook?.(bookId)).then((book) => {
+      if (live) setBookTitle(book?.title ?? null);
+    }).catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, [getStore, bookId]);
+
+  // The position and the writing-session record, both under the document's current time.
+  const record = useCallback(async (at: ProsePosition) => {
+    const current = latest.current;
+    if (!current.persisted) return;
+    const { bookId, updatedAt } = current.currentDocumentInfo();
+    await recordPosition(at, updatedAt).catch(() => undefined);
+    const identityId = await sources.identity().catch(() => null);
+    if (identityId === null) return;
+    await sources.writeResume(identityId, {
+      documentId: draft.documentId, bookId, documentUpdatedAt: updatedAt,
+      proseSelection: { anchor: at.anchor, head: at.head }, editorScroll: at.scrollTop,
+    }).catch(() => undefined);
+  }, [draft.documentId, sources, recordPosition]);
+
+  const onPositionChange = useCallback((at: ProsePosition) => {
+    lastPosition.current = at;
+    return record(at);
+  }, [record]);
+
+  // Every save gives the document a new time, so the position is recorded again under it.
+  useEffect(() => {
+    if (manuscript.phase === 'saved' && lastPosition.current !== null) void record(lastPosition.current);
+  }, [manuscript.phase, record]);
+
+  const flushAndSave = useCallback(async (): Promise<boolean> => {
+    const flushed = await bridge.send({ kind: 'flush' });
+    if (!flushed.applied) return false;
+    try {
+      await latest.current.save();
+      return true;
+    } catch {
+      return false;
+    }
+  }, [bridge]);
+
+  // Full screen and resizing keep the caret while nothing is open over the editor.
+  useProseV2DesktopWindow(bridge, !preview && picker === null);
+
+  const onFormat = useCallback(async (tool: string, anchor?: ToolRect) => {
+    if ((tool === 'align' || tool === 'list') && anchor !== undefined) {
+      const captured = await bridge.send({ kind: 'capture' });
+      if (captured.applied && captured.capture) setPicker({ kind: tool, anchor, captureId: captured.capture.id });
+      return;
+    }
+    void bridge.send({ kind: 'tool', text: tool });
+  }, [bridge]);
+
+  // The choice runs once the picker has gone, so the restored selection is not taken away again.
+  const choose = useCallback((text: string) => {
+    const open = picker;
+    setPicker(null);
+    if (open) requestAnimationFrame(() => void bridge.send({ kind: 'tool', text, captureId: open.captureId }));
+  }, [bridge, picker]);
+
+  const closePicker = useCallback(() => {
+    const open = picker;
+    setPicker(null);
+    if (open) void bridge.send({ kind: 'focus', captureId: open.captureId });
+  }, [bridge, picker]);
+
+  const onToolState = useCallback(({ marks }: { marks: string[] }) => {
+    setActiveMarks((current) => (current.join() === marks.join() ? current : marks));
+  }, []);
+
+  const labels = useMemo(() => ({
+    Bold: t('editor.actions.bold'),
+    Italic: t('editor.actions.italic'),
+    'Text color': t('editorV2Draft.textColor'),
+    Highlight: t('editor.actions.highlight'),
+    Undo: t('editor.actions.historyUndo'),
+    Redo: t('editor.actions.historyRedo'),
+    Preview: t('editor.actions.preview'),
+    'Retry save': t('reading.retry'),
+    'Editor v2 body': t('reading.body'),
+    'Editor v2 tools': t('reading.body'),
+    'Editor v2 preview': t('editor.actions.preview'),
+    'Save status': t('reading.save'),
+    saved: t('reading.saved'),
+    saving: t('reading.saving'),
+    pending: t('reading.saving'),
+    error: t('editorV2Draft.readError'),
+  }), [t]);
+
+  const synchronized = manuscript.synchronized;
+  const heading = {
+    title: manuscript.title,
+    titleLabel: t('editor.placeholders.title'),
+    titlePlaceholder: t('editor.placeholders.title'),
+    bookTitle: bookTitle ?? t('editor.actions.selectBook'),
+    bookLabel: t('editor.actions.selectBook'),
+    statistics: [
+      t('editor.stats.charactersShort', { count: manuscript.stats.characters }),
+      t('editor.stats.wordsShort', { count: manuscript.stats.words }),
+    ].join(' · '),
+    storageNote: t(synchronized ? 'editorV2Draft.shared' : 'editorV2Draft.localOnly'),
+    ...(synchronized ? {} : { adoptLabel: t('editorV2Draft.adopt') }),
+  };
+
+  return (
+    <div style={{ display: 'flex', flexDirection: 'column', height: '100%', minHeight: 0 }} data-testid="manuscript-screen">
+      <header style={{ display: 'flex', alignItems: 'center', gap: 8, padding: '8px 16px' }}>
+        <button type="button" onClick={async () => {
+          if (await flushAndSave()) navigate(-1);
+        }}>{t('common.actions.back')}</button>
+        <span role="status" aria-live="polite" data-save-state={saveState} style={{ flex: 1, textAlign: 'center' }}>
+          {t(saveLabelKey(saveState))}
+        </span>
+        <button type="button" onClick={() => void flushAndSave()}>{t('reading.save')}</button>
+      </header>
+      <div style={{ display: 'flex', justifyContent: 'center', padding: '0 16px' }}>
+        <div style={{ width: '100%', maxWidth: 760 }}>
+          <WritingToolbar
+            preview={preview}
+            onPreview={(mode) => {
+              if (mode !== preview) void bridge.send({ kind: 'tool', text: 'preview' });
+            }}
+            onFormat={(tool, anchor) => void onFormat(tool, anchor)}
+            onImage={() => void bridge.send({ kind: 'tool', text: 'image' })}
+            onAnnotation={() => void bridge.send({ kind: 'tool', text: 'annotation' })}
+            disabled={false}
+            activeMarks={activeMarks}
+          />
+        </div>
+      </div>
+      {picker?.kind === 'align' && (
+        <AlignmentPicker anchor={picker.anchor} onClose={closePicker} onSelect={(alignment) => choose(`align:${alignment}`)} />
+      )}
+      {picker?.kind === 'list' && <ListPicker anchor={picker.anchor} onClose={closePicker} onSelect={(kind) => choose(`list:${kind}`)} />}
+      <div style={{ padding: '0 16px' }}>
+        {manuscript.phase === 'error' && (
+          <button type="button" onClick={() => void latest.current.save().catch(() => undefined)}>{t('reading.retry')}</button>
+        )}
+        <p aria-live="polite">{linkNotice || manuscript.notice}</p>
+      </div>
+      <div style={{ flex: 1, minHeight: 0 }}>
+        {position.ready ? (
+          <ProseSurface
+            identity={identity}
+            initial={manuscript.initial}
+            initialPosition={position.initial}
+            onCheckpoint={manuscript.onCheckpoint}
+            onPositionChange={onPositionChange}
+            onStatusChange={setSurfaceStatus}
+            onToolState={onToolState}
+            onPreviewChange={setPreview}
+            externalToolbar
+            documentHeading={heading}
+            onTitleChange={(title) => manuscript.updateMetadata({ title })}
+            onOpenLink={(href) => openExternalLink(href).then(
+              () => setLinkNotice(''),
+              (error: unknown) => setLinkNotice(error instanceof Error ? error.message : t('reading.error')),
+            )}
+            richTools
+            commands={bridge.commands}
+            onCommandResult={bridge.receive}
+            labels={labels}
+          />
+        ) : (
+          <p>{t('reading.loading')}</p>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,63 @@
+import { useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useNavigate } from 'react-router';
+import { useEditorContent } from '@/editor/editorContent';
+import type { DocumentRecord } from '@/records';
+import { GeneralWritingSession } from './GeneralWritingSession';
+
+type Lookup = { kind: 'loading' } | { kind: 'failed' } | { kind: 'missing' } | { kind: 'found'; document: DocumentRecord };
+
+/**
+ * The editor screen of one note: looks the document up and opens its writing session; a failed look-up offers
+ * a retry, a missing document the way back to the library.
+ */
+export function NoteEditorScreen({ noteId, libraryPath }: { noteId: string; libraryPath: string }) {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const getStore = useEditorContent();
+  const [lookup, setLookup] = useState<Lookup>({ kind: 'loading' });
+  const [attempt, setAttempt] = useState(0);
+
+  useEffect(() => {
+    let live = true;
+    setLookup({ kind: 'loading' });
+    void (async () => {
+      try {
+        const document = await (await getStore()).getDocument(noteId);
+        if (live) setLookup(document === undefined ? { kind: 'missing' } : { kind: 'found', document });
+      } catch {
+        if (live) setLookup({ kind: 'failed' });
+      }
+    })();
+    return () => {
+      live = false;
+    };
+  }, [getStore, noteId, attempt]);
+
+  if (lookup.kind === 'found') {
+    // seam: the structured sessions (diary, world, cast, timeline, scheduler) arrive with the structured writing
+    // screens; every body opens the general session until then.
+    return (
+      <div style={{ height: '100%', display: 'flex', flexDirection: 'column' }}>
+        <GeneralWritingSession key={noteId} initial={lookup.document} />
+      </div>
+    );
+  }
+  return (
+    <section style={{ padding: 16, display: 'flex', flexDirection: 'column', gap: 12 }} data-testid="note-editor-state">
+      {lookup.kind === 'loading' && <p role="status">{t('reading.loading')}</p>}
+      {lookup.kind === 'failed' && (
+        <>
+          <p role="alert">{t('reading.error')}</p>
+          <button type="button" onClick={() => setAttempt((count) => count + 1)}>{t('reading.retry')}</button>
+        </>
+      )}
+      {lookup.kind === 'missing' && (
+        <>
+          <p>{t('reading.missing')}</p>
+          <button type="button" onClick={() => navigate(libraryPath, { replace: true })}>{t('reading.openLibrary')}</button>
+        </>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,15 @@
+import type { EditSessionState } from '@/editor/autosave';
+import type { CheckpointStatus } from '@/editor/surface';
+
+/** The save state the writer sees: an error on either side wins; else the surface's while the draft is stored. */
+export function combinedSaveState(phase: EditSessionState, surface: CheckpointStatus): CheckpointStatus {
+  if (phase === 'error' || surface === 'error') return 'error';
+  if (phase === 'saved') return surface;
+  return phase === 'saving' ? 'saving' : 'pending';
+}
+
+/** The catalogue key of a save state's label. */
+export function saveLabelKey(state: CheckpointStatus): string {
+  if (state === 'error') return 'editorV2Draft.readError';
+  return state === 'saved' ? 'reading.saved' : 'reading.saving';
+}

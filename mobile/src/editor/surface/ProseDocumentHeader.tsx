@@ -1,0 +1,57 @@
+import { useEffect, useRef, useState } from 'react';
+import type { DocumentHeading } from './surfaceInputs';
+
+/** The header above the text: the book button, the title field and a muted line of statistics. */
+export function ProseDocumentHeader({ value, onTitle, onBook, onAdopt, onIntent }: {
+  value: DocumentHeading;
+  onTitle(title: string): void;
+  onBook(): void;
+  onAdopt(): void;
+  onIntent(): void;
+}) {
+  const [title, setTitle] = useState(value.title);
+  const focused = useRef(false);
+  const composing = useRef(false);
+  // While the field has focus it keeps its own text.
+  useEffect(() => {
+    if (!focused.current) setTitle(value.title);
+  }, [value.title]);
+  const muted = { color: value.muted, fontSize: 12 };
+  return (
+    <div className="tavrin-document-heading" style={{ padding: '16px 16px 8px' }} onFocusCapture={onIntent} onPointerDownCapture={onIntent}>
+      <button type="button" aria-label={value.bookLabel} onClick={onBook}>{value.bookTitle}</button>
+      <input
+        aria-label={value.titleLabel}
+        placeholder={value.titlePlaceholder}
+        value={title}
+        style={{
+          display: 'block', width: '100%', font: 'inherit', fontWeight: 700, fontSize: 30, lineHeight: '40px', minHeight: 48,
+          margin: '12px 0 8px', fontFamily: value.headingFontFamily, border: 'none', background: 'transparent', color: 'inherit',
+        }}
+        onFocus={() => {
+          focused.current = true;
+        }}
+        onBlur={(event) => {
+          focused.current = false;
+          onTitle(event.currentTarget.value);
+        }}
+        onCompositionStart={() => {
+          composing.current = true;
+        }}
+        onCompositionEnd={(event) => {
+          composing.current = false;
+          onTitle(event.currentTarget.value);
+        }}
+        onChange={(event) => {
+          setTitle(event.target.value);
+          if (!composing.current) onTitle(event.target.value);
+        }}
+      />
+      <div style={{ display: 'flex', gap: 8, alignItems: 'center', flexWrap: 'wrap' }}>
+        <span style={muted}>{value.statistics}</span>
+        <span style={muted}>{value.storageNote}</span>
+        {value.adoptLabel !== undefined && <button type="button" style={muted} onClick={onAdopt}>{value.adoptLabel}</button>}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,157 @@
+import { type CSSProperties, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import type { CheckpointStatus } from './checkpointStatus';
+import { ProseDocumentHeader } from './ProseDocumentHeader';
+import { SurfaceCommands } from './surfaceCommands';
+import { SurfaceController } from './surfaceController';
+import type { SurfaceInputs } from './surfaceInputs';
+import { SURFACE_STYLE } from './surfaceStyle';
+
+const TOOL_BUTTONS = ['Bold', 'Italic', 'Text color', 'Highlight', 'Undo', 'Redo', 'Preview', 'Retry save'] as const;
+type ToolButton = (typeof TOOL_BUTTONS)[number];
+
+const BUTTON_STYLE: Record<string, CSSProperties> = {
+  'Text color': { color: '#b02020' },
+  Highlight: { background: '#fff299' },
+};
+
+/**
+ * The editor surface: the writer's document in an editable view with its header, tool row and preview. It
+ * checkpoints every change to its host and reports where the writer is; a new identity mounts a new editor.
+ */
+export default function ProseSurface(props: SurfaceInputs) {
+  const inputs = useRef(props);
+  inputs.current = props;
+  const root = useRef<HTMLDivElement>(null);
+  const scroller = useRef<HTMLDivElement>(null);
+  const mount = useRef<HTMLDivElement>(null);
+  const controller = useRef<SurfaceController | null>(null);
+  const commands = useRef<SurfaceCommands | null>(null);
+  const [status, setStatus] = useState<CheckpointStatus>('saved');
+  const [preview, setPreview] = useState<string | null>(null);
+  const { documentId, surfaceId, sessionEpoch } = props.identity;
+
+  // A layout effect, so that on unmount the last checkpoint is handed to the host before the host's own
+  // passive clean-up flushes its saves.
+  useLayoutEffect(() => {
+    const current = inputs.current;
+    const surface = new SurfaceController(
+      {
+        mount: mount.current as HTMLElement,
+        scroller: scroller.current as HTMLElement,
+        inputs: () => inputs.current,
+        showStatus: setStatus,
+        showPreview: setPreview,
+      },
+      { documentId, surfaceId, sessionEpoch },
+      current.initial,
+      current.initialPosition,
+    );
+    controller.current = surface;
+    commands.current = new SurfaceCommands(surface, { togglePreview: () => surface.togglePreview() });
+    setStatus('saved');
+    setPreview(null);
+    return () => {
+      controller.current = null;
+      commands.current = null;
+      void surface.teardown();
+    };
+  }, [documentId, surfaceId, sessionEpoch]);
+
+  useEffect(() => {
+    const list = props.commands ?? [];
+    if (list.length === 0 || commands.current === null) return;
+    void commands.current.run(list, (result) => void Promise.resolve(inputs.current.onCommandResult?.(result)).catch(() => undefined));
+  }, [props.commands]);
+
+  const labels = props.labels ?? {};
+  const label = (name: string) => labels[name] ?? name;
+  const act = (name: ToolButton) => {
+    const surface = controller.current;
+    if (surface === null) return;
+    switch (name) {
+      case 'Bold':
+        surface.engine.format('strong');
+        return;
+      case 'Italic':
+        surface.engine.format('em');
+        return;
+      case 'Text color':
+        surface.engine.format('textColor', { color: '#b02020' });
+        return;
+      case 'Highlight':
+        surface.engine.format('highlight', { color: '#fff299' });
+        return;
+      case 'Undo':
+      case 'Redo':
+        surface.history(name === 'Undo' ? 'undo' : 'redo');
+        return;
+      case 'Preview':
+        surface.togglePreview();
+        return;
+      case 'Retry save':
+        void surface.checkpoint();
+    }
+  };
+
+  const dark = props.dark === true;
+  const typography = props.typography;
+  const rootStyle: CSSProperties = {
+    fontFamily: 'system-ui',
+    fontSize: typography ? `${typography.fontSize}px` : undefined,
+    lineHeight: typography ? `${typography.lineHeight}px` : undefined,
+    color: props.palette?.foreground ?? (dark ? '#eee' : '#202020'),
+    background: props.palette?.background ?? (dark ? '#171717' : '#fff'),
+    display: 'flex', flexDirection: 'column', height: '100%', overflow: 'hidden',
+  };
+  const external = props.externalToolbar === true;
+  const maxWidth = typography ? `${typography.maxWidth}px` : undefined;
+  return (
+    <div ref={root} className={`tavrin-prose-surface${external ? ' tavrin-external-toolbar' : ''}`} style={rootStyle}>
+      <style>{SURFACE_STYLE}</style>
+      <div role="toolbar" aria-label={label('Editor v2 tools')} className="tavrin-tool-row">
+        {TOOL_BUTTONS.map((name) => (
+          <button
+            key={name}
+            type="button"
+            className="tavrin-tool"
+            style={{ ...BUTTON_STYLE[name], ...(dark ? { background: '#ffffff0d' } : {}) }}
+            onPointerDown={(event) => {
+              event.preventDefault();
+              act(name);
+            }}
+            onKeyDown={(event) => {
+              if (event.key === 'Enter' || event.key === ' ') {
+                event.preventDefault();
+                act(name);
+              }
+            }}
+          >
+            {label(name)}
+          </button>
+        ))}
+        <output aria-label={label('Save status')} data-status={status} className="tavrin-save-status">{label(status)}</output>
+      </div>
+      <div ref={scroller} className="tavrin-prose-content" hidden={preview !== null} style={{ flex: 1, overflow: 'auto' }}>
+        {props.documentHeading && (
+          <div style={{ maxWidth, margin: '0 auto' }}>
+            <ProseDocumentHeader
+              value={props.documentHeading}
+              onTitle={(title) => void Promise.resolve(inputs.current.onTitleChange?.(title)).catch(() => undefined)}
+              onBook={() => void Promise.resolve(inputs.current.onChooseBook?.()).catch(() => undefined)}
+              onAdopt={() => void Promise.resolve(inputs.current.onAdoptDocument?.()).catch(() => undefined)}
+              onIntent={() => {
+                if (controller.current) controller.current.intent += 1;
+              }}
+            />
+          </div>
+        )}
+        <div ref={mount} style={{ maxWidth, margin: '0 auto' }} />
+      </div>
+      {preview !== null && (
+        <div role="document" aria-label={label('Editor v2 preview')} className="tavrin-prose-preview">
+          {preview}
+        </div>
+      )}
+    </div>
+  );
+}

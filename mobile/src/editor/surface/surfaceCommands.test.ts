@@ -1,0 +1,91 @@
+// @vitest-environment happy-dom
+import { afterEach, describe, expect, it } from 'vitest';
+import { plainProse, proseSnapshot } from '@/editor/prose';
+import { SurfaceCommands } from './surfaceCommands';
+import { SurfaceController } from './surfaceController';
+import type { WritingCommand, WritingCommandResult } from './surfaceInputs';
+
+const identity = { documentId: 'doc', surfaceId: 'body', sessionEpoch: '1-a' };
+const mounted: SurfaceController[] = [];
+
+function mount(text: string, saved: unknown[] = []) {
+  const scroller = document.body.appendChild(document.createElement('div'));
+  const place = scroller.appendChild(document.createElement('div'));
+  const surface = new SurfaceController(
+    {
+      mount: place,
+      scroller,
+      inputs: () => ({ identity, richTools: true, onCheckpoint: async (snapshot) => void saved.push(snapshot) }),
+      showStatus: () => undefined,
+      showPreview: () => undefined,
+    },
+    identity,
+    proseSnapshot(plainProse(text), 0),
+  );
+  mounted.push(surface);
+  const commands = new SurfaceCommands(surface, { togglePreview: () => undefined });
+  let next = 0;
+  const run = async (command: Omit<WritingCommand, 'id' | 'identity'> & { identity?: WritingCommand['identity'] }) => {
+    next += 1;
+    const results: WritingCommandResult[] = [];
+    await commands.run([{ identity, ...command, id: next }], (result) => results.push(result));
+    return results[0];
+  };
+  return { surface, commands, run };
+}
+
+afterEach(async () => {
+  for (const surface of mounted.splice(0)) await surface.teardown();
+  document.body.replaceChildren();
+});
+
+describe('surface commands', () => {
+  it('uses a capture only while the writer has done nothing since', async () => {
+    const { surface, run } = mount('Hello world');
+    surface.engine.select(1, 6);
+    const captured = await run({ kind: 'capture' });
+    expect(captured).toMatchObject({ applied: true, capture: { id: '1-a-1', from: 1, to: 6, text: 'Hello', blockText: 'Hello world' } });
+    expect(await run({ kind: 'tool', text: 'bold', captureId: captured.capture!.id })).toMatchObject({ applied: true });
+    expect(surface.engine.state.doc.firstChild!.child(0).marks.map((mark) => mark.type.name)).toEqual(['strong']);
+
+    const later = await run({ kind: 'capture' });
+    surface.intent += 1; // an arrow key, a press, an input event
+    expect(await run({ kind: 'tool', text: 'italic', captureId: later.capture!.id })).toEqual({ id: 4, applied: false, reason: 'CAPTURE_EXPIRED' });
+    expect(await run({ kind: 'focus', captureId: later.capture!.id })).toEqual({ id: 5, applied: false });
+    expect(await run({ kind: 'focus', captureId: 'unknown' })).toMatchObject({ applied: false, reason: 'CAPTURE_EXPIRED' });
+  });
+
+  it('refuses another identity and a busy engine, and runs each command id once', async () => {
+    const { surface, commands, run } = mount('Text');
+    expect(await run({ kind: 'capture', identity: { ...identity, sessionEpoch: 'other' } })).toMatchObject({ applied: false, reason: 'CAPTURE_EXPIRED' });
+    surface.engine.composition(true);
+    expect(await run({ kind: 'capture' })).toMatchObject({ applied: false, reason: 'INPUT_BUSY' });
+    surface.engine.composition(false);
+    const answers: WritingCommandResult[] = [];
+    const command: WritingCommand = { id: 99, identity, kind: 'capture' };
+    await commands.run([command, command], (result) => answers.push(result));
+    await commands.run([command], (result) => answers.push(result));
+    expect(answers.map((answer) => answer.id)).toEqual([99]);
+  });
+
+  it('flushes the typed text to the host and applies only once nothing is left unsaved', async () => {
+    const saved: unknown[] = [];
+    const { surface, run } = mount('Draft', saved);
+    surface.engine.select(6);
+    surface.engine.replaceSelection(' more');
+    expect(surface.engine.dirty).toBe(true);
+    expect(await run({ kind: 'flush' })).toEqual({ id: 1, applied: true });
+    expect(saved).toHaveLength(1);
+    expect(surface.engine.dirty).toBe(false);
+  });
+
+  it('undoes with a capture only while the document is as it was captured', async () => {
+    const { surface, run } = mount('One');
+    surface.engine.select(4);
+    surface.engine.replaceSelection(' two');
+    const captured = await run({ kind: 'capture' });
+    surface.engine.replaceSelection(' three');
+    expect(await run({ kind: 'undo', captureId: captured.capture!.id })).toMatchObject({ applied: false, reason: 'CAPTURE_EXPIRED' });
+    expect(await run({ kind: 'undo' })).toMatchObject({ applied: true });
+  });
+});

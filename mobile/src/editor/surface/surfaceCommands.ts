@@ -1,0 +1,139 @@
+import type { Node as ProseNode } from 'prosemirror-model';
+import type { ProseBookmark, SurfaceIdentity } from '@/editor/prose';
+import type { SurfaceController } from './surfaceController';
+import type { SurfaceCapture, WritingCommand, WritingCommandResult } from './surfaceInputs';
+
+/** Most captures a surface keeps; the oldest goes first. */
+export const CAPTURE_LIMIT = 128;
+/** Most command ids remembered as done. */
+export const PROCESSED_LIMIT = 128;
+
+interface KeptCapture {
+  capture: SurfaceCapture;
+  selection: ProseBookmark;
+  block: ProseBookmark;
+  intent: number;
+  doc: ProseNode;
+}
+
+function sameIdentity(a: SurfaceIdentity, b: SurfaceIdentity): boolean {
+  return a.documentId === b.documentId && a.surfaceId === b.surfaceId && a.sessionEpoch === b.sessionEpoch;
+}
+
+/** What the surface does for a "tool" command beyond the writing actions: preview, history. */
+export interface ToolPorts {
+  togglePreview(): void;
+}
+
+/**
+ * Executes the writing session's commands on one mounted surface, each id once, and keeps the captures they
+ * refer to. A capture stops being usable once its selection no longer maps or the writer acted since.
+ */
+export class SurfaceCommands {
+  private readonly captures = new Map<string, KeptCapture>();
+  private readonly processed: number[] = [];
+  private count = 0;
+
+  constructor(private readonly surface: SurfaceController, private readonly ports: ToolPorts) {}
+
+  /** Runs every command of `commands` not run before, in order, handing each result to `answer`. */
+  async run(commands: readonly WritingCommand[], answer: (result: WritingCommandResult) => void): Promise<void> {
+    for (const command of commands) {
+      if (this.processed.includes(command.id)) continue;
+      this.processed.push(command.id);
+      if (this.processed.length > PROCESSED_LIMIT) this.processed.shift();
+      let result: WritingCommandResult;
+      try {
+        result = await this.execute(command);
+      } catch {
+        result = { id: command.id, applied: false };
+      }
+      answer(result);
+    }
+  }
+
+  /** Takes a capture of the current selection; none while composing. */
+  capture(): SurfaceCapture | undefined {
+    const engine = this.surface.engine;
+    const snapshot = engine.snapshot();
+    if (snapshot === null) return undefined;
+    const state = engine.state;
+    const { from, to, $from } = state.selection;
+    const blockFrom = $from.start();
+    const blockTo = $from.end();
+    this.count += 1;
+    const capture: SurfaceCapture = {
+      id: `${engine.lifetime.identity.sessionEpoch}-${this.count}`,
+      snapshot, from, to,
+      text: state.doc.textBetween(from, to, '\n'),
+      blockFrom, blockTo,
+      blockText: state.doc.textBetween(blockFrom, blockTo, '\n'),
+    };
+    this.captures.set(capture.id, {
+      capture, selection: engine.bookmark(), block: engine.bookmarkRange(blockFrom, blockTo), intent: this.surface.intent, doc: state.doc,
+    });
+    if (this.captures.size > CAPTURE_LIMIT) this.captures.delete(this.captures.keys().next().value as string);
+    return capture;
+  }
+
+  private async execute(command: WritingCommand): Promise<WritingCommandResult> {
+    const engine = this.surface.engine;
+    const refuse = (reason: 'INPUT_BUSY' | 'CAPTURE_EXPIRED'): WritingCommandResult => ({ id: command.id, applied: false, reason });
+    if (engine.lifetime.isClosed || engine.lifetime.isComposing) return refuse('INPUT_BUSY');
+    if (!sameIdentity(command.identity, engine.lifetime.identity)) return refuse('CAPTURE_EXPIRED');
+    const kept = command.captureId === undefined ? undefined : this.captures.get(command.captureId);
+    const mapped = kept && engine.mappedSelection(kept.selection);
+    switch (command.kind) {
+      case 'capture': {
+        const capture = this.capture();
+        return capture ? { id: command.id, applied: true, capture } : refuse('INPUT_BUSY');
+      }
+      case 'flush': {
+        engine.finishHistoryGroup();
+        await this.surface.checkpoint();
+        return { id: command.id, applied: !engine.lifetime.isClosed && !engine.dirty };
+      }
+      case 'undo': {
+        if (command.captureId !== undefined && (kept === undefined || !kept.doc.eq(engine.state.doc))) return refuse('CAPTURE_EXPIRED');
+        return { id: command.id, applied: this.surface.history('undo') };
+      }
+      case 'tool': {
+        if (command.captureId !== undefined) {
+          if (!kept || !mapped || kept.intent !== this.surface.intent) return refuse('CAPTURE_EXPIRED');
+          engine.select(mapped.anchor, mapped.head);
+        }
+        this.tool(command.text ?? '');
+        return { id: command.id, applied: true };
+      }
+      case 'focus': {
+        if (!kept || !mapped) return refuse('CAPTURE_EXPIRED');
+        if (kept.intent !== this.surface.intent) return { id: command.id, applied: false };
+        engine.select(mapped.anchor, mapped.head);
+        this.surface.view.focus();
+        return { id: command.id, applied: true };
+      }
+      case 'character': {
+        if (!kept || !mapped) return refuse('CAPTURE_EXPIRED');
+        return { id: command.id, applied: engine.insertSpeaker(command.text ?? '', kept.selection) === 'applied' };
+      }
+      default:
+        // seam: "ai" and "dictation" insertions arrive with the writing assistant and dictation.
+        return { id: command.id, applied: false };
+    }
+  }
+
+  private tool(name: string): void {
+    switch (name) {
+      case 'preview':
+        this.ports.togglePreview();
+        return;
+      case 'undo':
+      case 'redo':
+        this.surface.history(name);
+        return;
+      default:
+        // seam: "more", the workspace panels, "image" and "characters" arrive with the editor tool dialogs.
+        this.surface.runAction(name);
+    }
+  }
+}

@@ -1,0 +1,88 @@
+import type { ProseSnapshot, SurfaceIdentity } from '@/editor/prose';
+import type { ProsePosition } from '@/editor/viewport';
+import type { CheckpointStatus } from './checkpointStatus';
+
+/** A capture: the document and selection at one moment, kept by id so later work can target that selection. */
+export interface SurfaceCapture {
+  id: string;
+  snapshot: ProseSnapshot;
+  from: number;
+  to: number;
+  text: string;
+  blockFrom: number;
+  blockTo: number;
+  blockText: string;
+}
+
+/** The kinds of command the writing session sends the surface. */
+export type WritingCommandKind = 'capture' | 'tool' | 'flush' | 'undo' | 'focus' | 'character' | 'ai' | 'dictation';
+
+/** A command of the writing session to its surface, answered once by id. */
+export interface WritingCommand {
+  id: number;
+  identity: SurfaceIdentity;
+  kind: WritingCommandKind;
+  text?: string;
+  captureId?: string;
+  action?: string;
+  runId?: string;
+}
+
+/** The surface's answer to one command. */
+export interface WritingCommandResult {
+  id: number;
+  applied: boolean;
+  reason?: 'INPUT_BUSY' | 'CAPTURE_EXPIRED';
+  capture?: SurfaceCapture;
+}
+
+/** The document header's record: title, book and the muted line beneath. */
+export interface DocumentHeading {
+  title: string;
+  titleLabel: string;
+  titlePlaceholder: string;
+  bookTitle: string;
+  bookLabel: string;
+  statistics: string;
+  storageNote: string;
+  adoptLabel?: string;
+  headingFontFamily?: string;
+  muted?: string;
+}
+
+/** Editor typography: sizes in pixels and the widest line. */
+export interface SurfaceTypography {
+  fontSize: number;
+  lineHeight: number;
+  maxWidth: number;
+  headingFontFamily?: string;
+}
+
+/** Everything the surface is given; only the identity is required. */
+export interface SurfaceInputs {
+  identity: SurfaceIdentity;
+  /** A stored snapshot, read and checked by the engine; an empty paragraph when absent. */
+  initial?: unknown;
+  initialPosition?: ProsePosition;
+  onCheckpoint?(snapshot: ProseSnapshot): Promise<void>;
+  onPositionChange?(position: ProsePosition): Promise<void> | void;
+  onStatusChange?(status: CheckpointStatus): Promise<void> | void;
+  onToolState?(state: { marks: string[] }): Promise<void> | void;
+  onPreviewChange?(open: boolean): Promise<void> | void;
+  documentHeading?: DocumentHeading;
+  onTitleChange?(title: string): Promise<void> | void;
+  onChooseBook?(): Promise<void> | void;
+  onAdoptDocument?(): Promise<void> | void;
+  externalToolbar?: boolean;
+  richTools?: boolean;
+  typography?: SurfaceTypography;
+  dark?: boolean;
+  palette?: { background: string; foreground: string };
+  interactionEpoch?: number;
+  onOpenLink?(href: string): Promise<void> | void;
+  commands?: readonly WritingCommand[];
+  onCommandResult?(result: WritingCommandResult): Promise<void> | void;
+  labels?: Readonly<Record<string, string>>;
+  /** seam: the virtual viewport for long documents arrives with the viewport work; every block is mounted until then. */
+  virtualize?: boolean;
+}

@@ -1,0 +1,36 @@
+/** The surface's embedded style sheet: block spacing, tables, code, quotes, lists, headings and the controls. */
+export const SURFACE_STYLE = `
+.tavrin-prose-surface .ProseMirror p { margin: 0 0 0.75em; }
+.tavrin-prose-surface .ProseMirror > p:last-child { margin-bottom: 0; }
+.tavrin-prose-surface [data-bookmarked="true"] { border-inline-start: 3px solid #c88c20; padding: 8px; }
+.tavrin-prose-surface table { border-collapse: collapse; table-layout: fixed; width: 100%; }
+.tavrin-prose-surface td, .tavrin-prose-surface th { border: 1px solid #999; padding: 6px; min-width: 40px; }
+.tavrin-prose-surface .selectedCell { background: #b8d9ff66; }
+.tavrin-prose-surface pre { white-space: pre-wrap; background: #8881; padding: 12px; }
+.tavrin-prose-surface blockquote { border-left: 3px solid #999; padding-left: 16px; margin-left: 0; }
+.tavrin-prose-surface ul { list-style: disc; padding-left: 1.8em; }
+.tavrin-prose-surface ol { list-style: decimal; padding-left: 1.8em; }
+.tavrin-prose-surface li[data-checked] { list-style: none; }
+.tavrin-prose-surface li[data-checked]::before { content: "\\2610  "; margin-left: -1.5em; width: 1.5em; display: inline-block; }
+.tavrin-prose-surface li[data-checked="true"]::before { content: "\\2611  "; }
+.tavrin-prose-surface h1 { font-size: 2em; font-weight: 700; }
+.tavrin-prose-surface h2 { font-size: 1.6em; font-weight: 700; }
+.tavrin-prose-surface h3 { font-size: 1.35em; font-weight: 700; }
+.tavrin-prose-surface h4 { font-size: 1.2em; font-weight: 700; }
+.tavrin-prose-surface h5 { font-size: 1.1em; font-weight: 700; }
+.tavrin-prose-surface h6 { font-size: 1em; font-weight: 700; }
+.tavrin-prose-surface button, .tavrin-prose-surface input {
+  font: inherit; color: inherit; border: 1px solid var(--prose-border, #8886); border-radius: 8px; background: var(--prose-fill, #8881);
+}
+.tavrin-prose-surface button { min-height: 30px; }
+.tavrin-prose-surface :focus-visible { outline: 2px solid #7966ee; outline-offset: 2px; }
+.tavrin-prose-surface .ProseMirror:focus-visible { outline: none; }
+.tavrin-prose-surface .tavrin-tool-row { display: flex; flex-wrap: wrap; gap: 6px; padding: 8px 16px; overflow: auto; max-height: 45%; }
+.tavrin-prose-surface .tavrin-tool { border: 1px solid #bbb; border-radius: 4px; background: #00000008; }
+.tavrin-prose-surface.tavrin-external-toolbar .tavrin-tool-row { padding: 0; gap: 0; }
+.tavrin-prose-surface.tavrin-external-toolbar .tavrin-tool { display: none; }
+.tavrin-prose-surface.tavrin-external-toolbar .tavrin-save-status {
+  position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0); white-space: nowrap;
+}
+.tavrin-prose-surface .tavrin-prose-preview { flex: 1; overflow: auto; white-space: pre-wrap; padding: 16px; margin: 0 auto; width: 100%; }
+`;
