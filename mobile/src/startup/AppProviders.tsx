@@ -13,6 +13,7 @@ import { CloudSyncService, SyncProvider, createApplicationSyncRegistry, syncRunt
 import { ThemeProvider } from '@/theme';
 import { AppClockProvider } from './appClock';
 import { AppSetup } from './AppSetup';
+import { startupTestHooks } from './testHooks';
 import { useAutomaticSyncEnabled } from './automaticSync';
 import { GlobalErrorBoundary } from './GlobalErrorBoundary';
 import { PersistedQueryProvider } from './queryCache';
@@ -39,6 +40,10 @@ export function GlobalLoadingHost() {
 /** Gives the editors the local content's store, so their saves reach the screens' write feed. */
 function EditorContent({ children }: { children: ReactNode }) {
   const content = useLocalContent();
+  useEffect(() => {
+    const hooks = startupTestHooks();
+    if (hooks) hooks.content = content.getRepository;
+  }, [content]);
   return <EditorContentProvider getStore={content.getRepository}>{children}</EditorContentProvider>;
 }
 
