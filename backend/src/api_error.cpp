@@ -1,5 +1,8 @@
 #include "api_error.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace tavrin::backend {
 
 ApiError::ApiError(int status_, std::string code_, std::string messageKey_, const std::string& message,
@@ -29,19 +32,50 @@ ApiError internalError() {
   return {500, "INTERNAL_ERROR", "errors.api.internal_error", "An unexpected error occurred."};
 }
 
-void writeError(httplib::Response& res, const ApiError& error) {
+ApiError forbiddenOrigin() {
+  return {403, "FORBIDDEN", "errors.api.forbidden", "Requests from this origin are not accepted."};
+}
+ApiError requestTimeout() {
+  return {408, "REQUEST_TIMEOUT", "errors.api.request_timeout", "The request was not received in time."};
+}
+ApiError lengthRequired() {
+  return {411, "LENGTH_REQUIRED", "errors.api.validation_error",
+          "A request body needs a Content-Length or the chunked transfer coding."};
+}
+ApiError headersTooLarge() {
+  return {431, "HEADERS_TOO_LARGE", "errors.api.payload_too_large", "The request headers are too large."};
+}
+ApiError unsupportedMediaType() {
+  return {415, "UNSUPPORTED_MEDIA_TYPE", "errors.api.validation_error",
+          "The request body must be JSON (content-type application/json)."};
+}
+ApiError unreadableRequest() { return validationError("The request could not be read."); }
+
+std::string errorBody(const ApiError& error) {
   nlohmann::ordered_json body;
   body["error"] = {{"code", error.code},
                    {"messageKey", error.messageKey},
                    {"message", error.what()},
                    {"messageParams", error.messageParams}};
+  return body.dump();
+}
+
+void writeError(httplib::Response& res, const ApiError& error) {
   res.status = error.status;
-  res.set_content(body.dump(), "application/json");
+  res.set_content(errorBody(error), "application/json");
 }
 
 void writeData(httplib::Response& res, const nlohmann::json& data, int status) {
   res.status = status;
   res.set_content(nlohmann::json{{"data", data}}.dump(), "application/json");
+}
+
+bool isJsonContentType(const std::string& contentType) {
+  std::string type = contentType.substr(0, contentType.find(';'));
+  const auto first = type.find_first_not_of(" \t");
+  type = first == std::string::npos ? std::string() : type.substr(first, type.find_last_not_of(" \t") - first + 1);
+  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return type == "application/json";
 }
 
 nlohmann::json parseObjectBody(const httplib::Request& req) {

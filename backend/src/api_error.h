@@ -26,12 +26,25 @@ ApiError notFound();
 ApiError conflict(const std::string& message);
 ApiError payloadTooLarge();
 ApiError internalError();
+/// Refusals of requests that break the transport's rules, before any route runs.
+ApiError forbiddenOrigin();
+ApiError requestTimeout();
+ApiError lengthRequired();
+ApiError headersTooLarge();
+ApiError unsupportedMediaType();
+ApiError unreadableRequest();
+
+/// The error body {"error": {...}} of `error` as JSON text.
+std::string errorBody(const ApiError& error);
 
 /// Writes `error` into `res` as the error body.
 void writeError(httplib::Response& res, const ApiError& error);
 
 /// Writes {"data": data} with status 200 (or `status`).
 void writeData(httplib::Response& res, const nlohmann::json& data, int status = 200);
+
+/// True when a Content-Type header names JSON: "application/json", parameters such as charset allowed.
+bool isJsonContentType(const std::string& contentType);
 
 /// Parses a JSON object body; anything else is a validation error.
 nlohmann::json parseObjectBody(const httplib::Request& req);

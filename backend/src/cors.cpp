@@ -1,5 +1,6 @@
 #include "cors.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -11,21 +12,26 @@ constexpr std::array<std::string_view, 3> kAllowedOrigins = {
     "tavrin://localhost", "http://localhost:8081", "http://127.0.0.1:8081"};
 
 bool allowed(const std::string& origin) {
-  for (std::string_view candidate : kAllowedOrigins)
-    if (origin == candidate) return true;
-  return false;
+  return std::find(kAllowedOrigins.begin(), kAllowedOrigins.end(), origin) != kAllowedOrigins.end();
 }
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> crossOriginHeaders(const std::string& origin) {
+  if (!allowed(origin)) return {};
+  return {{"access-control-allow-origin", origin}, {"vary", "Origin"}, {"access-control-expose-headers", "x-request-id"}};
+}
+
+bool isForeignOrigin(const std::string& origin, const std::vector<std::string>& ownOrigins) {
+  return !origin.empty() && !allowed(origin) && std::find(ownOrigins.begin(), ownOrigins.end(), origin) == ownOrigins.end();
+}
+
 bool applyCrossOriginRules(const httplib::Request& req, httplib::Response& res) {
   const std::string origin = req.get_header_value("origin");
-  const bool preflight = req.method == "OPTIONS" && req.has_header("access-control-request-method");
-  if (!allowed(origin)) return false;
-  res.set_header("access-control-allow-origin", origin);
-  res.set_header("vary", "Origin");
-  res.set_header("access-control-expose-headers", "x-request-id");
-  if (!preflight) return false;
+  const auto headers = crossOriginHeaders(origin);
+  if (headers.empty()) return false;
+  for (const auto& [name, value] : headers) res.set_header(name, value);
+  if (req.method != "OPTIONS" || !req.has_header("access-control-request-method")) return false;
   res.set_header("access-control-allow-methods", "GET, POST, PUT, PATCH, DELETE");
   res.set_header("access-control-allow-headers", "accept, authorization, content-type, idempotency-key");
   res.set_header("access-control-max-age", "600");

@@ -38,7 +38,8 @@ Database::Database(const std::string& path) {
   db_.reset(raw);
   if (rc != SQLITE_OK) fail(raw);
   sqlite3_busy_timeout(raw, 5000);
-  exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;");
+  // secure_delete: deleted rows (spent sessions, old answers) are overwritten, not left in free pages.
+  exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA secure_delete = ON;");
 }
 
 void Database::exec(const std::string& sql) {

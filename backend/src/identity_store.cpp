@@ -22,14 +22,6 @@ IdentityStore::IdentityStore(Database& db) : db_(db) {
       expires_at INTEGER NOT NULL,
       revoked INTEGER NOT NULL DEFAULT 0
     );
-    CREATE TABLE IF NOT EXISTS idempotent_answers (
-      scope TEXT NOT NULL,
-      key TEXT NOT NULL,
-      request_digest TEXT NOT NULL,
-      status INTEGER NOT NULL,
-      body TEXT NOT NULL,
-      PRIMARY KEY (scope, key)
-    );
   )sql");
 }
 
@@ -90,18 +82,6 @@ std::optional<std::pair<std::string, SessionTokens>> IdentityStore::rotate(const
 void IdentityStore::deleteIdentity(const std::string& id) {
   db_.run("UPDATE identities SET deleted_at = ? WHERE id = ?", {isoTime(nowMillis()), id});
   db_.run("UPDATE sessions SET revoked = 1 WHERE identity_id = ?", {id});
-}
-
-std::optional<RememberedAnswer> IdentityStore::rememberedAnswer(const std::string& scope, const std::string& key) {
-  const auto rows =
-      db_.query("SELECT request_digest, status, body FROM idempotent_answers WHERE scope = ? AND key = ?", {scope, key});
-  if (rows.empty()) return std::nullopt;
-  return RememberedAnswer{*textAt(rows.front(), 0), static_cast<int>(intAt(rows.front(), 1)), *textAt(rows.front(), 2)};
-}
-
-void IdentityStore::rememberAnswer(const std::string& scope, const std::string& key, const RememberedAnswer& answer) {
-  db_.run("INSERT INTO idempotent_answers (scope, key, request_digest, status, body) VALUES (?, ?, ?, ?, ?)",
-          {scope, key, answer.requestDigest, static_cast<std::int64_t>(answer.status), answer.body});
 }
 
 bool IdentityStore::expireAccessToken(const std::string& accessToken) {

@@ -1,5 +1,5 @@
 #pragma once
-// Library identities, device sessions and remembered idempotent answers, kept in SQLite.
+// Library identities and device sessions, kept in SQLite.
 
 #include "database.h"
 
@@ -16,13 +16,6 @@ struct SessionTokens {
   std::string accessToken;
   std::string refreshToken;
   std::int64_t expiresAtMillis = 0;
-};
-
-/// A remembered answer to a request that carried an idempotency key.
-struct RememberedAnswer {
-  std::string requestDigest;
-  int status = 0;
-  std::string body;
 };
 
 /// Storage of the identity endpoints. Callers serialise access (the server holds one lock).
@@ -43,9 +36,6 @@ class IdentityStore {
                                                              std::int64_t ttlMillis);
   /// Marks the identity deleted and revokes all its sessions.
   void deleteIdentity(const std::string& id);
-
-  std::optional<RememberedAnswer> rememberedAnswer(const std::string& scope, const std::string& key);
-  void rememberAnswer(const std::string& scope, const std::string& key, const RememberedAnswer& answer);
 
   /// Test hooks: let an access token expire now, or revoke its whole session.
   bool expireAccessToken(const std::string& accessToken);

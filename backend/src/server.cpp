@@ -2,6 +2,7 @@
 
 #include "api_error.h"
 #include "cors.h"
+#include "log_line.h"
 #include "tokens.h"
 
 #include <chrono>
@@ -10,46 +11,98 @@
 #include <thread>
 
 namespace tavrin::backend {
+
+/// httplib's routing and answer writing, fed by the front instead of reading sockets itself.
+class Router final : public httplib::Server {
+ public:
+  bool serve(httplib::Stream& stream, bool closeConnection, bool& connectionClosed) {
+    return process_request(stream, closeConnection, connectionClosed, [](httplib::Request&) {});
+  }
+};
+
 namespace {
 
 constexpr const char* kDevicePrefix = "Device ";
 
+const char* reasonPhrase(int status) {
+  switch (status) {
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 408: return "Request Timeout";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    default: return "Error";
+  }
+}
+
+FrontOptions frontOptions(const ServerOptions& options) {
+  FrontOptions front;
+  front.limits.maxBodyBytes = options.maxBodyBytes;
+  front.requestTimeout = std::chrono::milliseconds(options.requestTimeoutMillis);
+  front.idleTimeout = std::chrono::milliseconds(options.idleTimeoutMillis);
+  return front;
+}
+
 // Plain HTTP unless a certificate is configured; a certificate that does not load stops the start.
-std::unique_ptr<httplib::Server> makeHttpServer(const ServerOptions& options) {
-  if (options.tlsCertFile.empty() && options.tlsKeyFile.empty()) return std::make_unique<httplib::Server>();
+std::unique_ptr<TlsContext> makeTls(const ServerOptions& options) {
+  if (options.tlsCertFile.empty() && options.tlsKeyFile.empty()) return nullptr;
   if (options.tlsCertFile.empty() || options.tlsKeyFile.empty())
     throw std::invalid_argument("a TLS certificate needs its private key and the other way round");
-  auto server = std::make_unique<httplib::SSLServer>(options.tlsCertFile.c_str(), options.tlsKeyFile.c_str());
-  if (!server->is_valid())
-    throw std::runtime_error("cannot load the TLS certificate " + options.tlsCertFile + " with the key " + options.tlsKeyFile);
-  return server;
+  return std::make_unique<TlsContext>(options.tlsCertFile, options.tlsKeyFile);
 }
 
 }  // namespace
 
 BackendServer::BackendServer(ServerOptions options)
-    : options_(std::move(options)), db_(options_.dataPath), identities_(db_), http_(makeHttpServer(options_)) {
+    : options_(std::move(options)),
+      db_(options_.dataPath),
+      identities_(db_),
+      answers_(db_),
+      tls_(makeTls(options_)),
+      http_(std::make_unique<Router>()) {
+  const FrontOptions front = frontOptions(options_);
+  front_ = std::make_unique<HttpFront>(
+      front, tls_ ? tls_->get() : nullptr,
+      [this](httplib::Stream& stream, bool close, bool& closed) { return http_->serve(stream, close, closed); },
+      [this](const RefusedRequest& refused) { return refusalAnswer(refused); });
   http_->set_payload_max_length(options_.maxBodyBytes);
-  http_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+  http_->set_keep_alive_max_count(front.maxRequestsPerConnection);
+  http_->set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(front.idleTimeout).count());
+  http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     res.set_header("x-request-id", newRequestId());
-    return applyCrossOriginRules(req, res) ? httplib::Server::HandlerResponse::Handled
-                                           : httplib::Server::HandlerResponse::Unhandled;
+    // A page of another site may not act through the visitor's browser, whatever it sends.
+    if (isForeignOrigin(req.get_header_value("origin"), ownOrigins_)) {
+      writeError(res, forbiddenOrigin());
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (applyCrossOriginRules(req, res)) return httplib::Server::HandlerResponse::Handled;
+    // Only JSON is read: a form or plain-text body is what a page can send without asking first.
+    // Checked before routing, so httplib never parses a form body either.
+    const std::string length = req.get_header_value("content-length");
+    const bool hasBody = !length.empty() && length != "0";
+    if (req.has_header("content-type") ? !isJsonContentType(req.get_header_value("content-type")) : hasBody) {
+      writeError(res, unsupportedMediaType());
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
   });
   // Answers that httplib produces itself (unknown path, oversized body) still get the error body.
   http_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
     if (res.status == 413) writeError(res, payloadTooLarge());
     else if (res.status == 404) writeError(res, notFound());
-    else if (res.status == 400) writeError(res, validationError("The request could not be read."));
+    else if (res.status == 400) writeError(res, unreadableRequest());
     else writeError(res, ApiError(res.status, "HTTP_ERROR", "errors.api.http_error", "The request failed."));
     return httplib::Server::HandlerResponse::Handled;
   }));
-  // Paths only: headers and bodies may carry tokens.
+  // Paths only: queries, headers and bodies may carry tokens.
   if (options_.logRequests)
-    http_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
-      std::cerr << (req.method + ' ' + req.path + ' ' + std::to_string(res.status) + '\n') << std::flush;
+    http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+      log(escapeForLog(req.method) + ' ' + escapeForLog(req.path) + ' ' + std::to_string(res.status));
     });
   addIdentityRoutes(*this);
+  addCloudBindingRoutes(*this);
   addFontRoutes(*this);
   addSiteRoutes(*this);
   addUpdateRoutes(*this);
@@ -57,18 +110,21 @@ BackendServer::BackendServer(ServerOptions options)
   if (options_.testMode) addTestRoutes(*this);
 }
 
+BackendServer::~BackendServer() = default;
+
 int BackendServer::bind(int port) {
-  const int bound = port == 0 ? http_->bind_to_any_port("127.0.0.1") : (http_->bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+  const int bound = front_->listen(port);
+  for (const char* host : {"127.0.0.1", "localhost"})
+    ownOrigins_.push_back(std::string(scheme()) + "://" + host + ':' + std::to_string(bound));
   return bound;
 }
 
-void BackendServer::listen() { http_->listen_after_bind(); }
+void BackendServer::listen() { front_->run(); }
 void BackendServer::waitUntilListening() {
-  while (!http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!front_->running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void BackendServer::stop() { http_->stop(); }
+void BackendServer::stop() { front_->stop(); }
 
 void BackendServer::route(const std::string& method, const std::string& pattern, Handler handler) {
   auto wrapped = [this, pattern, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
@@ -79,7 +135,8 @@ void BackendServer::route(const std::string& method, const std::string& pattern,
     } catch (const ApiError& error) {
       writeError(res, error);
     } catch (const std::exception& error) {
-      std::cerr << "tavrin-backend: " << req.method << ' ' << req.path << " failed: " << error.what() << '\n';
+      log("tavrin-backend: " + escapeForLog(req.method) + ' ' + escapeForLog(req.path) + " failed: " +
+          escapeForLog(error.what()));
       writeError(res, internalError());
     }
   };
@@ -106,7 +163,7 @@ void BackendServer::idempotent(const httplib::Request& req, httplib::Response& r
   const std::string key = req.get_header_value("idempotency-key");
   if (key.empty()) return produce(req, res);
   const std::string digest = sha256Hex(req.method + ' ' + req.path + '\n' + req.body);
-  if (auto answer = identities_.rememberedAnswer(scope, key)) {
+  if (auto answer = answers_.find(scope, key)) {
     if (answer->requestDigest != digest) throw conflict("The idempotency key was already used for another request.");
     res.status = answer->status;
     res.set_content(answer->body, "application/json");
@@ -114,9 +171,32 @@ void BackendServer::idempotent(const httplib::Request& req, httplib::Response& r
   }
   produce(req, res);
   // Only successes are remembered: a refused request may be corrected and sent again with its key.
-  if (res.status >= 200 && res.status < 300) identities_.rememberAnswer(scope, key, {digest, res.status, res.body});
+  if (res.status >= 200 && res.status < 300) answers_.remember(scope, key, {digest, res.status, res.body});
 }
 
 std::map<std::string, int> BackendServer::callCounts() { return calls_; }
+
+void BackendServer::log(const std::string& line) {
+  std::lock_guard lock(logMutex_);
+  if (options_.logSink) options_.logSink(line);
+  else std::cerr << (line + '\n') << std::flush;
+}
+
+std::string BackendServer::refusalAnswer(const RefusedRequest& refused) {
+  const ApiError& error = refused.error;
+  const std::string body = errorBody(error);
+  std::string answer = "HTTP/1.1 " + std::to_string(error.status) + ' ' + reasonPhrase(error.status) + "\r\n" +
+                       "content-type: application/json\r\ncontent-length: " + std::to_string(body.size()) + "\r\n" +
+                       "x-request-id: " + newRequestId() + "\r\nconnection: close\r\n";
+  // The app's own pages may read why they were refused.
+  for (const auto& [name, value] : crossOriginHeaders(refused.origin)) answer += name + ": " + value + "\r\n";
+  answer += "\r\n" + body;
+  if (options_.logRequests) {
+    const std::string path = refused.target.substr(0, refused.target.find('?'));
+    log(escapeForLog(refused.method.empty() ? "-" : refused.method) + ' ' + escapeForLog(path.empty() ? "-" : path) +
+        ' ' + std::to_string(error.status));
+  }
+  return answer;
+}
 
 }  // namespace tavrin::backend

@@ -1,19 +1,22 @@
 #pragma once
 // The backend stand-in: an HTTP or HTTPS server on 127.0.0.1 with the service's common rules (JSON
-// bodies, error body, x-request-id on every answer, device authorization, idempotency keys).
+// bodies, error body, x-request-id on every answer, device authorization, idempotency keys). Requests
+// reach httplib's routing only through the bounded front (http_front.h).
 
 #include "database.h"
+#include "http_front.h"
+#include "idempotent_answers.h"
 #include "identity_store.h"
 
 #include <httplib.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace tavrin::backend {
 
@@ -22,21 +25,28 @@ struct ServerOptions {
   std::string dataPath;                        ///< SQLite file (":memory:" for a throw-away store)
   bool testMode = false;                       ///< adds the /test/v1/ hooks; never on by default
   std::int64_t sessionTtlMillis = 3'600'000;   ///< lifetime of an access token
-  std::size_t maxBodyBytes = 1 << 20;          ///< larger requests get 413
+  std::size_t maxBodyBytes = 1 << 20;          ///< larger requests get 413, however their body is framed
+  std::int64_t requestTimeoutMillis = 10'000;  ///< a request must arrive whole within this; slower ones get 408
+  std::int64_t idleTimeoutMillis = 5'000;      ///< a connection that sends no request for this long is closed
   std::string fontsDir;                        ///< downloadable font files; empty serves none
   std::string appVersionPolicy;                ///< body of "app-version.json"; empty serves the built-in policy
   std::string updatesDirectory;                ///< latest.json and packages/ of the update feed ("" for none)
   std::string tlsCertFile;                     ///< PEM certificate chain: serve HTTPS (with tlsKeyFile); empty serves HTTP
   std::string tlsKeyFile;                      ///< PEM private key of tlsCertFile
-  bool logRequests = false;                    ///< one line per answered request on stderr (method, path, status)
+  bool logRequests = false;                    ///< one line per answered request (method, path, status)
+  std::function<void(const std::string&)> logSink;  ///< receives each log line; empty writes them to stderr
 };
 
-/// One running stand-in. Handlers run on httplib's worker threads, one at a time under `mutex()`.
+/// httplib's routing and answer writing, fed by the front (defined in server.cpp).
+class Router;
+
+/// One running stand-in. Handlers run on the front's worker threads, one at a time under `mutex()`.
 class BackendServer {
  public:
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
   explicit BackendServer(ServerOptions options);
+  ~BackendServer();
   BackendServer(const BackendServer&) = delete;
   BackendServer& operator=(const BackendServer&) = delete;
 
@@ -51,6 +61,7 @@ class BackendServer {
   void stop();
 
   /// Registers a route whose handler may throw ApiError; any other exception becomes a 500.
+  /// Requests with a body that is not declared JSON never reach a route.
   void route(const std::string& method, const std::string& pattern, Handler handler);
 
   /// The identity id of the request's "Device <token>" authorization; throws the 401 error otherwise.
@@ -60,21 +71,33 @@ class BackendServer {
                   const Handler& produce);
 
   IdentityStore& identities() { return identities_; }
+  /// The server's database, for the stores of route files.
+  Database& database() { return db_; }
   const ServerOptions& options() const { return options_; }
   /// How many times each route ran (for the test hooks).
   std::map<std::string, int> callCounts();
 
  private:
+  void log(const std::string& line);
+  std::string refusalAnswer(const RefusedRequest& refused);
+
   ServerOptions options_;
   Database db_;
   IdentityStore identities_;
-  std::unique_ptr<httplib::Server> http_;
+  IdempotentAnswers answers_;
+  std::unique_ptr<TlsContext> tls_;
+  std::unique_ptr<Router> http_;
+  std::unique_ptr<HttpFront> front_;
+  std::vector<std::string> ownOrigins_;  // the server's own addresses, set by bind()
   std::mutex mutex_;
+  std::mutex logMutex_;
   std::map<std::string, int> calls_;
 };
 
 /// Adds the identity and session endpoints.
 void addIdentityRoutes(BackendServer& server);
+/// Adds the check that a cloud account may hold the caller's library.
+void addCloudBindingRoutes(BackendServer& server);
 /// Adds the downloadable font files of `options().fontsDir`, addressed by their SHA-256.
 void addFontRoutes(BackendServer& server);
 /// Adds the web site's "app-version.json" (the configured policy, else the built-in one).

@@ -17,9 +17,13 @@ class BackendTest : public ::testing::Test {
   void startServer(bool testMode, const std::string& updatesDirectory = "") {
     ServerOptions options;
     options.updatesDirectory = updatesDirectory;
-    options.dataPath = ":memory:";
     options.testMode = testMode;
     options.maxBodyBytes = 64 * 1024;
+    startServer(options);
+  }
+  /// Starts a server with `options`, on a throw-away database unless they name one.
+  void startServer(ServerOptions options) {
+    if (options.dataPath.empty()) options.dataPath = ":memory:";
     server_ = std::make_unique<BackendServer>(options);
     port_ = server_->bind(0);
     thread_ = std::thread([this] { server_->listen(); });

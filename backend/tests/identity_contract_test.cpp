@@ -1,7 +1,13 @@
 // Identity bootstrap, session refresh and identity deletion.
 
 #include "backend_fixture.h"
+#include "tokens.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 namespace tavrin::backend::testing {
@@ -88,6 +94,74 @@ TEST_F(BackendTest, AnExpiredAccessTokenIsRefusedButItsSessionStillRefreshes) {
   EXPECT_EQ(client_->Get("/test/v1/whoami", device(token))->status, 401);
   const std::string refresh = data.at("session").at("refreshToken");
   EXPECT_EQ(post("/api/v1/sessions/refresh", nlohmann::json{{"refreshToken", refresh}}.dump())->status, 200);
+}
+
+}  // namespace
+}  // namespace tavrin::backend::testing
+
+namespace tavrin::backend::testing {
+namespace {
+
+// A stand-in whose data lives in a file, so a test can look at what is stored.
+class StoredDataTest : public BackendTest {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-backend-data.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    if (server_) BackendTest::TearDown();
+    std::filesystem::remove_all(folder_);
+  }
+  void start() {
+    ServerOptions options;
+    options.dataPath = (folder_ / "backend.sqlite").string();
+    startServer(options);
+  }
+  // Every byte the store keeps on disk: the database and its write-ahead log.
+  std::string storedBytes() const {
+    std::string bytes;
+    for (const char* suffix : {"", "-wal"}) {
+      std::ifstream in(folder_ / (std::string("backend.sqlite") + suffix), std::ios::binary);
+      bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return bytes;
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(StoredDataTest, RememberedAnswersKeepNoSessionTokenInTheClear) {
+  start();
+  const auto first = bootstrap("stored-key");
+  const std::string access = first.at("session").at("accessToken");
+  const std::string refresh = first.at("session").at("refreshToken");
+  EXPECT_EQ(bootstrap("stored-key"), first);  // the repeat still gets the very same answer
+  const std::string stored = storedBytes();
+  ASSERT_NE(stored.find("SQLite format 3"), std::string::npos);
+  EXPECT_EQ(stored.find(access), std::string::npos);
+  EXPECT_EQ(stored.find(refresh), std::string::npos);
+  EXPECT_EQ(stored.find("stored-key"), std::string::npos);
+}
+
+TEST_F(StoredDataTest, AnswersAnOlderStandInKeptInTheClearAreSealedAndStillReplayed) {
+  const std::string body = R"({"deviceId":"old-device"})";
+  const std::string answer = R"({"data":{"session":{"accessToken":"old-plaintext-access-token"}}})";
+  {
+    Database old((folder_ / "backend.sqlite").string());
+    old.exec("CREATE TABLE idempotent_answers (scope TEXT NOT NULL, key TEXT NOT NULL, request_digest TEXT NOT NULL,"
+             " status INTEGER NOT NULL, body TEXT NOT NULL, PRIMARY KEY (scope, key))");
+    old.run("INSERT INTO idempotent_answers VALUES (?, ?, ?, ?, ?)",
+            {std::string("identity/bootstrap"), std::string("old-key"),
+             sha256Hex("POST /api/v1/identity/bootstrap\n" + body), std::int64_t{200}, answer});
+  }
+  ASSERT_NE(storedBytes().find("old-plaintext-access-token"), std::string::npos);
+  start();
+  EXPECT_EQ(storedBytes().find("old-plaintext-access-token"), std::string::npos);
+  auto replayed = post("/api/v1/identity/bootstrap", body, {{"idempotency-key", "old-key"}});
+  ASSERT_EQ(replayed->status, 200);
+  EXPECT_EQ(replayed->body, answer);
 }
 
 }  // namespace

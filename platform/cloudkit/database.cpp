@@ -99,7 +99,7 @@ Connection open_store(const std::filesystem::path& file, const OperationConfigur
   }
   if (error) throw CloudKitError(ErrorCode::InternalError, "Cannot create the CloudKit folder: " + error.message());
   Connection db(file, configuration.timeout_interval_for_request);
-  db.exec("PRAGMA journal_mode=WAL");
+  db.exec_waiting_for_locks("PRAGMA journal_mode=WAL");
   auto version = [&db] {
     Statement query(db, "PRAGMA user_version");
     query.step();

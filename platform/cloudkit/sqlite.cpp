@@ -1,6 +1,8 @@
 #include "cloudkit/sqlite.h"
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "cloudkit/cloudkit_error.h"
 
@@ -10,7 +12,8 @@ Connection::Connection(const std::filesystem::path& file, double busy_timeout_se
   const int result = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (result != SQLITE_OK) fail(result);
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, static_cast<int>(std::lround(busy_timeout_seconds * 1000)));
+  busy_timeout_ = std::chrono::milliseconds(std::lround(busy_timeout_seconds * 1000));
+  sqlite3_busy_timeout(db_, static_cast<int>(busy_timeout_.count()));
 }
 
 Connection::~Connection() { sqlite3_close_v2(db_); }
@@ -18,6 +21,23 @@ Connection::~Connection() { sqlite3_close_v2(db_); }
 void Connection::exec(const char* sql) {
   const int result = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
   if (result != SQLITE_OK) fail(result);
+}
+
+void Connection::exec_waiting_for_locks(const char* sql) {
+  // SQLite skips its busy wait where waiting could deadlock: each of two connections switching a
+  // new file to WAL holds the read lock the other needs. One of them gives way; retrying until
+  // the time-out lets the other finish first, as the busy wait would for any other write.
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + busy_timeout_;
+  std::chrono::milliseconds pause{1};
+  for (;;) {
+    const int result = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (result == SQLITE_OK) return;
+    const auto now = Clock::now();
+    if ((result & 0xFF) != SQLITE_BUSY || now >= deadline) fail(result);
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
 }
 
 void Connection::fail(int result) const {

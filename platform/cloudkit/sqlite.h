@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,15 +22,20 @@ class Connection {
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
-  Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Connection(Connection&& other) noexcept
+      : db_(std::exchange(other.db_, nullptr)), busy_timeout_(other.busy_timeout_) {}
   Connection& operator=(Connection&&) = delete;
 
   void exec(const char* sql);
+  /// Runs `sql`, waiting out a busy database up to the busy time-out even where SQLite itself
+  /// gives up at once (two connections switching a new file to WAL together).
+  void exec_waiting_for_locks(const char* sql);
   sqlite3* handle() const { return db_; }
   [[noreturn]] void fail(int result) const;
 
  private:
   sqlite3* db_ = nullptr;
+  std::chrono::milliseconds busy_timeout_{0};
 };
 
 /// A prepared statement; finalised on destruction. Parameters are bound by position from 1.

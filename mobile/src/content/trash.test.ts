@@ -148,4 +148,27 @@ describe('purging and retention', () => {
     await store.extendTrashRetention(90, T0);
     expect(await purgeTimes(database)).toEqual([{ id: 'book-1', purge_at: expected }]);
   });
+
+  it('counts the extended retention from the deletion, so a library opened every month still empties its trash', async () => {
+    const { store, context, database } = fixture();
+    await seedBook(context, 'book-1');
+    await store.deleteBook('book-1', T0, 30);
+    // Opened again and again over 100 days: the retention is extended each time.
+    for (const day of [20, 50, 80, 100]) await store.extendTrashRetention(90, after(day));
+    expect(await purgeTimes(database)).toEqual([{ id: 'book-1', purge_at: after(90) }]);
+    await store.purgeExpiredTrash(after(100));
+    expect(await database.getAllAsync('SELECT id FROM books')).toEqual([]);
+  });
+
+  it('counts a deletion time that does not parse, or lies in the future, from now', async () => {
+    const { store, context, database } = fixture();
+    await seedBook(context, 'book-1');
+    await store.deleteBook('book-1', T0, 30);
+    await database.runAsync("UPDATE books SET deleted_at = 'yesterday-ish', purge_at = NULL WHERE id = 'book-1'");
+    await store.extendTrashRetention(90, T1);
+    expect(await purgeTimes(database)).toEqual([{ id: 'book-1', purge_at: after(90, T1) }]);
+    await database.runAsync('UPDATE books SET deleted_at = ?, purge_at = NULL WHERE id = ?', [after(400), 'book-1']);
+    await store.extendTrashRetention(90, T1);
+    expect(await purgeTimes(database)).toEqual([{ id: 'book-1', purge_at: after(90, T1) }]);
+  });
 });

@@ -219,19 +219,29 @@ export async function purgeExpiredTrash(context: ContentStoreContext, cutoff: st
   });
 }
 
-/** Moves every trashed item's purge time out to `now` plus `days`; a later purge time is never shortened. */
+/**
+ * Gives every trashed item at least `days` days in the trash counted from its deletion, never counted
+ * from `now`: a library opened every few weeks would otherwise push its purge times out for ever. A
+ * deletion time that does not parse, or lies after `now`, counts as `now`. A later purge time is never
+ * shortened.
+ */
 export async function extendTrashRetention(
   context: ContentStoreContext,
   days: number,
   now: string = currentTime(),
 ): Promise<void> {
-  const purgeAt = daysAfter(now, days);
+  const latest = daysAfter(now, days);
   await context.database.withExclusiveTransactionAsync(async (transaction) => {
     for (const table of ['books', 'documents'] as const) {
-      await transaction.runAsync(
-        `UPDATE ${table} SET purge_at = ? WHERE deleted_at IS NOT NULL AND (purge_at IS NULL OR purge_at < ?)`,
-        [purgeAt, purgeAt],
+      const rows = await transaction.getAllAsync<{ id: string; deleted_at: string; purge_at: string | null }>(
+        `SELECT id, deleted_at, purge_at FROM ${table} WHERE deleted_at IS NOT NULL`,
       );
+      for (const row of rows) {
+        const fromDeletion = Number.isFinite(Date.parse(row.deleted_at)) ? daysAfter(row.deleted_at, days) : latest;
+        const purgeAt = fromDeletion < latest ? fromDeletion : latest;
+        if (row.purge_at !== null && row.purge_at >= purgeAt) continue;
+        await transaction.runAsync(`UPDATE ${table} SET purge_at = ? WHERE id = ?`, [purgeAt, row.id]);
+      }
     }
   });
 }
