@@ -61,6 +61,15 @@ async function seedBook(page: Page): Promise<void> {
   });
 }
 
+// The chapter plan the content store holds for a book, read through the screens' own store.
+async function storedPlanOrder(page: Page, bookId: string): Promise<string[] | undefined> {
+  return page.evaluate(async (bookId) => {
+    type Store = { getBook(id: string): Promise<{ chapterPlan?: { order: string[] } } | undefined> };
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<Store> } }).__TAVRIN_TEST_HOOKS__;
+    return (await (await hooks.content()).getBook(bookId))?.chapterPlan?.order;
+  }, bookId);
+}
+
 const listedTitles = (page: Page) => page.getByTestId('document-card-title').allInnerTexts();
 const titlesOnly = (texts: string[]) => texts.map((text) => text.replace(/^Chapter \d+\s*/, '').trim());
 
@@ -140,6 +149,8 @@ test('a dragged chapter order survives a reload', async ({ page }, testInfo) => 
   await page.screenshot({ path: testInfo.outputPath('dragging.png') });
   await page.mouse.up();
   await expect.poll(async () => titlesOnly(await listedTitles(page))).toEqual(['C', 'B', 'A']);
+  // The new order is stored before the page goes away.
+  await expect.poll(() => storedPlanOrder(page, 'book-1')).toEqual(['doc-C', 'doc-B', 'doc-A']);
 
   await page.reload();
   await expect(page.getByTestId('book-title')).toHaveText('Harbour');
@@ -153,7 +164,7 @@ test('a trashed document comes back with undo within 6 seconds, and the offer th
   await expect.poll(async () => titlesOnly(await listedTitles(page))).toEqual(['B', 'A', 'C']);
 
   const trash = async (title: string) => {
-    const card = page.getByTestId('document-card').filter({ has: page.getByTestId('document-card-title').getByText(title, { exact: true }) });
+    const card = page.getByTestId('document-card').filter({ has: page.getByRole('button', { name: title, exact: true }) });
     await card.getByRole('button', { name: 'Writing actions' }).click();
     await card.getByRole('button', { name: 'Delete' }).click();
   };
