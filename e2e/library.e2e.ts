@@ -116,7 +116,11 @@ test('a blank title is refused before anything is stored', async ({ page }) => {
 test('documents A, B, C with the plan [B, A] are listed B, A, C and numbered as chapters', async ({ page }) => {
   await openLibrary(page);
   await seedBook(page);
-  await page.goto(`${APP}/book/book-1`);
+  // The seeded book reaches the shelf through the store's write feed; its card opens the book screen.
+  const card = page.getByTestId('home-book-card').filter({ hasText: 'Harbour' });
+  await expect(card).toContainText('3 pieces');
+  await card.getByRole('button', { name: 'Harbour', exact: true }).click();
+  await expect(page).toHaveURL(`${APP}/book/book-1`);
   await expect(page.getByTestId('book-title')).toHaveText('Harbour');
   await expect.poll(() => listedTitles(page)).toEqual(['Chapter 1B', 'Chapter 2A', 'Chapter 3C']);
   // Sorted by title the plan no longer orders the list, and dragging is not offered.
