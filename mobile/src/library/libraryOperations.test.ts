@@ -1,12 +1,15 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { T0, seedBook, useContentFixture } from '@/content/testing';
 import { baseI18nInitialization, i18n } from '@/i18n';
+import { parseScheduler, serializeScheduler } from '@/formats';
 import type { DocumentRecord } from '@/records';
 import { sha256Hex } from '@/storage/randomness';
 import type { StringStore } from '@/storage/stringStore';
 import { changeBookCover, moveDocumentGuarded, removeToTrash, saveBookInfo } from './book/libraryOperations';
 import { createOperationGuard } from './book/operationGuard';
 import { createHomeBook } from './home/createHomeBook';
+import { saveSchedulerChange } from './home/widgets/SchedulerHomeWidget';
+import { loadLatestScheduler } from './home/widgets/schedulerSummary';
 import { type BookLockReader, loadHome } from './loadHome';
 
 const fixture = useContentFixture();
@@ -212,5 +215,38 @@ describe('loading the home', () => {
     controller.abort();
     await expect(loadHome(async () => store, controller.signal, { locks: locksOf([]), preferences: memoryPreferences() }))
       .rejects.toMatchObject({ name: 'AbortError', message: 'Screen query cancelled' });
+  });
+});
+
+describe('the latest scheduler widget', () => {
+  const body = serializeScheduler({ dates: ['2026-03-01'], tasks: [{ id: 't1', date: '2026-03-01', text: 'Call the printer', done: false }], extra: [] });
+  const toggle = (model: ReturnType<typeof parseScheduler> & object) => ({ ...model, tasks: model.tasks.map((task) => ({ ...task, done: !task.done })) });
+
+  it('saves a ticked task over the document it read', async () => {
+    const { store, context } = fixture();
+    await seedBook(context, 'book-1');
+    await store.saveDocument(documentOf('plan', 'book-1', { body }));
+    const latest = await loadLatestScheduler(store, []);
+    expect(latest?.model.tasks.map((task) => task.done)).toEqual([false]);
+    await saveSchedulerChange(store, latest!, toggle);
+    expect(parseScheduler((await store.getDocument('plan'))?.body ?? '')?.tasks.map((task) => task.done)).toEqual([true]);
+  });
+
+  it('refuses to write over an edit made elsewhere after it read the scheduler', async () => {
+    const { store, context } = fixture();
+    await seedBook(context, 'book-1');
+    await store.saveDocument(documentOf('plan', 'book-1', { body }));
+    const latest = await loadLatestScheduler(store, []);
+    const edited = serializeScheduler({ ...parseScheduler(body)!, tasks: [{ id: 't2', date: '2026-03-02', text: 'Written in the editor', done: false }] });
+    await store.saveDocument({ ...(await store.getDocument('plan'))!, body: edited, updatedAt: '2026-03-01T10:00:00.000Z' });
+    await expect(saveSchedulerChange(store, latest!, toggle)).rejects.toThrow('EDIT_CHANGED_EXTERNALLY');
+    expect((await store.getDocument('plan'))?.body).toBe(edited);
+  });
+
+  it('leaves out schedulers of books with a PIN', async () => {
+    const { store, context } = fixture();
+    await seedBook(context, 'secret');
+    await store.saveDocument(documentOf('plan', 'secret', { body }));
+    expect(await loadLatestScheduler(store, ['secret'])).toBeNull();
   });
 });
