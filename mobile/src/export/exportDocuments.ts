@@ -1,15 +1,12 @@
 import { renderTxt, sanitizeFilename } from '@/editor/markdown';
 import { castMarkdown, schedulerText, timelineMarkdown, worldMarkdown } from '@/formats';
+import type { ExportDocument } from './exportDocument';
 import { type FileSaveResult, downloadInBrowser, saveDesktopFile } from './saveDesktopFile';
 
 /** The formats writing exports to. */
 export type ExportFormat = 'txt' | 'markdown' | 'pdf';
 
-/** A document as export takes it. */
-export interface ExportDocument {
-  readonly title: string;
-  readonly body: string;
-}
+export type { ExportDocument } from './exportDocument';
 
 /** Per format: file extension and MIME type. */
 export const exportFormats: Readonly<Record<ExportFormat, { extension: string; mimeType: string }>> = {

@@ -1,7 +1,7 @@
 import { zipSync, strToU8 } from 'fflate';
 import { i18n } from '@/i18n/i18n';
 import { renderMarkdown } from '@/editor/markdown';
-import type { ExportDocument } from './exportDocuments';
+import type { ExportDocument } from './exportDocument';
 
 /** A zip archive (DEFLATE level 6) holding one Markdown file of the documents, named for the interface language. */
 export async function renderMarkdownZip(documents: readonly ExportDocument[]): Promise<Uint8Array> {
