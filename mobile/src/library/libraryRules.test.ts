@@ -2,6 +2,7 @@ import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { chapterNumbers, manuscriptOrder, movedIds, reorderedPlan, toggledNumberingPlan } from './book/chapterPlan';
 import { dragTargetIndex } from './book/chapterDrag';
+import { ContrastCache, contrastRegion, pixelsAreDark } from './covers/coverContrast';
 import { selectDocuments } from './book/selectDocuments';
 import { homeActivity } from './home/widgets/homeActivity';
 import { homeSidebarWidgets, moveWidget, normalizeWidgetLayout, placeWidget, removeWidget } from './home/widgets/widgetLayout';
@@ -142,5 +143,38 @@ describe('sidebar widget layout', () => {
     expect(layout.positions).toEqual({ diary: { row: 2, column: 1 } });
     expect(moveWidget(placeWidget(layout, 'library', { row: 0, column: 0 }), 'library', 0)).toMatchObject({ order: ['library', 'diary', 'scheduler', 'recent', 'activity'], positions: {} });
     expect(removeWidget(layout, 'diary')).toMatchObject({ positions: {}, collapsed: [], hidden: ['diary'] });
+  });
+});
+
+describe('cover contrast', () => {
+  const pixels = (rgba: number[], count = 4) => Array.from({ length: count }, () => rgba).flat();
+
+  it.each([
+    ['black', pixels([0, 0, 0, 255]), false, true],
+    ['white', pixels([255, 255, 255, 255]), true, false],
+    ['dark grey (#666) reads dark', pixels([0x66, 0x66, 0x66, 255]), false, true],
+    ['mid grey (#808080) already reads light', pixels([0x80, 0x80, 0x80, 255]), true, false],
+    ['transparent over a dark theme', pixels([255, 255, 255, 0]), true, true],
+    ['transparent over a light theme', pixels([0, 0, 0, 0]), false, false],
+  ])('%s', (_case, sample, darkMode, dark) => {
+    expect(pixelsAreDark(sample, darkMode)).toBe(dark);
+  });
+
+  it.each([
+    ['a 3 : 4 cover', 300, 400, { x: 210, y: 0, width: 90, height: 100 }],
+    ['a wide cover is cropped around its centre', 600, 400, { x: 150 + 210, y: 0, width: 90, height: 100 }],
+    ['a tall cover is cropped around its centre', 300, 800, { x: 210, y: 200, width: 90, height: 100 }],
+  ])('sampled region of %s', (_case, width, height, region) => {
+    const found = contrastRegion(width, height);
+    for (const key of ['x', 'y', 'width', 'height'] as const) expect(found[key]).toBeCloseTo(region[key]);
+  });
+
+  it('remembers at most its limit, dropping the oldest first', () => {
+    const cache = new ContrastCache(2);
+    cache.set('a', true);
+    cache.set('b', false);
+    cache.set('a', true);
+    cache.set('c', true);
+    expect([cache.get('a'), cache.get('b'), cache.get('c'), cache.size]).toEqual([true, undefined, true, 2]);
   });
 });
