@@ -16,7 +16,7 @@ const COVER_PNG = Buffer.from(
 );
 
 // The test hook object gives the test the screens' content store once the providers are up; the product never defines it.
-async function onboardedDevice(page: Page): Promise<void> {
+async function onboardedDevice(page: Page, extra: Record<string, string> = {}): Promise<void> {
   await page.addInitScript(() => {
     Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable: true });
   });
@@ -25,6 +25,7 @@ async function onboardedDevice(page: Page): Promise<void> {
     [pref('library.onboarding-complete')]: 'true',
     // The guides of these screens were seen, so they do not stand over the controls.
     [pref('guidance.coachmarks.v1')]: JSON.stringify({ completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings'], suppressed: [] }),
+    ...extra,
   };
   await page.addInitScript(({ entries }) => {
     if (sessionStorage.getItem('seeded')) return;
@@ -33,8 +34,8 @@ async function onboardedDevice(page: Page): Promise<void> {
   }, { entries: Object.entries(entries) });
 }
 
-async function openLibrary(page: Page): Promise<void> {
-  await onboardedDevice(page);
+async function openLibrary(page: Page, extra: Record<string, string> = {}): Promise<void> {
+  await onboardedDevice(page, extra);
   await page.goto(`${APP}/library`);
   await expect(page.getByTestId('home-bookshelf')).toBeVisible();
 }
@@ -186,4 +187,51 @@ test('a trashed document comes back with undo within 6 seconds, and the offer th
   await expect(notice.getByRole('button', { name: 'Undo' })).toBeVisible();
   await expect(notice.getByRole('button', { name: 'Undo' })).toHaveCount(0, { timeout: 8000 });
   await expect.poll(async () => titlesOnly(await listedTitles(page))).toEqual(['B', 'A']);
+});
+
+// The PIN record of 135790 as the app writes it; listing the book makes it protected.
+const PIN_RECORD = JSON.stringify({
+  salt: 'd4de4c2ffe7233301936c02ebe5fdce5',
+  verifier: 'b60b1b7459861c9cef9c0fdcc5bd469686260f01e62e1a432067021e31050b18',
+  scheme: 'pbkdf2-sha256',
+  iterations: 310000,
+});
+
+test('a document moves to another open book; a book with a PIN is not offered and its screen asks for the PIN', async ({ page }, testInfo) => {
+  await openLibrary(page, {
+    [pref('security.protected-books.v1')]: JSON.stringify(['book-vault']),
+    [pref('security.book-password.v1.book-vault')]: PIN_RECORD,
+  });
+  await seedBook(page);
+  await page.evaluate(async () => {
+    type Store = { saveBook(book: object): Promise<void> };
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<Store> } }).__TAVRIN_TEST_HOOKS__;
+    const store = await hooks.content();
+    const at = '2026-03-01T08:00:00.000Z';
+    await store.saveBook({ id: 'book-shore', title: 'Shore', description: '', createdAt: at, updatedAt: at });
+    await store.saveBook({ id: 'book-vault', title: 'Vault', description: '', createdAt: at, updatedAt: at });
+  });
+  await expect(page.getByTestId('home-book-card').filter({ hasText: 'Vault' }).getByTestId('book-lock-overlay')).toBeVisible();
+
+  await page.goto(`${APP}/book/book-1`);
+  await expect.poll(async () => titlesOnly(await listedTitles(page))).toEqual(['B', 'A', 'C']);
+  const card = page.getByTestId('document-card').filter({ has: page.getByRole('button', { name: 'A', exact: true }) });
+  await card.getByRole('button', { name: 'Writing actions' }).click();
+  await card.getByRole('button', { name: 'Move to another book' }).click();
+  const picker = page.getByRole('dialog', { name: 'Move to which book?' });
+  await expect(picker.getByRole('button', { name: /Shore/ })).toBeVisible();
+  await expect(picker.getByRole('button', { name: /Harbour/ })).toHaveAttribute('aria-current', 'true');
+  await expect(picker.getByRole('button', { name: /Vault/ })).toHaveCount(0);
+  await page.screenshot({ path: testInfo.outputPath('picker.png') });
+  await picker.getByRole('button', { name: /Shore/ }).click();
+  await expect(picker).toHaveCount(0);
+  await expect.poll(async () => titlesOnly(await listedTitles(page))).toEqual(['B', 'C']);
+
+  await page.goto(`${APP}/book/book-shore`);
+  await expect(page.getByTestId('book-title')).toHaveText('Shore');
+  await expect.poll(async () => titlesOnly(await listedTitles(page))).toEqual(['A']);
+
+  // The gate sends a locked book to its unlock route and keeps the path to return to.
+  await page.goto(`${APP}/book/book-vault`);
+  await expect(page).toHaveURL(`${APP}/book/book-vault/unlock?returnTo=%2Fbook%2Fbook-vault`);
 });
