@@ -204,11 +204,12 @@ test('a document moves to another open book; a book with a PIN is not offered an
   });
   await seedBook(page);
   await page.evaluate(async () => {
-    type Store = { saveBook(book: object): Promise<void> };
+    type Store = { saveBook(book: object): Promise<void>; saveDocument(document: object): Promise<void> };
     const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<Store> } }).__TAVRIN_TEST_HOOKS__;
     const store = await hooks.content();
     const at = '2026-03-01T08:00:00.000Z';
     await store.saveBook({ id: 'book-shore', title: 'Shore', description: '', createdAt: at, updatedAt: at });
+    await store.saveDocument({ id: 'doc-S', bookId: 'book-shore', title: 'S', body: 'Gulls.', imageAttachmentIds: [], createdAt: at, updatedAt: at });
     await store.saveBook({ id: 'book-vault', title: 'Vault', description: '', createdAt: at, updatedAt: at });
   });
   await expect(page.getByTestId('home-book-card').filter({ hasText: 'Vault' }).getByTestId('book-lock-overlay')).toBeVisible();
@@ -219,7 +220,8 @@ test('a document moves to another open book; a book with a PIN is not offered an
   await card.getByRole('button', { name: 'Writing actions' }).click();
   await card.getByRole('button', { name: 'Move to another book' }).click();
   const picker = page.getByRole('dialog', { name: 'Move to which book?' });
-  await expect(picker.getByRole('button', { name: /Shore/ })).toBeVisible();
+  // Every book shows its own count, though the screen behind read only this book's writing.
+  await expect(picker.getByRole('button', { name: /Shore/ })).toContainText('1 piece');
   await expect(picker.getByRole('button', { name: /Harbour/ })).toHaveAttribute('aria-current', 'true');
   await expect(picker.getByRole('button', { name: /Vault/ })).toHaveCount(0);
   await page.screenshot({ path: testInfo.outputPath('picker.png') });
@@ -229,7 +231,7 @@ test('a document moves to another open book; a book with a PIN is not offered an
 
   await page.goto(`${APP}/book/book-shore`);
   await expect(page.getByTestId('book-title')).toHaveText('Shore');
-  await expect.poll(async () => titlesOnly(await listedTitles(page))).toEqual(['A']);
+  await expect.poll(async () => titlesOnly(await listedTitles(page))).toEqual(['S', 'A']);
 
   // The gate sends a locked book to its unlock route and keeps the path to return to.
   await page.goto(`${APP}/book/book-vault`);

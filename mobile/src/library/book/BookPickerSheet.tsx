@@ -5,6 +5,7 @@ import { BottomSheet } from '@/overlay/Modal';
 import { BookCover } from '../covers/BookCover';
 import { BookShape } from '../covers/BookShape';
 import type { HomeBook } from '../homeContent';
+import { useHomeQuery } from '../home/useHome';
 
 /**
  * "reading.chooseBook": the books that are not locked now, each with its count, the current one marked;
@@ -23,6 +24,9 @@ export function BookPickerSheet({ visible, books, lockedBookIds, currentBookId, 
   const { t } = useTranslation();
   const colors = useThemeColors();
   const open = books.filter((book) => !lockedBookIds.has(book.id));
+  // The screen behind may have read only its own book's documents; the home content counts every book's.
+  const counted = useHomeQuery(visible).query.data?.books;
+  const countOf = (book: HomeBook) => counted?.find((entry) => entry.id === book.id)?.documentCount ?? book.documentCount;
   return (
     <BottomSheet visible={visible} title={t('reading.chooseBook')} onClose={onClose} dismissible={!busy}>
       {open.length === 0 ? <AppText as="p" style={{ color: colors.onSurfaceVariant }}>{t('reading.noBooks')}</AppText> : (
@@ -37,7 +41,7 @@ export function BookPickerSheet({ visible, books, lockedBookIds, currentBookId, 
                   <BookShape width={32}><BookCover coverAttachmentId={book.coverAttachmentId} /></BookShape>
                   <span style={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' }}>
                     <AppText className="text-sm" style={{ fontWeight: 600, color: colors.onSurface }}>{book.title}</AppText>
-                    <AppText className="text-xs" style={{ color: colors.onSurfaceVariant }}>{t('library.book.documentCount', { count: book.documentCount })}</AppText>
+                    <AppText className="text-xs" style={{ color: colors.onSurfaceVariant }}>{t('library.book.documentCount', { count: countOf(book) })}</AppText>
                   </span>
                   {current ? <AppText className="text-xs" style={{ color: colors.primary }}>{t('reading.currentBook')}</AppText> : null}
                 </button>
