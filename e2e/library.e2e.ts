@@ -187,6 +187,15 @@ test('a trashed document comes back with undo within 6 seconds, and the offer th
   await expect(notice.getByRole('button', { name: 'Undo' })).toBeVisible();
   await expect(notice.getByRole('button', { name: 'Undo' })).toHaveCount(0, { timeout: 8000 });
   await expect.poll(async () => titlesOnly(await listedTitles(page))).toEqual(['B', 'A']);
+
+  // A second deletion takes over the offer: only the document trashed last comes back.
+  await trash('B');
+  await expect.poll(async () => titlesOnly(await listedTitles(page))).toEqual(['A']);
+  await trash('A');
+  await expect(page.getByText('No writing in this book yet.')).toBeVisible();
+  await notice.getByRole('button', { name: 'Undo' }).click();
+  await expect(notice).toContainText('Restored.');
+  await expect.poll(async () => titlesOnly(await listedTitles(page))).toEqual(['A']);
 });
 
 // The PIN record of 135790 as the app writes it; listing the book makes it protected.
