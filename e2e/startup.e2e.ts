@@ -1,5 +1,6 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test';
 import { APP_ORIGIN } from './origins';
+import { seedOnce } from './pageSeed';
 import { installFakeShell } from '../mobile/src/shell/fakeShell';
 
 // A fresh profile creates its database on the first start, which takes a few seconds in headless Chromium.
@@ -24,15 +25,6 @@ async function installHooks(page: Page, hooks: Record<string, unknown> = {}): Pr
   }, hooks);
 }
 
-// Stores these entries before the page's own scripts run, on the first load of the test only.
-async function seedOnce(page: Page, entries: Record<string, string>): Promise<void> {
-  await page.addInitScript(({ entries }) => {
-    if (sessionStorage.getItem('seeded')) return;
-    sessionStorage.setItem('seeded', '1');
-    for (const [key, value] of entries) localStorage.setItem(key, value);
-  }, { entries: Object.entries(entries) });
-}
-
 // Stores an onboarded device with its identity (first load of the test only).
 async function onboardedDevice(page: Page, extra: Record<string, string> = {}): Promise<void> {
   await seedOnce(page, {
@@ -46,8 +38,8 @@ test('a device without identity goes to onboarding and keeps the path it asked f
   await page.goto(`${APP}/search`);
   await expect(page).toHaveURL(`${APP}/onboarding`);
   expect(await page.evaluate((key) => localStorage.getItem(key), pref('library.onboarding-return-to'))).toBe('/search');
-  // The onboarding screens are not built yet: the route shows the not-found screen.
-  await expect(page.getByTestId('route-not-found')).toBeVisible();
+  // A fresh profile starts with the introduction.
+  await expect(page.getByTestId('onboarding-walkthrough')).toBeVisible();
 });
 
 test('"/" resumes the stored writing session in its document\'s editor until the writer leaves the editor', async ({ page }) => {

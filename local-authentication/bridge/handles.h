@@ -10,7 +10,18 @@
 
 namespace tavrin::platform::localauth {
 class Context;
-}
+class Right;
+class PersistedRight;
+class RightStore;
+class Secret;
+class PrivateKey;
+class PublicKey;
+struct AuthenticationRequirement;
+struct BiometryFallbackRequirement;
+class Environment;
+struct EnvironmentState;
+struct EnvironmentMechanism;
+}  // namespace tavrin::platform::localauth
 
 namespace tavrin::la_bridge {
 
@@ -53,15 +64,42 @@ template <HandleKind K, class Value>
 class LABridgeHandle final : public LABridgeHandleBase {
  public:
   static constexpr HandleKind handle_kind = K;
+  using value_type = Value;
   explicit LABridgeHandle(Value v) : LABridgeHandleBase(K), value(std::move(v)) {}
   const Value value;
 };
 
-/// A context handle: its value is one platform authentication context.
-using LAContextHandle = LABridgeHandle<HandleKind::Context, std::shared_ptr<platform::localauth::Context>>;
+class LACallbackEnvironmentObserver;
+
+namespace la = platform::localauth;
+
+/// The handle classes: each value is a strong reference to one platform object.
+using LAContextHandle = LABridgeHandle<HandleKind::Context, std::shared_ptr<la::Context>>;
+using LARightHandle = LABridgeHandle<HandleKind::Right, std::shared_ptr<la::Right>>;
+using LAPersistedRightHandle = LABridgeHandle<HandleKind::PersistedRight, std::shared_ptr<la::PersistedRight>>;
+using LARightStoreHandle = LABridgeHandle<HandleKind::RightStore, std::shared_ptr<la::RightStore>>;
+using LASecretHandle = LABridgeHandle<HandleKind::Secret, std::shared_ptr<la::Secret>>;
+using LAPrivateKeyHandle = LABridgeHandle<HandleKind::PrivateKey, std::shared_ptr<la::PrivateKey>>;
+using LAPublicKeyHandle = LABridgeHandle<HandleKind::PublicKey, std::shared_ptr<la::PublicKey>>;
+using LAAuthenticationRequirementHandle =
+    LABridgeHandle<HandleKind::AuthenticationRequirement, std::shared_ptr<const la::AuthenticationRequirement>>;
+using LABiometryFallbackRequirementHandle =
+    LABridgeHandle<HandleKind::BiometryFallbackRequirement, std::shared_ptr<const la::BiometryFallbackRequirement>>;
+using LAEnvironmentHandle = LABridgeHandle<HandleKind::Environment, std::shared_ptr<la::Environment>>;
+using LAEnvironmentStateHandle = LABridgeHandle<HandleKind::EnvironmentState, std::shared_ptr<const la::EnvironmentState>>;
+using LAEnvironmentMechanismHandle =
+    LABridgeHandle<HandleKind::EnvironmentMechanism, std::shared_ptr<const la::EnvironmentMechanism>>;
+using LAEnvironmentObserverHandle =
+    LABridgeHandle<HandleKind::EnvironmentObserver, std::shared_ptr<LACallbackEnvironmentObserver>>;
 
 /// Registers `handle` as live and returns the opaque pointer the caller owns.
 void* hand_out(std::shared_ptr<LABridgeHandleBase> handle);
+
+/// A new handle of class `Handle` on `value`, registered and handed out to the caller.
+template <class Handle>
+void* new_handle(typename Handle::value_type value) {
+  return hand_out(std::make_shared<Handle>(std::move(value)));
+}
 
 /// The live handle behind `pointer` if it is one, else nullptr.
 std::shared_ptr<LABridgeHandleBase> find_handle(void* pointer);

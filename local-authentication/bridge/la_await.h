@@ -11,6 +11,7 @@
 
 #include "local-authentication/bridge/bridge_error.h"
 #include "platform/localauth/platform_error.h"
+#include "platform/localauth/reply.h"
 #include "platform/localauth/service.h"
 
 namespace tavrin::la_bridge {
@@ -28,7 +29,7 @@ struct ResultHolder {
 
 /// How an operation reports: a value, an error, or neither (an answer without a result).
 template <class T>
-using Report = std::function<void(std::optional<T>, std::optional<platform::localauth::PlatformError>)>;
+using Report = platform::localauth::Reply<T>;
 
 /// Starts `operation` (which must answer on another thread through the `Report` it is given) and
 /// blocks the calling thread until it reports or `seconds` pass. A time-out is `timedOut` "LocalAuthentication
@@ -57,6 +58,13 @@ T la_await(double seconds, Operation&& operation) {
   if (!holder->result) fail(LABridgeError::unknown, "LocalAuthentication operation completed without a result");
   if (holder->result->index() == 1) fail_with_platform_error(std::get<1>(*holder->result));
   return std::get<0>(*holder->result);
+}
+
+/// `la_await` with the limit every call site uses: `start` begins the platform operation with the
+/// reply it must answer through.
+template <class T, class Start>
+T await_platform(Start&& start) {
+  return la_await<T>(kPlatformWaitSeconds, std::forward<Start>(start));
 }
 
 }  // namespace tavrin::la_bridge

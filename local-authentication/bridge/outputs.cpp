@@ -1,6 +1,7 @@
 #include "local-authentication/bridge/outputs.h"
 
 #include <cstring>
+#include <limits>
 
 #include "local-authentication/bridge/bridge_error.h"
 #include "text/utf8.h"
@@ -27,6 +28,13 @@ std::string required_string_in(const char* text, std::string_view name) {
   if (text == nullptr) fail(LABridgeError::invalidArgument, std::string(name) + " must not be null");
   if (*text == '\0') fail(LABridgeError::invalidArgument, std::string(name) + " must not be empty");
   return text::sanitize_utf8(text);
+}
+
+std::vector<std::uint8_t> bytes_in(const std::uint8_t* data, std::size_t size, std::string_view name) {
+  if (data == nullptr || size == 0) return {};
+  if (size > static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max()))
+    fail(LABridgeError::invalidArgument, std::string(name) + " is too large");
+  return std::vector<std::uint8_t>(data, data + size);
 }
 
 void string_out(char** out, const std::optional<std::string>& value, Allocate allocate) {

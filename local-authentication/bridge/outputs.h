@@ -24,6 +24,11 @@ std::optional<std::string> optional_string_in(const char* text);
 /// "<name> must not be empty", both `invalidArgument`.
 std::string required_string_in(const char* text, std::string_view name);
 
+/// A byte-buffer input, copied: NULL or a count of 0 is an empty buffer. A count above the largest
+/// signed 64-bit value cannot describe real memory and is refused as `invalidArgument`
+/// "<name> is too large".
+std::vector<std::uint8_t> bytes_in(const std::uint8_t* data, std::size_t size, std::string_view name);
+
 /// Stores a malloc'ed copy of `value` (or NULL for no value) through the required `out`; a failed
 /// allocation is `bridgeFailed` "malloc failed".
 void string_out(char** out, const std::optional<std::string>& value, Allocate allocate = std::malloc);

@@ -8,17 +8,18 @@
 
 #include "local-authentication/bridge/handles.h"
 #include "local-authentication/bridge/local_authentication.h"
+#include "check_table.h"
 #include "scripted_platform.h"
 
 namespace tavrin::la_bridge {
 namespace {
 
+using testing_support::Outputs;
 using testing_support::ScriptedPlatform;
+using testing_support::expect_each_fails_at_its_check;
 
 constexpr std::int32_t kInvalid = LA_STATUS_INVALID_ARGUMENT;
 constexpr std::int32_t kBridgeFailed = LA_STATUS_BRIDGE_FAILED;
-constexpr std::uint8_t kUntouchedByte = 0xAB;
-constexpr std::int32_t kUntouchedInt = 0x5EED;
 
 class BridgeChecks : public ScriptedPlatform {
  protected:
@@ -39,23 +40,8 @@ class BridgeChecks : public ScriptedPlatform {
   void* released = nullptr;  // a context pointer that is no longer a handle
 };
 
-// Calls one function with outputs that either exist (pre-filled to see whether they are written)
-// or are NULL, and returns the status.
-struct Outputs {
-  std::uint8_t byte = kUntouchedByte;
-  std::int32_t integer = kUntouchedInt;
-  char* text = reinterpret_cast<char*>(0x1);  // must stay as it is on failure
-  void* handle = nullptr;
-};
-
 TEST_F(BridgeChecks, EachFunctionStopsAtItsFirstFailingCheck) {
-  struct Case {
-    const char* what;
-    std::function<std::int32_t(Outputs&, char**)> call;
-    std::int32_t status;
-    const char* message;
-  };
-  const Case cases[] = {
+  expect_each_fails_at_its_check({
       // la_context_new
       {"new: no handle out", [](Outputs&, char** e) { return la_context_new(nullptr, e); }, kInvalid,
        "missing output pointer for LAContext"},
@@ -68,30 +54,30 @@ TEST_F(BridgeChecks, EachFunctionStopsAtItsFirstFailingCheck) {
        kInvalid, "missing output pointers for policy preflight"},
       {"preflight: no handle, bad policy",
        [](Outputs& o, char** e) {
-         return la_context_can_evaluate_policy(nullptr, 0, &o.byte, &o.integer, &o.text, e);
+         return la_context_can_evaluate_policy(nullptr, 0, &o.byte, &o.int32, &o.text, e);
        },
        kInvalid, "missing `LAContext` handle"},
       {"preflight: handle of another kind",
-       [&](Outputs& o, char** e) { return la_context_can_evaluate_policy(right, 1, &o.byte, &o.integer, &o.text, e); },
+       [&](Outputs& o, char** e) { return la_context_can_evaluate_policy(right, 1, &o.byte, &o.int32, &o.text, e); },
        kInvalid, "not an `LAContext` handle"},
       {"preflight: released handle",
        [&](Outputs& o, char** e) {
-         return la_context_can_evaluate_policy(released, 1, &o.byte, &o.integer, &o.text, e);
+         return la_context_can_evaluate_policy(released, 1, &o.byte, &o.int32, &o.text, e);
        },
        kInvalid, "not an `LAContext` handle"},
       {"preflight: policy 0",
-       [&](Outputs& o, char** e) { return la_context_can_evaluate_policy(context, 0, &o.byte, &o.integer, &o.text, e); },
+       [&](Outputs& o, char** e) { return la_context_can_evaluate_policy(context, 0, &o.byte, &o.int32, &o.text, e); },
        kInvalid, "unsupported policy value: 0"},
       {"preflight: policy 6",
-       [&](Outputs& o, char** e) { return la_context_can_evaluate_policy(context, 6, &o.byte, &o.integer, &o.text, e); },
+       [&](Outputs& o, char** e) { return la_context_can_evaluate_policy(context, 6, &o.byte, &o.int32, &o.text, e); },
        kInvalid, "unsupported policy value: 6"},
       {"preflight: policy -1",
        [&](Outputs& o, char** e) {
-         return la_context_can_evaluate_policy(context, -1, &o.byte, &o.integer, &o.text, e);
+         return la_context_can_evaluate_policy(context, -1, &o.byte, &o.int32, &o.text, e);
        },
        kInvalid, "unsupported policy value: -1"},
       {"preflight: wrist detection",
-       [&](Outputs& o, char** e) { return la_context_can_evaluate_policy(context, 5, &o.byte, &o.integer, &o.text, e); },
+       [&](Outputs& o, char** e) { return la_context_can_evaluate_policy(context, 5, &o.byte, &o.int32, &o.text, e); },
        kBridgeFailed, "wrist-detection authentication is not available on macOS"},
       // la_context_evaluate_policy: output, handle, policy, reason null, reason empty
       {"evaluate: everything wrong",
@@ -127,27 +113,12 @@ TEST_F(BridgeChecks, EachFunctionStopsAtItsFirstFailingCheck) {
        [](Outputs&, char** e) { return la_context_get_biometry_type(nullptr, nullptr, e); }, kInvalid,
        "missing output pointer for biometry type"},
       {"biometry: no handle",
-       [](Outputs& o, char** e) { return la_context_get_biometry_type(nullptr, &o.integer, e); }, kInvalid,
+       [](Outputs& o, char** e) { return la_context_get_biometry_type(nullptr, &o.int32, e); }, kInvalid,
        "missing `LAContext` handle"},
       {"biometry: handle of another kind",
-       [&](Outputs& o, char** e) { return la_context_get_biometry_type(right, &o.integer, e); }, kInvalid,
+       [&](Outputs& o, char** e) { return la_context_get_biometry_type(right, &o.int32, e); }, kInvalid,
        "not an `LAContext` handle"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Outputs outputs;
-    char* error = nullptr;
-    EXPECT_EQ(c.call(outputs, &error), c.status);
-    ASSERT_NE(error, nullptr);
-    EXPECT_STREQ(error, c.message);
-    std::free(error);
-    EXPECT_EQ(outputs.byte, kUntouchedByte);
-    EXPECT_EQ(outputs.integer, kUntouchedInt);
-    EXPECT_EQ(outputs.text, reinterpret_cast<char*>(0x1));
-    // The same failure without an error pointer reports the status and allocates nothing.
-    Outputs again;
-    EXPECT_EQ(c.call(again, nullptr), c.status);
-  }
+  });
   EXPECT_TRUE(platform().prompts().empty());
 }
 

@@ -1,74 +1,94 @@
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <string_view>
+#include "platform/localauth/environment.h"
 
-#include "platform/localauth/profile.h"
+#include <algorithm>
+
+#include "platform/localauth/domain_state.h"
 
 namespace tavrin::platform::localauth {
-
-#if TAVRIN_TEST_BUILD
 namespace {
 
-const char* env(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : nullptr;
-}
-
-std::optional<Hardware> parse_hardware(std::string_view text) {
-  if (text == "no-sensor") return Hardware::NoSensor;
-  if (text == "not-enrolled") return Hardware::NotEnrolled;
-  if (text == "locked-out") return Hardware::LockedOut;
-  if (text == "ready") return Hardware::Ready;
-  return std::nullopt;
-}
-
-// ";"-separated outcomes; an item that does not parse is skipped with a warning.
-std::deque<Outcome> parse_outcomes(std::string_view text) {
-  std::deque<Outcome> outcomes;
-  while (!text.empty()) {
-    auto end = text.find(';');
-    std::string_view item = text.substr(0, end);
-    if (auto outcome = parse_outcome(item)) outcomes.push_back(*outcome);
-    else std::fprintf(stderr, "local authentication: ignoring scripted outcome \"%.*s\"\n",
-                      static_cast<int>(item.size()), item.data());
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+std::pair<const char*, const char*> biometry_name_and_icon(std::int64_t type) {
+  switch (type) {
+    case 1: return {"Touch ID", "touchid"};
+    case 2: return {"Face ID", "faceid"};
+    case 4: return {"Optic ID", "opticid"};
+    default: return {"Biometrics", "lock"};
   }
-  return outcomes;
+}
+
+MechanismPtr biometry_mechanism(const Profile& p) {
+  if (p.hardware == Hardware::NoSensor) return nullptr;
+  BiometryDetails details;
+  details.biometry_type = raw_biometry_type(p);
+  details.enrolled = p.hardware != Hardware::NotEnrolled;
+  details.locked_out = p.hardware == Hardware::LockedOut;
+  details.state_hash = biometry_state_hash(p).value_or(Bytes{});
+  details.built_in_sensor_inaccessible = p.sensor_inaccessible;
+  auto [name, icon] = biometry_name_and_icon(details.biometry_type);
+  const bool usable = p.hardware == Hardware::Ready && p.passcode_set && !p.sensor_inaccessible;
+  return std::make_shared<EnvironmentMechanism>(EnvironmentMechanism{usable, name, icon, details});
+}
+
+MechanismPtr companion_mechanism(const Companion& c) {
+  CompanionDetails details{c.type, c.usable ? std::optional<Bytes>(companion_state_hash(c)) : std::nullopt};
+  return std::make_shared<EnvironmentMechanism>(EnvironmentMechanism{c.usable, "Companion device", "watch", details});
 }
 
 }  // namespace
 
-// Test runs script the platform through these variables; each one is optional:
-//   TAVRIN_LOCALAUTH_HARDWARE    no-sensor | not-enrolled | locked-out | ready
-//   TAVRIN_LOCALAUTH_PASSCODE    unset: no login password
-//   TAVRIN_LOCALAUTH_BIOMETRY    raw biometry type (0 none, 1 Touch ID, 2 Face ID, 4 Optic ID)
-//   TAVRIN_LOCALAUTH_SYSTEM      major system version
-//   TAVRIN_LOCALAUTH_PREFLIGHT   one outcome every preflight answers (see parse_outcome)
-//   TAVRIN_LOCALAUTH_OUTCOMES    evaluation outcomes separated by ";", the last one repeating
-//   TAVRIN_LOCALAUTH_CONTEXTS    fail: creating a context fails
-//   TAVRIN_LOCALAUTH_WAIT_MS     every blocking wait on the platform, in milliseconds
-//   TAVRIN_LOCALAUTH_PROMPT_LOG  file that receives one JSON line per prompt shown
-Profile profile_from_environment() {
-  Profile profile;
-  if (const char* v = env("TAVRIN_LOCALAUTH_HARDWARE")) {
-    if (auto hardware = parse_hardware(v)) profile.hardware = *hardware;
-  }
-  if (const char* v = env("TAVRIN_LOCALAUTH_PASSCODE")) profile.passcode_set = std::string_view(v) != "unset";
-  if (const char* v = env("TAVRIN_LOCALAUTH_BIOMETRY")) profile.biometry_type = std::atoll(v);
-  if (const char* v = env("TAVRIN_LOCALAUTH_SYSTEM")) profile.system_major = std::atoi(v);
-  if (const char* v = env("TAVRIN_LOCALAUTH_PREFLIGHT")) profile.preflight = parse_outcome(v);
-  if (const char* v = env("TAVRIN_LOCALAUTH_OUTCOMES")) profile.evaluations = parse_outcomes(v);
-  if (const char* v = env("TAVRIN_LOCALAUTH_CONTEXTS")) profile.contexts_available = std::string_view(v) != "fail";
-  if (const char* v = env("TAVRIN_LOCALAUTH_WAIT_MS")) profile.wait_limit = std::chrono::milliseconds(std::atoll(v));
-  if (const char* v = env("TAVRIN_LOCALAUTH_PROMPT_LOG")) profile.prompt_log = v;
-  return profile;
+bool EnvironmentState::same_as(const EnvironmentState& other) const {
+  if (all_mechanisms.size() != other.all_mechanisms.size()) return false;
+  for (std::size_t i = 0; i < all_mechanisms.size(); ++i)
+    if (!(*all_mechanisms[i] == *other.all_mechanisms[i])) return false;
+  return true;
 }
 
-#else
+std::shared_ptr<const EnvironmentState> environment_state_of(const Profile& profile) {
+  auto state = std::make_shared<EnvironmentState>();
+  state->biometry = biometry_mechanism(profile);
+  state->user_password = std::make_shared<EnvironmentMechanism>(EnvironmentMechanism{
+      profile.passcode_set, "Login Password", "key", UserPasswordDetails{profile.passcode_set}});
+  for (const Companion& c : profile.companions) state->companions.push_back(companion_mechanism(c));
+  if (state->biometry) state->all_mechanisms.push_back(state->biometry);
+  state->all_mechanisms.push_back(state->user_password);
+  state->all_mechanisms.insert(state->all_mechanisms.end(), state->companions.begin(), state->companions.end());
+  return state;
+}
 
-Profile profile_from_environment() { return Profile{}; }
+std::shared_ptr<const EnvironmentState> Environment::state() const { return computer_.environment_state(); }
 
-#endif
+// Strong references taken while the list is searched are dropped only after the lock is let go:
+// dropping the last one ends an observer, which runs its owner's clean-up.
+void Environment::add_observer(const std::shared_ptr<EnvironmentObserver>& observer) {
+  std::vector<std::shared_ptr<EnvironmentObserver>> seen;
+  std::lock_guard lock(mutex_);
+  std::erase_if(observers_, [](const std::weak_ptr<EnvironmentObserver>& w) { return w.expired(); });
+  for (const auto& w : observers_) {
+    seen.push_back(w.lock());
+    if (seen.back() == observer) return;
+  }
+  observers_.push_back(observer);
+}
+
+void Environment::remove_observer(const EnvironmentObserver* observer) {
+  std::vector<std::shared_ptr<EnvironmentObserver>> seen;
+  std::lock_guard lock(mutex_);
+  std::erase_if(observers_, [&](const std::weak_ptr<EnvironmentObserver>& w) {
+    seen.push_back(w.lock());
+    return !seen.back() || seen.back().get() == observer;
+  });
+}
+
+void Environment::notify(const std::shared_ptr<const EnvironmentState>& old_state) {
+  std::vector<std::shared_ptr<EnvironmentObserver>> live;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& w : observers_)
+      if (auto observer = w.lock()) live.push_back(std::move(observer));
+  }
+  // Outside the lock: an observer may add or remove observers while it is told.
+  auto self = shared_from_this();
+  for (const auto& observer : live) observer->state_did_change(self, old_state);
+}
 
 }  // namespace tavrin::platform::localauth

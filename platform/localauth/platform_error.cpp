@@ -16,6 +16,13 @@ std::string describe(std::int64_t code) {
     case codes::invalid_context: return "The authentication context is invalid.";
     case codes::companion_not_available: return "No companion device is available.";
     case codes::not_interactive: return "Authentication needs the user, but interaction is not allowed.";
+    case security_codes::io: return "The right store could not be read or written.";
+    case security_codes::param: return "One or more parameters passed to the operation were not valid.";
+    case security_codes::item_not_found: return "The specified item could not be found.";
+    case security_codes::duplicate_item: return "The specified item already exists.";
+    case security_codes::not_available: return "Secure storage is not available.";
+    case security_codes::decode: return "The data could not be decoded.";
+    case security_codes::verify_failed: return "The signature is not valid.";
     default: return "Local authentication failed with code " + std::to_string(code) + ".";
   }
 }

@@ -2,6 +2,7 @@
 // Errors as the local-authentication platform reports them.
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 namespace tavrin::platform::localauth {
@@ -31,6 +32,28 @@ inline constexpr std::int64_t biometry_disconnected = -13;
 inline constexpr std::int64_t invalid_dimensions = -14;
 inline constexpr std::int64_t not_interactive = -1004;
 }  // namespace codes
+
+/// Status codes of the platform's security services (keys, secrets and the right store).
+namespace security_codes {
+inline constexpr std::int64_t io = -36;
+inline constexpr std::int64_t param = -50;
+inline constexpr std::int64_t item_not_found = -25300;
+inline constexpr std::int64_t duplicate_item = -25299;
+inline constexpr std::int64_t not_available = -25291;
+inline constexpr std::int64_t decode = -26275;
+inline constexpr std::int64_t verify_failed = -67808;
+}  // namespace security_codes
+
+/// A platform error on its way out of an operation that reports through a reply.
+class PlatformFailure : public std::exception {
+ public:
+  explicit PlatformFailure(PlatformError error) : error_(std::move(error)) {}
+  const PlatformError& error() const noexcept { return error_; }
+  const char* what() const noexcept override { return error_.message.c_str(); }
+
+ private:
+  PlatformError error_;
+};
 
 /// The platform's localized description of one of its codes; a generic text for codes it does not name.
 std::string describe(std::int64_t code);

@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kConfirm = 1;
 constexpr int kCancel = 2;
+constexpr int kFallback = 3;
 
 struct PendingPrompt {
   Prompt prompt;
@@ -27,6 +28,7 @@ void on_response(GtkDialog* dialog, int response, gpointer data) {
   gtk_widget_destroy(GTK_WIDGET(dialog));
   if (!done) return;
   if (response == kConfirm) done(Answer{true, std::nullopt});
+  else if (response == kFallback) done(Answer{std::nullopt, platform_error(codes::user_fallback)});
   else done(Answer{std::nullopt, platform_error(codes::user_cancel)});
 }
 
@@ -40,6 +42,9 @@ gboolean show_on_main_thread(gpointer data) {
   GtkWidget* dialog = gtk_dialog_new_with_buttons("Touch ID", nullptr, GTK_DIALOG_MODAL, cancel.c_str(), kCancel,
                                                   "Use Touch ID", kConfirm, nullptr);
   gtk_widget_set_name(dialog, "tavrin-touch-id-prompt");
+  // A fallback title shows the fallback button; an empty one hides it, as no title does.
+  if (const auto& fallback = pending->prompt.fallback_title; fallback && !fallback->empty())
+    gtk_dialog_add_button(GTK_DIALOG(dialog), fallback->c_str(), kFallback);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
   GtkWidget* icon = gtk_image_new_from_icon_name("fingerprint", GTK_ICON_SIZE_DIALOG);

@@ -5,53 +5,28 @@
 #include <utility>
 
 #include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
 
+#include "keychain/keychain.h"
 #include "platform/localauth/prompt_dialog.h"
+#include "platform/localauth/right_store.h"
 
 namespace tavrin::platform::localauth {
-
-Context::Context(Service& service) : service_(service) { ++service_.live_contexts_; }
-
-Context::~Context() { --service_.live_contexts_; }
-
-Preflight Context::can_evaluate_policy(std::int64_t policy) const { return service_.preflight(policy); }
-
-void Context::evaluate_policy(std::int64_t policy, std::string reason, Completion done) {
-  // The completion keeps this context alive until the answer is in, as the platform's task would.
-  Completion keep_alive = [self = shared_from_this(), done = std::move(done)](Answer answer) {
-    done(std::move(answer));
-  };
-  service_.evaluate(Prompt{policy, std::move(reason), localized_cancel_title()}, std::move(keep_alive));
-}
-
-void Context::set_localized_cancel_title(std::optional<std::string> title) {
-  std::lock_guard lock(mutex_);
-  cancel_title_ = std::move(title);
-}
-
-std::optional<std::string> Context::localized_cancel_title() const {
-  std::lock_guard lock(mutex_);
-  return cancel_title_;
-}
-
-std::int64_t Context::biometry_type() const {
-  std::lock_guard lock(service_.mutex_);
-  const Profile& p = service_.profile_;
-  if (p.biometry_type) return *p.biometry_type;
-  return p.hardware == Hardware::NoSensor ? 0 : 1;
-}
-
-int Context::system_major() const {
-  std::lock_guard lock(service_.mutex_);
-  return service_.profile_.system_major;
-}
 
 Service& Service::shared() {
   static Service service(profile_from_environment());
   return service;
 }
 
-Service::Service(Profile profile) : profile_(std::move(profile)), presenter_(present_prompt_dialog) {}
+Service::Service(Profile profile)
+    : profile_(std::move(profile)),
+      presenter_(present_prompt_dialog),
+      environment_(std::make_shared<Environment>(*this)),
+      right_store_(std::make_shared<RightStore>(*this)) {
+  // The crypto library's own clean-up at exit must come after this service has stopped its
+  // workers, which use it: initialising it first makes its exit handler run after ours.
+  OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
+}
 
 Service::~Service() { stop_answers(); }
 
@@ -60,7 +35,7 @@ std::shared_ptr<Context> Service::new_context() {
     std::lock_guard lock(mutex_);
     if (!profile_.contexts_available) return nullptr;
   }
-  return std::make_shared<Context>(*this);
+  return std::make_shared<Context>(*this, live_contexts_);
 }
 
 void Service::configure(Profile profile) {
@@ -68,6 +43,18 @@ void Service::configure(Profile profile) {
   std::lock_guard lock(mutex_);
   profile_ = std::move(profile);
   prompts_.clear();
+}
+
+void Service::change(const std::function<void(Profile&)>& edit) {
+  std::shared_ptr<const EnvironmentState> before;
+  std::shared_ptr<const EnvironmentState> after;
+  {
+    std::lock_guard lock(mutex_);
+    before = environment_state_of(profile_);
+    edit(profile_);
+    after = environment_state_of(profile_);
+  }
+  if (!before->same_as(*after)) environment_->notify(before);
 }
 
 void Service::set_presenter(Presenter presenter) {
@@ -88,6 +75,46 @@ std::chrono::milliseconds Service::wait_limit(std::chrono::milliseconds requeste
   return requested;
 }
 
+std::int64_t Service::raw_biometry_type() const {
+  std::lock_guard lock(mutex_);
+  return localauth::raw_biometry_type(profile_);
+}
+
+int Service::system_major() const {
+  std::lock_guard lock(mutex_);
+  return profile_.system_major;
+}
+
+DomainState Service::domain_state() const {
+  std::lock_guard lock(mutex_);
+  return domain_state_of(profile_);
+}
+
+std::optional<Bytes> Service::biometry_state_hash() const {
+  std::lock_guard lock(mutex_);
+  return localauth::biometry_state_hash(profile_);
+}
+
+std::shared_ptr<const EnvironmentState> Service::environment_state() const {
+  std::lock_guard lock(mutex_);
+  return environment_state_of(profile_);
+}
+
+std::filesystem::path Service::data_folder() const {
+  std::lock_guard lock(mutex_);
+  return profile_.data_folder;
+}
+
+keychain::Keychain& Service::keychain() const {
+  std::lock_guard lock(mutex_);
+  return keychain_ != nullptr ? *keychain_ : keychain::system_keychain();
+}
+
+void Service::use_keychain(keychain::Keychain* keychain) {
+  std::lock_guard lock(mutex_);
+  keychain_ = keychain;
+}
+
 Preflight Service::preflight(std::int64_t policy) const {
   std::lock_guard lock(mutex_);
   if (const auto& scripted = profile_.preflight) {
@@ -103,14 +130,19 @@ Preflight Service::preflight(std::int64_t policy) const {
 // What the simulated computer allows, before any script. Caller holds the lock.
 Preflight Service::hardware_preflight(std::int64_t policy) const {
   auto refuse = [](std::int64_t code) { return Preflight{false, platform_error(code)}; };
+  const Preflight allowed{true, std::nullopt};
   if (!profile_.passcode_set) return refuse(codes::passcode_not_set);
-  if (policy == policies::device_owner) return {true, std::nullopt};
-  if (policy == policies::companion) return refuse(codes::companion_not_available);
+  if (policy == policies::device_owner) return allowed;
+  const bool companion = companion_usable(profile_);
+  if (policy == policies::companion) return companion ? allowed : refuse(codes::companion_not_available);
+  // Biometry, or (policy 4) biometry or a companion.
+  if (policy == policies::biometrics_or_companion && companion) return allowed;
   switch (profile_.hardware) {
     case Hardware::NoSensor: return refuse(codes::biometry_not_available);
     case Hardware::NotEnrolled: return refuse(codes::biometry_not_enrolled);
     case Hardware::LockedOut: return refuse(codes::biometry_lockout);
-    case Hardware::Ready: return {true, std::nullopt};
+    case Hardware::Ready:
+      return profile_.sensor_inaccessible ? refuse(codes::biometry_not_available) : allowed;
   }
   return refuse(codes::biometry_not_available);
 }
@@ -122,6 +154,11 @@ void Service::evaluate(Prompt prompt, Completion done) {
     // Nothing to show: the platform answers with the reason at once.
     lock.unlock();
     deliver(Outcome{Outcome::Kind::Error, *allowed.error, {}}, std::move(done));
+    return;
+  }
+  if (!prompt.interaction_allowed) {
+    lock.unlock();
+    deliver(Outcome::fails_with(codes::not_interactive), std::move(done));
     return;
   }
   prompts_.push_back(prompt);
@@ -170,6 +207,10 @@ void Service::deliver(const Outcome& outcome, Completion done) {
     finished->store(true);
   });
   workers_.push_back(Worker{std::move(thread), std::move(finished)});
+}
+
+void Service::refuse(PlatformError error, Completion done) {
+  deliver(Outcome{Outcome::Kind::Error, std::move(error), {}}, std::move(done));
 }
 
 void Service::log_prompt(const Prompt& prompt) const {

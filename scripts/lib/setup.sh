@@ -76,6 +76,8 @@ install_npm_packages() {
 # the run and the tests build the same bundle; set these to build for another backend.
 export EXPO_PUBLIC_API_URL="${EXPO_PUBLIC_API_URL:-https://127.0.0.1:3000}"
 export EXPO_PUBLIC_WEB_URL="${EXPO_PUBLIC_WEB_URL:-https://127.0.0.1:3000}"
+# Personal AI (the writer's own provider keys through the shell's relay) is part of this build.
+export EXPO_PUBLIC_DEVICE_AI="${EXPO_PUBLIC_DEVICE_AI:-1}"
 
 # What the web bundle is made from: every file of mobile/ but the installed packages, the output and
 # the tests (the lock file stands for the packages), by path, size and modification time (reading

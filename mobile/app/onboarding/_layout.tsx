@@ -1,6 +1,11 @@
 import { Outlet } from 'react-router';
+import { OnboardingEntryGate } from '@/onboarding';
 
-// seam: OnboardingEntryGate arrives with onboarding; until then the nested route is shown as it is.
+/** The onboarding pages, behind the gate that keeps each device on its own step. */
 export default function OnboardingLayout() {
-  return <Outlet />;
+  return (
+    <OnboardingEntryGate>
+      <Outlet />
+    </OnboardingEntryGate>
+  );
 }

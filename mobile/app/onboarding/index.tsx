@@ -1,2 +1,6 @@
-// seam: OnboardingStartScreen arrives with onboarding; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+import { OnboardingStartScreen } from '@/onboarding';
+
+/** "/onboarding": the introduction, then a new library or the recovery of an existing one. */
+export default function OnboardingStartRoute() {
+  return <OnboardingStartScreen />;
+}

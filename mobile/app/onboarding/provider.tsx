@@ -1,2 +1,6 @@
-// seam: OnboardingProviderScreen arrives with onboarding; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+import { OnboardingProviderScreen } from '@/onboarding';
+
+/** "/onboarding/provider": the cloud an existing library is recovered from. */
+export default function OnboardingProviderRoute() {
+  return <OnboardingProviderScreen />;
+}

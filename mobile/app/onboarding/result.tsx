@@ -1,2 +1,6 @@
-// seam: NewLibraryCodeScreen arrives with onboarding; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+import { NewLibraryCodeScreen } from '@/onboarding';
+
+/** "/onboarding/result": the code of the library created on this device. */
+export default function NewLibraryCodeRoute() {
+  return <NewLibraryCodeScreen />;
+}

@@ -1,22 +1,24 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Navigate, useLocation } from 'react-router';
-import { getStoredIdentity, restoreCompletedMobileIdentity } from '@/identity';
+import { restoreCompletedMobileIdentity } from '@/identity';
 import { ScreenState, TavrinLoading } from '@/kit';
+import { loadNewLibraryIdentity } from '@/onboarding/libraryCreation';
+import { onboardingStorageKeys } from '@/onboarding/onboardingStorageKeys';
 import { preferencesStorage } from '@/storage';
 
 /** "true" when onboarding finished. */
-export const ONBOARDING_COMPLETE_KEY = 'library.onboarding-complete';
+export const ONBOARDING_COMPLETE_KEY = onboardingStorageKeys.complete;
 /** "pending" while a new library is being created. */
-export const ONBOARDING_CREATION_KEY = 'library.onboarding-creation';
+export const ONBOARDING_CREATION_KEY = onboardingStorageKeys.creation;
 /** Set while an onboarding result is still to be shown. */
-export const ONBOARDING_RESULT_KEY = 'library.onboarding-result';
+export const ONBOARDING_RESULT_KEY = onboardingStorageKeys.result;
 /** "restore" when the writer chose to restore a library. */
-export const ONBOARDING_INTENT_KEY = 'library.onboarding-intent';
+export const ONBOARDING_INTENT_KEY = onboardingStorageKeys.intent;
 /** "icloud" or "google-drive" while a renewal recovery is under way. */
 export const RENEWAL_RECOVERY_PROVIDER_KEY = 'library.renewal-recovery-provider';
 /** The path to return to after onboarding, written by the gate. */
-export const ONBOARDING_RETURN_KEY = 'library.onboarding-return-to';
+export const ONBOARDING_RETURN_KEY = onboardingStorageKeys.returnTo;
 
 /** Where the gate sends the device for one checked path. */
 export type EntryDecision = 'allowed' | '/onboarding/provider' | '/onboarding/result' | '/onboarding';
@@ -36,8 +38,7 @@ export interface EntryIdentity {
   loadNewLibrary(): Promise<unknown>;
 }
 
-// seam: onboarding provides the new library's identity; until it lands the device's stored identity stands for it.
-const defaultIdentity: EntryIdentity = { restoreCompleted: restoreCompletedMobileIdentity, loadNewLibrary: getStoredIdentity };
+const defaultIdentity: EntryIdentity = { restoreCompleted: restoreCompletedMobileIdentity, loadNewLibrary: loadNewLibraryIdentity };
 
 /** Decides one path: onboarding state and identity give the children or a redirect. */
 export async function decideLibraryEntry(inputs: EntryInputs, identity: EntryIdentity): Promise<EntryDecision> {

@@ -1,9 +1,8 @@
 import { spawn, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
 
 /** A running backend stand-in in test mode, with its test hooks. */
 export interface BackendStandIn {
@@ -18,10 +17,18 @@ export interface BackendStandIn {
   stop(): Promise<void>;
 }
 
-const repositoryRoot = fileURLToPath(new URL('../../../', import.meta.url));
+// The checkout holding the backend's sources, found upwards from the working directory: Vitest runs in
+// mobile/, Playwright in e2e/, and Playwright's loader cannot read this module's own address.
+function findRepositoryRoot(start: string): string {
+  for (let folder = start; ; folder = dirname(folder)) {
+    if (existsSync(join(folder, 'backend', 'CMakeLists.txt'))) return folder;
+    if (dirname(folder) === folder) throw new Error(`No checkout with a backend/ folder above ${start}`);
+  }
+}
 
 /** The built stand-in: build/bin first, then build-test/bin; a clear error when neither exists. */
 export function backendBinary(): string {
+  const repositoryRoot = findRepositoryRoot(process.cwd());
   const candidates = ['build/bin/tavrin-backend', 'build-test/bin/tavrin-backend'].map((path) => join(repositoryRoot, path));
   const found = candidates.find((path) => existsSync(path));
   if (!found) {

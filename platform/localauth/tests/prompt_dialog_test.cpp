@@ -31,10 +31,10 @@ GtkDialog* wait_for_prompt() {
   return nullptr;
 }
 
-// The two buttons' labels, cancel first.
+// The buttons' labels: cancel, fallback (when shown), confirm.
 std::string button_labels(GtkDialog* dialog) {
   std::string labels;
-  for (int response : {2, 1}) {
+  for (int response : {2, 3, 1}) {
     GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, response);
     if (button != nullptr) labels += std::string(gtk_button_get_label(GTK_BUTTON(button))) + "|";
   }
@@ -48,24 +48,30 @@ class PromptDialog : public ::testing::Test {
   }
 };
 
-TEST_F(PromptDialog, ConfirmAnswersTrueAndCancelAnswersUserCancelWithTheGivenTitle) {
+TEST_F(PromptDialog, EachButtonAnswersWithItsOutcomeAndTheGivenTitles) {
   struct Case {
     std::optional<std::string> title;
+    std::optional<std::string> fallback;
     int response;
     const char* labels;
     std::optional<bool> value;
     std::int64_t code;
   };
   const Case cases[] = {
-      {std::nullopt, 1, "Cancel|Use Touch ID|", true, 0},
-      {"Enter password", 2, "Enter password|Use Touch ID|", std::nullopt, codes::user_cancel},
-      {std::nullopt, GTK_RESPONSE_DELETE_EVENT, "Cancel|Use Touch ID|", std::nullopt, codes::user_cancel},
+      {std::nullopt, std::nullopt, 1, "Cancel|Use Touch ID|", true, 0},
+      {"Enter password", std::nullopt, 2, "Enter password|Use Touch ID|", std::nullopt, codes::user_cancel},
+      {std::nullopt, std::nullopt, GTK_RESPONSE_DELETE_EVENT, "Cancel|Use Touch ID|", std::nullopt,
+       codes::user_cancel},
+      // A fallback title shows a third button, which answers a user fallback; an empty one hides it.
+      {std::nullopt, "Use password", 3, "Cancel|Use password|Use Touch ID|", std::nullopt, codes::user_fallback},
+      {std::nullopt, "", 1, "Cancel|Use Touch ID|", true, 0},
   };
   Service service(Profile{});  // nothing scripted: a person answers
   for (const Case& c : cases) {
     SCOPED_TRACE(c.response);
     auto context = service.new_context();
     context->set_localized_cancel_title(c.title);
+    context->set_localized_fallback_title(c.fallback);
     std::optional<Answer> answer;
     context->evaluate_policy(policies::biometrics, "Unlock your library", [&](Answer a) { answer = a; });
     GtkDialog* dialog = wait_for_prompt();

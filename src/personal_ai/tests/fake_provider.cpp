@@ -37,9 +37,10 @@ FakeProvider::FakeProvider() : dir_(make_certificates()) {
     received_.push_back(std::move(received));
   };
 
-  auto models = [record](const httplib::Request& request, httplib::Response& response) {
+  auto models = [this, record](const httplib::Request& request, httplib::Response& response) {
     record(request);
-    response.set_content(R"({"data":[{"id":"model-a"}]})", "application/json");
+    std::lock_guard lock(mutex_);
+    response.set_content(model_list_, "application/json");
   };
   server_->Get("/v1/models", models);
   server_->Get("/v1beta/models", models);
@@ -78,6 +79,15 @@ FakeProvider::FakeProvider() : dir_(make_certificates()) {
         sink.done();
         return true;
       });
+    } else if (auto scripted = scripted_stream(request.path)) {
+      response.set_chunked_content_provider("text/event-stream", [pieces = std::move(*scripted)](size_t, httplib::DataSink& sink) {
+        for (const auto& piece : pieces) {
+          if (!sink.write(piece.data(), piece.size())) return false;
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        sink.done();
+        return true;
+      });
     } else {
       response.set_chunked_content_provider("text/event-stream", [](size_t, httplib::DataSink& sink) {
         for (const char* piece : {"data: one\n\n", "data: two\n\n", "data: [DONE]\n\n"}) {
@@ -105,6 +115,23 @@ FakeProvider::~FakeProvider() {
   thread_.join();
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
+}
+
+void FakeProvider::script_stream(const std::string& path, std::vector<std::string> pieces) {
+  std::lock_guard lock(mutex_);
+  scripted_streams_[path] = std::move(pieces);
+}
+
+void FakeProvider::script_model_list(std::string body) {
+  std::lock_guard lock(mutex_);
+  model_list_ = std::move(body);
+}
+
+std::optional<std::vector<std::string>> FakeProvider::scripted_stream(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  auto found = scripted_streams_.find(path);
+  if (found == scripted_streams_.end()) return std::nullopt;
+  return found->second;
 }
 
 std::vector<ReceivedRequest> FakeProvider::received() {

@@ -6,8 +6,9 @@
 //   "hold"           status 200, one piece "data: first\n\n", then nothing until released
 //   "trickle"        status 200, then one piece every 50 ms (kTricklePieces in all) while the
 //                    client still reads
-//   anything else    status 200 and a stream of three "data:" pieces
-// GET model lists answer status 200 with a small JSON text.
+//   anything else    status 200 and a stream of three "data:" pieces, or the pieces scripted
+//                    for the path with script_stream()
+// GET model lists answer status 200 with a small JSON text, or the one set with script_model_list().
 
 #include <atomic>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,12 +56,18 @@ class FakeProvider {
   std::vector<ReceivedRequest> received();
   /// Lets every answer held so far end.
   void release();
+  /// Answers later POSTs to `path` that name no scenario with `pieces`, one write each.
+  void script_stream(const std::string& path, std::vector<std::string> pieces);
+  /// Answers later model-list GETs with `body` (JSON text).
+  void script_model_list(std::string body);
   /// Pieces of the last "trickle" answer written so far, and whether that answer has ended
   /// (after all its pieces, or early because the client went away).
   int trickled() const { return trickled_; }
   bool trickle_ended() const { return trickle_ended_; }
 
  private:
+  std::optional<std::vector<std::string>> scripted_stream(const std::string& path);
+
   std::filesystem::path dir_;
   std::unique_ptr<httplib::SSLServer> server_;
   std::thread thread_;
@@ -68,6 +76,8 @@ class FakeProvider {
   std::condition_variable released_cv_;
   unsigned release_generation_ = 0;
   std::vector<ReceivedRequest> received_;
+  std::map<std::string, std::vector<std::string>> scripted_streams_;
+  std::string model_list_ = R"({"data":[{"id":"model-a"}]})";
   std::atomic<int> trickled_{0};
   std::atomic<bool> trickle_ended_{false};
 };

@@ -8,113 +8,20 @@
 
 #include "frame/startup.h"
 #include "frame/tests/run_with_watchdog.h"
-#include "keychain/keychain.h"
-#include "secure_credential/secure_credential.h"
-#include "server.h"
 #include "shell/main_thread.h"
+#include "shell_harness.h"
 #include "tokens.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace tavrin::frame {
 namespace {
-
-using nlohmann::json;
-
-// The stand-in in test mode on the port the test's web build addresses, serving HTTPS with a certificate made for
-// this run; the test's own calls check the certificate against the run's CA.
-class LoopbackBackend {
- public:
-  LoopbackBackend() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-startup-shell.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder for the certificate");
-    folder_ = pattern;
-    const std::string command = std::string("bash '") + TAVRIN_MAKE_CERTIFICATE + "' '" + pattern + "' localhost 127.0.0.1";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot make the loopback certificate");
-    backend::ServerOptions options;
-    options.dataPath = ":memory:";
-    options.testMode = true;
-    options.tlsCertFile = certificate().string();
-    options.tlsKeyFile = (folder_ / "server.key").string();
-    server_ = std::make_unique<backend::BackendServer>(options);
-    try {
-      server_->bind(TAVRIN_STARTUP_SHELL_PORT);
-    } catch (const std::runtime_error& error) {
-      throw std::runtime_error(std::string(error.what()) + " (choose another port: cmake -DTAVRIN_STARTUP_SHELL_PORT=N)");
-    }
-    thread_ = std::thread([this] { server_->listen(); });
-    server_->waitUntilListening();
-    client_ = std::make_unique<httplib::SSLClient>("127.0.0.1", TAVRIN_STARTUP_SHELL_PORT);
-    client_->set_ca_cert_path((folder_ / "ca.pem").c_str());
-    client_->enable_server_certificate_verification(true);
-  }
-  LoopbackBackend(const LoopbackBackend&) = delete;
-  LoopbackBackend& operator=(const LoopbackBackend&) = delete;
-  ~LoopbackBackend() {
-    server_->stop();
-    thread_.join();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
-  /// The certificate the stand-in presents.
-  std::filesystem::path certificate() const { return folder_ / "server.pem"; }
-
-  /// Sends a JSON request and gives the answer's status and body; the body is null when it is not JSON.
-  std::pair<int, json> call(const std::string& method, const std::string& path, const json& body = nullptr,
-                            const std::string& accessToken = "") {
-    httplib::Headers headers;
-    if (!accessToken.empty()) headers.emplace("authorization", "Device " + accessToken);
-    auto answer = method == "GET" ? client_->Get(path.c_str(), headers)
-                                  : client_->Post(path.c_str(), headers, body.dump(), "application/json");
-    if (!answer) throw std::runtime_error(method + " " + path + " failed: " + httplib::to_string(answer.error()));
-    return {answer->status, json::parse(answer->body, nullptr, false)};
-  }
-
- private:
-  std::filesystem::path folder_;
-  std::unique_ptr<backend::BackendServer> server_;
-  std::thread thread_;
-  std::unique_ptr<httplib::SSLClient> client_;
-};
-
-// The keyring's session credential as the page stores it (the credential namespace, then the key); the test puts
-// the keyring's earlier value back when it ends.
-class SessionCredential {
- public:
-  static constexpr const char* kKey = "tavrin.credentials.identity.session";
-
-  SessionCredential() : earlier_(read()) {}
-  SessionCredential(const SessionCredential&) = delete;
-  SessionCredential& operator=(const SessionCredential&) = delete;
-  ~SessionCredential() {
-    if (earlier_) secure_credential::secure_credential("main", "set", kKey, earlier_, keychain::system_keychain());
-    else secure_credential::secure_credential("main", "delete", kKey, std::nullopt, keychain::system_keychain());
-  }
-
-  static std::optional<std::string> read() {
-    const json answer = secure_credential::secure_credential("main", "get", kKey, std::nullopt, keychain::system_keychain());
-    return answer["value"].is_string() ? std::optional(answer["value"].get<std::string>()) : std::nullopt;
-  }
-  static void write(const std::string& value) {
-    secure_credential::secure_credential("main", "set", kKey, value, keychain::system_keychain());
-  }
-
- private:
-  std::optional<std::string> earlier_;
-};
 
 // A stored device session, as the page keeps it, made from a bootstrap answer of the stand-in: its access token
 // expires in 30 s, within the minute before expiry in which the page renews a session instead of using it.
@@ -126,15 +33,6 @@ json session_about_to_expire(const json& bootstrapData) {
   stored["expiresAt"] = backend::isoTime(now.count() + 30'000);
   stored["generation"] = "startup-shell-generation";
   return stored;
-}
-
-// Raises the program's own window (other GUI tests may share the display) and saves it as a PNG.
-bool save_window_screenshot(const std::filesystem::path& file) {
-  std::filesystem::remove(file);
-  const std::string window = "$(xdotool search --onlyvisible --pid " + std::to_string(getpid()) + " | head -n 1)";
-  const std::string command = "w=" + window + " && [ -n \"$w\" ] && xdotool windowraise \"$w\" && sleep 0.3 && import -window \"$w\" '" +
-                              file.string() + "'";
-  return std::system(command.c_str()) == 0 && std::filesystem::exists(file);
 }
 
 TEST(StartupInTheShell, AnOnboardedDeviceRenewsItsSessionAndLandsInTheNavigationShell) {

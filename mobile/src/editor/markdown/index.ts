@@ -12,6 +12,7 @@ export {
   type ManuscriptTemplate,
 } from './templates';
 export { importManuscript } from './reader';
+export { writtenDocument } from './writtenForm';
 export {
   applyBlockDecoration,
   parseBlockDecoration,

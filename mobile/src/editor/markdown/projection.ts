@@ -19,7 +19,9 @@ function documentOf(source: unknown): ProseNode {
 
 function writeDocument(doc: ProseNode): { body: string; ends: number[] } {
   const written = manuscriptSerializer.blocks(doc);
-  const body = serializeAnnotations(written.body, Object.entries(doc.attrs.annotations as Record<string, string>));
+  // A definition's text is read back trimmed, so it is written trimmed.
+  const annotations = Object.entries(doc.attrs.annotations as Record<string, string>).map(([id, text]): [string, string] => [id, text.trim()]);
+  const body = serializeAnnotations(written.body, annotations);
   return { body, ends: written.ends };
 }
 

@@ -1,0 +1,2 @@
+// The system clipboard.
+export { ClipboardUnavailableError, copyText, readClipboardText } from './copyText';

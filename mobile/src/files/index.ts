@@ -1,0 +1,5 @@
+// Files the writer saves: the desktop save dialog of the shell, and the browser download outside it.
+export { bytesToBase64 } from './bytesToBase64';
+export { downloadFile } from './downloadFile';
+export { saveDesktopFile } from './saveDesktopFile';
+export type { DesktopSaveResult } from './saveDesktopFile';

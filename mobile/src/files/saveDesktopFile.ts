@@ -1,0 +1,25 @@
+// The desktop save of a file: the shell's native save dialog, then its file-system extension writes
+// the bytes. Built first for the library code files; the export of books and documents saves through
+// this same function (extend it here rather than writing another).
+import { invoke, isInsideShell } from '@/shell';
+import { bytesToBase64 } from './bytesToBase64';
+
+/** What a desktop save came to. */
+export type DesktopSaveResult = 'saved' | 'cancelled';
+
+/**
+ * Saves `bytes` under a path the writer picks in the shell's save dialog, proposing `fileName` and
+ * filtering to the one `extension`. Answers "cancelled" when the dialog is closed without a path,
+ * "saved" once the file is written, and nothing outside the shell. A failure of the dialog or of the
+ * write is raised to the caller with the shell's error text.
+ */
+export async function saveDesktopFile(fileName: string, extension: string, bytes: Uint8Array): Promise<DesktopSaveResult | undefined> {
+  if (!isInsideShell()) return undefined;
+  const path = await invoke<string | null>('plugin:dialog|save', {
+    options: { defaultPath: fileName, filters: [{ name: fileName, extensions: [extension] }] },
+  });
+  if (typeof path !== 'string' || path === '') return 'cancelled';
+  // The shell writes only paths its own dialog handed out, so the path goes back exactly as received.
+  await invoke('plugin:fs|write_file', { path, data: bytesToBase64(bytes) });
+  return 'saved';
+}
