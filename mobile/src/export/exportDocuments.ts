@@ -1,7 +1,8 @@
 import { renderTxt, sanitizeFilename } from '@/editor/markdown';
+import { downloadFile, saveDesktopFile } from '@/files';
 import { castMarkdown, schedulerText, timelineMarkdown, worldMarkdown } from '@/formats';
 import type { ExportDocument } from './exportDocument';
-import { type FileSaveResult, downloadInBrowser, saveDesktopFile } from './saveDesktopFile';
+import type { FileSaveResult } from './fileSaveFeedback';
 
 /** The formats writing exports to. */
 export type ExportFormat = 'txt' | 'markdown' | 'pdf';
@@ -51,7 +52,7 @@ export async function exportDocuments(
   const fileName = `${sanitizeFilename(baseName)}.${extension}`;
   const saved = await saveDesktopFile(fileName, extension, bytes);
   if (saved !== undefined) return saved;
-  downloadInBrowser(fileName, bytes, mimeType);
+  downloadFile(fileName, bytes as BlobPart, mimeType);
   return 'download-requested';
 }
 

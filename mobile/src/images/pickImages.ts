@@ -1,6 +1,6 @@
 import { i18n } from '@/i18n/i18n';
 import { invoke, isInsideShell } from '@/shell';
-import { base64ToBytes } from '@/export/base64';
+import { base64ToBytes } from '@/files';
 import { canvasImageCodec, loadImageElement } from './canvasCodec';
 import { type ImageCodec, type ImageFailure, type PreparedImage, prepareAsset, releasePreparedImageCache } from './prepareImage';
 

@@ -1,4 +1,4 @@
-import { bytesToBase64 } from '@/export/base64';
+import { bytesToBase64 } from '@/files';
 import { canvasBlob, loadImageElement } from './canvasCodec';
 
 const THUMBNAIL_WIDTH = 96;

@@ -1,7 +1,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { useLocalContent } from '@/content';
 import { referencedMarkdownImageIds } from '@/editor/markdown/bodyBlocks';
-import { bytesToBase64 } from '@/export/base64';
+import { bytesToBase64 } from '@/files';
 import { createInlineAttachmentUri } from '@/images/inlineAttachments';
 import { createPersistentThumbnail } from '@/images/thumbnails';
 import { DOCUMENT_THUMBNAIL_KEY } from '@/startup/queryImageCleanup';
