@@ -25,7 +25,9 @@ test.afterAll(async () => {
 async function useBackendStandIn(context: BrowserContext): Promise<void> {
   await context.route((url) => url.pathname.startsWith('/api/v1/') && url.origin !== APP, async (route) => {
     const address = new URL(route.request().url());
-    const response = await route.fetch({ url: `${backend.url}${address.pathname}${address.search}` });
+    // The stand-in refuses foreign origins; the request goes on as the shell's page would send it.
+    const headers = { ...route.request().headers(), origin: 'tavrin://localhost' };
+    const response = await route.fetch({ url: `${backend.url}${address.pathname}${address.search}`, headers });
     await route.fulfill({ response, headers: { ...response.headers(), 'access-control-allow-origin': APP, 'access-control-expose-headers': 'x-request-id' } });
   });
 }
@@ -100,6 +102,9 @@ test('a fresh profile goes through the introduction, starts a library, keeps its
   await expect(page).toHaveURL(`${APP}/search`);
   await page.goto(`${APP}/library`);
   await expect(page).toHaveURL(`${APP}/library`);
+  // The new library opens on its home: an empty bookshelf with the new-book card.
+  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
+  await expect(page.getByTestId('home-new-book')).toBeVisible();
   await page.reload();
   await expect(page).toHaveURL(`${APP}/library`);
   await page.goto(`${APP}/onboarding`);

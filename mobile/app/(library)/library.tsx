@@ -1,2 +1,1 @@
-// seam: HomeScreen arrives with the home and library screens; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+export { HomeScreen as default } from '@/library/home/HomeScreen';

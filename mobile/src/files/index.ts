@@ -1,4 +1,5 @@
 // Files the writer saves: the desktop save dialog of the shell, and the browser download outside it.
+export { base64ToBytes } from './base64ToBytes';
 export { bytesToBase64 } from './bytesToBase64';
 export { downloadFile } from './downloadFile';
 export { saveDesktopFile } from './saveDesktopFile';

@@ -1,12 +1,13 @@
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { Icon } from '@/kit';
+import { SidebarRecentBooks } from '@/library/home/SidebarRecentBooks';
 import { installedAppVersion } from '@/updates/installedVersion';
 import { openStoreUrl } from '@/updates/openStoreUrl';
 import { builtInUpdatePolicy, resolveUpdateMode } from '@/updates/updatePolicy';
 import { destinations, isSelected } from './navigation';
 import { useNavigationPreferences } from './navigationPreferences';
-import { useResponsiveLayout } from './responsiveLayout';
+import { useResponsiveLayout } from '@/layout/responsiveLayout';
 
 /** Width of the collapsed rail. */
 export const COLLAPSED_RAIL_WIDTH = 72;
@@ -60,9 +61,7 @@ export function AppNavigationSidebar({ pathname }: { pathname: string }) {
           </button>
         );
       })}
-      {/* seam: SidebarRecentBooks goes here once the content store (useLocalContent, listBooks) and the sync context
-          (provider kind, content revision) exist: the home query keyed ("home", provider kind, revision), not persisted,
-          fresh 30 s, dropped 120 s after use, with usePruneInactiveRevisions on the same key. */}
+      <SidebarRecentBooks pathname={pathname} collapsed={collapsed} />
       <div style={{ flex: 1 }} />
       {updateUrl ? (
         <button type="button" aria-label={t('navigation.sidebar.update')} onClick={() => void openStoreUrl(updateUrl).catch(() => undefined)}>

@@ -11,14 +11,15 @@ import { AppSecurityProvider, BiometricProvider, PermissionProvider } from '@/se
 import { NetworkProvider } from '@/storage';
 import { CloudSyncService, SyncProvider, createApplicationSyncRegistry, syncRuntime } from '@/sync';
 import { ThemeProvider } from '@/theme';
-import { AppClockProvider } from './appClock';
+import { AppClockProvider } from '@/lifecycle/appClock';
 import { AppSetup } from './AppSetup';
+import { startupTestHooks } from './testHooks';
 import { useAutomaticSyncEnabled } from './automaticSync';
 import { GlobalErrorBoundary } from './GlobalErrorBoundary';
 import { PersistedQueryProvider } from './queryCache';
 import { ReadingAppearanceProvider } from './readingAppearance';
 import { ResourceDiagnosticsMonitor } from './ResourceDiagnosticsMonitor';
-import { ResponsiveLayoutProvider } from './responsiveLayout';
+import { ResponsiveLayoutProvider } from '@/layout/responsiveLayout';
 
 /** Lifecycle, app clock and responsive layout for everything below. */
 export function AppSetupProvider({ children }: { children: ReactNode }) {
@@ -39,6 +40,10 @@ export function GlobalLoadingHost() {
 /** Gives the editors the local content's store, so their saves reach the screens' write feed. */
 function EditorContent({ children }: { children: ReactNode }) {
   const content = useLocalContent();
+  useEffect(() => {
+    const hooks = startupTestHooks();
+    if (hooks) hooks.content = content.getRepository;
+  }, [content]);
   return <EditorContentProvider getStore={content.getRepository}>{children}</EditorContentProvider>;
 }
 

@@ -1,6 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { Icon } from '@/kit';
-import { useScreenInsets } from './screenInsets';
+import { useScreenInsets } from '@/layout/screenInsets';
 import { FLOATING_TAB_BAR_HEIGHT, FLOATING_TAB_BAR_MARGIN, isSelected, type Destination } from './navigation';
 
 /** The floating tab bar of narrower windows; `shown` false slides it away and takes it out of reach. */

@@ -4,7 +4,7 @@ import { Outlet } from 'react-router';
 import { baseI18nInitialization, i18n } from '@/i18n';
 import { ThemeProvider } from '@/theme';
 import { applyInterfaceLanguage } from './initializeI18n';
-import { ResponsiveLayoutProvider } from './responsiveLayout';
+import { ResponsiveLayoutProvider } from '@/layout/responsiveLayout';
 
 /** The start-up of shared-document pages: language, theme and layout only; no database, identity or lock. */
 export default function PublicStartup() {

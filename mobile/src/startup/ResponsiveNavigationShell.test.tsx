@@ -5,7 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { ScreenFooter, useFloatingTabInset } from '@/kit';
 import { OverlayProvider } from '@/overlay';
 import { useTestRoot } from '@/testing/reactRoot';
-import { ResponsiveLayoutProvider } from './responsiveLayout';
+import { ResponsiveLayoutProvider } from '@/layout/responsiveLayout';
 import { ResponsiveNavigationShell } from './ResponsiveNavigationShell';
 
 const view = useTestRoot();

@@ -7,8 +7,8 @@ import { isWritingPath } from '@/routing/routes';
 import { AppNavigationSidebar } from './AppNavigationSidebar';
 import { FloatingTabBar } from './FloatingTabBar';
 import { destinations, floatingTabClearance, initialFloatingTab, keepsTabClearance, reduceFloatingTab } from './navigation';
-import { useResponsiveLayout } from './responsiveLayout';
-import { useScreenInsets } from './screenInsets';
+import { useResponsiveLayout } from '@/layout/responsiveLayout';
+import { useScreenInsets } from '@/layout/screenInsets';
 
 /** What screens tell the navigation shell. */
 export interface EditorNavigation {

@@ -1,7 +1,7 @@
 export { AppProviders, AppSetupProvider, GlobalLoadingHost } from './AppProviders';
 export { ExternalAuthenticationNotice } from './ExternalAuthenticationNotice';
 export { AppSetup, setupOperations } from './AppSetup';
-export { AppClockProvider, msUntilNextMinute, useAppClock } from './appClock';
+export { AppClockProvider, msUntilNextMinute, useAppClock } from '@/lifecycle/appClock';
 export { AppNavigationSidebar, COLLAPSED_RAIL_WIDTH } from './AppNavigationSidebar';
 export { DeepLinkHandler } from './DeepLinkHandler';
 export { destinationPath, parseDeepLink } from './deepLinks';
@@ -21,26 +21,26 @@ export {
 } from './navigation';
 export type { Destination, FloatingTabAction, FloatingTabState } from './navigation';
 export { NAVIGATION_COLLAPSED_KEY, useNavigationPreferences } from './navigationPreferences';
-export { obsoleteRevisionQueries, useCancelInactiveQuery, usePruneInactiveRevisions } from './queryHygiene';
+export { obsoleteRevisionQueries, useCancelInactiveQuery, usePruneInactiveRevisions } from '@/queries/queryHygiene';
 export {
   DOCUMENT_THUMBNAIL_KEY, INLINE_ATTACHMENT_IMAGES_KEY, releasableImageUris, releaseImageUri, watchQueryImageCleanup,
-} from './queryImageCleanup';
+} from '@/queries/queryImageCleanup';
 export { PersistedQueryProvider, QUERY_CACHE_BUSTER, queryClient, shouldPersistQuery, useIsRestoring } from './queryCache';
 export { READING_PRESENTATION_DISABLED, ReadingAppearanceProvider, useReadingAppearance } from './readingAppearance';
 export type { ReadingAppearance, ReadingAppearanceValue } from './readingAppearance';
 export { queryCacheFigures, ResourceDiagnosticsMonitor } from './ResourceDiagnosticsMonitor';
 export { isPublicPath, RootLayout } from './RootLayout';
-export { resolveResponsiveLayout, ResponsiveLayoutProvider, useAppViewport, useDesktopLayout, useResponsiveLayout } from './responsiveLayout';
-export type { ResponsiveLayout } from './responsiveLayout';
+export { resolveResponsiveLayout, ResponsiveLayoutProvider, useAppViewport, useDesktopLayout, useResponsiveLayout } from '@/layout/responsiveLayout';
+export type { ResponsiveLayout } from '@/layout/responsiveLayout';
 export {
   EditorNavigationProvider, ResponsiveNavigationShell, useEditorNavigation,
 } from './ResponsiveNavigationShell';
 export type { EditorNavigation } from './ResponsiveNavigationShell';
 export { FloatingTabInsetProvider, useFloatingTabInset } from '@/kit/floatingTabInset';
 export type { FloatingTabInset } from '@/kit/floatingTabInset';
-export { EditorFooter, EditorHeader, EditorScreen, Screen, ScrollScreen } from './Screen';
-export type { EditorBarProps, ScreenEdge, ScreenProps, ScrollScreenProps } from './Screen';
-export { BottomInset, useScreenInsets } from './screenInsets';
-export type { ScreenInsets } from './screenInsets';
+export { EditorFooter, EditorHeader, EditorScreen, Screen, ScrollScreen } from '@/layout/Screen';
+export type { EditorBarProps, ScreenEdge, ScreenProps, ScrollScreenProps } from '@/layout/Screen';
+export { BottomInset, useScreenInsets } from '@/layout/screenInsets';
+export type { ScreenInsets } from '@/layout/screenInsets';
 export { runSetupSteps, SETUP_STEP_TIMEOUT_MS, watchdogMessage, withTimeLimit } from './setupSteps';
 export type { SetupOperations } from './setupSteps';

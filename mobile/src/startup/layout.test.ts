@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { msUntilNextMinute } from './appClock';
+import { msUntilNextMinute } from '@/lifecycle/appClock';
 import { queryCacheFigures } from './ResourceDiagnosticsMonitor';
-import { resolveResponsiveLayout } from './responsiveLayout';
+import { resolveResponsiveLayout } from '@/layout/responsiveLayout';
 
 describe('resolveResponsiveLayout', () => {
   it.each([

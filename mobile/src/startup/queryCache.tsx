@@ -1,7 +1,7 @@
 import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
 import { dehydrate, hydrate, QueryClient, QueryClientProvider, type Query } from '@tanstack/react-query';
 import { QUERY_CACHE_KEY, queryCacheStorage } from '@/storage';
-import { watchQueryImageCleanup } from './queryImageCleanup';
+import { watchQueryImageCleanup } from '@/queries/queryImageCleanup';
 
 /** Buster of the persisted snapshot: a snapshot of another buster is dropped. */
 export const QUERY_CACHE_BUSTER = 'v1';

@@ -4,8 +4,8 @@ import { QueryClient, QueryClientProvider, QueryObserver, useQuery, type QueryKe
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useTestRoot } from '@/testing/reactRoot';
 import { PersistedQueryProvider } from './queryCache';
-import { obsoleteRevisionQueries, useCancelInactiveQuery, usePruneInactiveRevisions } from './queryHygiene';
-import { releasableImageUris, watchQueryImageCleanup } from './queryImageCleanup';
+import { obsoleteRevisionQueries, useCancelInactiveQuery, usePruneInactiveRevisions } from '@/queries/queryHygiene';
+import { releasableImageUris, watchQueryImageCleanup } from '@/queries/queryImageCleanup';
 
 const view = useTestRoot();
 let client: QueryClient;

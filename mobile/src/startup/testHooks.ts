@@ -1,3 +1,4 @@
+import type { SqliteContentStore } from '@/content';
 import type { DatabaseHandle } from '@/database';
 
 /**
@@ -9,6 +10,8 @@ export interface StartupTestHooks {
   stepDelays?: Record<string, number[]>;
   /** Filled by start-up with the opened database, so a test can seed rows. */
   database?: DatabaseHandle;
+  /** Filled once the content is provided: the screens' content store, whose writes reach them like the writer's. */
+  content?: () => Promise<SqliteContentStore>;
 }
 
 /** The hooks a test installed, or null. */

@@ -26,13 +26,18 @@
       viewportHeight: window.innerHeight,
       currentDestination: current ? current.getAttribute('aria-label') : null,
       routeNotFound: document.querySelector('[data-testid="route-not-found"]') !== null,
+      homeShown: visible(document.querySelector('[data-testid="home-bookshelf"]')),
       failure: (document.querySelector('.startup-failure') || { dataset: {} }).dataset.error || null,
       onboardingReturnTo: localStorage.getItem(pref('library.onboarding-return-to')),
       text: document.body ? document.body.innerText.slice(0, 400) : '',
     });
   };
   const watch = () => {
-    if (visible(document.querySelector('[data-testid="app-sidebar"]')) && location.pathname === '/library') {
+    // The library route has its screen once the home's bookshelf shows (or the route's not-found screen, which the
+    // test refuses).
+    const routeShown = visible(document.querySelector('[data-testid="home-bookshelf"]')) ||
+      document.querySelector('[data-testid="route-not-found"]') !== null;
+    if (visible(document.querySelector('[data-testid="app-sidebar"]')) && location.pathname === '/library' && routeShown) {
       // Two frames, so the screenshot taken on the report shows the painted shell.
       requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => report('navigation shell'), 300)));
     } else if (document.querySelector('.startup-failure')) {

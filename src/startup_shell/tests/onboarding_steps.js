@@ -1,7 +1,9 @@
 // Runs at document start in the shell's main window (test builds only). A fresh profile meets onboarding: at each
 // step this script names what the page shows and where the control a person would use sits, through a test command;
-// the test then clicks it or presses keys with xdotool, as a person would, and answers the shell's save dialog. It never presses anything itself. When the
-// library shows, it reports what the profile holds.
+// the test then clicks it, presses keys or types with xdotool, as a person would, and answers the shell's save dialog.
+// It never presses anything itself. Past onboarding the writer creates a book from the library's home; when the new
+// book's screen shows, it reports what the profile holds. A restart (onboarding already finished) reports the home's
+// bookshelf once it lists a book.
 (function () {
   if (location.protocol !== 'tavrin:') return;
   const pref = (key) => 'tavrin.preferences.' + key;
@@ -17,6 +19,22 @@
   const visible = (element) => element != null && element.getBoundingClientRect().width > 0;
   const named = (root, name) =>
     root ? Array.from(root.querySelectorAll('button')).find((b) => visible(b) && b.textContent.trim() === name) : undefined;
+  // The book the writer creates, typed into the new-book dialog.
+  const BOOK_TITLE = 'Salt and Iron';
+  // A run that starts on a profile whose onboarding is finished is the restart; the answer is kept for the
+  // window's session, so a reload within the first run does not change it.
+  const RUN_KEY = 'tavrin-test.onboarding-shell-restart';
+  if (sessionStorage.getItem(RUN_KEY) === null) {
+    sessionStorage.setItem(RUN_KEY, String(localStorage.getItem(pref('library.onboarding-complete')) === 'true'));
+  }
+  const restart = sessionStorage.getItem(RUN_KEY) === 'true';
+  const dialogNamed = (name) =>
+    Array.from(document.querySelectorAll('[role="dialog"]')).find((dialog) => {
+      const label = document.getElementById(dialog.getAttribute('aria-labelledby') || '');
+      return visible(dialog) && label !== null && label.textContent.trim() === name;
+    });
+  const shelfTitles = () =>
+    Array.from(document.querySelectorAll('[data-testid="home-book-card"] h3')).map((title) => title.textContent.trim());
   const centre = (element) => {
     const box = element.getBoundingClientRect();
     return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
@@ -44,6 +62,27 @@
       if (feedback === 'Library code copied.') return ['copied', 'click and save', named(document.body, 'Save as text')];
       if (feedback === 'Library code saved.') return ['saved', 'click', named(document.body, 'Go to my library')];
     }
+    // A guide of the screen stands over it: the writer reads each card and goes on with its Next (Done on the last).
+    const guide = document.querySelector('.coachmark-viewport');
+    if (visible(guide)) {
+      const heading = (guide.querySelector('h2') || {}).textContent || '';
+      return ['guide ' + heading, 'click', named(guide, 'Next') || named(guide, 'Done')];
+    }
+    // Only the first run creates the book; the restart just looks.
+    if (restart) return null;
+    const form = dialogNamed('New book');
+    if (form) {
+      const title = Array.from(form.querySelectorAll('input')).find((input) =>
+        Array.from(input.labels || []).some((label) => label.textContent.trim().startsWith('Title')));
+      if (title && title.value === '' && document.activeElement !== title) return ['title field', 'click', title];
+      if (title && title.value === '') return ['title', 'type ' + BOOK_TITLE, null];
+      if (title && title.value === BOOK_TITLE) return ['create', 'click', named(form, 'Create book')];
+      return null;
+    }
+    const shelf = document.querySelector('[data-testid="home-bookshelf"]');
+    if (location.pathname === '/library' && visible(shelf) && !stages.includes('create')) {
+      return ['library', 'click', document.querySelector('[data-testid="home-new-book"]')];
+    }
     return null;
   };
 
@@ -60,15 +99,27 @@
       walkthroughSeen: localStorage.getItem(pref('onboarding.walkthrough-seen.v1')),
       result: localStorage.getItem(pref('library.onboarding-result')),
       creation: localStorage.getItem(pref('library.onboarding-creation')),
+      bookTitle: (document.querySelector('[data-testid="book-title"]') || {}).textContent || null,
+      shelf: shelfTitles(),
       text: document.body ? document.body.innerText.slice(0, 400) : '',
     });
   };
 
+  // Two frames, so the screenshot taken on the report shows the painted screen.
+  const finishPainted = (outcome) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => finish(outcome), 300)));
+
   const watch = async () => {
-    if (location.pathname === '/library' && visible(document.querySelector('[data-testid="app-sidebar"]'))) {
-      // Two frames, so the screenshot taken on the report shows the painted library.
-      requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => finish('library'), 300)));
-      return;
+    const sidebarShown = visible(document.querySelector('[data-testid="app-sidebar"]'));
+    // The restart ends on the home once its bookshelf lists a book, with no guide over it.
+    if (restart && location.pathname === '/library' && sidebarShown && shelfTitles().length > 0 &&
+        !visible(document.querySelector('.coachmark-viewport'))) {
+      return finishPainted('library');
+    }
+    // The first run ends on the created book's own screen.
+    const bookTitle = document.querySelector('[data-testid="book-title"]');
+    if (!restart && /^\/book\/[^/]+$/.test(location.pathname) && visible(bookTitle) && bookTitle.textContent === BOOK_TITLE &&
+        !visible(document.querySelector('.coachmark-viewport'))) {
+      return finishPainted('book');
     }
     const failure = document.querySelector('.startup-failure');
     if (failure) {
@@ -83,7 +134,7 @@
     if (Date.now() - started > 80000) return finish('stuck after: ' + stages.join(', '));
     const seen = look();
     const control = seen && seen[2];
-    const ready = seen && (seen[1].startsWith('key') || (control && !control.disabled));
+    const ready = seen && (seen[1].startsWith('key') || seen[1].startsWith('type') || (control && !control.disabled));
     // A step is asked for once; again only when the page still shows it 6 s later (the press was lost).
     if (ready && (seen[0] !== current || Date.now() - since > 6000)) {
       if (seen[0] === current) repeats += 1;

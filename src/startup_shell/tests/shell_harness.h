@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -150,6 +151,16 @@ inline bool click_in_page(const PagePoint& point) {
 inline bool press_keys(const std::string& keys) {
   const std::string window = "$(xdotool search --onlyvisible --pid " + std::to_string(getpid()) + " | head -n 1)";
   const std::string command = "w=" + window + " && [ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" && xdotool key --delay 80 " + keys;
+  return std::system(("bash -c '" + command + "'").c_str()) == 0;
+}
+
+/// Types `text` (letters, digits and spaces) in the program's window, where the page's focus is, key by key.
+inline bool type_in_page(const std::string& text) {
+  for (const char c : text) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ') return false;
+  }
+  const std::string window = "$(xdotool search --onlyvisible --pid " + std::to_string(getpid()) + " | head -n 1)";
+  const std::string command = "w=" + window + " && [ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" && xdotool type --delay 60 \"" + text + "\"";
   return std::system(("bash -c '" + command + "'").c_str()) == 0;
 }
 

@@ -55,7 +55,7 @@ TEST(StartupInTheShell, AnOnboardedDeviceRenewsItsSessionAndLandsInTheNavigation
   options.on_main_window = [&](shell::App& a) { app = &a; };
   options.extra_commands = {{"test_startup_shell_seen", Runs::async, [&](const CommandCall& call) {
                                for (const char* key : {"outcome", "retries", "firstFailure", "path", "sidebarWidth", "sidebarHeight",
-                                                       "viewportHeight", "currentDestination", "routeNotFound", "failure",
+                                                       "viewportHeight", "currentDestination", "routeNotFound", "homeShown", "failure",
                                                        "onboardingReturnTo", "text"}) {
                                  seen[key] = call.any(key);
                                }
@@ -83,8 +83,9 @@ TEST(StartupInTheShell, AnOnboardedDeviceRenewsItsSessionAndLandsInTheNavigation
   EXPECT_EQ(seen["currentDestination"], "Library");
   EXPECT_GT(seen.value("viewportHeight", 0), 600);
   EXPECT_EQ(seen["sidebarHeight"], seen["viewportHeight"]) << "the shell does not fill the window's height";
-  // The library's home screen is not built yet; the shell frames the route's not-found screen.
-  EXPECT_TRUE(seen.value("routeNotFound", false));
+  // The shell frames the library's home with its bookshelf.
+  EXPECT_FALSE(seen.value("routeNotFound", true));
+  EXPECT_TRUE(seen.value("homeShown", false)) << seen.dump(2);
   EXPECT_EQ(seen["onboardingReturnTo"], nullptr);
   EXPECT_TRUE(saved) << "no screenshot at " << screenshot;
 

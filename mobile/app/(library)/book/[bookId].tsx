@@ -1,2 +1,6 @@
-// seam: BookDetailScreen behind BookAccessGate arrives with the book screen; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+import { BookRoute } from '@/library/BookRoute';
+
+/** "/book/<id>": the book screen behind the book's gate. */
+export default function BookScreenRoute() {
+  return <BookRoute />;
+}

@@ -1,2 +1,6 @@
-// seam: BookDetailScreen opened on its settings arrives with the book screen; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+import { BookRoute } from '@/library/BookRoute';
+
+/** "/book/<id>/settings": the book screen with its menu open, behind the book's gate. */
+export default function BookSettingsRoute() {
+  return <BookRoute initialSettings />;
+}

@@ -1,5 +1,5 @@
 import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
-import { useLifecycle } from '@/overlay';
+import { useLifecycle } from './Lifecycle';
 
 const MINUTE_MS = 60_000;
 const AppClockContext = createContext<Date>(new Date(0));

@@ -1,0 +1,5 @@
+/** A document as export takes it. */
+export interface ExportDocument {
+  readonly title: string;
+  readonly body: string;
+}

@@ -1,0 +1,67 @@
+import { renderTxt, sanitizeFilename } from '@/editor/markdown';
+import { downloadFile, saveDesktopFile } from '@/files';
+import { castMarkdown, schedulerText, timelineMarkdown, worldMarkdown } from '@/formats';
+import type { ExportDocument } from './exportDocument';
+import type { FileSaveResult } from './fileSaveFeedback';
+
+/** The formats writing exports to. */
+export type ExportFormat = 'txt' | 'markdown' | 'pdf';
+
+export type { ExportDocument } from './exportDocument';
+
+/** Per format: file extension and MIME type. */
+export const exportFormats: Readonly<Record<ExportFormat, { extension: string; mimeType: string }>> = {
+  txt: { extension: 'txt', mimeType: 'text/plain' },
+  markdown: { extension: 'zip', mimeType: 'application/zip' },
+  pdf: { extension: 'pdf', mimeType: 'application/pdf' },
+};
+
+/** The renderers of the archive and PDF formats, loaded on first use. */
+export interface ExportRenderers {
+  renderMarkdownZip(documents: readonly ExportDocument[]): Promise<Uint8Array>;
+  renderPdf(documents: readonly ExportDocument[]): Promise<Uint8Array>;
+}
+
+/** The application's renderers, fetched as their own chunk on the first archive or PDF export. */
+export const loadExportRenderers = async (): Promise<ExportRenderers> => import('./exportRenderers');
+
+// Structured bodies read as Markdown in every format.
+const asMarkdown = (body: string) => castMarkdown(worldMarkdown(timelineMarkdown(body)));
+
+async function render(format: ExportFormat, documents: readonly ExportDocument[], renderers: () => Promise<ExportRenderers>): Promise<Uint8Array> {
+  const prepared = documents.map((document) => ({ title: document.title, body: asMarkdown(document.body) }));
+  if (format === 'txt') {
+    return new TextEncoder().encode(renderTxt(prepared.map((document) => ({ ...document, body: schedulerText(document.body) }))));
+  }
+  if (format === 'markdown') return (await renderers()).renderMarkdownZip(prepared);
+  return (await renderers()).renderPdf(prepared.map((document) => ({ ...document, body: schedulerText(document.body) })));
+}
+
+/**
+ * Writes the documents in one file of the format, named after `baseName` (made safe as a file name), and
+ * hands it to the shell's save dialog, or outside the shell to a browser download. Failures are raised.
+ */
+export async function exportDocuments(
+  format: ExportFormat,
+  documents: readonly ExportDocument[],
+  baseName: string,
+  renderers: () => Promise<ExportRenderers> = loadExportRenderers,
+): Promise<FileSaveResult> {
+  const bytes = await render(format, documents, renderers);
+  const { extension, mimeType } = exportFormats[format];
+  const fileName = `${sanitizeFilename(baseName)}.${extension}`;
+  const saved = await saveDesktopFile(fileName, extension, bytes);
+  if (saved !== undefined) return saved;
+  downloadFile(fileName, bytes as BlobPart, mimeType);
+  return 'download-requested';
+}
+
+/** `exportDocuments` of any objects with a title and a body, passing on only those two. */
+export function exportWriting(
+  format: ExportFormat,
+  documents: readonly ExportDocument[],
+  baseName: string,
+  renderers?: () => Promise<ExportRenderers>,
+): Promise<FileSaveResult> {
+  return exportDocuments(format, documents.map(({ title, body }) => ({ title, body })), baseName, renderers);
+}

@@ -1,0 +1,109 @@
+import type { FormChange, FormDocumentStore, FormModelBase } from '@/editor/autosave';
+import { emptyScheduler, parseScheduler, serializeScheduler, type SchedulerModel } from '@/formats';
+import { type DocumentRecord, nextDocumentTimestamp } from '@/records';
+
+/** The store operations a guarded write reads and saves through. */
+export interface GuardedWriteStore {
+  getDocument(documentId: string): Promise<DocumentRecord | undefined>;
+  getBook(bookId: string): Promise<unknown>;
+  saveDocument(document: DocumentRecord): Promise<void>;
+}
+
+/** A writing type's reader, writer and empty model, with the error a body it cannot read raises. */
+export interface WritingTypeAdapter<Model> extends FormModelBase<Model> {
+  readonly formatError: string;
+}
+
+// The tail of the chain of writes per store and document id.
+const chains = new WeakMap<object, Map<string, Promise<unknown>>>();
+
+/**
+ * Runs `task` after every earlier task for the same store and document has settled (a failure does not
+ * stop the next); the chain entry goes when its last task settles.
+ */
+export function queueDocumentWrite<T>(store: object, documentId: string, task: () => Promise<T>): Promise<T> {
+  let perStore = chains.get(store);
+  if (perStore === undefined) {
+    perStore = new Map();
+    chains.set(store, perStore);
+  }
+  const previous = perStore.get(documentId) ?? Promise.resolve();
+  const run = previous.then(task, task);
+  const tail = run.catch(() => undefined);
+  perStore.set(documentId, tail);
+  void tail.then(() => {
+    if (perStore.get(documentId) === tail) perStore.delete(documentId);
+  });
+  return run;
+}
+
+// Body, title and book are what another writer may have changed under this one.
+const changedElsewhere = (stored: DocumentRecord, expected: DocumentRecord) =>
+  stored.body !== expected.body || stored.title !== expected.title || stored.bookId !== expected.bookId;
+
+/**
+ * The guarded write of a structured document: applies `update` to the stored model and saves it, failing
+ * with "DOCUMENT_REMOVED", "EDIT_CHANGED_EXTERNALLY", "BOOK_NOT_FOUND" or the type's format error instead
+ * of writing over what it did not read. Writes to one document run one after another.
+ */
+export function changeModel<Model>(
+  store: GuardedWriteStore,
+  base: DocumentRecord,
+  update: (model: Model) => Model,
+  adapter: WritingTypeAdapter<Model>,
+  title?: string,
+  allowMissing = false,
+  expected?: DocumentRecord,
+): Promise<DocumentRecord> {
+  return queueDocumentWrite(store, base.id, async () => {
+    const found = await store.getDocument(base.id);
+    if (found === undefined && !allowMissing) throw new Error('DOCUMENT_REMOVED');
+    const stored = found ?? base;
+    if (expected !== undefined && changedElsewhere(stored, expected)) throw new Error('EDIT_CHANGED_EXTERNALLY');
+    if ((await store.getBook(stored.bookId)) === undefined) throw new Error('BOOK_NOT_FOUND');
+    const model = adapter.read(stored.body);
+    if (model == null && stored.body.trim() !== '') throw new Error(adapter.formatError);
+    const { blockLengths: _dropped, ...rest } = stored;
+    const next: DocumentRecord = {
+      ...rest,
+      body: adapter.write(update(model ?? adapter.empty())),
+      title: title ?? stored.title,
+      updatedAt: nextDocumentTimestamp(stored.updatedAt),
+    };
+    await store.saveDocument(next);
+    return next;
+  });
+}
+
+/** The scheduler's reader, writer, empty model and format error. */
+export const schedulerAdapter: WritingTypeAdapter<SchedulerModel> = {
+  read: parseScheduler,
+  write: serializeScheduler,
+  empty: emptyScheduler,
+  formatError: 'SCHEDULER_FORMAT_CHANGED',
+};
+
+/** The guarded write bound to the scheduler format. */
+export function changeScheduler(
+  store: GuardedWriteStore,
+  base: DocumentRecord,
+  update: (model: SchedulerModel) => SchedulerModel,
+  title?: string,
+  allowMissing = false,
+  expected?: DocumentRecord,
+): Promise<DocumentRecord> {
+  return changeModel(store, base, update, schedulerAdapter, title, allowMissing, expected);
+}
+
+// The editors' store type leaves out the book read and the plain save; the application's store has both.
+function guardedStore(store: FormDocumentStore): GuardedWriteStore {
+  const candidate = store as FormDocumentStore & Partial<GuardedWriteStore>;
+  if (typeof candidate.getBook !== 'function' || typeof candidate.saveDocument !== 'function') throw new Error('GUARDED_WRITE_UNAVAILABLE');
+  return candidate as GuardedWriteStore;
+}
+
+/** A writing type's guarded write in the form the form-document saves call it. */
+export function formChange<Model>(adapter: WritingTypeAdapter<Model>): FormChange<Model> {
+  return (store, base, update, title, allowMissing, expected) =>
+    changeModel(guardedStore(store), base, update, adapter, title, allowMissing, expected);
+}
