@@ -1,15 +1,18 @@
 #include "TavrinCloudKit/cloudkit_request.h"
 
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
+
+#include <memory>
 #include <set>
 
-#include "TavrinCloudKit/base64.h"
 #include "TavrinCloudKit/bridge_error.h"
 #include "TavrinCloudKit/entitlements.h"
 #include "TavrinCloudKit/error_payload.h"
 #include "TavrinCloudKit/record_coding.h"
-#include "TavrinCloudKit/utf8.h"
 #include "cloudkit/cloudkit_error.h"
 #include "cloudkit/container.h"
+#include "text/base64.h"
 
 namespace tavrin::bridge {
 namespace {
@@ -48,6 +51,22 @@ const std::string& required_string(const Json& object, const char* key, const ch
 void require_zone(const Json& request, const char* message) {
   const auto* zone = string_at(request, "zoneName");
   if (zone == nullptr || *zone != kZoneName) throw validation_failed(message);
+}
+
+// The number of user-perceived characters (grapheme clusters) of a valid UTF-8 text.
+std::size_t count_characters(std::string_view utf8) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UText, decltype(&utext_close)> characters(
+      utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status), &utext_close);
+  std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> breaks(
+      ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status), &ubrk_close);
+  if (U_FAILURE(status)) return utf8.size();
+  ubrk_setUText(breaks.get(), characters.get(), &status);
+  if (U_FAILURE(status)) return utf8.size();
+  std::size_t count = 0;
+  ubrk_first(breaks.get());
+  while (ubrk_next(breaks.get()) != UBRK_DONE) ++count;
+  return count;
 }
 
 ck::RecordID record_id(const Json& object) {
@@ -90,12 +109,12 @@ Reply create_zone(const Json& request, ck::Database& database) {
 }
 
 std::optional<ck::ServerChangeToken> previous_token(const Json& request) {
-  const auto* text = string_at(request, "token");
-  if (text == nullptr || text->empty()) return std::nullopt;
+  const auto* encoded = string_at(request, "token");
+  if (encoded == nullptr || encoded->empty()) return std::nullopt;
   std::optional<ck::ServerChangeToken> token;
-  if (text->size() <= kMaxChangeTokenLength) {
-    if (const auto bytes = base64_decode(*text)) {
-      token = ck::ServerChangeToken::unarchive(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (encoded->size() <= kMaxChangeTokenLength) {
+    if (const auto bytes = text::base64_decode(*encoded)) {
+      token = ck::ServerChangeToken::unarchive(*bytes);
     }
   }
   if (!token) throw BridgeError("TOKEN_EXPIRED", "Invalid CloudKit change token");
@@ -122,7 +141,7 @@ Reply fetch_changes(const Json& request, ck::Database& database) {
   Reply value;
   value["changedRecords"] = std::move(changed);
   value["deletedRecordNames"] = std::move(deleted);
-  value["syncToken"] = batch.server_change_token ? base64_encode(batch.server_change_token->archive()) : "";
+  value["syncToken"] = batch.server_change_token ? text::base64_encode(batch.server_change_token->archive()) : "";
   value["moreComing"] = batch.more_coming;
   return value;
 }

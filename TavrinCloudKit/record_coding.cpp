@@ -9,9 +9,9 @@
 #include <random>
 #include <system_error>
 
-#include "TavrinCloudKit/base64.h"
 #include "TavrinCloudKit/bridge_error.h"
 #include "TavrinCloudKit/iso8601.h"
+#include "text/base64.h"
 
 namespace tavrin::bridge {
 namespace {
@@ -40,7 +40,7 @@ std::string new_uuid() {
 }
 
 // Writes the bytes so that the file either appears whole or not at all.
-void write_atomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+void write_atomically(const std::filesystem::path& path, std::string_view bytes) {
   const auto partial = path.string() + ".partial";
   const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) fail_with_errno("Cannot write the asset file " + path.string());
@@ -81,7 +81,7 @@ nlohmann::ordered_json asset_value(const ck::Asset& asset) {
   if (in.bad()) fail_with_errno("Cannot read the asset file " + asset.file_url()->string());
   if (content.size() > kMaxAssetBytes) throw validation_failed("CloudKit asset exceeds 25 MiB");
   nlohmann::ordered_json value;
-  value["downloadURL"] = std::string(kAssetDataUrlPrefix) + base64_encode(content);
+  value["downloadURL"] = std::string(kAssetDataUrlPrefix) + text::base64_encode(content);
   value["size"] = content.size();
   return value;
 }
@@ -108,7 +108,7 @@ ck::Asset asset_from_data_url(const std::string& url, TemporaryFiles& files) {
   if (!url.starts_with(kAssetDataUrlPrefix) || url.size() > kAssetDataUrlPrefix.size() + kMaxAssetBase64Length) {
     throw validation_failed("Invalid CloudKit asset payload");
   }
-  const auto bytes = base64_decode(std::string_view(url).substr(kAssetDataUrlPrefix.size()));
+  const auto bytes = text::base64_decode(std::string_view(url).substr(kAssetDataUrlPrefix.size()));
   if (!bytes || bytes->size() > kMaxAssetBytes) throw validation_failed("Invalid CloudKit asset payload");
   const auto path = files.add();
   write_atomically(path, *bytes);

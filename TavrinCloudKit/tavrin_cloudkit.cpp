@@ -7,17 +7,17 @@
 #include "TavrinCloudKit/cloudkit_request.h"
 #include "TavrinCloudKit/dictation_bridge.h"
 #include "TavrinCloudKit/menu_language.h"
-#include "TavrinCloudKit/utf8.h"
+#include "text/utf8.h"
 
 extern "C" char* tavrin_cloudkit_request(const char* request) {
   using namespace tavrin::bridge;
   // Callers never pass NULL; should one, it reads as an empty request rather than crashing.
-  return reply_from_task(decode_utf8_lossy(request == nullptr ? "" : request), perform_cloudkit_request,
+  return reply_from_task(tavrin::text::sanitize_utf8(request == nullptr ? "" : request), perform_cloudkit_request,
                          kCloudKitEncodingFailedReply);
 }
 
 extern "C" char* tavrin_speech_request(const char* request) {
-  return tavrin::bridge::speech_request(tavrin::bridge::decode_utf8_lossy(request == nullptr ? "" : request));
+  return tavrin::bridge::speech_request(tavrin::text::sanitize_utf8(request == nullptr ? "" : request));
 }
 
 extern "C" bool tavrin_menu_prefers_korean(void) { return tavrin::bridge::tavrinMenuPrefersKorean(); }

@@ -7,7 +7,6 @@
 #include "TavrinCloudKit/bridge_call.h"
 #include "TavrinCloudKit/cloudkit_request.h"
 #include "TavrinCloudKit/tavrin_cloudkit.h"
-#include "TavrinCloudKit/utf8.h"
 
 namespace tck = tavrin::bridge;
 
@@ -22,23 +21,11 @@ std::string take(char* reply) {
 }
 
 TEST(BridgeCallTest, InvalidUtf8IsReplacedBeforeTheWorkSeesIt) {
-  struct Case {
-    std::string bytes;
-    std::string decoded;
-  };
-  const Case cases[] = {
-      {"plain", "plain"},
-      {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                // overlong form
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"\xE2\x82", "\xEF\xBF\xBD"},                            // cut short at the end
-      {"\xE2\x82x", "\xEF\xBF\xBDx"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(tck::decode_utf8_lossy(c.bytes), c.decoded) << c.bytes;
-
+  // Unrepaired, the byte would fail the JSON reader; repaired, the request reads and fails its checks.
+  EXPECT_EQ(take(tavrin_cloudkit_request("{\"operation\":\"x\xFF\"}")),
+            R"({"ok":false,"error":{"code":"VALIDATION_FAILED","message":"Missing containerId"}})");
   const auto echo = [](const std::string& request) { return nlohmann::ordered_json{{"echo", request}}; };
-  const auto reply = take(tck::reply_from_task(tck::decode_utf8_lossy("x\xFFy"), echo, "fixed"));
+  const auto reply = take(tck::reply_from_task("x\xEF\xBF\xBDy", echo, "fixed"));
   EXPECT_EQ(reply, "{\"echo\":\"x\xEF\xBF\xBDy\"}");
 }
 

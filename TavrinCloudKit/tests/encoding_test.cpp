@@ -5,10 +5,10 @@
 #include <fstream>
 #include <regex>
 
-#include "TavrinCloudKit/base64.h"
 #include "TavrinCloudKit/bridge_error.h"
 #include "TavrinCloudKit/record_coding.h"
 #include "cloudkit/tests/temp_dir.h"
+#include "text/base64.h"
 
 namespace ck = tavrin::platform::cloudkit;
 namespace tck = tavrin::bridge;
@@ -19,7 +19,7 @@ namespace {
 const ck::RecordID kId{"entity-1", ck::ZoneID{"TavrinSync"}};
 
 std::string data_url_of(std::size_t bytes) {
-  return std::string(tck::kAssetDataUrlPrefix) + tck::base64_encode(std::string(bytes, '\x5A'));
+  return std::string(tck::kAssetDataUrlPrefix) + tavrin::text::base64_encode(std::string(bytes, '\x5A'));
 }
 
 // The bridge error a field fails with, or "" when it is accepted.
@@ -163,18 +163,6 @@ TEST(EncodingTest, AssetsAreLimitedTo25MiBBothWays) {
     EXPECT_NO_THROW(tck::serialize(from_server, false));
   }
   unsetenv("TMPDIR");
-}
-
-TEST(EncodingTest, Base64IsStrict) {
-  EXPECT_EQ(tck::base64_encode("Man is"), "TWFuIGlz");
-  EXPECT_EQ(tck::base64_encode("Ma"), "TWE=");
-  EXPECT_EQ(tck::base64_encode("M"), "TQ==");
-  for (const char* good : {"", "TWFuIGlz", "TWE=", "TQ=="}) EXPECT_TRUE(tck::base64_decode(good)) << good;
-  for (const char* bad : {"TWE", "TQ=", "T===", "TW=E", "TWFu\nIGlz", "TWFu IGlz", "TWF-"}) {
-    EXPECT_FALSE(tck::base64_decode(bad)) << bad;
-  }
-  const auto bytes = tck::base64_decode("TWE=");
-  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "Ma");
 }
 
 }  // namespace

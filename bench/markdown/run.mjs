@@ -1,9 +1,15 @@
-// Throughput of the body writer and reader on a 100,000-word manuscript, next to plain markdown-it
-// parsing the same body in the same run. Run from anywhere: node bench/markdown/run.mjs
-// (needs `npm ci` in mobile/ first). Prints MB/s and the ratio to the baseline.
+// Speed of the body writer and reader, each against a baseline measured in the same run:
+//  1. a mixed manuscript of about 5 MB (headings, decorated paragraphs with marks, links, notes, lists, quotes,
+//     code and tables): writing and reading it next to plain markdown-it parsing the same body (ratio of
+//     throughputs, at least 1 wanted);
+//  2. one paragraph of 8,000 hard-broken lines with one italic word per line, next to the same text without the
+//     italics (ratio of times, at most 2 wanted: writing stays linear inside a paragraph).
+// Run from anywhere: node bench/markdown/run.mjs (needs `npm ci` in mobile/ first).
 import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { performance } from 'node:perf_hooks';
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
 
 const mobile = fileURLToPath(new URL('../../mobile/', import.meta.url));
 const require = createRequire(`${mobile}package.json`);
@@ -14,68 +20,120 @@ const markdown = await server.ssrLoadModule('/src/editor/markdown/index.ts');
 const { proseSchema } = await server.ssrLoadModule('/src/editor/prose/schema.ts');
 const markdownIt = (await import(pathToFileURL(require.resolve('markdown-it')).href)).default;
 
-// A manuscript of 100,000 words: headings, decorated paragraphs with marks, lists, quotes, code and tables.
-const words = ['바람이', 'the', 'quiet', '문장은', 'river', 'ran', '길게', 'under', 'stone', '이어졌다', 'and', 'light'];
-let count = 0;
+const words = ['바람이', 'the', 'quiet', '문장은', 'river', 'ran', '길게', 'under', 'stone', '이어졌다', 'and', 'light', '책을', 'snake_case', 'a*b'];
 let seed = 7;
 const nextWord = () => {
   seed = (seed * 1103515245 + 12345) % 2147483648;
-  count += 1;
   return words[seed % words.length];
 };
 const sentence = (n) => Array.from({ length: n }, nextWord).join(' ');
 const text = (value, ...marks) => proseSchema.text(value, marks.map(([name, attrs]) => proseSchema.mark(name, attrs)));
-const paragraph = (attrs, ...content) => proseSchema.node('paragraph', attrs, content);
-const blocks = [];
-for (let section = 0; count < 100_000; section++) {
-  blocks.push(proseSchema.node('heading', { level: 2 }, [text(sentence(4))]));
-  for (let i = 0; i < 6; i++) {
-    blocks.push(
-      paragraph(
-        i === 0 ? { color: 'primary', bookmarked: true } : null,
-        text(`${sentence(20)} `),
-        text(sentence(3), ['strong']),
-        text(` ${sentence(15)} `),
-        text(sentence(2), ['highlight', { color: '#FFF0A6' }]),
-        proseSchema.node('hard_break'),
-        text(`${sentence(25)}.`),
-      ),
-    );
+const node = (type, attrs, content) => proseSchema.node(type, attrs, content);
+const paragraph = (attrs, ...content) => node('paragraph', attrs, content);
+const item = (...content) => node('list_item', null, content);
+
+/** A manuscript of at least `megabytes` MB of body. */
+function manuscript(megabytes) {
+  const blocks = [];
+  const annotations = {};
+  let size = 0;
+  for (let section = 0; size < megabytes * 1e6; section++) {
+    const start = blocks.length;
+    blocks.push(node('heading', { level: 2 }, [text(sentence(4))]));
+    for (let i = 0; i < 6; i++) {
+      const id = `note-${section}-${i}`;
+      if (i === 3) annotations[id] = sentence(8);
+      blocks.push(
+        paragraph(
+          i === 0 ? { color: 'primary', bookmarked: true } : null,
+          text(`${sentence(20)} `),
+          text(sentence(3), ['strong']),
+          text(` ${sentence(6)} `),
+          text(sentence(2), ['em']),
+          text('을 '),
+          text(sentence(2), ['link', { href: 'https://example.com/page', title: null }]),
+          text(` ${sentence(5)} `),
+          text(sentence(2), ['highlight', { color: '#FFF0A6' }]),
+          ...(i === 3 ? [node('annotation', { id, label: 1 })] : []),
+          proseSchema.node('hard_break'),
+          text(`${sentence(25)}.`),
+        ),
+      );
+    }
+    blocks.push(node('bullet_list', { tight: true }, [item(paragraph(null, text(sentence(8)))), item(paragraph(null, text(sentence(8))), node('bullet_list', { tight: true }, [item(paragraph(null, text(sentence(6))))]))]));
+    blocks.push(node('blockquote', null, [paragraph(null, text(sentence(30)))]));
+    if (section % 5 === 0) {
+      const cell = (type) => node(type, null, [paragraph(null, text(sentence(3)))]);
+      const row = (type) => node('table_row', null, [cell(type), cell(type), cell(type)]);
+      blocks.push(node('table', null, [row('table_header'), row('table_cell'), row('table_cell')]));
+      blocks.push(node('code_block', { params: 'txt' }, [text(`${sentence(10)}\n${sentence(10)}`)]));
+    }
+    // Measure each section once, as written on its own.
+    size += Buffer.byteLength(markdown.exportManuscript(node('doc', null, blocks.slice(start))), 'utf8') + 2;
   }
-  const item = () => proseSchema.node('list_item', null, [paragraph(null, text(sentence(8)))]);
-  blocks.push(proseSchema.node('bullet_list', { tight: true }, [item(), item(), item()]));
-  blocks.push(proseSchema.node('blockquote', null, [paragraph(null, text(sentence(30)))]));
-  if (section % 5 === 0) {
-    const cell = (type) => proseSchema.node(type, null, [paragraph(null, text(sentence(3)))]);
-    const row = (type) => proseSchema.node('table_row', null, [cell(type), cell(type), cell(type)]);
-    blocks.push(proseSchema.node('table', null, [row('table_header'), row('table_cell'), row('table_cell')]));
-    blocks.push(proseSchema.node('code_block', { params: 'txt' }, [text(`${sentence(10)}\n${sentence(10)}`)]));
-  }
+  return node('doc', { template: null, annotations }, blocks);
 }
-const doc = proseSchema.node('doc', null, blocks);
+
+/** One paragraph of `lines` hard-broken lines, with one italic word per line when `italic`. */
+function brokenParagraph(lines, italic) {
+  const content = [];
+  for (let i = 0; i < lines; i++) {
+    if (i > 0) content.push(proseSchema.node('hard_break'));
+    content.push(text(`${sentence(12)} `), italic ? text(nextWord(), ['em']) : text(nextWord()), text(` ${sentence(6)}`));
+  }
+  return node('doc', null, [paragraph(null, ...content)]);
+}
+
+// A full collection before each timed run, so that no run pays for the garbage the one before it left.
+setFlagsFromString('--expose-gc');
+const collect = runInNewContext('gc');
+
+/**
+ * Times of `runs` (named functions) in milliseconds: the rounds alternate between them, so that a busy
+ * machine slows all of them alike, and the fastest round of each counts. Each run starts on a collected heap.
+ */
+function fastest(runs, rounds = 7) {
+  for (const run of Object.values(runs)) run();
+  const best = Object.fromEntries(Object.keys(runs).map((name) => [name, Infinity]));
+  for (let i = 0; i < rounds; i++) {
+    for (const [name, run] of Object.entries(runs)) {
+      collect();
+      const start = performance.now();
+      run();
+      best[name] = Math.min(best[name], performance.now() - start);
+    }
+  }
+  return best;
+}
+
+const doc = manuscript(5);
 const body = markdown.exportManuscript(doc);
 const megabytes = Buffer.byteLength(body, 'utf8') / 1e6;
 const plain = markdownIt('default', { html: false });
-
-function measure(run) {
-  for (let i = 0; i < 2; i++) run();
-  const times = [];
-  for (let i = 0; i < 5; i++) {
-    const start = performance.now();
-    run();
-    times.push(performance.now() - start);
-  }
-  times.sort((a, b) => a - b);
-  return megabytes / (times[2] / 1000);
-}
-
-const baseline = measure(() => plain.parse(body, {}));
-const write = measure(() => markdown.exportManuscript(doc));
-const read = measure(() => markdown.importManuscript(body));
 const fellBack = markdown.importManuscript(body).doc.content[0].type === 'preserved_source';
 
-console.log(`manuscript: ${count} words, ${megabytes.toFixed(2)} MB body, ${blocks.length} blocks${fellBack ? ' (READ FELL BACK)' : ''}`);
-console.log(`markdown-it parse (baseline): ${baseline.toFixed(1)} MB/s`);
-console.log(`write (exportManuscript):     ${write.toFixed(1)} MB/s  ratio ${(write / baseline).toFixed(2)}`);
-console.log(`read (importManuscript):      ${read.toFixed(1)} MB/s  ratio ${(read / baseline).toFixed(2)}`);
+const { parse: parseTime, write: writeTime, read: readTime } = fastest({
+  parse: () => plain.parse(body, {}),
+  write: () => markdown.exportManuscript(doc),
+  read: () => markdown.importManuscript(body),
+});
+const rate = (ms) => (megabytes / (ms / 1000)).toFixed(1);
+
+console.log(`mixed manuscript: ${megabytes.toFixed(2)} MB body, ${doc.childCount} blocks${fellBack ? ' (READ FELL BACK)' : ''}`);
+console.log(`markdown-it parse (baseline): ${rate(parseTime)} MB/s`);
+console.log(`write (exportManuscript):     ${rate(writeTime)} MB/s  ratio ${(parseTime / writeTime).toFixed(2)} (at least 1 wanted)`);
+console.log(`read (importManuscript):      ${rate(readTime)} MB/s  ratio ${(parseTime / readTime).toFixed(2)} (at least 1 wanted)`);
+
+const lines = 8000;
+const withItalic = brokenParagraph(lines, true);
+const without = brokenParagraph(lines, false);
+const { italic: italicTime, plain: plainTime } = fastest(
+  {
+    italic: () => markdown.exportManuscript(withItalic),
+    plain: () => markdown.exportManuscript(without),
+  },
+  15,
+);
+const italicBody = markdown.exportManuscript(withItalic);
+console.log(`paragraph of ${lines} lines (${(italicBody.length / 1e6).toFixed(2)} MB): with an italic word per line ${italicTime.toFixed(0)} ms, without ${plainTime.toFixed(0)} ms, ratio ${(italicTime / plainTime).toFixed(2)} (at most 2 wanted)`);
 await server.close();

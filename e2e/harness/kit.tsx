@@ -11,9 +11,10 @@ import { CoachmarkProvider } from '@/coachmarks/CoachmarkProvider';
 import { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';
 import { CoachmarkViewport } from '@/coachmarks/CoachmarkViewport';
 import {
-  AppText, Button, Card, Divider, Icon, IconButton, iconRegistry, Modal, ScreenHeader, SegmentedControl, SettingsRow, StateNotice,
+  AppText, Button, Card, Divider, Icon, IconButton, iconRegistry, ScreenHeader, SegmentedControl, SettingsRow, StateNotice,
   SwipeAction, TavrinLoading, TextField, Toggle, Tooltip,
 } from '@/kit';
+import { Modal } from '@/overlay/Modal';
 import { useTheme } from '@/theme/ThemeContext';
 
 const params = new URLSearchParams(location.search);

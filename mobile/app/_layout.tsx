@@ -1,1 +1,1 @@
-export { RootLayout as default } from '@/routing/RootLayout';
+export { RootLayout as default } from '@/startup/RootLayout';

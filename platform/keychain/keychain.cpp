@@ -17,7 +17,7 @@ std::optional<std::string> read_text(Keychain& keychain, const GenericPassword& 
   const Status status = keychain.copy(item, data);
   if (status == Status::item_not_found) return std::nullopt;
   if (status != Status::success) throw std::runtime_error("Secure storage unavailable");
-  if (!is_valid_utf8(data)) throw std::runtime_error("Invalid secure data");
+  if (!text::is_valid_utf8(data)) throw std::runtime_error("Invalid secure data");
   return data;
 }
 
@@ -26,7 +26,5 @@ void remove_if_present(Keychain& keychain, const GenericPassword& item) {
   if (status != Status::success && status != Status::item_not_found)
     throw std::runtime_error("Secure storage unavailable");
 }
-
-bool is_valid_utf8(std::string_view data) { return text::is_valid_utf8(data); }
 
 }  // namespace tavrin::keychain

@@ -52,10 +52,6 @@ std::optional<std::string> read_text(Keychain& keychain, const GenericPassword& 
 /// "Secure storage unavailable" when the store fails.
 void remove_if_present(Keychain& keychain, const GenericPassword& item);
 
-/// Whether `data` is well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF), that is
-/// whether stored bytes may be handed out as text.
-bool is_valid_utf8(std::string_view data);
-
 /// The Keychain of this machine: the user's Secret Service (default collection).
 Keychain& system_keychain();
 

@@ -6,7 +6,7 @@
 
 #include "app_impl.h"
 #include "arguments.h"
-#include "base64.h"
+#include "text/base64.h"
 
 namespace tavrin::shell {
 namespace {
@@ -26,13 +26,13 @@ void on_pool(App& app, Invocation&& call, std::function<nlohmann::json(const Inv
 Builder& Builder::file_system_extension() {
   extensions_["plugin:fs|read_file"] = [](App& app, Invocation&& call) {
     on_pool(app, std::move(call), [&app](const Invocation& call) -> nlohmann::json {
-      return base64_encode(app.file_scope().read_file(text_arg(call, "path")));
+      return text::base64_encode(app.file_scope().read_file(text_arg(call, "path")));
     });
   };
   extensions_["plugin:fs|write_file"] = [](App& app, Invocation&& call) {
     on_pool(app, std::move(call), [&app](const Invocation& call) -> nlohmann::json {
       const auto path = text_arg(call, "path");
-      auto bytes = base64_decode(text_arg(call, "data"));
+      auto bytes = text::base64_decode(text_arg(call, "data"));
       if (!bytes) throw CommandError("invalid args `data` for command `" + call.command + "`: invalid value: expected Base64 text");
       app.file_scope().write_file(path, *bytes);
       return nullptr;

@@ -1,8 +1,8 @@
 #include "updater.h"
 
 #include "app.h"
-#include "base64.h"
 #include "net/curl.h"
+#include "text/base64.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -207,10 +207,10 @@ std::vector<std::string> own_arguments() {
 }  // namespace
 
 MinisignKey parse_minisign_key(const std::string& base64_file) {
-  const auto file = base64_decode(base64_file);
+  const auto file = text::base64_decode(base64_file);
   if (!file) fail("the updater's public key is not Base64");
   const auto lines = lines_of(*file);
-  const auto raw = lines.size() >= 2 ? base64_decode(lines[1]) : std::nullopt;
+  const auto raw = lines.size() >= 2 ? text::base64_decode(lines[1]) : std::nullopt;
   if (!raw || raw->size() != 42 || raw->substr(0, 2) != "Ed") fail("the updater's public key is not a minisign public key");
   MinisignKey key;
   std::memcpy(key.id, raw->data() + 2, 8);
@@ -220,11 +220,11 @@ MinisignKey parse_minisign_key(const std::string& base64_file) {
 
 void verify_minisign(const std::string& data, const std::string& signature, const MinisignKey& key) {
   if (sodium_init() < 0) fail("cannot start the signature library");
-  const auto file = base64_decode(signature);
+  const auto file = text::base64_decode(signature);
   if (!file) fail("the signature is not Base64");
   const auto lines = lines_of(*file);
-  const auto raw = lines.size() >= 4 ? base64_decode(lines[1]) : std::nullopt;
-  const auto global = lines.size() >= 4 ? base64_decode(lines[3]) : std::nullopt;
+  const auto raw = lines.size() >= 4 ? text::base64_decode(lines[1]) : std::nullopt;
+  const auto global = lines.size() >= 4 ? text::base64_decode(lines[3]) : std::nullopt;
   static const std::string trusted_prefix = "trusted comment: ";
   if (!raw || raw->size() != 74 || !global || global->size() != 64 || !lines[2].starts_with(trusted_prefix))
     fail("the signature is not a minisign signature");

@@ -1,9 +1,9 @@
 #include "frame/frame_commands.h"
 
-#include "frame/url_parser.h"
-#include "shell/base64.h"
 #include "shell/invocation.h"
 #include "system/open_url.h"
+#include "text/base64.h"
+#include "url/url.h"
 
 #include <sys/stat.h>
 
@@ -17,6 +17,9 @@ namespace tavrin::frame {
 namespace {
 
 using shell::CommandError;
+using url::parse_url;
+using url::Url;
+using url::UrlParseError;
 
 [[noreturn]] void system_failure() { throw CommandError(std::strerror(errno)); }
 
@@ -88,7 +91,7 @@ nlohmann::json read_reference_file(const std::string& path, const ReferenceBridg
     if (!data.is_string()) throw CommandError("Missing reference file");
     return data;
   }
-  return shell::base64_encode(read_plain_reference(path));
+  return text::base64_encode(read_plain_reference(path));
 }
 
 void open_system_browser(const std::string& url) {

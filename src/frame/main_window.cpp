@@ -1,12 +1,16 @@
 #include "frame/main_window.h"
 
 #include "frame/foreground_events.h"
-#include "frame/url_parser.h"
+#include "url/url.h"
 
 #include <algorithm>
 
 namespace tavrin::frame {
 namespace {
+
+using url::parse_url;
+using url::Url;
+using url::UrlParseError;
 
 // New windows that a pop-up asks for: web pages go to the default browser, nothing stays in the app.
 shell::Window* open_from_popup(shell::App&, const shell::PopupRequest& request) {

@@ -3,8 +3,8 @@
 #include "link_preview/url_rule.h"
 #include "net/curl.h"
 #include "net/test_route.h"
-#include "shell/base64.h"
 #include "shell/invocation.h"
+#include "text/base64.h"
 #include "text/utf8.h"
 
 #include <curl/curl.h>
@@ -74,8 +74,8 @@ std::optional<std::string> resolve(const std::string& base, const std::string& l
 // One response as the callbacks see it, and what the fetch decided about it once its headers
 // were complete.
 struct Hop {
-  Hop(const frame::Url& u, std::size_t p, bool i, const std::stop_token& s) : url(&u), preceding(p), image(i), stop(&s) {}
-  const frame::Url* url;
+  Hop(const url::Url& u, std::size_t p, bool i, const std::stop_token& s) : url(&u), preceding(p), image(i), stop(&s) {}
+  const url::Url* url;
   std::size_t preceding;  // URLs requested before this one
   bool image;
   const std::stop_token* stop;
@@ -83,7 +83,7 @@ struct Hop {
   std::optional<std::string> content_type;
   std::optional<std::string> location;
   bool headers_done = false;
-  std::optional<frame::Url> follow;  // a redirect to follow; this response's body is not wanted
+  std::optional<url::Url> follow;  // a redirect to follow; this response's body is not wanted
   const char* error = nullptr;       // a verdict that ends the fetch
   std::string mime;
   std::string body;
@@ -94,7 +94,7 @@ void decide(Hop& hop) {
   hop.headers_done = true;
   const bool redirect = hop.status == 301 || hop.status == 302 || hop.status == 303 || hop.status == 307 || hop.status == 308;
   if (redirect && hop.location && hop.preceding + 1 <= max_preceding_urls) {
-    if (auto target = resolve(url_text(*hop.url), *hop.location)) {
+    if (auto target = resolve(hop.url->href(), *hop.location)) {
       if (auto parsed = parse_allowed(*target)) {
         hop.follow = std::move(*parsed);
         return;
@@ -202,7 +202,7 @@ nlohmann::ordered_json link_preview_resource(const std::string& url, bool image,
   for (std::size_t preceding = 0;; ++preceding) {
     if (quitting.stop_requested()) fail("request_failed");
     Hop hop(*current, preceding, image, quitting);
-    const CURLcode result = send(hop, url_text(*current), deadline);
+    const CURLcode result = send(hop, current->href(), deadline);
     if (hop.follow) {
       current = std::move(hop.follow);
       continue;
@@ -210,9 +210,9 @@ nlohmann::ordered_json link_preview_resource(const std::string& url, bool image,
     if (hop.error) fail(hop.error);
     if (result != CURLE_OK || !hop.headers_done) fail("request_failed");
     nlohmann::ordered_json resource;
-    resource["content"] = image ? shell::base64_encode(hop.body) : text::sanitize_utf8(hop.body);
+    resource["content"] = image ? text::base64_encode(hop.body) : text::sanitize_utf8(hop.body);
     resource["mime"] = hop.mime;
-    resource["url"] = url_text(*current);
+    resource["url"] = current->href();
     return resource;
   }
 }

@@ -7,7 +7,7 @@ namespace tavrin::link_preview {
 nlohmann::json open_preview_link(const std::string& url, const LinkOpener& open) {
   const auto parsed = parse_allowed(url);
   if (!parsed) throw shell::CommandError("invalid_url");
-  if (open(url_text(*parsed))) throw shell::CommandError("open_failed");
+  if (open(parsed->href())) throw shell::CommandError("open_failed");
   return nullptr;
 }
 

@@ -41,7 +41,16 @@ bool is_google_stream_path(std::string_view path) {
 
 }  // namespace
 
-bool allowed_destination(const HttpsUrl& url, std::string_view method) {
+std::optional<url::Url> parse_https_url(std::string_view text) {
+  try {
+    auto parsed = url::parse_url(text);
+    if (parsed.scheme == "https" && parsed.host_kind != url::HostKind::international) return parsed;
+  } catch (const url::UrlParseError&) {
+  }
+  return std::nullopt;
+}
+
+bool allowed_destination(const url::Url& url, std::string_view method) {
   if (!url.username.empty() || !url.password.empty() || url.port || url.fragment) return false;
   if (method != "GET" && method != "POST") return false;
   if (url.host == kGoogleHost && method == "POST")

@@ -1,9 +1,10 @@
 #pragma once
 // The closed set of provider endpoints the relay may reach, and the header names each may carry.
 
+#include <optional>
 #include <string_view>
 
-#include "personal_ai/https_url.h"
+#include "url/url.h"
 
 namespace tavrin::personal_ai {
 
@@ -16,8 +17,13 @@ inline constexpr std::string_view kGoogleHost = "generativelanguage.googleapis.c
 /// ("GET" or "POST" exactly), path and query match one row of the endpoint table.
 bool allowed_url(std::string_view url, std::string_view method);
 
+/// `text` parsed as an https URL whose host is written in ASCII; nothing for anything else.
+/// International host names are refused rather than mapped: no provider needs one, and a mapped
+/// name could turn into a provider's host ("ａpi.openai.com").
+std::optional<url::Url> parse_https_url(std::string_view text);
+
 /// `allowed_url` for a URL already parsed.
-bool allowed_destination(const HttpsUrl& url, std::string_view method);
+bool allowed_destination(const url::Url& url, std::string_view method);
 
 /// Whether a request to `host` may carry the header `name` (compared byte for byte, lower case).
 bool allowed_header(std::string_view host, std::string_view name);

@@ -2,8 +2,8 @@ import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore
 import { preferencesStorage } from '@/storage/stores';
 import type { StringStore } from '@/storage/stringStore';
 import { coachmarkDefinition } from './coachmarkDefinitions';
-import { CoachmarkContext, type CoachmarkAnchor, type CoachmarkContextValue } from './CoachmarkContext';
-import { COACHMARK_PREFERENCES_KEY, parseCoachmarkPreferences, type CoachmarkPreferences } from './coachmarkPreferences';
+import { CoachmarkContext, type CoachmarkAnchor, type CoachmarkContextValue, type CoachmarkPreferences } from './CoachmarkContext';
+import { COACHMARK_PREFERENCES_KEY, parseCoachmarkPreferences } from './coachmarkPreferences';
 import { CoachmarkViewport } from './CoachmarkViewport';
 import { coachmarkToursToSuppress } from './selectCoachmarkAnchors';
 

@@ -1,8 +1,4 @@
-/** The stored coach-mark choices under "guidance.coachmarks.v1". */
-export interface CoachmarkPreferences {
-  completed: string[];
-  suppressed: string[];
-}
+import type { CoachmarkPreferences } from './CoachmarkContext';
 
 /** The preference key. */
 export const COACHMARK_PREFERENCES_KEY = 'guidance.coachmarks.v1';

@@ -1,9 +1,8 @@
 export { coachmarkDefinition, coachmarkDefinitions, coachmarkTextKeys } from './coachmarkDefinitions';
 export type { CoachmarkDefinition, CoachmarkId } from './coachmarkDefinitions';
 export { CoachmarkContext, CoachmarkLayerContext, CoachmarkScrollContext, useCoachmarks } from './CoachmarkContext';
-export type { CoachmarkAnchor, CoachmarkContextValue, CoachmarkRect } from './CoachmarkContext';
+export type { CoachmarkAnchor, CoachmarkContextValue, CoachmarkPreferences, CoachmarkRect } from './CoachmarkContext';
 export { COACHMARK_PREFERENCES_KEY, parseCoachmarkPreferences } from './coachmarkPreferences';
-export type { CoachmarkPreferences } from './coachmarkPreferences';
 export { coachmarkProgress, coachmarkToursToSuppress, selectCoachmarkAnchors } from './selectCoachmarkAnchors';
 export { coachmarkLayout, roundedSpotlightPath, spotlightRadius } from './coachmarkGeometry';
 export { CoachmarkProvider } from './CoachmarkProvider';

@@ -1,6 +1,5 @@
 import { coachmarkDefinition } from './coachmarkDefinitions';
-import type { CoachmarkAnchor } from './CoachmarkContext';
-import type { CoachmarkPreferences } from './coachmarkPreferences';
+import type { CoachmarkAnchor, CoachmarkPreferences } from './CoachmarkContext';
 
 /**
  * The steps to show on a route and layer: the anchors of the tour with the lowest pending order,

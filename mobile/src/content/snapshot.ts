@@ -1,5 +1,5 @@
 import type { SqlValue, TransactionHandle } from '@/database';
-import { type DocumentListMetadata, documentListMetadata } from '@/formats';
+import { type DocumentListMetadata, documentListMetadata } from '@/listMetadata';
 import { type Attachment, type Book, type DocumentRecord, assertManuscriptState } from '@/records';
 import { isCount, isRecord } from '@/records/checks';
 import { listBooks } from './books';

@@ -32,5 +32,6 @@ describe('bytesToBase64', () => {
       // Compared as buffers: a deep equality over tens of thousands of elements takes seconds.
       expect(Buffer.from(decode(text)).equals(Buffer.from(bytes))).toBe(true);
     }), { numRuns: 60 });
-  });
+    // Sixty arrays of up to 70 kB: seconds on a loaded two-core runner.
+  }, 60_000);
 });

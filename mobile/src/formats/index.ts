@@ -1,4 +1,4 @@
-// The structured writing types: formats, models, operations and list summaries.
+// The structured writing types: formats, models and operations.
 export * from './writingTypes';
 export * from './scheduler';
 export * from './timeline';
@@ -9,4 +9,3 @@ export * from './castOperations';
 export * from './world';
 export * from './diary';
 export * from './recognizeWritingType';
-export * from './listMetadata';

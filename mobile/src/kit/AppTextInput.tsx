@@ -1,8 +1,7 @@
 import { forwardRef, useContext, useEffect, useId, useImperativeHandle, useRef, type CSSProperties, type InputHTMLAttributes } from 'react';
-import { KeyboardInputContext } from '@/overlay/KeyboardAwareScrollView';
-import { OverlayDraftContext } from '@/overlay/useOverlayDraft';
 import { InputColorContext, UIFontContext } from '@/theme/ThemeContext';
 import { EditScopeContext } from './EditScopeProvider';
+import { KeyboardInputContext, OverlayDraftContext } from './overlayContexts';
 import { fontStack, textFace } from './textFont';
 
 /** Props of `AppTextInput`. */

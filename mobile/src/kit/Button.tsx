@@ -1,10 +1,9 @@
 import './kit.css';
 import { useContext, useState, type CSSProperties, type ReactNode } from 'react';
-import { DialogStyleContext } from '@/overlay/OverlayContext';
-import { OverlayDraftContext } from '@/overlay/useOverlayDraft';
-import { useGlobalLoading } from '@/overlay/globalLoading';
 import { AppText } from './AppText';
+import { useGlobalLoading } from './globalLoading';
 import { Icon } from './Icon';
+import { DialogStyleContext, OverlayDraftContext } from './overlayContexts';
 import { useThemeColors } from './useThemeColors';
 
 /** Button looks. */

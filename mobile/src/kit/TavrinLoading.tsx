@@ -1,9 +1,9 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useContext, useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useExternalAuthentication } from '@/identity/externalAuthentication';
-import { FullScreenOverlay } from '@/overlay/Modal';
 import { withAlpha } from '@/theme/colors';
 import { loadLoadingAnimation, whitenAnimation } from './loadingAnimation';
+import { FullScreenOverlayContext } from './overlayContexts';
 import { useSchemeName, useThemeColors } from './useThemeColors';
 
 /** The looping pen animation, fitted into its box; an empty box holds the place until it loads. */
@@ -55,6 +55,7 @@ export function TavrinLoading({ label, presentation = 'overlay', children, delay
     return () => clearTimeout(timer);
   }, [wait]);
   const signingIn = useExternalAuthentication() !== null;
+  const FullScreenOverlay = useContext(FullScreenOverlayContext);
   const name = label ?? t('common.processing');
   if (presentation === 'inline') {
     return <div role="progressbar" aria-busy="true" aria-label={name} style={{ width: 24, height: 24 }}>{shown ? <LoadingAnimation size={24} /> : null}{children}</div>;
@@ -73,6 +74,8 @@ export function TavrinLoading({ label, presentation = 'overlay', children, delay
       {children}
     </div>
   );
-  if (presentation === 'overlay') return signingIn ? null : <FullScreenOverlay visible dismissible={false} onClose={() => undefined}>{region}</FullScreenOverlay>;
-  return region;
+  if (presentation !== 'overlay') return region;
+  if (signingIn) return null;
+  // Without an overlay provider there is no queue to join: the region covers the window by itself.
+  return FullScreenOverlay ? <FullScreenOverlay>{region}</FullScreenOverlay> : <div style={{ position: 'fixed', inset: 0, zIndex: 1000 }}>{region}</div>;
 }

@@ -1,8 +1,8 @@
 import { useEffect, type CSSProperties, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { withAlpha } from '@/theme/colors';
-import { BackdropBlur } from '@/overlay/Modal';
 import { AppText } from './AppText';
+import { BackdropBlur } from './BackdropBlur';
 import { IconButton } from './Button';
 import { useFloatingTabInset } from './floatingTabInset';
 import { useSchemeName, useThemeColors } from './useThemeColors';

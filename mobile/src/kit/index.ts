@@ -26,9 +26,5 @@ export {
   resolveBookshelfColumns, resolveDesktopBookshelfColumns, resolveViewportSpacing, useViewportSpacing,
 } from './viewportSpacing';
 export type { ViewportSpacing } from './viewportSpacing';
-export {
-  BottomSheet, CoachmarkScrollView, Modal, OverlayHost, ResponsiveDialog,
-} from '@/overlay';
-export { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';
 export { FloatingTabInsetProvider, useFloatingTabInset } from './floatingTabInset';
 export type { FloatingTabInset } from './floatingTabInset';

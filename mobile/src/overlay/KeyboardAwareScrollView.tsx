@@ -1,14 +1,7 @@
-import { createContext, useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type ReactNode } from 'react';
-import { CoachmarkScrollContext, type CoachmarkScrollRegistry } from '@/coachmarks/CoachmarkContext';
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { CoachmarkScrollContext, type CoachmarkScrollRegistry } from '@/kit/CoachmarkContext';
+import { KeyboardInputContext, type KeyboardInputRegistry } from '@/kit/overlayContexts';
 import { coachmarkRevealOffset, keyboardScrollOffset } from './scrollIntoView';
-
-/** Inputs report themselves while focused (null when they leave) to be kept in view. */
-export interface KeyboardInputRegistry {
-  report(input: Element | null): void;
-}
-
-/** The nearest keyboard-aware scroll view. */
-export const KeyboardInputContext = createContext<KeyboardInputRegistry | null>(null);
 
 const box = (element: Element) => {
   const rect = element.getBoundingClientRect();

@@ -3,13 +3,14 @@ import { useTranslation } from 'react-i18next';
 import { withAlpha } from '@/theme/colors';
 import { Button, IconButton } from '@/kit/Button';
 import { useSchemeName, useThemeColors } from '@/kit/useThemeColors';
+import { DialogStyleContext, OverlayDraftContext } from '@/kit/overlayContexts';
 import { useViewportSpacing, useWindowWidth } from '@/kit/viewportSpacing';
 import { DialogHeader, DiscardDraftPrompt } from './DialogHeader';
 import { KeyboardAwareScrollView } from './KeyboardAwareScrollView';
-import { DialogStyleContext, useOverlayBackHandler } from './OverlayContext';
+import { useOverlayBackHandler } from './OverlayContext';
 import type { OverlayRequest } from './overlayRequest';
 import { DESKTOP_SIZE } from './responsive';
-import { OverlayDraftContext, type OverlayDraft } from './useOverlayDraft';
+import type { OverlayDraft } from './useOverlayDraft';
 
 /** What a dialog shows, hosted in the overlay layer or standing alone. */
 export interface ModalViewProps extends Pick<OverlayRequest,

@@ -60,6 +60,3 @@ export function useOverlayBackHandler(enabled: boolean, handler: () => void): vo
     return registrar(() => latest.current());
   }, [enabled, registrar]);
 }
-
-/** True inside dialog bodies: buttons there default to the pill shape. */
-export const DialogStyleContext = createContext(false);

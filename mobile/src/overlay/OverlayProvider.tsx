@@ -1,9 +1,11 @@
 import './overlay.css';
 import { createContext, useCallback, useContext, useEffect, useMemo, useReducer, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { CoachmarkContext, CoachmarkLayerContext } from '@/coachmarks/CoachmarkContext';
 import { Button } from '@/kit/Button';
+import { CoachmarkContext, CoachmarkLayerContext } from '@/kit/CoachmarkContext';
+import { FullScreenOverlayContext } from '@/kit/overlayContexts';
 import { setConsentDialogPresenter } from '@/monitoring/analytics/AnalyticsMonitor';
+import { FullScreenOverlay } from './Modal';
 import { ModalView } from './ModalView';
 import {
   OverlayActionsContext, OverlayBackHandlerContext, OverlayStateContext,
@@ -22,6 +24,11 @@ interface LayerControls {
 }
 
 const LayerContext = createContext<LayerControls | null>(null);
+
+// What the kit's loading indicator is shown in when it covers everything.
+function UndismissableOverlay({ children }: { children?: ReactNode }) {
+  return <FullScreenOverlay visible dismissible={false} onClose={() => undefined}>{children}</FullScreenOverlay>;
+}
 
 /** Props of `OverlayProvider`. */
 export interface OverlayProviderProps {
@@ -73,8 +80,10 @@ export function OverlayProvider({ children, renderHost = true }: OverlayProvider
     <OverlayActionsContext.Provider value={actions}>
       <OverlayStateContext.Provider value={api}>
         <LayerContext.Provider value={layer}>
-          {children}
-          {renderHost ? <OverlayLayer /> : null}
+          <FullScreenOverlayContext.Provider value={UndismissableOverlay}>
+            {children}
+            {renderHost ? <OverlayLayer /> : null}
+          </FullScreenOverlayContext.Provider>
         </LayerContext.Provider>
       </OverlayStateContext.Provider>
     </OverlayActionsContext.Provider>

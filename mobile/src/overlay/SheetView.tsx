@@ -3,15 +3,16 @@ import { useTranslation } from 'react-i18next';
 import { withAlpha } from '@/theme/colors';
 import { AppText } from '@/kit/AppText';
 import { IconButton } from '@/kit/Button';
+import { DialogStyleContext, OverlayDraftContext } from '@/kit/overlayContexts';
 import { useSchemeName, useThemeColors } from '@/kit/useThemeColors';
 import { useViewportSpacing, useWindowWidth } from '@/kit/viewportSpacing';
 import { DiscardDraftPrompt } from './DialogHeader';
 import { KeyboardAwareScrollView } from './KeyboardAwareScrollView';
 import { useOptionalLifecycle } from '@/lifecycle/Lifecycle';
 import { ModalView, usePanelColor } from './ModalView';
-import { DialogStyleContext, useOverlayBackHandler } from './OverlayContext';
+import { useOverlayBackHandler } from './OverlayContext';
 import { DESKTOP_SIZE, overlayDuration } from './responsive';
-import { OverlayDraftContext, type OverlayDraft } from './useOverlayDraft';
+import type { OverlayDraft } from './useOverlayDraft';
 
 /** A drag further than this closes the sheet. */
 export const SHEET_CLOSE_DISTANCE = 120;

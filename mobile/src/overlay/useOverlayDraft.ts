@@ -1,16 +1,5 @@
-import { createContext, useCallback, useEffect, useMemo, useRef, useState } from 'react';
-
-/** What inputs inside an overlay see of its unsaved-input guard. */
-export interface OverlayDraftContextValue {
-  active: boolean;
-  setInput(key: string, text: string): void;
-  removeInput(key: string): void;
-  /** Closes through the guard: asks first when there is unsaved input. */
-  requestClose(action?: () => void): void;
-}
-
-/** The guard of the nearest overlay, or nothing outside overlays. */
-export const OverlayDraftContext = createContext<OverlayDraftContextValue | null>(null);
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { OverlayDraftContextValue } from '@/kit/overlayContexts';
 
 /** The unsaved-input guard of one overlay. */
 export interface OverlayDraft {

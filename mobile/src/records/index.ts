@@ -1,21 +1,6 @@
-// Record shapes, payloads and checks of the library, with the writing-type formats they rely on.
+// Record shapes, payloads and checks of the library.
 export * from './book';
 export * from './document';
 export * from './manuscriptSnapshot';
 export * from './attachment';
 export * from './documentTimestamp';
-export {
-  CARD_HIDDEN,
-  CARD_METADATA,
-  CAST_MARKER,
-  DIARY_MARKER,
-  SCHEDULER_MARKER,
-  TIMELINE_MARKER,
-  WORLD_MARKER,
-  cardPhoto,
-  parseCast,
-  parseDiary,
-  parseScheduler,
-  parseTimeline,
-  parseWorld,
-} from '@/formats';

@@ -10,4 +10,3 @@ export { resolveResumeTarget } from './resumeTarget';
 export type { ResumeSources } from './resumeTarget';
 export { NotFoundScreen } from './NotFoundScreen';
 export { IndexRedirect } from './IndexRedirect';
-export { RootLayout, isPublicPath } from './RootLayout';

@@ -1,9 +1,9 @@
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { Icon } from '@/kit';
+import { installedAppVersion } from '@/updates/installedVersion';
 import { openStoreUrl } from '@/updates/openStoreUrl';
 import { builtInUpdatePolicy, resolveUpdateMode } from '@/updates/updatePolicy';
-import { installedAppVersion } from './installedVersion';
 import { destinations, isSelected } from './navigation';
 import { useNavigationPreferences } from './navigationPreferences';
 import { useResponsiveLayout } from './responsiveLayout';

@@ -5,12 +5,12 @@ import { connectIdentityDatabase } from '@/identity';
 import { getSyncDatabase, resetLocalLibraryData } from '@/database';
 import { i18n } from '@/i18n';
 import { AnalyticsMonitor, initializeAnalytics, initializeSentry } from '@/monitoring';
+import { WEB_BUILD_VERSION } from '@/updates/installedVersion';
 import { UpdateGate } from '@/updates/UpdateGate';
 import { AppProviders } from './AppProviders';
 import { DeepLinkHandler } from './DeepLinkHandler';
 import { ExternalAuthenticationNotice } from './ExternalAuthenticationNotice';
 import { initializeI18n } from './initializeI18n';
-import { WEB_BUILD_VERSION } from './installedVersion';
 
 // The device reset that analytics waits for needs the local database, so it is connected first.
 connectIdentityDatabase({ openDatabase: getSyncDatabase, resetLocalLibraryData: () => resetLocalLibraryData() });

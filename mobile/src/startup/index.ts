@@ -9,7 +9,7 @@ export type { DeepLink } from './deepLinks';
 export { FloatingTabBar } from './FloatingTabBar';
 export { GlobalErrorBoundary } from './GlobalErrorBoundary';
 export { APP_LANGUAGE_KEY, applyInterfaceLanguage, initializeI18n } from './initializeI18n';
-export { installedAppVersion, WEB_BUILD_VERSION } from './installedVersion';
+export { installedAppVersion, WEB_BUILD_VERSION } from '@/updates/installedVersion';
 export {
   decideLibraryEntry, LibraryEntryGate, ONBOARDING_COMPLETE_KEY, ONBOARDING_CREATION_KEY, ONBOARDING_INTENT_KEY, ONBOARDING_RESULT_KEY,
   ONBOARDING_RETURN_KEY, RENEWAL_RECOVERY_PROVIDER_KEY,
@@ -29,6 +29,7 @@ export { PersistedQueryProvider, QUERY_CACHE_BUSTER, queryClient, shouldPersistQ
 export { READING_PRESENTATION_DISABLED, ReadingAppearanceProvider, useReadingAppearance } from './readingAppearance';
 export type { ReadingAppearance, ReadingAppearanceValue } from './readingAppearance';
 export { queryCacheFigures, ResourceDiagnosticsMonitor } from './ResourceDiagnosticsMonitor';
+export { isPublicPath, RootLayout } from './RootLayout';
 export { resolveResponsiveLayout, ResponsiveLayoutProvider, useAppViewport, useDesktopLayout, useResponsiveLayout } from './responsiveLayout';
 export type { ResponsiveLayout } from './responsiveLayout';
 export {

@@ -34,7 +34,7 @@ describe('normalizeCloudProviderAdapter', () => {
     expect((await wrapped.pull()).changes).toEqual([]);
   });
 
-  it('offers the optional operations only when the adapter has them, and never its concurrency or version form', () => {
+  it('offers the optional operations only when the adapter has them, and never its concurrency or version form', async () => {
     const without = normalizeCloudProviderAdapter(new MemoryCloudProvider(new MemoryCloud(), { readCurrent: false, uploadConcurrency: 4 }));
     expect('readCurrent' in without).toBe(false);
     expect('refreshAuthentication' in without).toBe(false);
@@ -43,7 +43,7 @@ describe('normalizeCloudProviderAdapter', () => {
     const listener = vi.fn();
     const adapter = Object.assign(new MemoryCloudProvider(new MemoryCloud()), {
       normalizeProviderVersion: (version: string) => version.toLowerCase(),
-      subscribeToRemoteChanges: (heard: () => void) => {
+      subscribeToRemoteChanges: async (heard: () => void) => {
         heard();
         return () => {};
       },
@@ -51,8 +51,19 @@ describe('normalizeCloudProviderAdapter', () => {
     const wrapped = normalizeCloudProviderAdapter(adapter);
     expect(typeof wrapped.readCurrent).toBe('function');
     expect('normalizeProviderVersion' in wrapped).toBe(false);
-    wrapped.subscribeToRemoteChanges!(listener);
+    await wrapped.subscribeToRemoteChanges!(listener);
     expect(listener).toHaveBeenCalledOnce();
+  });
+
+  it('passes a refused subscription on as a SyncError', async () => {
+    const adapter = Object.assign(new MemoryCloudProvider(new MemoryCloud()), {
+      subscribeToRemoteChanges: async (): Promise<() => void> => {
+        throw new Error('macOS uses foreground CloudKit polling');
+      },
+    });
+    await expect(normalizeCloudProviderAdapter(adapter).subscribeToRemoteChanges!(() => {})).rejects.toMatchObject({
+      name: 'SyncError', code: 'provider-unavailable', message: 'macOS uses foreground CloudKit polling',
+    });
   });
 });
 
@@ -72,17 +83,36 @@ describe('mapConcurrently', () => {
   });
 
   it('after the first failure starts nothing more and throws it once the started items have finished', async () => {
+    // Each item waits for its own signal, so the order does not depend on timers.
     const started: number[] = [];
     const finished: number[] = [];
+    const settle = new Map<number, { resolve: () => void; reject: (error: Error) => void }>();
     const failure = new Error('fourth');
-    const outcome = mapConcurrently(Array.from({ length: 10 }, (_, index) => index), 3, async (item) => {
+    const outcome = mapConcurrently(Array.from({ length: 10 }, (_, index) => index), 3, (item) => {
       started.push(item);
-      await new Promise((resolve) => setTimeout(resolve, item === 3 ? 1 : 5));
-      if (item === 3) throw failure;
-      finished.push(item);
-      return item;
+      return new Promise<number>((resolve, reject) => {
+        settle.set(item, {
+          resolve: () => { finished.push(item); resolve(item); },
+          reject,
+        });
+      });
     });
-    await expect(outcome).rejects.toBe(failure);
+    const caught = outcome.catch((error: unknown) => error);
+    const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+    await flush();
+    expect(started).toEqual([0, 1, 2]);
+    for (const item of [0, 1, 2]) settle.get(item)!.resolve();
+    await flush();
+    expect(started).toEqual([0, 1, 2, 3, 4, 5]);
+    settle.get(3)!.reject(failure);
+    await flush();
+    settle.get(4)!.resolve();
+    let done = false;
+    void caught.then(() => { done = true; });
+    await flush();
+    expect(done).toBe(false);
+    settle.get(5)!.resolve();
+    expect(await caught).toBe(failure);
     expect(started).toEqual([0, 1, 2, 3, 4, 5]);
     expect(finished.sort()).toEqual([0, 1, 2, 4, 5]);
   });

@@ -18,7 +18,7 @@ const REQUIRED = [
   'getConnectionStatus', 'connect', 'disconnect', 'pull', 'push', 'pushBlob', 'pullBlob', 'deleteBlob',
   'readLibraryRecovery', 'writeLibraryRecovery',
 ] as const;
-const OPTIONAL = ['readCurrent', 'refreshAuthentication'] as const;
+const OPTIONAL = ['readCurrent', 'refreshAuthentication', 'subscribeToRemoteChanges'] as const;
 
 function forward<Args extends unknown[], Result>(operation: (...args: Args) => Promise<Result>) {
   return async (...args: Args): Promise<Result> => {
@@ -40,16 +40,6 @@ export function normalizeCloudProviderAdapter(adapter: CloudProviderAdapter): No
   for (const name of [...REQUIRED, ...OPTIONAL]) {
     const operation = adapter[name] as ((...args: unknown[]) => Promise<unknown>) | undefined;
     if (operation !== undefined) wrapped[name] = forward(operation.bind(adapter));
-  }
-  const subscribe = adapter.subscribeToRemoteChanges;
-  if (subscribe !== undefined) {
-    wrapped.subscribeToRemoteChanges = (listener: () => void) => {
-      try {
-        return subscribe.call(adapter, listener);
-      } catch (error) {
-        throw normalizeCloudProviderError(error);
-      }
-    };
   }
   return wrapped as unknown as NormalizedCloudProvider;
 }

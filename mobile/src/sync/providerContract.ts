@@ -86,8 +86,11 @@ export interface CloudProviderAdapter {
   writeLibraryRecovery(record: LibraryRecoveryRecord): Promise<void>;
   /** Renews the session's access token. */
   refreshAuthentication?(): Promise<void>;
-  /** Calls the listener whenever the cloud announces a change; answers the unsubscribe operation. */
-  subscribeToRemoteChanges?(listener: () => void): () => void;
+  /**
+   * Calls the listener whenever the cloud announces a change; answers the operation that ends the
+   * subscription. A cloud that cannot announce changes fails, and is polled instead.
+   */
+  subscribeToRemoteChanges?(listener: () => void): Promise<() => void>;
   /** How many pushes one pass may run at once, 1 to 16 (default 1). */
   readonly uploadConcurrency?: number;
   /** The canonical form of a stored version identifier. */

@@ -4,7 +4,7 @@ import { env } from '@/api';
 import { Button } from '@/kit';
 import { Modal, useLifecycle } from '@/overlay';
 import { isInsideShell } from '@/shell';
-import { installedAppVersion } from '@/startup/installedVersion';
+import { installedAppVersion } from './installedVersion';
 import { openStoreUrl } from './openStoreUrl';
 import {
   builtInUpdatePolicy, fetchUpdatePolicy, policyKey, resolveUpdateMode, targetVersion, type UpdatePolicy,

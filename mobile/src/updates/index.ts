@@ -1,4 +1,5 @@
 export { compareVersions, VERSION_PATTERN } from './versions';
+export { installedAppVersion, WEB_BUILD_VERSION } from './installedVersion';
 export {
   builtInUpdatePolicy, fetchUpdatePolicy, isStoreUrl, parseUpdatePolicy, policyKey, resolveUpdateMode, STORE_HOSTS, targetVersion,
 } from './updatePolicy';

@@ -106,28 +106,19 @@ TEST(MemoryKeychainFaults, AnInjectedStatusAnswersWithoutTouchingTheItems) {
   EXPECT_EQ(keychain.size(), 1u);
 }
 
-TEST(Utf8, AcceptsWellFormedTextOnly) {
-  struct Case {
-    std::string bytes;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"", true},
-      {"plain [\"json\"]", true},
-      {"\xed\x95\x9c\xea\xb8\x80", true},          // Hangul
-      {"\xf0\x9f\x98\x80", true},                  // U+1F600
-      {"\xf4\x8f\xbf\xbf", true},                  // U+10FFFF
-      {std::string("nul\0inside", 10), true},      // NUL is a valid code point
-      {"\xff", false},
-      {"\x80", false},                             // continuation without lead
-      {"\xc3", false},                             // truncated
-      {"\xc0\xaf", false},                         // overlong "/"
-      {"\xe0\x80\xaf", false},                     // overlong, three bytes
-      {"\xed\xa0\x80", false},                     // surrogate U+D800
-      {"\xf4\x90\x80\x80", false},                 // past U+10FFFF
-      {"ok\xe2\x82", false},                       // truncated at the end
-  };
-  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
+TEST(ReadText, HandsOutWellFormedTextOnly) {
+  MemoryKeychain keychain;
+  const GenericPassword item{"com.holbek.tavrin.tests", "text", false};
+  ASSERT_EQ(store(keychain, item, "caf\xc3\xa9"), Status::success);
+  EXPECT_EQ(read_text(keychain, item), "caf\xc3\xa9");
+  ASSERT_EQ(store(keychain, item, "caf\xe9"), Status::success);  // Latin-1, not UTF-8
+  try {
+    read_text(keychain, item);
+    ADD_FAILURE();
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "Invalid secure data");
+  }
+  EXPECT_EQ(read_text(keychain, {"com.holbek.tavrin.tests", "missing", false}), std::nullopt);
 }
 
 }  // namespace

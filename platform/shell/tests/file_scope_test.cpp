@@ -1,4 +1,3 @@
-#include "shell/base64.h"
 #include "shell/file_scope.h"
 #include "shell/invocation.h"
 

@@ -1,6 +1,6 @@
 #include "signing.h"
 
-#include "shell/base64.h"
+#include "text/base64.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -33,7 +33,7 @@ SigningKey::~SigningKey() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
-std::string SigningKey::public_key() const { return shell::base64_encode(read_file(folder_ / "key.pub")); }
+std::string SigningKey::public_key() const { return text::base64_encode(read_file(folder_ / "key.pub")); }
 
 std::string SigningKey::sign(const std::string& data, bool legacy) const {
   write_file(folder_ / "package", data);
@@ -41,7 +41,7 @@ std::string SigningKey::sign(const std::string& data, bool legacy) const {
                               "' -m '" + (folder_ / "package").string() + "' -x '" + (folder_ / "package.minisig").string() +
                               "' >/dev/null";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot sign with minisign");
-  return shell::base64_encode(read_file(folder_ / "package.minisig"));
+  return text::base64_encode(read_file(folder_ / "package.minisig"));
 }
 
 }  // namespace tavrin::testing

@@ -2,9 +2,9 @@
 // prompt's language and texts.
 
 #include "direct_updates/prompt_catalogue.h"
-#include "shell/base64.h"
 #include "shell/updater.h"
 #include "signing.h"
+#include "text/base64.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -43,16 +43,16 @@ TEST(UpdaterSignatures, VerifiesMinisignSignaturesOfTheConfiguredKeyOnly) {
     const char* reason;
   };
   const auto good = key.sign(package);
-  auto lines = *shell::base64_decode(good);
+  auto lines = *text::base64_decode(good);
   const auto trusted = lines.find("\ntrusted comment: ");
   std::string forged_comment = lines;
   forged_comment.insert(trusted + 18, "x");  // the trusted comment is covered by the global signature
   const Case cases[] = {
       {package + " ", good, "the package's signature does not verify"},
       {package, other.sign(package), "the package was signed with another key"},
-      {package, shell::base64_encode(forged_comment), "the signature's trusted comment does not verify"},
+      {package, text::base64_encode(forged_comment), "the signature's trusted comment does not verify"},
       {package, "not base64!", "the signature is not Base64"},
-      {package, shell::base64_encode("untrusted comment: x\nAAAA\n"), "the signature is not a minisign signature"},
+      {package, text::base64_encode("untrusted comment: x\nAAAA\n"), "the signature is not a minisign signature"},
   };
   for (const auto& c : cases) {
     try {

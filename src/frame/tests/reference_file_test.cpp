@@ -1,6 +1,6 @@
 #include "frame/frame_commands.h"
-#include "shell/base64.h"
 #include "shell/invocation.h"
+#include "text/base64.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -49,7 +49,7 @@ class ReferenceFileTest : public ::testing::Test {
 TEST_F(ReferenceFileTest, ReadsAFileOfExactlyTheLimit) {
   const auto path = make_file("limit.bin", reference_file_limit);
   const auto encoded = read_reference_file(path, bridge).get<std::string>();
-  const auto bytes = shell::base64_decode(encoded);
+  const auto bytes = text::base64_decode(encoded);
   ASSERT_TRUE(bytes);
   EXPECT_EQ(bytes->size(), 26'214'400u);
   EXPECT_EQ(bytes->front(), '\x5a');

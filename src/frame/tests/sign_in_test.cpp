@@ -1,11 +1,14 @@
 #include "frame/frame_commands.h"
-#include "frame/url_parser.h"
 #include "shell/invocation.h"
+#include "url/url.h"
 
 #include <gtest/gtest.h>
 
 namespace tavrin::frame {
 namespace {
+
+using url::parse_url;
+using url::UrlParseError;
 
 std::string verdict(const SignInProvider& provider, const std::string& url) {
   try {

@@ -3,8 +3,8 @@
 
 #include "https_fake.h"
 #include "link_preview/link_preview.h"
-#include "shell/base64.h"
 #include "shell/invocation.h"
+#include "text/base64.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +91,7 @@ TEST_F(Fetch, PageAtTheLimitIsReturnedAndOneByteMoreIsRefused) {
 
 TEST_F(Fetch, ImageComesBackAsBase64WithinItsLimit) {
   const auto image = link_preview_resource("https://cdn.example.com/image/2000000", true);
-  EXPECT_EQ(shell::base64_decode(image["content"].get<std::string>()), std::string(2'000'000, '\x89'));
+  EXPECT_EQ(text::base64_decode(image["content"].get<std::string>()), std::string(2'000'000, '\x89'));
   EXPECT_EQ(image["mime"], "image/png");
   EXPECT_EQ(error_of("https://cdn.example.com/image/2000001", true), "resource_too_large");
 }

@@ -44,15 +44,15 @@ TEST(UrlRule, RefusesAllButPublicHttpsNames) {
 }
 
 TEST(UrlRule, TextIsTheNormalisedForm) {
-  EXPECT_EQ(url_text(*parse_allowed("HTTPS://Example.COM")), "https://example.com/");
+  EXPECT_EQ(parse_allowed("HTTPS://Example.COM")->href(), "https://example.com/");
   // Query and fragment are percent-encoded as browsers send them, so libcurl accepts the request.
-  EXPECT_EQ(url_text(*parse_allowed("https://example.com/search?q=two words&x=\"<>\"#see also `this`")),
+  EXPECT_EQ(parse_allowed("https://example.com/search?q=two words&x=\"<>\"#see also `this`")->href(),
             "https://example.com/search?q=two%20words&x=%22%3C%3E%22#see%20also%20%60this%60");
-  EXPECT_EQ(url_text(*parse_allowed("https://example.com/?it's=caf\xC3\xA9#caf\xC3\xA9")),
+  EXPECT_EQ(parse_allowed("https://example.com/?it's=caf\xC3\xA9#caf\xC3\xA9")->href(),
             "https://example.com/?it%27s=caf%C3%A9#caf%C3%A9");
-  EXPECT_EQ(url_text(*parse_allowed("https://example.com/?a=%20b&c={d}|e#%41")), "https://example.com/?a=%20b&c={d}|e#%41");
-  EXPECT_EQ(url_text(*parse_allowed("https://example.com:443/a/../b?q=1#f")), "https://example.com/b?q=1#f");
-  EXPECT_EQ(url_text(*parse_allowed("https://example.com:8443/x")), "https://example.com:8443/x");
+  EXPECT_EQ(parse_allowed("https://example.com/?a=%20b&c={d}|e#%41")->href(), "https://example.com/?a=%20b&c={d}|e#%41");
+  EXPECT_EQ(parse_allowed("https://example.com:443/a/../b?q=1#f")->href(), "https://example.com/b?q=1#f");
+  EXPECT_EQ(parse_allowed("https://example.com:8443/x")->href(), "https://example.com:8443/x");
 }
 
 std::optional<sockaddr_storage> address(const char* text) {

@@ -1,5 +1,5 @@
-// The destination allow-list against the case table shared with the web side, and the narrow URL
-// parser against the serialisations the standard parser gives.
+// The destination allow-list against the case table shared with the web side, and the https rule
+// over the URL parser against the serialisations the standard parser gives.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "personal_ai/destination.h"
-#include "personal_ai/https_url.h"
 
 namespace tavrin::personal_ai {
 namespace {

@@ -1,4 +1,4 @@
-import { maskCode } from './codeMask';
+import { closesFence, fenceOf, maskCode } from './codeMask';
 
 /** Prefix of the page anchors the reading view gives annotation definitions. */
 export const ANNOTATION_ID_PREFIX = 'tavrin-note-';
@@ -33,27 +33,34 @@ interface DefinitionSpan {
   text: string;
 }
 
-// Definitions found on the code-masked text (`masked`, when the caller has it already); `end` stops
-// before the line feed after the definition.
-function definitionSpans(text: string, masked?: string): DefinitionSpan[] {
+/**
+ * Definitions, found line by line outside fenced code; `end` stops before the line feed after the definition.
+ * A definition's own lines (its text is stored as typed) open no fence and no code span, so backticks in one
+ * note never hide the next, and the text after "]:" is measured on the text itself (a note may begin with code).
+ */
+function definitionSpans(text: string): DefinitionSpan[] {
   if (!text.includes('[^')) return [];
   const spans: DefinitionSpan[] = [];
-  const lines = (masked ?? maskCode(text)).split('\n');
+  const lines = text.split('\n');
+  let fence: { char: string; length: number } | undefined;
   let offset = 0;
   for (let i = 0; i < lines.length; i++) {
-    const match = definitionLine.exec(lines[i]);
+    const line = lines[i];
+    const match = fence ? null : definitionLine.exec(line);
     if (!match) {
-      offset += lines[i].length + 1;
+      if (fence) {
+        if (closesFence(line, fence)) fence = undefined;
+      } else fence = fenceOf(line);
+      offset += line.length + 1;
       continue;
     }
     const start = offset;
-    const parts = [text.slice(offset + match[0].length, offset + lines[i].length)];
-    let end = offset + lines[i].length;
+    const parts = [line.slice(match[0].length)];
+    let end = offset + line.length;
     offset = end + 1;
     while (i + 1 < lines.length && /^( {4}|\t)/.test(lines[i + 1])) {
       i += 1;
-      const line = text.slice(offset, offset + lines[i].length);
-      parts.push(line.replace(/^( {4}|\t)/, ''));
+      parts.push(lines[i].replace(/^( {4}|\t)/, ''));
       end = offset + lines[i].length;
       offset = end + 1;
     }
@@ -78,7 +85,7 @@ export function splitAnnotations(text: string): { body: string; definitions: Ann
 /** References "[^id]" outside code and outside definitions, in order. */
 export function annotationReferences(text: string): AnnotationReference[] {
   const masked = maskCode(text);
-  const spans = definitionSpans(text, masked);
+  const spans = definitionSpans(text);
   const references: AnnotationReference[] = [];
   for (const match of masked.matchAll(referencePattern)) {
     const start = match.index;

@@ -1,4 +1,4 @@
-import type { ProseAlignment, ProseBlockColor } from '@/editor/prose/rules';
+import { type ProseAlignment, type ProseBlockColor, isProseAlignment, isProseBlockColor } from '@/editor/prose/rules';
 
 /** The decoration a block comment carries; `alignment` is present only when the comment named one. */
 export interface BlockDecoration {
@@ -40,6 +40,19 @@ export function parseBlockDecoration(text: string): { content: string; decoratio
 export function isDefaultDecoration(decoration: { color?: unknown; bookmarked?: unknown; alignment?: unknown }): boolean {
   const alignment = decoration.alignment ?? 'left';
   return (decoration.color ?? 'default') === 'default' && decoration.bookmarked !== true && alignment === 'left';
+}
+
+/**
+ * The decoration of a block's attributes as a comment can hold it: a colour or alignment outside the four the
+ * comment knows (which the editor never sets) counts as the default, so the comment always reads back.
+ */
+export function writtenDecoration(attrs: { color?: unknown; bookmarked?: unknown; alignment?: unknown }): BlockDecoration {
+  const decoration: BlockDecoration = {
+    color: isProseBlockColor(attrs.color) ? attrs.color : 'default',
+    bookmarked: attrs.bookmarked === true,
+  };
+  if (isProseAlignment(attrs.alignment)) decoration.alignment = attrs.alignment;
+  return decoration;
 }
 
 /** The comment line of a decoration (always a line, also for the default one). */

@@ -1,4 +1,7 @@
+import markdownIt from 'markdown-it';
 import { blockCommentDecoration, parseBlockDecoration } from './blockComments';
+
+const { unescapeAll } = markdownIt().utils;
 
 /** One block of a body as text; ids are "paragraph-" and the index. */
 export interface BodyBlock {
@@ -90,11 +93,15 @@ export function imageAttachmentId(block: BodyBlock | string): string | undefined
   return imageMatch(block)?.[1];
 }
 
-/** The caption of a single attached image block ("" when it has none), else undefined. */
+/**
+ * The caption of a single attached image block ("" when it has none), else undefined. Every backslash escape
+ * and character reference is undone, as the reader does: the writer escapes more than the quote and backslash
+ * (a "<" or "==" in a caption, for one) and writes a line feed as a reference.
+ */
 export function imageCaption(block: BodyBlock | string): string | undefined {
   const match = imageMatch(block);
   if (!match) return undefined;
-  return (match[2] ?? '').replace(/\\([\\"])/g, '$1');
+  return unescapeAll(match[2] ?? '');
 }
 
 /** Distinct attachment ids of all attached images in a text, in order of first appearance. */

@@ -9,8 +9,13 @@ export interface CommentPassResult {
   tables: Map<number, { merges: TableMerge[]; alignments: TableAlignment[] }>;
 }
 
-function isBlank(line: string): boolean {
-  return line.length === 0 || (/\s/.test(line[0]) && /^\s*$/.test(line));
+/** True when the line from `pos` to `end` holds only white space. */
+function isBlankAt(body: string, pos: number, end: number): boolean {
+  for (let i = pos; i < end; i++) {
+    const code = body.charCodeAt(i);
+    if (code !== 0x20 && code !== 0x09 && !/\s/.test(body[i])) return false;
+  }
+  return true;
 }
 
 // Table lines inside a quote or a list item carry the container's prefix; the table text starts at "|".
@@ -32,8 +37,7 @@ const containerLine = /^(?:[ \t>]|[*+-](?:[ \t]|$)|\d{1,9}[.)](?:[ \t]|$))/;
 function continuesContainer(body: string, from: number): boolean {
   for (let pos = from; pos < body.length; ) {
     const end = lineEnd(body, pos);
-    const line = body.slice(pos, end);
-    if (!line.startsWith('<!-- tavrin:')) return containerLine.test(line);
+    if (!body.startsWith(COMMENT_START, pos)) return containerLine.test(body.slice(pos, end));
     pos = end + 1;
   }
   return false;
@@ -44,15 +48,28 @@ function lineEnd(body: string, pos: number): number {
   return end < 0 ? body.length : end;
 }
 
+const COMMENT_START = '<!-- tavrin:';
+
+/** True when the line at `pos` may open or close a fence: after quote markers and spaces, a backtick or tilde. */
+function mayBeFence(body: string, pos: number, end: number): boolean {
+  let i = pos;
+  while (i < end && (body.charCodeAt(i) === 0x20 || body.charCodeAt(i) === 0x09 || body.charCodeAt(i) === 0x3e)) i += 1;
+  const code = body.charCodeAt(i);
+  return code === 0x60 || code === 0x7e;
+}
+
 /**
  * Takes the block and table comment lines out of a body, outside fenced code. A comment line becomes a
  * blank line, except that one directly after text whose block goes on inside a quote or a list is removed,
  * so it neither ends the quote nor loosens the list. Consecutive block comments form a run that the reader hands out
- * to the blocks opening on the next line, outermost first. Unchanged text is copied in slices.
+ * to the blocks opening on the next line, outermost first. A block comment followed by a blank line or the end
+ * stays: it is an empty paragraph of its own (the reader gives it that decoration), so an empty paragraph and
+ * its decoration keep their place. Lines are looked at in place; unchanged text is copied in slices.
  */
 export function commentPass(body: string): CommentPassResult {
   const decorations = new Map<number, BlockDecoration[]>();
   const tables = new Map<number, { merges: TableMerge[]; alignments: TableAlignment[] }>();
+  if (!body.includes(COMMENT_START)) return { text: body, decorations, tables };
   const pieces: string[] = [];
   let copied = 0;
   let outLine = 0;
@@ -74,36 +91,44 @@ export function commentPass(body: string): CommentPassResult {
   };
   for (let pos = 0; pos <= body.length; ) {
     const end = lineEnd(body, pos);
-    const line = body.slice(pos, end);
     const next = end + 1;
-    const inFence = fence !== undefined;
     if (fence) {
-      if (closesFence(line, fence)) fence = undefined;
-    } else if (line.startsWith(BLOCK_COMMENT_START) && line.endsWith(' -->') && blockCommentDecoration(line)) {
-      pending = inRun ? [...pending, blockCommentDecoration(line) as BlockDecoration] : [blockCommentDecoration(line) as BlockDecoration];
-      inRun = true;
-      takeOut(pos, end);
+      if (mayBeFence(body, pos, end) && closesFence(body.slice(pos, end), fence)) fence = undefined;
+      lastBlank = isBlankAt(body, pos, end);
+      outLine += 1;
       pos = next;
       continue;
-    } else if (line.startsWith(TABLE_COMMENT_START) && line.endsWith(' -->')) {
-      const table = parseMarkdownTable([line, ...tableLinesAfter(body, next)].join('\n'));
-      if (table) {
+    }
+    if (body.startsWith(COMMENT_START, pos)) {
+      const line = body.slice(pos, end);
+      const decoration = line.startsWith(BLOCK_COMMENT_START) && line.endsWith(' -->') ? blockCommentDecoration(line) : undefined;
+      const standsAlone = next >= body.length || isBlankAt(body, next, lineEnd(body, next));
+      if (decoration && !standsAlone) {
+        pending = inRun ? [...pending, decoration] : [decoration];
+        inRun = true;
         takeOut(pos, end);
-        tables.set(outLine, { merges: table.merges, alignments: table.alignments });
-        inRun = false;
         pos = next;
         continue;
       }
-    }
-    if (!inFence) {
-      inRun = false;
-      if (!isBlank(line)) {
-        if (pending.length > 0) decorations.set(outLine, pending);
-        pending = [];
-        fence = fenceOf(line);
+      if (!decoration && line.startsWith(TABLE_COMMENT_START) && line.endsWith(' -->')) {
+        const table = parseMarkdownTable([line, ...tableLinesAfter(body, next)].join('\n'));
+        if (table) {
+          takeOut(pos, end);
+          tables.set(outLine, { merges: table.merges, alignments: table.alignments });
+          inRun = false;
+          pos = next;
+          continue;
+        }
       }
     }
-    lastBlank = isBlank(line);
+    inRun = false;
+    const blank = isBlankAt(body, pos, end);
+    if (!blank) {
+      if (pending.length > 0) decorations.set(outLine, pending);
+      pending = [];
+      if (mayBeFence(body, pos, end)) fence = fenceOf(body.slice(pos, end));
+    }
+    lastBlank = blank;
     outLine += 1;
     pos = next;
   }
@@ -114,7 +139,29 @@ export function commentPass(body: string): CommentPassResult {
 
 const htmlStart = /(?<!\\)<(?:[A-Za-z]|\/[A-Za-z]|!)/;
 
-/** True when the body, outside code, holds something that starts an HTML tag or comment. */
+// A block comment standing alone where a paragraph line begins inside a container or a table cell (after the
+// prefixes of quotes and list items, after a cell's "|" or after a "&#10;" in it) is an empty paragraph.
+const paragraphComment =
+  /(^[ \t]*(?:(?:>|[*+-]|\d{1,9}[.)])[ \t]*)*|\|[ \t]*|&#10;)(<!-- tavrin:block(?: color=(?:default|primary|highlight|green|red))?(?: (?:checked|bookmarked))?(?: align=(?:left|center|right|justify))? -->)(?=[ \t]*$|[ \t]*\||&#10;)/gm;
+const mention = /\(:[^:)\n]+\)/g;
+
+function escapedAt(text: string, at: number): boolean {
+  let backslashes = 0;
+  for (let i = at - 1; i >= 0 && text[i] === '\\'; i--) backslashes += 1;
+  return backslashes % 2 === 1;
+}
+
+/**
+ * Text with code already masked, with the dialect's own "<" taken out too: empty-paragraph comments and character
+ * mentions (whose names are raw).
+ */
+function maskDialect(masked: string): string {
+  return masked
+    .replace(paragraphComment, (_all, prefix: string, comment: string) => prefix + ' '.repeat(comment.length))
+    .replace(mention, (found: string, offset: number) => (escapedAt(masked, offset) ? found : ' '.repeat(found.length)));
+}
+
+/** True when the body, outside code and the dialect's own syntax, holds something that starts an HTML tag or comment. */
 export function holdsHtml(body: string): boolean {
-  return htmlStart.test(body) && htmlStart.test(maskCode(body));
+  return htmlStart.test(body) && htmlStart.test(maskDialect(maskCode(body)));
 }

@@ -16,12 +16,6 @@ export type TaskState = 'checked' | 'unchecked';
 const namedBrace = new RegExp(`^\\{(${highlightColors.map((entry) => entry.name).join('|')})\\}`);
 const hexBrace = /^\{(text:)?(#[0-9a-fA-F]{6})\}/;
 
-function escaped(src: string, at: number): boolean {
-  let backslashes = 0;
-  for (let i = at - 1; i >= 0 && src[i] === '\\'; i--) backslashes += 1;
-  return backslashes % 2 === 1;
-}
-
 /** End of the code span whose opening backtick run starts at `at`, or -1 when the run is not closed. */
 function codeSpanEnd(src: string, at: number, max: number): number {
   let run = 1;
@@ -35,32 +29,31 @@ function codeSpanEnd(src: string, at: number, max: number): number {
   return -1;
 }
 
+const mentionAt = /\(:[^:)\n]+\)/y;
+
 /**
- * Index of the next "==" at or after `from` that is not preceded by an odd number of backslashes and does
- * not stand inside a code span (code binds tighter, so highlighted code may hold "=="), or -1.
+ * Index of the next "==" at or after `from` that is not escaped by a backslash and does not stand inside a code
+ * span or a character mention (code binds tighter, and a mention's name is taken as written, so highlighted code
+ * and names may hold "=="), or -1.
  */
 function closingDelimiter(src: string, from: number, max: number): number {
-  let at = src.indexOf('==', from);
-  let tick = src.indexOf('`', from);
-  while (at >= 0 && at + 2 <= max) {
-    if (tick >= 0 && tick < at && !escaped(src, tick)) {
-      const end = codeSpanEnd(src, tick, max);
-      if (end > at) {
-        at = src.indexOf('==', end);
-        tick = src.indexOf('`', end);
-        continue;
-      }
-      let next = end;
-      if (next < 0) for (next = tick; src[next] === '`'; ) next += 1;
-      tick = src.indexOf('`', next);
-      continue;
+  for (let i = from; i + 1 < max; ) {
+    const code = src.charCodeAt(i);
+    if (code === 0x5c) {
+      i += 2;
+    } else if (code === 0x60) {
+      const end = codeSpanEnd(src, i, max);
+      if (end >= 0) i = end;
+      else while (src.charCodeAt(i) === 0x60) i += 1;
+    } else if (code === 0x28 && src.charCodeAt(i + 1) === 0x3a) {
+      mentionAt.lastIndex = i;
+      const mention = mentionAt.exec(src);
+      i = mention && i + mention[0].length <= max ? i + mention[0].length : i + 1;
+    } else if (code === 0x3d && src.charCodeAt(i + 1) === 0x3d) {
+      return i;
+    } else {
+      i += 1;
     }
-    if (tick >= 0 && tick < at) {
-      tick = src.indexOf('`', tick + 1);
-      continue;
-    }
-    if (!escaped(src, at)) return at;
-    at = src.indexOf('==', at + 1);
   }
   return -1;
 }
@@ -119,23 +112,29 @@ function colorSpanRule(state: StateInline, silent: boolean): boolean {
 const taskMarker = /^\[([ xX])\](\s+|$)/;
 
 /**
- * Finds task items after inline parsing: an item whose first inline text (not an escape) begins with
- * "[ ]", "[x]" or "[X]" and white space (or ends there). The marker becomes a check glyph for display.
+ * The task state of a list item whose first paragraph has the inline tokens `children`, or undefined: its first
+ * inline text (not an escape) begins with "[ ]", "[x]" or "[X]" and white space (or ends there). The marker
+ * becomes a check glyph for display.
  */
+export function taskOf(children: Token[]): TaskState | undefined {
+  const first = children[0];
+  if (!first || first.type !== 'text') return undefined;
+  const match = taskMarker.exec(first.content);
+  if (!match) return undefined;
+  // A marker with nothing after it (an empty task) counts when a line break or the end follows.
+  if (match[2] === '' && children[1] && !/^(soft|hard)break$/.test(children[1].type)) return undefined;
+  const checked = match[1] !== ' ';
+  first.content = (checked ? '☑ ' : '☐ ') + first.content.slice(match[0].length);
+  return checked ? 'checked' : 'unchecked';
+}
+
+/** Finds task items after inline parsing and records their state on the item's opening token. */
 function taskRule(state: StateCore): void {
   const tokens = state.tokens;
   for (let i = 0; i + 2 < tokens.length; i++) {
     if (tokens[i].type !== 'list_item_open' || tokens[i + 1].type !== 'paragraph_open') continue;
-    const children = tokens[i + 2].children ?? [];
-    const first = children[0];
-    if (!first || first.type !== 'text') continue;
-    const match = taskMarker.exec(first.content);
-    if (!match) continue;
-    // A marker with nothing after it (an empty task) counts when a line break or the end follows.
-    if (match[2] === '' && children[1] && !/^(soft|hard)break$/.test(children[1].type)) continue;
-    const checked = match[1] !== ' ';
-    tokens[i].meta = { ...(tokens[i].meta as object | null), task: checked ? 'checked' : 'unchecked' };
-    first.content = (checked ? '☑ ' : '☐ ') + first.content.slice(match[0].length);
+    const task = taskOf(tokens[i + 2].children ?? []);
+    if (task) tokens[i].meta = { ...(tokens[i].meta as object | null), task };
   }
 }
 

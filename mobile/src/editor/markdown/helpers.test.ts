@@ -143,6 +143,7 @@ describe('body blocks and images', () => {
     expect(imageAttachmentId(block)).toBe(hash);
     expect(imageCaption(block)).toBe('A "quoted" caption');
     expect(imageCaption(`![](attachment:${hash})`)).toBe('');
+    expect(imageCaption(`![](attachment:${hash} "see \\<em> a\\=\\=b&#10;&amp;copy;")`)).toBe('see <em> a==b\n&copy;');
     expect(imageAttachmentId(`text ![](attachment:${hash})`)).toBeUndefined();
     expect(referencedMarkdownImageIds(`![a](attachment:b1) ![b](https://x/y.png) ![c](attachment:b2) ![d](attachment:b1)`)).toEqual(['b1', 'b2']);
   });

@@ -10,8 +10,9 @@ export {
   templateImport,
   manuscriptTemplates,
   type ManuscriptTemplate,
-} from './templates';
+} from '@/editor/prose/templates';
 export { importManuscript } from './reader';
+export { writtenDocument } from './writtenForm';
 export {
   applyBlockDecoration,
   parseBlockDecoration,

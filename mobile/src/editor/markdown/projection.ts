@@ -1,9 +1,8 @@
 import type { Node as ProseNode } from 'prosemirror-model';
 import { readProseSnapshot } from '@/editor/prose/snapshot';
-import type { ProseTemplate } from '@/editor/prose/templates';
+import { type ProseTemplate, templateExport } from '@/editor/prose/templates';
 import { serializeAnnotations } from './annotations';
 import { manuscriptSerializer } from './serializer';
-import { templateExport } from './templates';
 
 /** A body and the UTF-16 length of each top-level block in it (absent for diary and scheduler bodies). */
 export interface ManuscriptProjection {
@@ -19,7 +18,9 @@ function documentOf(source: unknown): ProseNode {
 
 function writeDocument(doc: ProseNode): { body: string; ends: number[] } {
   const written = manuscriptSerializer.blocks(doc);
-  const body = serializeAnnotations(written.body, Object.entries(doc.attrs.annotations as Record<string, string>));
+  // A definition's text is read back trimmed, so it is written trimmed.
+  const annotations = Object.entries(doc.attrs.annotations as Record<string, string>).map(([id, text]): [string, string] => [id, text.trim()]);
+  const body = serializeAnnotations(written.body, annotations);
   return { body, ends: written.ends };
 }
 

@@ -1,14 +1,15 @@
 import type { Token } from 'markdown-it';
-import { Node as ProseNode } from 'prosemirror-model';
+import { type ContentMatch, Node as ProseNode } from 'prosemirror-model';
 import { safeProseHref } from '@/editor/prose/rules';
 import { proseSchema } from '@/editor/prose/schema';
 import type { ProseSnapshot, StoredProseNode } from '@/editor/prose/snapshot';
 import { splitAnnotations } from './annotations';
 import type { BlockDecoration } from './blockComments';
 import { commentPass, holdsHtml } from './commentPass';
-import { readerParser } from './readerParser';
+import { taskOf } from './dialect';
+import { type BlockMeta, type ReaderEnv, type TableMetadata, commentParagraph, inlineTokens, readerParser } from './readerParser';
 import type { TableAlignment, TableMerge } from './tables';
-import { type ManuscriptTemplate, templateImport } from './templates';
+import { type ManuscriptTemplate, templateImport } from '@/editor/prose/templates';
 
 type StoredMark = NonNullable<StoredProseNode['marks']>[number];
 
@@ -16,36 +17,100 @@ interface Frame {
   node: StoredProseNode;
   content: StoredProseNode[];
   stripTask?: boolean;
-  tableLine?: number;
+  table?: TableMetadata;
+  emptyText?: boolean;
 }
 
-const decorated = new Set([
-  'paragraph_open',
-  'heading_open',
-  'blockquote_open',
-  'bullet_list_open',
-  'ordered_list_open',
-  'list_item_open',
-  'fence',
-  'code_block',
-  'hr',
-]);
-const listOpen = new Set(['bullet_list_open', 'ordered_list_open']);
-const markTypes: Record<string, string> = { em: 'em', strong: 'strong', s: 'strike' };
+// Mark names of the parser's inline tokens (their type without "_open" or "_close").
+const markTypes: Record<string, string> = {
+  em: 'em',
+  strong: 'strong',
+  s: 'strike',
+  code_leaf: 'code',
+  link: 'link',
+  highlight: 'highlight',
+  text_color: 'textColor',
+};
+const markRank = new Map(Object.keys(proseSchema.marks).map((name, index) => [name, index]));
 
 const parser = readerParser();
 
-/** Reads a body that has passed the comment pass and the HTML test into a stored document. */
+/**
+ * The attributes of a node in stored form: every attribute of its type in the schema's order, the given value
+ * or the default. This is the form the checked document would give back, so it is returned as it is.
+ */
+function attrsOf(type: string, given: Record<string, unknown>): Record<string, unknown> {
+  const attrs: Record<string, unknown> = {};
+  for (const [name, fallback] of attributeDefaults(type)) attrs[name] = name in given ? given[name] : fallback;
+  return attrs;
+}
+
+const defaultsOf = new Map<string, [string, unknown][]>();
+
+/** The attributes of a node type in the schema's order, with their defaults. */
+function attributeDefaults(type: string): [string, unknown][] {
+  let defaults = defaultsOf.get(type);
+  if (!defaults) {
+    const specs = proseSchema.nodes[type].spec.attrs ?? {};
+    defaults = Object.keys(specs).map((name): [string, unknown] => [name, specs[name].default]);
+    defaultsOf.set(type, defaults);
+  }
+  return defaults;
+}
+
+function decorationAttrs(decoration: BlockDecoration | undefined): Record<string, unknown> {
+  if (!decoration) return {};
+  return { color: decoration.color, bookmarked: decoration.bookmarked, alignment: decoration.alignment ?? 'left' };
+}
+
+function metaOf(token: Token): BlockMeta {
+  return (token.meta as BlockMeta | null) ?? {};
+}
+
+/** The marks open at a point of inline content: nested marks of one type count once (the innermost). */
+class OpenMarks {
+  private static readonly none = { marks: [] as StoredMark[], key: '' };
+  private readonly stack: { mark: StoredMark; key: string }[] = [];
+  private state: { marks: StoredMark[]; key: string } | undefined = OpenMarks.none;
+
+  push(mark: StoredMark): void {
+    this.stack.push({ mark, key: mark.attrs ? `${mark.type}${JSON.stringify(mark.attrs)}` : mark.type });
+    this.state = undefined;
+  }
+
+  pop(type: string): void {
+    for (let i = this.stack.length - 1; i >= 0; i--) {
+      if (this.stack[i].mark.type !== type) continue;
+      this.stack.splice(i, 1);
+      this.state = undefined;
+      return;
+    }
+  }
+
+  /** The marks in schema order, and a key that is equal for equal sets; the same object until the set changes. */
+  current(): { marks: StoredMark[]; key: string } {
+    if (this.state === undefined) {
+      if (this.stack.length === 0) this.state = OpenMarks.none;
+      else if (this.stack.length === 1) this.state = { marks: [this.stack[0].mark], key: this.stack[0].key };
+      else {
+        const open = this.stack.filter((entry, index) => !this.stack.some((later, at) => at > index && later.mark.type === entry.mark.type));
+        open.sort((a, b) => (markRank.get(a.mark.type) ?? 0) - (markRank.get(b.mark.type) ?? 0));
+        this.state = { marks: open.map((entry) => entry.mark), key: open.map((entry) => entry.key).join('|') };
+      }
+    }
+    return this.state;
+  }
+}
+
+/** Reads the tokens of a body that has passed the comment pass and the HTML test into a stored document. */
 class TokenReader {
   private counter = 0;
   private readonly stack: Frame[] = [];
-  private readonly perLine = new Map<number, number>();
   private readonly labels: Map<string, number>;
 
   constructor(
-    private readonly decorations: Map<number, BlockDecoration[]>,
-    private readonly tables: Map<number, { merges: TableMerge[]; alignments: TableAlignment[] }>,
     definitionIds: readonly string[],
+    private readonly env: ReaderEnv,
   ) {
     this.labels = new Map(definitionIds.map((id, index) => [id, index + 1]));
     this.stack.push({ node: { type: 'doc' }, content: [] });
@@ -55,24 +120,13 @@ class TokenReader {
     return `import-${this.counter++}`;
   }
 
-  private decorationFor(token: Token): Record<string, unknown> {
-    const line = token.map?.[0];
-    const run = line === undefined ? undefined : this.decorations.get(line);
-    if (!run || line === undefined) return {};
-    const index = this.perLine.get(line) ?? 0;
-    this.perLine.set(line, index + 1);
-    if (run.length === 1 && listOpen.has(token.type)) return {};
-    const decoration = run[Math.min(index, run.length - 1)];
-    return { color: decoration.color, bookmarked: decoration.bookmarked, alignment: decoration.alignment ?? 'left' };
-  }
-
   private open(type: string, attrs: Record<string, unknown>): Frame {
-    const frame: Frame = { node: { type, attrs }, content: [] };
+    const frame: Frame = { node: { type, attrs: attrsOf(type, attrs) }, content: [] };
     this.stack.push(frame);
     return frame;
   }
 
-  private close(): StoredProseNode {
+  private close(): void {
     const frame = this.stack.pop() as Frame;
     const node = frame.node;
     // The schema wants an item to start with a paragraph and a quote to hold a block.
@@ -80,7 +134,6 @@ class TokenReader {
     if (node.type === 'blockquote' && frame.content.length === 0) frame.content.push(this.paragraph());
     if (frame.content.length > 0) node.content = frame.content;
     this.add(node);
-    return node;
   }
 
   private add(node: StoredProseNode): void {
@@ -88,7 +141,7 @@ class TokenReader {
   }
 
   private paragraph(): StoredProseNode {
-    return { type: 'paragraph', attrs: { id: this.nextId() } };
+    return { type: 'paragraph', attrs: attrsOf('paragraph', { id: this.nextId() }) };
   }
 
   private static tight(tokens: Token[], index: number): boolean {
@@ -99,19 +152,23 @@ class TokenReader {
     return true;
   }
 
-  read(tokens: Token[]): StoredProseNode {
+  read(tokens: Token[]): StoredProseNode[] {
     tokens.forEach((token, index) => this.block(tokens, token, index));
     const root = this.stack[0];
     if (root.content.length === 0) root.content.push(this.paragraph());
-    return { type: 'doc', content: root.content };
+    return root.content;
   }
 
   private block(tokens: Token[], token: Token, index: number): void {
-    const decoration = decorated.has(token.type) ? this.decorationFor(token) : {};
+    const decoration = decorationAttrs(metaOf(token).decoration);
     switch (token.type) {
-      case 'paragraph_open':
-        this.open('paragraph', { id: this.nextId(), ...decoration });
+      case 'paragraph_open': {
+        // A paragraph written as a lone block comment is an empty paragraph with that comment's decoration.
+        const empty = commentParagraph(tokens[index + 1]);
+        const frame = this.open('paragraph', { id: this.nextId(), ...(empty ? decorationAttrs(empty) : decoration) });
+        frame.emptyText = empty !== undefined;
         return;
+      }
       case 'heading_open':
         this.open('heading', { id: this.nextId(), ...decoration, level: Number(token.tag.slice(1)) });
         return;
@@ -122,41 +179,30 @@ class TokenReader {
         this.open('bullet_list', { ...decoration, tight: TokenReader.tight(tokens, index) });
         return;
       case 'ordered_list_open':
-        this.open('ordered_list', {
-          ...decoration,
-          order: Number(token.attrGet('start') ?? 1),
-          tight: TokenReader.tight(tokens, index),
-        });
+        this.open('ordered_list', { ...decoration, order: Number(token.attrGet('start') ?? 1), tight: TokenReader.tight(tokens, index) });
         return;
-      case 'list_item_open': {
-        const task = (token.meta as { task?: string } | null)?.task;
-        const frame = this.open('list_item', {
-          id: this.nextId(),
-          ...decoration,
-          checked: task === undefined ? null : task === 'checked',
-        });
-        frame.stripTask = task !== undefined;
+      case 'list_item_open':
+        this.open('list_item', { id: this.nextId(), ...decoration, checked: null });
         return;
-      }
       case 'fence':
       case 'code_block': {
         const text = token.content.replace(/\n$/, '');
         const params = token.type === 'fence' ? token.info.trim() : '';
         this.add({
           type: 'code_block',
-          attrs: { id: this.nextId(), ...decoration, params },
+          attrs: attrsOf('code_block', { id: this.nextId(), ...decoration, params }),
           ...(text === '' ? {} : { content: [{ type: 'text', text }] }),
         });
         return;
       }
       case 'hr':
-        this.add({ type: 'horizontal_rule', attrs: { ...decoration } });
+        this.add({ type: 'horizontal_rule', attrs: attrsOf('horizontal_rule', decoration) });
         return;
       case 'table_open':
-        this.open('table', {}).tableLine = token.map?.[0];
+        this.stack.push({ node: { type: 'table' }, content: [], table: metaOf(token).table });
         return;
       case 'tr_open':
-        this.open('table_row', {});
+        this.stack.push({ node: { type: 'table_row' }, content: [] });
         return;
       case 'th_open':
       case 'td_open': {
@@ -164,9 +210,20 @@ class TokenReader {
         this.open(token.type === 'th_open' ? 'table_header' : 'table_cell', { alignment: align });
         return;
       }
-      case 'inline':
-        this.inline(token.children ?? []);
+      case 'inline': {
+        if (this.stack[this.stack.length - 1].emptyText) return;
+        const children = inlineTokens(parser, token, this.env);
+        if (tokens[index - 2]?.type === 'list_item_open' && tokens[index - 1].type === 'paragraph_open') {
+          const task = taskOf(children);
+          const item = this.stack[this.stack.length - 2];
+          if (task && item.node.attrs) {
+            item.node.attrs.checked = task === 'checked';
+            item.stripTask = true;
+          }
+        }
+        this.inline(children);
         return;
+      }
       case 'table_close':
         this.closeTable();
         return;
@@ -183,8 +240,7 @@ class TokenReader {
 
   private closeTable(): void {
     const frame = this.stack[this.stack.length - 1];
-    const meta = frame.tableLine === undefined ? undefined : this.tables.get(frame.tableLine);
-    if (meta) frame.content = applyTableMetadata(frame.content, meta.merges, meta.alignments);
+    if (frame.table) frame.content = applyTableMetadata(frame.content, frame.table.merges, frame.table.alignments);
     this.close();
   }
 
@@ -192,43 +248,50 @@ class TokenReader {
     const frame = this.stack[this.stack.length - 1];
     const parent = this.stack[this.stack.length - 2];
     let strip = parent?.stripTask === true && parent.content.length === 0;
-    let marks: StoredMark[] = [];
+    const marks = new OpenMarks();
     const content = frame.content;
+    let lastKey = '';
+    const pushPart = (part: string) => {
+      const { marks: set, key } = marks.current();
+      const last = content[content.length - 1];
+      if (last?.type === 'text' && key === lastKey) last.text += part;
+      else content.push(set.length > 0 ? { type: 'text', marks: set, text: part } : { type: 'text', text: part });
+      lastKey = key;
+    };
     const pushText = (text: string) => {
       if (strip) {
         text = text.replace(/^[☑☐] ?/, '');
         strip = false;
       }
+      if (!text.includes('\n')) {
+        if (text !== '') pushPart(text);
+        return;
+      }
       text.split('\n').forEach((part, index) => {
         if (index > 0) content.push({ type: 'hard_break' });
-        if (part === '') return;
-        const last = content[content.length - 1];
-        if (last?.type === 'text' && sameMarks(last.marks ?? [], ordered(marks))) last.text += part;
-        else content.push({ type: 'text', text: part, ...(marks.length > 0 ? { marks: ordered(marks) } : {}) });
+        if (part !== '') pushPart(part);
       });
     };
     const leaf = (node: StoredProseNode) => {
       strip = false;
-      content.push(marks.length > 0 ? { ...node, marks: ordered(marks) } : node);
-    };
-    const removeMark = (type: string) => {
-      const at = marks.map((mark) => mark.type).lastIndexOf(type);
-      if (at >= 0) marks = [...marks.slice(0, at), ...marks.slice(at + 1)];
+      const { marks: set } = marks.current();
+      content.push(set.length > 0 ? { ...node, marks: set } : node);
     };
     for (const token of children) {
-      const [base, side] = splitType(token.type);
-      if (side === 'close') {
-        removeMark(base === 'highlight' ? 'highlight' : base === 'text_color' ? 'textColor' : (markTypes[base] ?? base));
+      const type = token.type;
+      if (type.endsWith('_close')) {
+        marks.pop(markTypes[type.slice(0, -6)] ?? type);
         continue;
       }
-      switch (token.type) {
+      switch (type) {
         case 'text':
+        case 'text_special':
           pushText(token.content);
           break;
         case 'code_inline':
           marks.push({ type: 'code' });
           pushText(token.content);
-          marks.pop();
+          marks.pop('code');
           break;
         case 'softbreak':
         case 'hardbreak':
@@ -238,7 +301,8 @@ class TokenReader {
         case 'em_open':
         case 'strong_open':
         case 's_open':
-          marks.push({ type: markTypes[base] });
+        case 'code_leaf_open':
+          marks.push({ type: markTypes[type.slice(0, -5)] });
           break;
         case 'link_open': {
           const href = token.attrGet('href') ?? '';
@@ -247,17 +311,13 @@ class TokenReader {
           break;
         }
         case 'highlight_open':
-          marks.push({ type: 'highlight', attrs: { color: (token.meta as { color: string }).color } });
-          break;
         case 'text_color_open':
-          marks.push({ type: 'textColor', attrs: { color: (token.meta as { color: string }).color } });
+          marks.push({ type: markTypes[type.slice(0, -5)], attrs: { color: (token.meta as { color: string }).color } });
           break;
         case 'image': {
-          const alt = token.children?.[0]?.content ?? '';
-          leaf({
-            type: 'image',
-            attrs: { src: token.attrGet('src') ?? '', alt: alt === '' ? null : alt, title: token.attrGet('title') || null },
-          });
+          const alt = altText(token.children ?? []);
+          const title = token.attrGet('title') || null;
+          leaf({ type: 'image', attrs: attrsOf('image', { src: token.attrGet('src') ?? '', alt: alt === '' ? null : alt, title }) });
           break;
         }
         case 'annotation_ref': {
@@ -269,35 +329,33 @@ class TokenReader {
           leaf({ type: 'character', attrs: { alias: (token.meta as { alias: string }).alias } });
           break;
         default:
-          throw new Error(`UNSUPPORTED_TOKEN:${token.type}`);
+          throw new Error(`UNSUPPORTED_TOKEN:${type}`);
       }
     }
   }
 
   /** Gives every block that can carry an id and has none the next id, in document order. */
-  fillIds(node: StoredProseNode): void {
-    const spec = proseSchema.nodes[node.type]?.spec;
-    if (spec?.attrs?.id !== undefined && node.type !== 'attachment' && !node.attrs?.id) {
-      node.attrs = { ...node.attrs, id: this.nextId() };
+  fillIds(nodes: readonly StoredProseNode[]): void {
+    for (const node of nodes) {
+      if (node.attrs && 'id' in node.attrs && !node.attrs.id && node.type !== 'attachment' && node.type !== 'annotation') {
+        node.attrs.id = this.nextId();
+      }
+      if (node.content) this.fillIds(node.content);
     }
-    node.content?.forEach((child) => this.fillIds(child));
   }
 }
 
-const markRank = Object.keys(proseSchema.marks);
-
-function ordered(marks: readonly StoredMark[]): StoredMark[] {
-  return [...marks].sort((a, b) => markRank.indexOf(a.type) - markRank.indexOf(b.type));
-}
-
-function sameMarks(a: readonly StoredMark[], b: readonly StoredMark[]): boolean {
-  return a.length === b.length && a.every((mark, index) => mark === b[index] || JSON.stringify(mark) === JSON.stringify(b[index]));
-}
-
-function splitType(type: string): [string, 'open' | 'close' | ''] {
-  if (type.endsWith('_open')) return [type.slice(0, -5), 'open'];
-  if (type.endsWith('_close')) return [type.slice(0, -6), 'close'];
-  return [type, ''];
+/** The whole text of an image description: every text piece, code as written, breaks as line feeds. */
+function altText(children: readonly Token[]): string {
+  let text = '';
+  for (const child of children) {
+    if (child.type === 'text' || child.type === 'text_special' || child.type === 'code_inline') text += child.content;
+    else if (child.type === 'softbreak' || child.type === 'hardbreak') text += '\n';
+    else if (child.type === 'image') text += altText(child.children ?? []);
+    else if (child.type === 'annotation_ref') text += `[^${(child.meta as { id: string }).id}]`;
+    else if (child.type === 'character_ref') text += `(:${(child.meta as { alias: string }).alias})`;
+  }
+  return text;
 }
 
 /** Rebuilds table rows from merges and alignment entries: covered cells go, anchors get their spans. */
@@ -323,26 +381,37 @@ function applyTableMetadata(
       attrs.alignment = entry?.alignment ?? merge?.alignment ?? attrs.alignment;
       cells.push({ ...cell, attrs });
     });
-    return { ...row, content: cells };
+    return cells.length > 0 ? { ...row, content: cells } : { type: row.type };
   });
 }
 
+/**
+ * A snapshot of a stored document, which must pass the whole-document check; the stored form is kept as built.
+ * The check goes block by block (each block checked whole, then the document's attributes and its sequence of
+ * blocks), so that a long document is never held twice.
+ */
 function snapshotOf(doc: StoredProseNode): ProseSnapshot {
-  const node = ProseNode.fromJSON(proseSchema, doc);
-  node.check();
-  // The node is thrown away, so its stored form need not be a separate copy.
-  return { schemaVersion: 1, revision: 0, doc: node.toJSON() as StoredProseNode };
+  const blocks = doc.content ?? [];
+  let match: ContentMatch | null = proseSchema.topNodeType.contentMatch;
+  for (const block of blocks) {
+    const node = ProseNode.fromJSON(proseSchema, block);
+    node.check();
+    match = match?.matchType(node.type) ?? null;
+  }
+  if (!match?.validEnd) throw new RangeError('Invalid content for node doc');
+  ProseNode.fromJSON(proseSchema, { ...doc, content: [{ type: 'paragraph' }] }).check();
+  return { schemaVersion: 1, revision: 0, doc };
 }
 
 function readMarkdown(text: string, template: ManuscriptTemplate | null): ProseSnapshot {
   const { body, definitions } = splitAnnotations(text.replace(/\r\n?/g, '\n'));
   const pass = commentPass(body);
   if (holdsHtml(pass.text)) throw new Error('PRESERVE_UNSUPPORTED_HTML');
-  const reader = new TokenReader(pass.decorations, pass.tables, [...definitions.keys()]);
-  const doc = reader.read(parser.parse(pass.text, {}));
-  reader.fillIds(doc);
-  doc.attrs = { template, annotations: Object.fromEntries(definitions) };
-  return snapshotOf(doc);
+  const env: ReaderEnv = { decorations: pass.decorations, tables: pass.tables };
+  const reader = new TokenReader([...definitions.keys()], env);
+  const content = reader.read(parser.parse(pass.text, env));
+  reader.fillIds(content);
+  return snapshotOf({ type: 'doc', attrs: { template, annotations: Object.fromEntries(definitions) }, content });
 }
 
 /**
@@ -359,7 +428,7 @@ export function importManuscript(body: string): ProseSnapshot {
       attrs: { template, annotations: {} },
       content: [
         { type: 'preserved_source', attrs: { source: text } },
-        { type: 'paragraph', attrs: { id: 'import-tail' } },
+        { type: 'paragraph', attrs: attrsOf('paragraph', { id: 'import-tail' }) },
       ],
     });
   }

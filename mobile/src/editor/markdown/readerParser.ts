@@ -1,6 +1,28 @@
 import type { MarkdownIt, StateCore, StateInline, Token } from 'markdown-it';
+import type { BlockDecoration } from './blockComments';
+import { blockCommentDecoration } from './blockComments';
+import { commentPass } from './commentPass';
 import { dialectParser } from './dialect';
-import { tableCellContent } from './tables';
+import { tableCellContent, type TableAlignment, type TableMerge } from './tables';
+
+/** Table metadata read from a table's comment line. */
+export interface TableMetadata {
+  merges: TableMerge[];
+  alignments: TableAlignment[];
+}
+
+/** What the comment pass found, by line of the parsed text; the parser hands it to the tokens in `meta`. */
+export interface ReaderEnv {
+  decorations: Map<number, BlockDecoration[]>;
+  tables: Map<number, TableMetadata>;
+  [key: string | symbol]: unknown;
+}
+
+/** What the reader's parser leaves in a block token's `meta`. */
+export interface BlockMeta {
+  decoration?: BlockDecoration;
+  table?: TableMetadata;
+}
 
 const referencePattern = /^\[\^([\p{L}\p{N}_-]+)\]/u;
 const mentionPattern = /^\(:([^:)\n]+)\)/;
@@ -26,10 +48,15 @@ function textRule(state: StateInline, silent: boolean): boolean {
   return true;
 }
 
-/** Annotation references "[^id]" and character mentions "(:alias)", wherever they stand in inline text. */
+/**
+ * Annotation references "[^id]" and character mentions "(:alias)", wherever they stand in inline text. While a
+ * link's text is being measured (silent mode) a reference counts as a plain bracket pair: the link rule takes any
+ * other token that begins with "[" for a nested link and gives up the link.
+ */
 function referenceRule(state: StateInline, silent: boolean): boolean {
   const first = state.src.charCodeAt(state.pos);
   if (first !== 0x5b && first !== 0x28) return false;
+  if (first === 0x5b && silent) return false;
   const head = state.src.slice(state.pos, Math.min(state.posMax, state.pos + 256));
   const reference = first === 0x5b ? referencePattern.exec(head) : null;
   const mention = first === 0x28 ? mentionPattern.exec(head) : null;
@@ -43,7 +70,106 @@ function referenceRule(state: StateInline, silent: boolean): boolean {
   return true;
 }
 
-// A cell's text is a body of its own: its "&#10;" are line feeds, and it is read into blocks.
+const leafTokens = new Set(['image', 'annotation_ref', 'character_ref']);
+const textTokens = new Set(['text', 'text_special']);
+
+function isSpaceAt(src: string, at: number): boolean {
+  return /\s/u.test(src[at] ?? '');
+}
+
+/**
+ * Code read as inline text: "` " + text and leaves + " `", with exactly one space inside each single backtick
+ * and no backtick in between, is read as code-marked text and leaves between "code_leaf_open" and
+ * "code_leaf_close". The writer uses it for code-marked images, references and mentions, and inside table cells
+ * for code holding "&#10;" (which the cell would otherwise turn into a line break); outside cells it must hold a
+ * leaf. Plain code is never written this way (no space goes inside the backticks of text that neither begins
+ * nor ends with one), so every other such span stays an ordinary code span.
+ */
+function codeLeafRule(state: StateInline, silent: boolean): boolean {
+  const src = state.src;
+  const start = state.pos;
+  if (silent || src.charCodeAt(start) !== 0x60 || src.charCodeAt(start + 1) !== 0x20) return false;
+  const close = src.indexOf('`', start + 2);
+  if (close < 0 || close >= state.posMax || src.charCodeAt(close + 1) === 0x60 || src.charCodeAt(close - 1) !== 0x20) return false;
+  const innerStart = start + 2;
+  const innerEnd = close - 1;
+  if (innerEnd <= innerStart || isSpaceAt(src, innerStart) || isSpaceAt(src, innerEnd - 1)) return false;
+  if (state.pending) state.pushPending();
+  const tokensBefore = state.tokens.length;
+  const metaBefore = state.tokens_meta.length;
+  const levelBefore = state.level;
+  const posMax = state.posMax;
+  state.push('code_leaf_open', 'code', 1);
+  state.pos = innerStart;
+  state.posMax = innerEnd;
+  state.md.inline.tokenize(state);
+  state.posMax = posMax;
+  const reached = state.pos;
+  state.push('code_leaf_close', 'code', -1);
+  const inner = state.tokens.slice(tokensBefore + 1, state.tokens.length - 1);
+  const leaves = (state.env as { inCell?: boolean }).inCell === true || inner.some((token) => leafTokens.has(token.type));
+  if (reached !== innerEnd || !leaves || !inner.every((token) => leafTokens.has(token.type) || textTokens.has(token.type))) {
+    state.tokens.length = tokensBefore;
+    state.tokens_meta.length = metaBefore;
+    state.level = levelBefore;
+    state.pending = '';
+    state.pos = start;
+    return false;
+  }
+  state.pos = close + 1;
+  return true;
+}
+
+const decorated = new Set([
+  'paragraph_open',
+  'heading_open',
+  'blockquote_open',
+  'bullet_list_open',
+  'ordered_list_open',
+  'list_item_open',
+  'fence',
+  'code_block',
+  'hr',
+]);
+const listOpen = new Set(['bullet_list_open', 'ordered_list_open']);
+
+/** The decoration of a paragraph whose whole text is one block comment (an empty paragraph), else undefined. */
+export function commentParagraph(inline: Token | undefined): BlockDecoration | undefined {
+  if (inline?.type !== 'inline' || !inline.content.startsWith('<!-- tavrin:block')) return undefined;
+  return blockCommentDecoration(inline.content);
+}
+
+/**
+ * Hands the comment pass's findings to the block tokens: each run of decorations goes, in order, to the blocks
+ * that open on its line (a single decoration to all of them but lists); table metadata to the table on its line.
+ */
+function handOut(tokens: Token[], env: ReaderEnv): void {
+  const perLine = new Map<number, number>();
+  tokens.forEach((token, index) => {
+    const line = token.map?.[0];
+    if (line === undefined) return;
+    if (token.type === 'table_open') {
+      const table = env.tables.get(line);
+      if (table) token.meta = { ...(token.meta as BlockMeta | null), table };
+      return;
+    }
+    const run = env.decorations.get(line);
+    if (!run || !decorated.has(token.type)) return;
+    if (token.type === 'paragraph_open' && commentParagraph(tokens[index + 1])) return;
+    const position = perLine.get(line) ?? 0;
+    perLine.set(line, position + 1);
+    if (run.length === 1 && listOpen.has(token.type)) return;
+    token.meta = { ...(token.meta as BlockMeta | null), decoration: run[Math.min(position, run.length - 1)] };
+  });
+}
+
+function metadataRule(state: StateCore): void {
+  const env = state.env as Partial<ReaderEnv>;
+  if (env.decorations && env.tables) handOut(state.tokens, env as ReaderEnv);
+}
+
+// A cell's text is a body of its own: its "&#10;" are line feeds, its comment lines decorate its blocks, and
+// it is read into blocks.
 function expandCells(tokens: Token[], md: MarkdownIt, env: StateCore['env'], state: StateCore): Token[] {
   const out: Token[] = [];
   let inCell = false;
@@ -54,8 +180,10 @@ function expandCells(tokens: Token[], md: MarkdownIt, env: StateCore['env'], sta
       out.push(token);
       continue;
     }
+    const pass = commentPass(tableCellContent(token.content));
     let inner: Token[] = [];
-    md.block.parse(tableCellContent(token.content), md, env, inner);
+    md.block.parse(pass.text, md, env, inner);
+    handOut(inner, { decorations: pass.decorations, tables: pass.tables });
     if (inner.length === 0) {
       const inline = new state.Token('inline', '', 0);
       inline.children = [];
@@ -64,6 +192,7 @@ function expandCells(tokens: Token[], md: MarkdownIt, env: StateCore['env'], sta
     for (const child of expandCells(inner, md, env, state)) {
       child.level += token.level;
       child.map = null;
+      if (child.type === 'inline') child.meta = { ...(child.meta as object | null), inCell: true };
       out.push(child);
     }
   }
@@ -74,7 +203,25 @@ function cellRule(state: StateCore): void {
   state.tokens = expandCells(state.tokens, state.md, state.env, state);
 }
 
-/** The parser the body reader uses: the dialect plus references, mentions and cell bodies; targets kept as written. */
+// The reader's parser stops after the block step: the reader parses each inline token when it reaches it
+// (`inlineTokens`) and lets go of the children once read, so a long body's inline tokens are never all held.
+function deferInline(): void {}
+
+/**
+ * The inline tokens of an inline token of the reader's parser, telling the inline rules (through the
+ * environment) when they read a cell's text. Escapes stay "text_special" tokens, which read as text.
+ */
+export function inlineTokens(md: MarkdownIt, token: Token, env: ReaderEnv): Token[] {
+  const inCell = (token.meta as { inCell?: boolean } | null)?.inCell === true;
+  const children: Token[] = [];
+  md.inline.parse(token.content, md, inCell ? Object.assign(Object.create(env) as ReaderEnv, { inCell: true }) : env, children);
+  return children;
+}
+
+/**
+ * The parser the body reader uses: the dialect plus references, mentions, code leaves and cell bodies; targets
+ * kept as written. It gives block tokens only; `inlineTokens` parses their inline content.
+ */
 export function readerParser(): MarkdownIt {
   const md = dialectParser();
   md.normalizeLink = (url: string) => url;
@@ -82,6 +229,10 @@ export function readerParser(): MarkdownIt {
   md.validateLink = () => true;
   md.inline.ruler.at('text', textRule);
   md.inline.ruler.before('strikethrough', 'tavrin_reference', referenceRule);
-  md.core.ruler.after('block', 'tavrin_cells', cellRule);
+  md.inline.ruler.before('backticks', 'tavrin_code_leaf', codeLeafRule);
+  md.core.ruler.after('block', 'tavrin_metadata', metadataRule);
+  md.core.ruler.after('tavrin_metadata', 'tavrin_cells', cellRule);
+  md.core.ruler.at('inline', deferInline);
+  md.core.ruler.disable(['text_join', 'tavrin_task']);
   return md;
 }

@@ -3,7 +3,7 @@ import { br, docOf, marked, node, para } from '@/editor/prose/testing';
 import { proseSnapshot } from '@/editor/prose/snapshot';
 import { exportManuscript, exportManuscriptProjection } from './projection';
 import { manuscriptSerializer } from './serializer';
-import { emptyProseTemplate } from './templates';
+import { emptyProseTemplate } from '@/editor/prose/templates';
 
 const item = (text: string) => node('list_item', null, para(null, text));
 const cell = (type: string, attrs: Record<string, unknown>, text: string) => node(type, attrs, para(null, text));
@@ -15,7 +15,8 @@ describe('writing blocks', () => {
     ['default paragraph', [para(null, 'Hi')], 'Hi'],
     ['trailing break dropped, inner breaks kept', [para(null, 'a', br(), br(), 'b', br())], 'a\\\n\\\nb'],
     ['number and full stop', [para(null, '1. first')], '1\\. first'],
-    ['underscores', [para(null, 'snake_case _lead')], 'snake_case \\_lead'],
+    // Every underscore is escaped, also between letters, so that text never reads back as emphasis.
+    ['underscores', [para(null, 'snake_case _lead __init__')], 'snake\\_case \\_lead \\_\\_init\\_\\_'],
     ['leading ">"', [para(null, '> not a quote')], '\\> not a quote'],
     ['leading "1)"', [para(null, '1) not a list')], '1\\) not a list'],
     ['entity-like "&"', [para(null, '&copy; & more')], '&amp;copy; & more'],
@@ -27,7 +28,9 @@ describe('writing blocks', () => {
     ['white space stays inside a link', [para(null, marked(' a ', ['link', { href: 'https://x.example' }], ['strong']), 'b')], '[ **a** ](https://x.example)b'],
     ['code with backticks', [para(null, marked('a`b', ['code']))], '`` a`b ``'],
     ['image and mention', [para(null, node('image', { src: 'attachment:abc', alt: 'A', title: 'Cap "q"' }), node('character', { alias: 'Kim' }))], '![A](attachment:abc "Cap \\"q\\"")(:Kim)'],
-    ['ordered list from 9', [node('ordered_list', { order: 9, tight: true }, item('a'), node('list_item', null, para(null, 'b'), para(null, 'more')), item('c'))], ' 9. a\n10. b\n\n    more\n11. c'],
+    ['ordered list from 9', [node('ordered_list', { order: 9, tight: true }, item('a'), item('b'), item('c'))], ' 9. a\n10. b\n11. c'],
+    // Two paragraphs in an item need a blank line, which makes the list loose: it is written loose at once.
+    ['tight list that cannot stay tight', [node('ordered_list', { order: 9, tight: true }, item('a'), node('list_item', null, para(null, 'b'), para(null, 'more')), item('c'))], ' 9. a\n\n10. b\n\n    more\n\n11. c'],
     ['two bullet lists in a row', [node('bullet_list', { tight: true }, item('a'), item('b')), node('bullet_list', { tight: false }, item('c'), item('d'))], '* a\n* b\n\n\n\n- c\n\n- d'],
     ['task items', [node('bullet_list', { tight: true }, node('list_item', { checked: true }, para(null, 'done')), node('list_item', { checked: false }, para(null, 'open')))], '* [x] done\n* [ ] open'],
     ['quote with a blank line', [node('blockquote', null, para(null, 'a'), para(null, 'b'))], '> a\n>\n> b'],
@@ -70,7 +73,7 @@ describe('annotation section and block lengths', () => {
 
   it('ends with a blank line and one definition per entry, continuation lines indented', () => {
     expect(exportManuscript(proseSnapshot(doc, 3))).toBe(
-      '<!-- tavrin:block color=red -->\n# Title\n\ntext[^a][^b]\n\n[^a]: First\n[^b]: Second\n    line',
+      '<!-- tavrin:block color=red -->\n# Title\n\ntext[^a][^b]\n\n<!-- tavrin:block -->\n\n[^a]: First\n[^b]: Second\n    line',
     );
   });
 
@@ -79,7 +82,8 @@ describe('annotation section and block lengths', () => {
     expect(blockLengths).toHaveLength(3);
     expect(blockLengths?.reduce((sum, length) => sum + length, 0)).toBe(body.length);
     expect(body.slice(0, blockLengths?.[0])).toBe('<!-- tavrin:block color=red -->\n# Title\n\n');
-    expect(manuscriptSerializer.serialize(doc)).toBe('<!-- tavrin:block color=red -->\n# Title\n\ntext[^a][^b]');
+    expect(body.slice(blockLengths?.[0], (blockLengths?.[0] ?? 0) + (blockLengths?.[1] ?? 0))).toBe('text[^a][^b]\n\n');
+    expect(manuscriptSerializer.serialize(doc)).toBe('<!-- tavrin:block color=red -->\n# Title\n\ntext[^a][^b]\n\n<!-- tavrin:block -->');
   });
 
   it('wraps diary and scheduler documents in their formats, without block lengths', () => {

@@ -43,14 +43,12 @@ const delimiterCell = /^:?-{3,}:?$/;
 function splitRow(line: string, offset: number): TableCellText[] {
   const segments: { start: number; end: number }[] = [];
   let start = 0;
+  // A "|" directly after a backslash is part of its cell, however many backslashes stand before it: the
+  // parser that reads the body splits rows this way, so the helpers must too.
   for (let i = 0; i < line.length; i++) {
-    if (line[i] !== '|') continue;
-    let backslashes = 0;
-    for (let j = i - 1; j >= 0 && line[j] === '\\'; j--) backslashes += 1;
-    if (backslashes % 2 === 0) {
-      segments.push({ start, end: i });
-      start = i + 1;
-    }
+    if (line[i] !== '|' || line[i - 1] === '\\') continue;
+    segments.push({ start, end: i });
+    start = i + 1;
   }
   segments.push({ start, end: line.length });
   const raw = segments.map((segment) => ({ ...segment, text: line.slice(segment.start, segment.end) }));
@@ -158,8 +156,9 @@ export function tableCellContent(text: string): string {
   return text.split('&#10;').join('\n');
 }
 
-// In a cell every "|" gets a backslash (the table splitter takes one off again before the cell is read)
-// and every line break becomes "&#10;", so a cell stays on its row's line.
+// In a cell every "|" gets one more backslash, also one already escaped (the parser takes exactly that
+// backslash off again before the cell is read), and every line break becomes "&#10;", so a cell stays on its
+// row's line.
 function cellText(text: string): string {
   return text.replace(/\|/g, '\\|').replace(/\r?\n/g, '&#10;');
 }

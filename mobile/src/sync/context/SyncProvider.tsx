@@ -39,7 +39,17 @@ function useSyncTriggers(session: SyncSession, connected: boolean, available: bo
   useEffect(() => {
     const backend = session.activeBackend();
     if (!available || !connected || backend?.subscribeToRemoteChanges === undefined) return undefined;
-    return backend.subscribeToRemoteChanges(() => session.requestSync('foreground'));
+    let ended = false;
+    let stop: (() => void) | undefined;
+    backend.subscribeToRemoteChanges(() => session.requestSync('foreground')).then(
+      (unsubscribe) => (ended ? unsubscribe() : (stop = unsubscribe)),
+      // A cloud that cannot announce its changes is caught by the foreground poll instead.
+      () => undefined,
+    );
+    return () => {
+      ended = true;
+      stop?.();
+    };
   }, [session, available, connected, generation]);
 }
 

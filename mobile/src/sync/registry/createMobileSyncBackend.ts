@@ -40,7 +40,8 @@ export interface MobileSyncBackend<Store extends SyncContentStore = SyncContentS
   cleanupAttachments(time?: number): Promise<number>;
   /** Discards an image nothing refers to, then cleans up. */
   discardAttachment(contentHash: string): Promise<void>;
-  subscribeToRemoteChanges?(listener: () => void): () => void;
+  /** Listens for the cloud's change announcements, where the provider can (see the provider contract). */
+  subscribeToRemoteChanges?(listener: () => void): Promise<() => void>;
 }
 
 /** Where a backend finds the library, its stores and its failure reporting. */

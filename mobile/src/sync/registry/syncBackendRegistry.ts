@@ -8,6 +8,7 @@ import { SyncError } from '../errors';
 import { createDocumentWriteCoordinator } from '../lease/createDocumentWriteCoordinator';
 import { documentWriteLeaseGateway } from '../lease/HttpDocumentWriteLeaseGateway';
 import { type CloudCapabilities, type CloudProviderAdapter, FULL_CLOUD_CAPABILITIES, NO_CLOUD_CAPABILITIES } from '../providerContract';
+import { ICloudSyncProvider } from '../providers/icloud';
 import { conflictIdSource } from '../reconcile';
 import type { BackendAvailability, SyncBackendDescriptor } from './backendDescriptor';
 import { applicationSyncEnvironment } from './createMobileSyncBackend';
@@ -61,8 +62,9 @@ function entry(descriptor: SyncBackendDescriptor, adapter: CloudProviderAdapter)
   return {
     descriptor,
     adapter,
-    // seam: the library binding validator arrives with cloud binding and provider switch; until then no
-    // backend can connect, so no pass runs without it.
+    // seam: the library binding validator arrives with cloud binding and provider switch. Until then a pass
+    // runs without the binding check; the sync context's connect flow (which binds the account to the
+    // library first) arrives with it too.
     writeCoordinator: createDocumentWriteCoordinator({ gateway: documentWriteLeaseGateway, getStoredIdentity, withOperationLock }),
   };
 }
@@ -72,15 +74,16 @@ const unbuilt = (availability: BackendAvailability): BackendAvailability =>
   availability.available ? { available: false, reason: 'missing-configuration' } : availability;
 
 /**
- * The two catalogue entries. seam: the Google Drive and iCloud adapters arrive with their providers; until
- * then each entry is unavailable over an adapter that reaches no cloud, and the library stays local.
+ * The two catalogue entries. iCloud works inside the Mac desktop shell over the container of the
+ * configuration. seam: the Google Drive adapter arrives with its provider; until then its entry is
+ * unavailable over an adapter that reaches no cloud.
  */
 export function syncBackendEntries(): SyncBackendEntry[] {
   const google = unbuilt(googleDriveAvailability(
     { webClientId: env.EXPO_PUBLIC_GOOGLE_WEB_CLIENT_ID, desktopClientId: env.EXPO_PUBLIC_GOOGLE_DESKTOP_CLIENT_ID },
     isInsideShell(),
   ));
-  const icloud = unbuilt(iCloudAvailability(ICLOUD_CONTAINER_IDENTIFIER, isInsideMacShell()));
+  const icloud = iCloudAvailability(ICLOUD_CONTAINER_IDENTIFIER, isInsideMacShell());
   return [
     entry(
       { kind: 'google-drive', icon: 'google-drive', displayName: 'Google Drive', availability: google, capabilities: capabilitiesFor(google, FULL_CLOUD_CAPABILITIES) },
@@ -91,7 +94,7 @@ export function syncBackendEntries(): SyncBackendEntry[] {
         kind: 'icloud', icon: 'icloud', displayName: 'Apple iCloud', availability: icloud,
         capabilities: capabilitiesFor(icloud, { ...FULL_CLOUD_CAPABILITIES, authenticationRefresh: false }),
       },
-      unreachableCloudAdapter('Apple iCloud'),
+      new ICloudSyncProvider(ICLOUD_CONTAINER_IDENTIFIER, preferencesStorage),
     ),
   ];
 }

@@ -1,5 +1,5 @@
 import type { TransactionHandle } from '@/database';
-import { saveDocumentListMetadata } from '@/formats';
+import { saveDocumentListMetadata } from '@/listMetadata';
 
 /** Times of the mirror block: the document's creation, this write and, for a deletion, when it happened. */
 export interface MirrorBlockTimes {

@@ -1,6 +1,6 @@
 import type { TransactionHandle } from '@/database';
 import { type EditorV2Draft, assertEditorV2Draft } from '@/editor/drafts';
-import { saveDocumentListMetadata } from '@/formats';
+import { saveDocumentListMetadata } from '@/listMetadata';
 import { RECENT_DAY_CHOICES } from '@/preferences';
 import { assertBookCharacters, assertManuscriptSnapshot, assertManuscriptState } from '@/records';
 import { isRecord } from '@/records/checks';

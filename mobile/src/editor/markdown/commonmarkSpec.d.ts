@@ -1,0 +1,12 @@
+// The CommonMark specification's examples (npm "commonmark-spec"), used as an outside corpus by the tests.
+declare module 'commonmark-spec' {
+  /** One example: its Markdown (tabs shown as "→"), the reference HTML, its section and number. */
+  interface CommonMarkExample {
+    markdown: string;
+    html: string;
+    section: string;
+    number: number;
+  }
+  const spec: { tests: CommonMarkExample[]; text: string };
+  export default spec;
+}
