@@ -74,7 +74,13 @@ void DictationBridge::start(const std::string& id, const std::string& locale, bo
       }
       // Cancelled (and perhaps started anew) while the prompts were open: leave it all alone.
       if (self->session_ != id) return reply(start_error("cancelled"));
-      self->begin_listening(id, locale, on_device, reply);
+      try {
+        self->begin_listening(id, locale, on_device, reply);
+      } catch (const std::exception&) {
+        // Runs on the main loop, where nothing may escape: a recogniser that broke is unavailable.
+        self->cancel();
+        reply(start_error("unavailable"));
+      }
     });
   });
 }

@@ -12,13 +12,18 @@ gboolean run_once(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void destroy_work(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void destroy_work(gpointer data) { std::unique_ptr<std::function<void()>>(static_cast<std::function<void()>*>(data)); }
+
+// Hands `work` to GLib, which owns it until the source is destroyed.
+gpointer to_source_data(std::function<void()> work) {
+  return std::make_unique<std::function<void()>>(std::move(work)).release();
+}
 
 class GlibTimer final : public Timer, public std::enable_shared_from_this<GlibTimer> {
  public:
   void arm(std::chrono::milliseconds delay, std::function<void()> work) {
     // The source holds a weak handle: a timer dropped by its owner simply does nothing.
-    auto fire = new std::function<void()>([weak = weak_from_this(), work = std::move(work)] {
+    auto fire = to_source_data([weak = weak_from_this(), work = std::move(work)] {
       if (auto self = weak.lock(); self && !self->cancelled_) {
         self->source_ = 0;
         work();
@@ -41,7 +46,7 @@ class GlibTimer final : public Timer, public std::enable_shared_from_this<GlibTi
 }  // namespace
 
 void post_to_main(std::function<void()> work) {
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_once, new std::function<void()>(std::move(work)), destroy_work);
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_once, to_source_data(std::move(work)), destroy_work);
 }
 
 std::shared_ptr<Timer> after(std::chrono::milliseconds delay, std::function<void()> work) {
