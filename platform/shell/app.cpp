@@ -29,6 +29,19 @@ void trust_loopback_certificate(WebKitWebContext* context) {
   for (const char* host : loopback_hosts) webkit_web_context_allow_tls_certificate_for_host(context, certificate.get(), host);
 }
 
+#if TAVRIN_TEST_BUILD
+// seam (test builds only, off unless set): TAVRIN_TEST_WEB_PROXY names an HTTP proxy for every
+// request of the pages. The web build's backend address is fixed when it is built; through the
+// proxy a test sends it to a backend stand-in of its own, on a port of its own.
+void route_through_test_proxy(WebKitWebsiteDataManager* manager) {
+  const char* proxy = std::getenv("TAVRIN_TEST_WEB_PROXY");
+  if (!proxy || !*proxy) return;
+  auto* settings = webkit_network_proxy_settings_new(proxy, nullptr);
+  webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+  webkit_network_proxy_settings_free(settings);
+}
+#endif
+
 // The icon as GTK wants it; nothing for an image whose size and bytes disagree.
 GPtr<GdkPixbuf> make_icon(const std::optional<RgbaImage>& image) {
   if (!image || image->width <= 0 || image->height <= 0 ||
@@ -46,6 +59,9 @@ GPtr<WebKitWebContext> make_web_context(const std::filesystem::path& data_dir) {
   const auto cache = (data_dir / "cache").string();
   GPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+#if TAVRIN_TEST_BUILD
+  route_through_test_proxy(manager.get());
+#endif
   GPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (!context) throw ShellError("cannot create the web context");
   trust_loopback_certificate(context.get());
@@ -81,6 +97,7 @@ Window& App::create_window(const WindowOptions& options) {
   auto& result = *window;
   impl_->windows.emplace(options.label, std::move(window));
   gtk_widget_show_all(result.impl().window);
+  automation_window_opened(*impl_, options);
   return result;
 }
 
@@ -177,6 +194,11 @@ Builder& Builder::invoke_handler(CommandHandler handler) {
   return *this;
 }
 
+Builder& Builder::allow_automation(AutomationInfo info) {
+  automation_ = std::move(info);
+  return *this;
+}
+
 std::unique_ptr<App> Builder::build(ShellContext context) {
   mark_main_thread();
   if (!gtk_init_check(nullptr, nullptr)) throw ShellError("cannot open the display");
@@ -196,7 +218,9 @@ std::unique_ptr<App> Builder::build(ShellContext context) {
   impl->extensions = std::move(extensions_);
   impl->handler = std::move(handler_);
   impl->page_load = std::move(page_load_);
+  impl->automation = std::move(automation_);
   auto app = std::make_unique<App>(std::move(impl));
+  if (app->impl().automation) enable_automation(*app);
   register_asset_scheme(*app);
   register_ipc_scheme(*app);
   if (setup_) setup_(*app);

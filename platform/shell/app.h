@@ -60,6 +60,12 @@ struct ShellContext {
   std::optional<RgbaImage> icon;  ///< the default icon of every window
 };
 
+/// What the program tells a WebDriver session about itself (WebKit's application info).
+struct AutomationInfo {
+  std::string name;
+  std::string version;  ///< "major.minor.micro"; missing or unreadable parts count as 0
+};
+
 /// Per-profile website data folder: $TAVRIN_DATA_DIR when set, else
 /// $XDG_DATA_HOME/<identifier> (XDG_DATA_HOME defaulting to ~/.local/share).
 std::filesystem::path default_data_directory(const std::string& identifier);
@@ -151,6 +157,10 @@ class Builder {
   }
   /// The single handler of application commands.
   Builder& invoke_handler(CommandHandler handler);
+  /// Lets one WebDriver session drive the program: its view is the window built with
+  /// `WindowOptions::automation_view`, and that window's pop-ups join it as further windows.
+  /// Test builds only: a product build refuses to build an application that asks for it.
+  Builder& allow_automation(AutomationInfo info);
 
   /// Builds the application: web context, schemes, run time, then the setup hook.
   /// Must run on the main thread; throws ShellError (or the hook's error).
@@ -162,6 +172,7 @@ class Builder {
   std::map<std::string, ExtensionCommand, std::less<>> extensions_;
   std::map<std::type_index, std::shared_ptr<void>> states_;
   CommandHandler handler_;
+  std::optional<AutomationInfo> automation_;
 };
 
 }  // namespace tavrin::shell

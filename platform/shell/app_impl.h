@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace tavrin::shell {
 
@@ -40,6 +41,9 @@ struct App::Impl {
   std::function<void(Window&, bool)> page_load;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
   GPtr<GdkPixbuf> icon;  // the default window icon, when the context has one
+  std::optional<AutomationInfo> automation;  // set only in test builds that allow automation
+  GMainLoop* automation_wait = nullptr;      // a session waiting for its view (see automation.cpp)
+  bool automation_view_given = false;
   int exit_status = 0;
   bool running = false;
   bool quitting = false;
@@ -56,6 +60,13 @@ void register_ipc_scheme(App& app);
 const char* bridge_script();
 /// Puts `view` into the window, below the application's menu bar when one is set.
 void attach_content(App& app, Window& window, GtkWidget* view);
+/// Lets WebDriver sessions drive `app` (test builds; product builds throw ShellError).
+void enable_automation(App& app);
+/// Whether the web view of a window built from `options` (a pop-up of `opener`, if given) is
+/// driven by the automation session. Always false in product builds.
+bool controlled_by_automation(App::Impl& app, const WindowOptions& options, WebKitWebView* opener);
+/// Tells a session waiting for its view that a window has opened.
+void automation_window_opened(App::Impl& app, const WindowOptions& options);
 /// Builds the GTK window and web view for `options`; the view is related to `opener` if given.
 std::unique_ptr<Window> build_window(App& app, const WindowOptions& options, WebKitWebView* opener);
 

@@ -216,11 +216,14 @@ bool is_app_uri(const std::string& uri) {
 std::unique_ptr<Window> build_window(App& app, const WindowOptions& options, WebKitWebView* opener) {
   auto& impl = app.impl();
   auto content = make_content_manager(options, opener != nullptr);
+  const gboolean automated = controlled_by_automation(impl, options, opener);
   GtkWidget* view_widget = opener
       ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings", impl.settings.get(),
-                                "user-content-manager", content.get(), nullptr))
+                                "user-content-manager", content.get(), "is-controlled-by-automation", automated,
+                                nullptr))
       : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl.web_context.get(), "settings",
-                                impl.settings.get(), "user-content-manager", content.get(), nullptr));
+                                impl.settings.get(), "user-content-manager", content.get(),
+                                "is-controlled-by-automation", automated, nullptr));
   if (!view_widget) throw ShellError("cannot create the web view of `" + options.label + "`");
 
   auto state = std::make_unique<Window::Impl>();
@@ -232,6 +235,9 @@ std::unique_ptr<Window> build_window(App& app, const WindowOptions& options, Web
   auto window = std::make_unique<Window>(std::move(state));
   auto* gtk_window = GTK_WINDOW(window->impl().window);
   gtk_window_set_title(gtk_window, options.title.c_str());
+  // The label as the X window role: tools outside the program (window managers, GUI tests) tell
+  // the main window from pop-ups that carry the same title.
+  gtk_window_set_role(gtk_window, options.label.c_str());
   gtk_window_set_default_size(gtk_window, int(options.width), int(options.height));
   if (options.min_size) {
     GdkGeometry hints{};

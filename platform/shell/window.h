@@ -48,6 +48,9 @@ struct WindowOptions {
   /// Serves the page's requests for new windows; without it such requests are refused.
   /// Returning nullptr refuses one request.
   std::function<Window*(App&, const PopupRequest&)> on_new_window;
+  /// The window a WebDriver session drives when the application allows automation (its web view
+  /// is made controlled by automation); ignored otherwise.
+  bool automation_view = false;
   /// Called on the main thread whenever the page's document title changes.
   std::function<void(Window&, const std::string&)> on_title_changed;
 };

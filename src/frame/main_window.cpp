@@ -58,6 +58,7 @@ shell::Window& open_main_window(shell::App& app, const std::string& product_name
   };
   options.app_pages_only = true;
   options.refuse_foreign_navigation = true;
+  options.automation_view = true;  // what a WebDriver session drives, in test builds that allow one
   auto& window = app.create_window(options);
   announce_foreground_changes(window);
   return window;

@@ -107,6 +107,10 @@ int run(context::AssetTable assets, LaunchOptions options) {
   builder.file_system_extension();
   builder.manage(std::make_shared<personal_ai::Requests>());
   builder.invoke_handler(Dispatcher(std::move(rows)));
+  if (options.automation) {
+    const auto& identity = context->config().identity;
+    builder.allow_automation({identity.productName.empty() ? "Tavrin" : identity.productName, identity.version});
+  }
 
   *product_name = context->config().identity.productName;
   const auto& endpoints = context->config().updater.endpoints;

@@ -18,6 +18,9 @@ struct LaunchOptions {
   FrameServices services;
   /// Called on the main thread right after the main window has been opened.
   std::function<void(shell::App&)> on_main_window;
+  /// Lets a WebDriver session drive the main window (a test build started with `--automation`);
+  /// a product build refuses to run with it.
+  bool automation = false;
 };
 
 /// Builds the start-up context on a thread with an 8 MiB stack and waits for it. Ends the process

@@ -38,6 +38,8 @@ export interface BookPasswordStore {
   isUnlocked(bookId: string): boolean;
   /** Protects the book with `pin` (replacing any PIN) and locks it. */
   set(bookId: string, pin: string): Promise<void>;
+  /** Until when PINs of the book are refused after too many wrong ones, or null. */
+  blockedUntil(bookId: string): Promise<number | null>;
   /** Verifies `pin`; on success unlocks the book. Fails with `UnlockAttemptsLimitedError` during a wait. */
   unlock(bookId: string, pin: string): Promise<boolean>;
   /** Replaces the PIN after verifying the old one, and locks the book; false when the old one is wrong. */
@@ -122,6 +124,7 @@ export function createBookPasswordStore({ records, storage, biometrics, biometri
       return text !== null || ids.includes(bookId);
     },
     isUnlocked: (bookId) => unlockedBooks.has(bookId),
+    blockedUntil: (bookId) => records.blockedUntil(bookPasswordScope(bookId)),
     async set(bookId, pin) {
       assertAcceptablePassword(pin);
       // The record comes before the list entry: a failure in between leaves a book that its new PIN opens.

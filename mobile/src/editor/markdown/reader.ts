@@ -1,5 +1,4 @@
 import type { Token } from 'markdown-it';
-import { type ContentMatch, Node as ProseNode } from 'prosemirror-model';
 import { safeProseHref } from '@/editor/prose/rules';
 import { proseSchema } from '@/editor/prose/schema';
 import type { ProseSnapshot, StoredProseNode } from '@/editor/prose/snapshot';
@@ -10,6 +9,7 @@ import { taskOf } from './dialect';
 import { type BlockMeta, type ReaderEnv, type TableMetadata, commentParagraph, inlineTokens, readerParser } from './readerParser';
 import type { TableAlignment, TableMerge } from './tables';
 import { type ManuscriptTemplate, templateImport } from '@/editor/prose/templates';
+import { StoredCheck } from './storedCheck';
 
 type StoredMark = NonNullable<StoredProseNode['marks']>[number];
 
@@ -58,20 +58,31 @@ function attributeDefaults(type: string): [string, unknown][] {
   return defaults;
 }
 
-function decorationAttrs(decoration: BlockDecoration | undefined): Record<string, unknown> {
-  if (!decoration) return {};
+// Shared by every token without a decoration or meta (most of them): read-only.
+const noAttrs: Readonly<Record<string, unknown>> = Object.freeze({});
+const noMeta: Readonly<BlockMeta> = Object.freeze({});
+
+function decorationAttrs(decoration: BlockDecoration | undefined): Readonly<Record<string, unknown>> {
+  if (!decoration) return noAttrs;
   return { color: decoration.color, bookmarked: decoration.bookmarked, alignment: decoration.alignment ?? 'left' };
 }
 
 function metaOf(token: Token): BlockMeta {
-  return (token.meta as BlockMeta | null) ?? {};
+  return (token.meta as BlockMeta | null) ?? noMeta;
 }
 
-/** The marks open at a point of inline content: nested marks of one type count once (the innermost). */
+type MarkSet = { marks: StoredMark[]; key: string };
+
+/**
+ * The marks open at a point of inline content: nested marks of one type count once (the innermost). Equal sets
+ * are one shared object (through `known`) for the whole document, so the document check sees each set once.
+ */
 class OpenMarks {
-  private static readonly none = { marks: [] as StoredMark[], key: '' };
+  private static readonly none: MarkSet = { marks: [], key: '' };
   private readonly stack: { mark: StoredMark; key: string }[] = [];
-  private state: { marks: StoredMark[]; key: string } | undefined = OpenMarks.none;
+  private state: MarkSet | undefined = OpenMarks.none;
+
+  constructor(private readonly known: Map<string, MarkSet>) {}
 
   push(mark: StoredMark): void {
     this.stack.push({ mark, key: mark.attrs ? `${mark.type}${JSON.stringify(mark.attrs)}` : mark.type });
@@ -88,14 +99,22 @@ class OpenMarks {
   }
 
   /** The marks in schema order, and a key that is equal for equal sets; the same object until the set changes. */
-  current(): { marks: StoredMark[]; key: string } {
+  current(): MarkSet {
     if (this.state === undefined) {
       if (this.stack.length === 0) this.state = OpenMarks.none;
-      else if (this.stack.length === 1) this.state = { marks: [this.stack[0].mark], key: this.stack[0].key };
       else {
-        const open = this.stack.filter((entry, index) => !this.stack.some((later, at) => at > index && later.mark.type === entry.mark.type));
-        open.sort((a, b) => (markRank.get(a.mark.type) ?? 0) - (markRank.get(b.mark.type) ?? 0));
-        this.state = { marks: open.map((entry) => entry.mark), key: open.map((entry) => entry.key).join('|') };
+        let open = this.stack;
+        if (open.length > 1) {
+          open = open.filter((entry, index) => !open.some((later, at) => at > index && later.mark.type === entry.mark.type));
+          open.sort((a, b) => (markRank.get(a.mark.type) ?? 0) - (markRank.get(b.mark.type) ?? 0));
+        }
+        const key = open.length === 1 ? open[0].key : open.map((entry) => entry.key).join('|');
+        let state = this.known.get(key);
+        if (!state) {
+          state = { marks: open.map((entry) => entry.mark), key };
+          this.known.set(key, state);
+        }
+        this.state = state;
       }
     }
     return this.state;
@@ -107,6 +126,7 @@ class TokenReader {
   private counter = 0;
   private readonly stack: Frame[] = [];
   private readonly labels: Map<string, number>;
+  private readonly markSets = new Map<string, MarkSet>();
 
   constructor(
     definitionIds: readonly string[],
@@ -248,7 +268,7 @@ class TokenReader {
     const frame = this.stack[this.stack.length - 1];
     const parent = this.stack[this.stack.length - 2];
     let strip = parent?.stripTask === true && parent.content.length === 0;
-    const marks = new OpenMarks();
+    const marks = new OpenMarks(this.markSets);
     const content = frame.content;
     let lastKey = '';
     const pushPart = (part: string) => {
@@ -385,21 +405,9 @@ function applyTableMetadata(
   });
 }
 
-/**
- * A snapshot of a stored document, which must pass the whole-document check; the stored form is kept as built.
- * The check goes block by block (each block checked whole, then the document's attributes and its sequence of
- * blocks), so that a long document is never held twice.
- */
+/** A snapshot of a stored document, which must pass the whole-document check; the stored form is kept as built. */
 function snapshotOf(doc: StoredProseNode): ProseSnapshot {
-  const blocks = doc.content ?? [];
-  let match: ContentMatch | null = proseSchema.topNodeType.contentMatch;
-  for (const block of blocks) {
-    const node = ProseNode.fromJSON(proseSchema, block);
-    node.check();
-    match = match?.matchType(node.type) ?? null;
-  }
-  if (!match?.validEnd) throw new RangeError('Invalid content for node doc');
-  ProseNode.fromJSON(proseSchema, { ...doc, content: [{ type: 'paragraph' }] }).check();
+  new StoredCheck().document(doc);
   return { schemaVersion: 1, revision: 0, doc };
 }
 

@@ -1,2 +1,6 @@
-// seam: BookUnlockScreen arrives with book PINs; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+import { BookUnlockScreen } from '@/security';
+
+/** "/book/<id>/unlock": asks for the book's PIN, then goes on to the safe `returnTo` or the book. */
+export default function BookUnlockRoute() {
+  return <BookUnlockScreen />;
+}

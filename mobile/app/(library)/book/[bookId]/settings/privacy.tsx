@@ -1,2 +1,6 @@
-// seam: BookPrivacyScreen arrives with book PINs; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+import { BookPrivacyScreen } from '@/security';
+
+/** "/book/<id>/settings/privacy": sets, changes or removes the book's PIN. */
+export default function BookPrivacyRoute() {
+  return <BookPrivacyScreen />;
+}

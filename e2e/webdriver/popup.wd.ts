@@ -1,0 +1,54 @@
+// Windows a page opens: a blank page (the way the Google Drive sign-in opens its window) becomes a
+// second window of the session, titled after its page; an outside page goes to the system browser
+// and opens no window.
+
+import { By, expect, programWindows, screenText, test, waitFor, waitForWindows, type WebDriver } from './tavrin';
+
+// Puts a link that opens `href` in a new window on the page, clicks it as a person would (a page may
+// open windows only from a click) and takes the link away again.
+async function clickLinkToNewWindow(driver: WebDriver, href: string): Promise<void> {
+  const id = `link-${Math.random().toString(36).slice(2)}`;
+  await driver.executeScript(`const link = document.createElement('a');
+    link.id = arguments[0]; link.href = arguments[1]; link.target = '_blank'; link.textContent = 'open';
+    link.style.cssText = 'position:fixed;left:8px;top:8px;z-index:2147483647;padding:8px;background:#fff';
+    document.body.append(link);`, id, href);
+  await driver.findElement(By.id(id)).click();
+  await driver.executeScript('document.getElementById(arguments[0]).remove();', id);
+}
+
+test('a pop-up of the page is a second window, and outside pages go to the browser', async ({ tavrin }) => {
+  const { driver, desktop, pid } = tavrin;
+  const main = await driver.getWindowHandle();
+  const mainScreen = await screenText(driver);
+
+  await clickLinkToNewWindow(driver, 'about:blank');
+  const handles = await waitForWindows(driver, 2);
+  expect(handles).toContain(main);
+  const popup = handles.find((handle) => handle !== main)!;
+
+  // The session drives the pop-up like the main window; the shell titles its window after the page.
+  await driver.switchTo().window(popup);
+  expect(await driver.getCurrentUrl()).toBe('about:blank');
+  await driver.executeScript(`document.title = 'Signing in'; document.body.innerHTML = '<h1>Signing in to Google Drive</h1>';`);
+  expect(await screenText(driver)).toBe('Signing in to Google Drive');
+  await waitFor('the pop-up window titled after its page', async () =>
+    (await programWindows(desktop, pid)).find((window) => window.label === 'oauth-1')?.title === 'Signing in');
+  expect(await programWindows(desktop, pid)).toEqual([
+    expect.objectContaining({ label: 'main', title: 'Tavrin' }),
+    expect.objectContaining({ label: 'oauth-1', title: 'Signing in' }),
+  ]);
+
+  // The main window is as it was.
+  await driver.switchTo().window(main);
+  expect(await screenText(driver)).toBe(mainScreen);
+
+  // An outside page: the system browser gets it, and the app opens no window for it.
+  await clickLinkToNewWindow(driver, 'https://example.com/a?b=1');
+  await waitFor('the browser getting the page', () => tavrin.openedUrls().includes('https://example.com/a?b=1'));
+  expect(tavrin.openedUrls()).toEqual(['https://example.com/a?b=1']);
+  expect(await driver.getAllWindowHandles()).toHaveLength(2);
+  expect(await programWindows(desktop, pid)).toHaveLength(2);
+
+  // The pop-up is the last screen kept.
+  await driver.switchTo().window(popup);
+});
