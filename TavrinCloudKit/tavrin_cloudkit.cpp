@@ -5,6 +5,7 @@
 
 #include "TavrinCloudKit/bridge_call.h"
 #include "TavrinCloudKit/cloudkit_request.h"
+#include "TavrinCloudKit/dictation_bridge.h"
 #include "TavrinCloudKit/menu_language.h"
 #include "text/utf8.h"
 
@@ -13,6 +14,10 @@ extern "C" char* tavrin_cloudkit_request(const char* request) {
   // Callers never pass NULL; should one, it reads as an empty request rather than crashing.
   return reply_from_task(tavrin::text::sanitize_utf8(request == nullptr ? "" : request), perform_cloudkit_request,
                          kCloudKitEncodingFailedReply);
+}
+
+extern "C" char* tavrin_speech_request(const char* request) {
+  return tavrin::bridge::speech_request(tavrin::text::sanitize_utf8(request == nullptr ? "" : request));
 }
 
 extern "C" bool tavrin_menu_prefers_korean(void) { return tavrin::bridge::tavrinMenuPrefersKorean(); }

@@ -18,6 +18,11 @@ extern "C" {
    calling thread until the work, done on the general task pool, has finished. */
 TAVRIN_EXPORT char* tavrin_cloudkit_request(const char* request);
 
+/* Performs one dictation operation (a JSON object with "operation", "sessionId", "locale",
+   "onDevice") and answers its JSON reply; NULL for a request without a string "operation".
+   Blocks the calling thread until the main thread has answered: never call it on the main thread. */
+TAVRIN_EXPORT char* tavrin_speech_request(const char* request);
+
 /* True when the user's first preferred localisation is Korean: the menu bar is then titled in
    Korean. Runs on the calling thread and allocates nothing. */
 TAVRIN_EXPORT bool tavrin_menu_prefers_korean(void);

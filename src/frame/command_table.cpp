@@ -12,6 +12,7 @@
 #include "personal_ai/relay.h"
 #include "personal_ai/vault.h"
 #include "secure_credential/secure_credential.h"
+#include "speech/speech_request.h"
 #include "system/open_url.h"
 
 namespace tavrin::frame {
@@ -37,6 +38,15 @@ std::vector<CommandRow> command_table(const FrameServices& services) {
        }},
       {"cloudkit_request", Runs::async_pool,
        [](const CommandCall& c) { return cloudkit_command::cloudkit_request(c.window_label(), c.any("request")); }},
+      {"speech_request", Runs::async_pool,
+       [](const CommandCall& c) {
+         speech_command::SpeechRequest request;
+         request.operation = c.text("operation");
+         request.session_id = c.text("sessionId");
+         request.locale = c.text("locale");
+         request.on_device = c.boolean("onDevice");
+         return speech_command::speech_request(c.window_label(), request);
+       }},
       {"personal_ai_request", Runs::async_long,
        [](const CommandCall& c) {
          personal_ai::PersonalRequest request;

@@ -1,0 +1,15 @@
+export { DictationError, dictationErrorCode } from './DictationError';
+export type { RecognitionOptions, RecognizerEvent, RecognizerHandle, RecognizerInspection, SpeechRecognizer } from './recognition';
+export { DictationService } from './DictationService';
+export type { DictationSession, DictationStatus } from './DictationService';
+export { resolveDictationLocale } from './resolveDictationLocale';
+export { openSpeechSettings } from './openSpeechSettings';
+export { createSpeechRecognizer, speechRecognitionRepository } from './speechRecognitionRepository';
+export { FALLBACK_DICTATION_LOCALES, WritingDictation } from './WritingDictation';
+export type { AppliedDictation, DictationCapture, DictationPhase, DictationState, WritingDictationPorts } from './WritingDictation';
+export { dictationEditorPorts } from './editorPorts';
+export type { DictationEditorBridge, DictationEditorCommand, EditorBridgeAnswer } from './editorPorts';
+export { useProseV2Dictation } from './useProseV2Dictation';
+export type { ProseV2Dictation } from './useProseV2Dictation';
+export { DictationBar, dictationStatusKey } from './DictationBar';
+export type { DictationBarProps } from './DictationBar';
