@@ -101,13 +101,14 @@ export function HomeScreen() {
   const focused = useContext(ScreenFocusContext);
   const { query, prompt } = useHome();
   const [themeError, setThemeError] = useState(false);
-  // A reload the writer asked for that failed shows the error state even over the content loaded before.
-  const [reloadFailed, setReloadFailed] = useState(false);
+  // A reload the writer asked for that failed shows the error state even over the content loaded before,
+  // until new content arrives (the load time of the content it failed over is kept).
+  const [failedOver, setFailedOver] = useState<number | null>(null);
   const loadedWithoutError = query.isSuccess && !query.isError;
   const { refetch } = query;
   const reload = useCallback(async () => {
     const result = await refetch();
-    setReloadFailed(result.isError);
+    setFailedOver(result.isError ? result.dataUpdatedAt : null);
   }, [refetch]);
   return (
     <PullToRefresh onRefresh={reload}>
@@ -115,7 +116,7 @@ export function HomeScreen() {
         {/* seam: the search overlay arrives with library search; until then the button opens the search route. */}
         <HomeHeader searchReady={loadedWithoutError} onSearch={() => navigate(routes.search)} onThemeError={() => setThemeError(true)} />
         {themeError ? <AppText as="p" role="alert">{t('home.themeError')}</AppText> : null}
-        {query.data && !(reloadFailed && query.isError) ? (
+        {query.data && !(query.isError && failedOver === query.dataUpdatedAt) ? (
           <HomeContentView data={query.data} active={active && focused} prompt={prompt} />
         ) : query.isError ? (
           <ScreenState kind="error" title={t('home.loadError')} actionLabel={t('common.startup.retry')} onAction={() => void reload()} />

@@ -34,13 +34,14 @@ export function PullToRefresh({ onRefresh, children }: { onRefresh(): Promise<un
   const frame = useRef<HTMLDivElement>(null);
   const [pull, setPull] = useState(0);
   const [refreshing, setRefreshing] = useState(false);
-  const latest = useRef({ onRefresh, refreshing });
-  latest.current = { onRefresh, refreshing };
+  const latest = useRef(onRefresh);
+  latest.current = onRefresh;
 
   useEffect(() => {
     const element = frame.current;
     if (!element) return undefined;
     let live = true;
+    let busy = false;
     let wheelPull = 0;
     // After a wheel pull fires, or a wheel scrolled up to the top, its trailing (momentum) events are ignored until the wheel rests.
     let wheelSpent = false;
@@ -48,10 +49,12 @@ export function PullToRefresh({ onRefresh, children }: { onRefresh(): Promise<un
     let drag: { pointerId: number; startY: number; distance: number } | null = null;
 
     const refresh = () => {
-      if (latest.current.refreshing) return;
+      if (busy) return;
+      busy = true;
       setRefreshing(true);
       setPull(0);
-      latest.current.onRefresh().catch(() => undefined).finally(() => {
+      latest.current().catch(() => undefined).finally(() => {
+        busy = false;
         if (live) setRefreshing(false);
       });
     };
@@ -66,7 +69,7 @@ export function PullToRefresh({ onRefresh, children }: { onRefresh(): Promise<un
       const delta = wheelPixels(event);
       // A wheel that reaches the top while scrolling up only pulls after it has rested there.
       if (delta < 0 && !atTop(event.target, element)) wheelSpent = true;
-      if (wheelSpent || latest.current.refreshing || delta >= 0) {
+      if (wheelSpent || busy || delta >= 0) {
         if (delta > 0) wheelPull = 0;
         if (!drag) setPull(wheelSpent ? 0 : wheelPull);
         return;
@@ -95,7 +98,7 @@ export function PullToRefresh({ onRefresh, children }: { onRefresh(): Promise<un
       if (pulled) refresh();
     };
     const onPointerDown = (event: PointerEvent) => {
-      if (drag || !event.isPrimary || event.button !== 0 || latest.current.refreshing) return;
+      if (drag || !event.isPrimary || event.button !== 0 || busy) return;
       if (event.target instanceof Element && event.target.closest(OWN_DRAG)) return;
       if (!atTop(event.target, element)) return;
       drag = { pointerId: event.pointerId, startY: event.clientY, distance: 0 };
