@@ -246,3 +246,25 @@ test('a document moves to another open book; a book with a PIN is not offered an
   await page.goto(`${APP}/book/book-vault`);
   await expect(page).toHaveURL(`${APP}/book/book-vault/unlock?returnTo=%2Fbook%2Fbook-vault`);
 });
+
+test('pulling the home down past its top reloads it', async ({ page }, testInfo) => {
+  await openLibrary(page);
+  await seedBook(page);
+  const card = (title: string) => page.getByTestId('home-book-card').filter({ hasText: title });
+  await expect(card('Harbour')).toBeVisible();
+  // A title changed straight in the database, past the store's write feed, shows only once the home reloads.
+  await page.evaluate(async () => {
+    type Database = { runAsync(sql: string, parameters: unknown[]): Promise<unknown> };
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { database: Database } }).__TAVRIN_TEST_HOOKS__;
+    await hooks.database.runAsync('UPDATE books SET title = ? WHERE id = ?', ['Quiet Harbour', 'book-1']);
+  });
+  await page.waitForTimeout(500);
+  await expect(card('Quiet Harbour')).toHaveCount(0);
+
+  // The wheel scrolling up at the top of the home pulls it past the threshold.
+  await page.getByTestId('home-screen').hover({ position: { x: 40, y: 200 } });
+  await page.mouse.wheel(0, -400);
+  await expect(card('Quiet Harbour')).toBeVisible();
+  await expect(page.getByTestId('pull-refresh-indicator')).toHaveCount(0);
+  await page.screenshot({ path: testInfo.outputPath('home-refreshed.png') });
+});

@@ -1,4 +1,4 @@
-import { useContext, useState } from 'react';
+import { useCallback, useContext, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { useLocalContent } from '@/content';
@@ -19,6 +19,7 @@ import { greetingPeriod } from './greeting';
 import { HomeActivitySidebar } from './HomeActivitySidebar';
 import { HomeBookshelf } from './HomeBookshelf';
 import { HomeHeader } from './HomeHeader';
+import { PullToRefresh } from './PullToRefresh';
 import { ContinueCard, RecentWriting } from './RecentWriting';
 import { useHome } from './useHome';
 import { LibraryStatusWidget } from './widgets/LibraryStatusWidget';
@@ -100,19 +101,29 @@ export function HomeScreen() {
   const focused = useContext(ScreenFocusContext);
   const { query, prompt } = useHome();
   const [themeError, setThemeError] = useState(false);
+  // A reload the writer asked for that failed shows the error state even over the content loaded before,
+  // until new content arrives (the load time of the content it failed over is kept).
+  const [failedOver, setFailedOver] = useState<number | null>(null);
   const loadedWithoutError = query.isSuccess && !query.isError;
+  const { refetch } = query;
+  const reload = useCallback(async () => {
+    const result = await refetch();
+    setFailedOver(result.isError ? result.dataUpdatedAt : null);
+  }, [refetch]);
   return (
-    <ScrollScreen testId="home-screen" contentStyle={{ padding: 24, gap: 24, boxSizing: 'border-box' }}>
-      {/* seam: the search overlay arrives with library search; until then the button opens the search route. */}
-      <HomeHeader searchReady={loadedWithoutError} onSearch={() => navigate(routes.search)} onThemeError={() => setThemeError(true)} />
-      {themeError ? <AppText as="p" role="alert">{t('home.themeError')}</AppText> : null}
-      {query.data ? (
-        <HomeContentView data={query.data} active={active && focused} prompt={prompt} />
-      ) : query.isError ? (
-        <ScreenState kind="error" title={t('home.loadError')} actionLabel={t('common.startup.retry')} onAction={() => void query.refetch()} />
-      ) : (
-        <ScreenState kind="loading" loadingPresentation="delayed" title={t('home.loading')} />
-      )}
-    </ScrollScreen>
+    <PullToRefresh onRefresh={reload}>
+      <ScrollScreen testId="home-screen" contentStyle={{ padding: 24, gap: 24, boxSizing: 'border-box' }}>
+        {/* seam: the search overlay arrives with library search; until then the button opens the search route. */}
+        <HomeHeader searchReady={loadedWithoutError} onSearch={() => navigate(routes.search)} onThemeError={() => setThemeError(true)} />
+        {themeError ? <AppText as="p" role="alert">{t('home.themeError')}</AppText> : null}
+        {query.data && !(query.isError && failedOver === query.dataUpdatedAt) ? (
+          <HomeContentView data={query.data} active={active && focused} prompt={prompt} />
+        ) : query.isError ? (
+          <ScreenState kind="error" title={t('home.loadError')} actionLabel={t('common.startup.retry')} onAction={() => void reload()} />
+        ) : (
+          <ScreenState kind="loading" loadingPresentation="delayed" title={t('home.loading')} />
+        )}
+      </ScrollScreen>
+    </PullToRefresh>
   );
 }

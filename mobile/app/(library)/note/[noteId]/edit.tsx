@@ -1,15 +1,18 @@
 import { useParams } from 'react-router';
 import { NoteEditorScreen } from '@/editor/session';
 import { PositionSourcesContext } from '@/editor/viewport';
+import { DocumentAccessGate } from '@/library/book/accessGates';
 import { editorPositionSources } from '@/routing/editorPositions';
 import { routes } from '@/routing/routes';
 
-// seam: DocumentAccessGate (book PINs) wraps this screen once it arrives with book PINs.
+/** "/note/<id>/edit": the note editor, behind the gate of the note's book (a locked book asks for its PIN first). */
 export default function NoteEditorRoute() {
   const { noteId = '' } = useParams();
   return (
-    <PositionSourcesContext.Provider value={editorPositionSources}>
-      <NoteEditorScreen key={noteId} noteId={noteId} libraryPath={routes.library} />
-    </PositionSourcesContext.Provider>
+    <DocumentAccessGate key={noteId} documentId={noteId}>
+      <PositionSourcesContext.Provider value={editorPositionSources}>
+        <NoteEditorScreen key={noteId} noteId={noteId} libraryPath={routes.library} />
+      </PositionSourcesContext.Provider>
+    </DocumentAccessGate>
   );
 }
