@@ -18,14 +18,19 @@ function isBlankAt(body: string, pos: number, end: number): boolean {
   return true;
 }
 
-// Table lines inside a quote or a list item carry the container's prefix; the table text starts at "|".
+// Table lines inside a quote or a list item carry the container's prefix; the table text starts at "|". The
+// table ends at the first line with another prefix or not starting a row there: a later line of another list
+// item or container may hold a "|" of its own and is not a row.
 function tableLinesAfter(body: string, from: number): string[] {
   const table: string[] = [];
+  let prefix: string | undefined;
   for (let pos = from; pos < body.length; ) {
     const end = lineEnd(body, pos);
     const line = body.slice(pos, end);
-    if (!line.includes('|')) break;
-    table.push(line.replace(/^[ \t>]*/, ''));
+    const linePrefix = /^[ \t>]*/.exec(line)?.[0] ?? '';
+    prefix ??= linePrefix;
+    if (linePrefix !== prefix || line.charCodeAt(linePrefix.length) !== 0x7c) break;
+    table.push(line.slice(linePrefix.length));
     pos = end + 1;
   }
   return table;
