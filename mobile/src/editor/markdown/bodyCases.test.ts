@@ -110,6 +110,16 @@ const exact: [string, ProseNode][] = [
     ),
   ],
   ['a document of one empty paragraph', docOf([para(null)])],
+  ['a backslash before code holding "<"', docOf([para(null, 'a\\', marked('<div>a', ['code']))])],
+  ['backticks before code holding "<"', docOf([para(null, '```', marked('a<ba', ['code']))])],
+  [
+    'a backslash before code in a heading in a list item, with marks around both',
+    docOf([node('bullet_list', { tight: true }, item(para(null), node('heading', { level: 1 }, marked('\\', ['em'], ['strong'], ['strike'], ['textColor', { color: '#fff0a6' }]), marked('<div>a', ['em'], ['strong'], ['code'], ['strike'], ['textColor', { color: '#fff0a6' }])))), para(null)]),
+  ],
+  [
+    'backticks before code holding "<" in a table cell',
+    docOf([node('table', null, node('table_row', null, cell('table_header', {}, para(null))), node('table_row', null, cell('table_cell', {}, para(null, marked('```', ['strong']), marked('a<ba', ['strong'], ['code'])), node('heading', { level: 1 }))))]),
+  ],
   ['emphasis around a hard break', docOf([para(null, marked('a', ['em']), br(), marked('b', ['em']), br(), '1. c')])],
 ];
 

@@ -1,5 +1,5 @@
 import { type BlockDecoration, BLOCK_COMMENT_START, blockCommentDecoration } from './blockComments';
-import { closesFence, fenceOf, maskCode } from './codeMask';
+import { closesFence, escapedAt, fenceOf, maskCode } from './codeMask';
 import { TABLE_COMMENT_START, parseMarkdownTable, type TableAlignment, type TableMerge } from './tables';
 
 /** What the comment lines of a body said, by the line (of the returned text) that they belong to. */
@@ -149,12 +149,6 @@ const htmlStart = /(?<!\\)<(?:[A-Za-z]|\/[A-Za-z]|!)/;
 const paragraphComment =
   /(^[ \t]*(?:(?:>|[*+-]|\d{1,9}[.)])[ \t]*)*|\|[ \t]*|&#10;)(<!-- tavrin:block(?: color=(?:default|primary|highlight|green|red))?(?: (?:checked|bookmarked))?(?: align=(?:left|center|right|justify))? -->)(?=[ \t]*$|[ \t]*\||&#10;)/gm;
 const mention = /\(:[^:)\n]+\)/g;
-
-function escapedAt(text: string, at: number): boolean {
-  let backslashes = 0;
-  for (let i = at - 1; i >= 0 && text[i] === '\\'; i--) backslashes += 1;
-  return backslashes % 2 === 1;
-}
 
 /**
  * Text with code already masked, with the dialect's own "<" taken out too: empty-paragraph comments and character
