@@ -94,6 +94,32 @@ const exact: [string, ProseNode][] = [
     'list items whose second block is a code block or a rule',
     docOf([node('bullet_list', { tight: true }, item(para(null), node('code_block', { params: '' }, 'code')), item(para(null, 'x'), node('horizontal_rule', null)))]),
   ],
+  [
+    'table in a quote in a list item, then an item whose link target holds "|"',
+    docOf(
+      [
+        node(
+          'bullet_list',
+          { tight: true },
+          item(node('paragraph', { bookmarked: true }), node('blockquote', null, node('table', null, node('table_row', null, cell('table_header', { alignment: 'center' }, node('paragraph', { bookmarked: true })))))),
+          item(para(null, mark(node('annotation', { id: 'n1', label: 1 }), ['link', { href: 'https://x.org/|pipe' }], ['code']))),
+        ),
+        node('paragraph', { bookmarked: true }),
+      ],
+      notes({ n1: 'note' }),
+    ),
+  ],
+  ['a document of one empty paragraph', docOf([para(null)])],
+  ['a backslash before code holding "<"', docOf([para(null, 'a\\', marked('<div>a', ['code']))])],
+  ['backticks before code holding "<"', docOf([para(null, '```', marked('a<ba', ['code']))])],
+  [
+    'a backslash before code in a heading in a list item, with marks around both',
+    docOf([node('bullet_list', { tight: true }, item(para(null), node('heading', { level: 1 }, marked('\\', ['em'], ['strong'], ['strike'], ['textColor', { color: '#fff0a6' }]), marked('<div>a', ['em'], ['strong'], ['code'], ['strike'], ['textColor', { color: '#fff0a6' }])))), para(null)]),
+  ],
+  [
+    'backticks before code holding "<" in a table cell',
+    docOf([node('table', null, node('table_row', null, cell('table_header', {}, para(null))), node('table_row', null, cell('table_cell', {}, para(null, marked('```', ['strong']), marked('a<ba', ['strong'], ['code'])), node('heading', { level: 1 }))))]),
+  ],
   ['emphasis around a hard break', docOf([para(null, marked('a', ['em']), br(), marked('b', ['em']), br(), '1. c')])],
 ];
 
@@ -103,8 +129,30 @@ describe('documents that read back exactly', () => {
   });
 });
 
+// Neighbouring text runs whose highlights differ only in letter case are one run once written.
+const caseHighlights = (highlight: string) =>
+  docOf([
+    node(
+      'ordered_list',
+      { order: 1, tight: true },
+      item(
+        node('paragraph', { bookmarked: true }),
+        node(
+          'ordered_list',
+          { order: 1, tight: true },
+          item(para(null), node('blockquote', null, para(null, marked('a', ['strong'], ['textColor', { color: '#fff0a6' }], ['highlight', { color: '#FFF0A6' }]), marked('=a', ['strong'], ['textColor', { color: '#fff0a6' }], ['highlight', { color: highlight }])))),
+          item(para(null)),
+        ),
+      ),
+    ),
+  ]);
+const caseHighlightsBang = (highlight: string) =>
+  docOf([para(null, marked('!', ['em'], ['strong'], ['strike'], ['highlight', { color: '#FFF0A6' }]), marked('a', ['em'], ['strong'], ['strike'], ['highlight', { color: highlight }]))]);
+
 // Documents the dialect cannot hold as they are: they read back as the writer settles them.
 const settled: [string, ProseNode, ProseNode][] = [
+  ['highlights differing only in letter case, in a quote in nested lists', caseHighlights('#fff0a6'), caseHighlights('#FFF0A6')],
+  ['highlights differing only in letter case around "!"', caseHighlightsBang('#fff0a6'), caseHighlightsBang('#FFF0A6')],
   ['emphasis over white space only', docOf([para(null, 'a', marked(' ', ['em']), 'b')]), docOf([para(null, 'a b')])],
   ['white space at the edge of bold', docOf([para(null, marked(' bold ', ['strong']), 'x')]), docOf([para(null, ' ', marked('bold', ['strong']), ' x')])],
   [
@@ -157,6 +205,9 @@ describe('what the writer writes for them', () => {
     ['underscores, also between letters', docOf([para(null, 'snake_case __init__')]), 'snake\\_case \\_\\_init\\_\\_'],
     ['an empty paragraph as a lone comment', docOf([para(null, 'a'), para(null), para(null, 'b')]), 'a\n\n<!-- tavrin:block -->\n\nb'],
     ['a decorated empty paragraph', docOf([node('paragraph', { bookmarked: true })]), '<!-- tavrin:block bookmarked -->'],
+    ['a document of one empty paragraph as an empty body', docOf([para(null)]), ''],
+    ['a lone empty paragraph beside another block keeps its comment', docOf([para(null), para(null)]), '<!-- tavrin:block -->\n\n<!-- tavrin:block -->'],
+    ['an empty paragraph alone in a quote keeps its comment', docOf([node('blockquote', null, para(null))]), '> <!-- tavrin:block -->'],
     ['bold then italic glued: italic takes "_"', docOf([para(null, marked('가', ['em']), marked('나', ['strong']))]), '_가_**나**'],
     ['italic inside a word', docOf([para(null, marked('책', ['em']), '을')]), '*책*을'],
     // A delimiter between a letter and punctuation would not open or close: the letter is written as a reference.

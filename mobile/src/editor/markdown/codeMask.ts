@@ -37,20 +37,33 @@ export function maskCode(text: string): string {
   return maskInlineCode(out.join('\n'));
 }
 
+/** True when the character at `at` is escaped: an odd number of backslashes stands right before it. */
+export function escapedAt(text: string, at: number): boolean {
+  let backslashes = 0;
+  for (let i = at - 1; i >= 0 && text[i] === '\\'; i--) backslashes += 1;
+  return backslashes % 2 === 1;
+}
+
 function maskInlineCode(text: string): string {
   let result = '';
   let index = 0;
   const runs = /`+/g;
   let match: RegExpExecArray | null;
   while ((match = runs.exec(text)) !== null) {
-    if (match.index > 0 && text[match.index - 1] === '\\') continue;
-    const run = match[0];
+    // An escaped backtick is text and the rest of its run may still open a span; an escaped backslash escapes nothing.
+    let start = match.index;
+    let run = match[0];
+    if (escapedAt(text, start)) {
+      start += 1;
+      run = run.slice(1);
+      if (run === '') continue;
+    }
     const closing = new RegExp(`(?<!\`)${run}(?!\`)`, 'g');
-    closing.lastIndex = match.index + run.length;
+    closing.lastIndex = start + run.length;
     const close = closing.exec(text);
     if (!close) continue;
     const end = close.index + run.length;
-    result += text.slice(index, match.index) + blank(text.slice(match.index, end));
+    result += text.slice(index, start) + blank(text.slice(start, end));
     index = end;
     runs.lastIndex = end;
   }

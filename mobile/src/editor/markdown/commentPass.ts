@@ -1,5 +1,5 @@
 import { type BlockDecoration, BLOCK_COMMENT_START, blockCommentDecoration } from './blockComments';
-import { closesFence, fenceOf, maskCode } from './codeMask';
+import { closesFence, escapedAt, fenceOf, maskCode } from './codeMask';
 import { TABLE_COMMENT_START, parseMarkdownTable, type TableAlignment, type TableMerge } from './tables';
 
 /** What the comment lines of a body said, by the line (of the returned text) that they belong to. */
@@ -18,14 +18,19 @@ function isBlankAt(body: string, pos: number, end: number): boolean {
   return true;
 }
 
-// Table lines inside a quote or a list item carry the container's prefix; the table text starts at "|".
+// Table lines inside a quote or a list item carry the container's prefix; the table text starts at "|". The
+// table ends at the first line with another prefix or not starting a row there: a later line of another list
+// item or container may hold a "|" of its own and is not a row.
 function tableLinesAfter(body: string, from: number): string[] {
   const table: string[] = [];
+  let prefix: string | undefined;
   for (let pos = from; pos < body.length; ) {
     const end = lineEnd(body, pos);
     const line = body.slice(pos, end);
-    if (!line.includes('|')) break;
-    table.push(line.replace(/^[ \t>]*/, ''));
+    const linePrefix = /^[ \t>]*/.exec(line)?.[0] ?? '';
+    prefix ??= linePrefix;
+    if (linePrefix !== prefix || line.charCodeAt(linePrefix.length) !== 0x7c) break;
+    table.push(line.slice(linePrefix.length));
     pos = end + 1;
   }
   return table;
@@ -144,12 +149,6 @@ const htmlStart = /(?<!\\)<(?:[A-Za-z]|\/[A-Za-z]|!)/;
 const paragraphComment =
   /(^[ \t]*(?:(?:>|[*+-]|\d{1,9}[.)])[ \t]*)*|\|[ \t]*|&#10;)(<!-- tavrin:block(?: color=(?:default|primary|highlight|green|red))?(?: (?:checked|bookmarked))?(?: align=(?:left|center|right|justify))? -->)(?=[ \t]*$|[ \t]*\||&#10;)/gm;
 const mention = /\(:[^:)\n]+\)/g;
-
-function escapedAt(text: string, at: number): boolean {
-  let backslashes = 0;
-  for (let i = at - 1; i >= 0 && text[i] === '\\'; i--) backslashes += 1;
-  return backslashes % 2 === 1;
-}
 
 /**
  * Text with code already masked, with the dialect's own "<" taken out too: empty-paragraph comments and character

@@ -100,17 +100,37 @@ function pieceOf(kind: Piece['kind'], text: string, node: ProseNode | null, mark
   return { kind, text, node, marks, chain, flank, code };
 }
 
+/** True when two marks sets are written alike: equal once emphasis is set aside and colours and links are settled. */
+function writtenAlike(a: readonly Mark[], b: readonly Mark[]): boolean {
+  if (a === b) return true;
+  const written = (marks: readonly Mark[]) => marks.filter((mark) => bitOf[mark.type.name] === undefined).map(writtenMark);
+  const left = written(a);
+  const right = written(b);
+  return left.length === right.length && left.every((mark, index) => mark.eq(right[index]));
+}
+
+/**
+ * Adds a text piece, joined to the text before it when both are written alike: two text nodes whose marks differ
+ * only in what the writer settles (a highlight colour's name) are one run, as the reader will read them.
+ */
+function pushText(pieces: Piece[], piece: Piece): void {
+  const previous = pieces[pieces.length - 1];
+  if (previous?.kind === 'text' && previous.flank === piece.flank && previous.code === piece.code && writtenAlike(previous.marks, piece.marks)) {
+    previous.text += piece.text;
+  } else pieces.push(piece);
+}
+
 /** The block's inline children as pieces: trailing line breaks dropped, line feeds inside text turned into breaks. */
 function piecesOf(block: ProseNode): Piece[] {
   const pieces: Piece[] = [];
   block.forEach((child) => {
     if (child.type.name === 'hard_break') pieces.push(pieceOf('break', '', null, []));
-    else if (child.isText && !(child.text as string).includes('\n')) pieces.push(pieceOf('text', child.text as string, null, child.marks));
+    else if (child.isText && !(child.text as string).includes('\n')) pushText(pieces, pieceOf('text', child.text as string, null, child.marks));
     else if (child.isText) {
       const lines = (child.text ?? '').split('\n');
       lines.forEach((line, index) => {
         if (index > 0) pieces.push(pieceOf('break', '', null, []));
-        if (line !== '') pieces.push(pieceOf('text', line, null, child.marks));
+        if (line !== '') pushText(pieces, pieceOf('text', line, null, child.marks));
       });
     } else pieces.push(pieceOf('leaf', '', child, child.marks));
   });

@@ -293,8 +293,15 @@ function isPreservedTail(node: ProseNode, previous: ProseNode | undefined, last:
   return last && previous?.type.name === 'preserved_source' && isEmptyParagraph(node) && isDefaultDecoration(writtenDecoration(node.attrs));
 }
 
+/** True for a document of one empty paragraph without decoration: an empty body, which reads back as that. */
+function isBlankDocument(container: ProseNode): boolean {
+  const only = container.childCount === 1 ? container.firstChild : null;
+  return container.type === container.type.schema.topNodeType && only !== null && isEmptyParagraph(only) && isDefaultDecoration(writtenDecoration(only.attrs));
+}
+
 /** A container's blocks as a body: blank lines between, decoration comments, the end of each top-level block. */
 function writeBlocks(container: ProseNode, place: BlockPlace): WrittenBlocks {
+  if (isBlankDocument(container)) return { body: '', ends: [0] };
   let body = '';
   const ends: number[] = [];
   eachBlock(container, (block, { index, previous, sameList, alternate }) => {
