@@ -72,7 +72,8 @@ test('a book PIN is set, refuses a wrong PIN, opens the book with the right one,
   await expect(status(page)).toHaveText('The passwords do not match.');
   await page.screenshot({ path: testInfo.outputPath('book-pin-mismatch.png') });
   await enter(page, '2468');
-  await expect(page).toHaveURL(`${APP}/book/b1`);
+  // Setting a PIN locks the book, so the book's gate asks for it on the way back.
+  await expect(page).toHaveURL(`${APP}/book/b1/unlock?returnTo=${encodeURIComponent('/book/b1')}`);
   expect(JSON.parse((await stored(page, 'security.protected-books.v1'))!)).toEqual(['b1']);
   expect(JSON.parse((await stored(page, 'security.book-password.v1.b1'))!).pinLength).toBe(4);
 
@@ -136,8 +137,9 @@ test('app lock settings: the password set, the delay changed, Touch ID off (a bo
   await enter(page, '246810');
   await expect(page.getByRole('dialog', { name: 'Enter your PIN again' })).toBeVisible();
   await enter(page, '246810');
-  // Reached by its address, the screen has no earlier entry of its own: it closes to the book.
-  await expect(page).toHaveURL(`${APP}/book/b1`);
+  // Reached by its address, the screen has no earlier entry of its own: it closes to the book, whose
+  // gate asks for the PIN just set.
+  await expect(page).toHaveURL(`${APP}/book/b1/unlock?returnTo=${encodeURIComponent('/book/b1')}`);
   await goInside(page, '/book/b1/unlock');
   await keypad(page).getByRole('button', { name: 'Unlock with biometrics' }).click();
   await expect(page).toHaveURL(`${APP}/book/b1`);
