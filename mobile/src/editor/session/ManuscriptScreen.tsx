@@ -30,7 +30,10 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
   const position = useProsePosition(draft.documentId, documentTime(draft));
   const recordPosition = position.record;
   const bridge = useProseV2Bridge(identity);
-  const dictation = useProseV2Dictation(bridge);
+  // The bridge object is new on every render; dictation keeps one controller per sending function.
+  const sendCommand = bridge.send;
+  const dictationBridge = useMemo(() => ({ send: sendCommand }), [sendCommand]);
+  const dictation = useProseV2Dictation(dictationBridge);
   const [surfaceStatus, setSurfaceStatus] = useState<CheckpointStatus>('saved');
   const [bookTitle, setBookTitle] = useState<string | null>(null);
   const [linkNotice, setLinkNotice] = useState('');
