@@ -19,9 +19,6 @@ export interface ProseV2Dictation extends DictationState {
   openSettings: () => void;
 }
 
-// seam: the editor screen that mounts this hook with the editor's command bridge (`useProseV2Bridge`)
-// and places `DictationBar` arrives with the editor surface.
-
 /**
  * Wires one dictation controller to the editor's command bridge and the application's life cycle:
  * going to the background cancels, every other change refreshes the locale, and a listening

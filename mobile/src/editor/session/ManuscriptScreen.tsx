@@ -1,6 +1,7 @@
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
+import { DictationBar, useProseV2Dictation } from '@/dictation';
 import { useProseV2DesktopWindow } from '@/editor/desktop/useProseV2DesktopWindow';
 import { useEditorContent } from '@/editor/editorContent';
 import { type ManuscriptDraft, useProseV2Manuscript } from '@/editor/manuscript';
@@ -29,6 +30,10 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
   const position = useProsePosition(draft.documentId, documentTime(draft));
   const recordPosition = position.record;
   const bridge = useProseV2Bridge(identity);
+  // The bridge object is new on every render; dictation keeps one controller per sending function.
+  const sendCommand = bridge.send;
+  const dictationBridge = useMemo(() => ({ send: sendCommand }), [sendCommand]);
+  const dictation = useProseV2Dictation(dictationBridge);
   const [surfaceStatus, setSurfaceStatus] = useState<CheckpointStatus>('saved');
   const [bookTitle, setBookTitle] = useState<string | null>(null);
   const [linkNotice, setLinkNotice] = useState('');
@@ -173,6 +178,22 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
             disabled={false}
             activeMarks={activeMarks}
           />
+          {dictation.available || dictation.phase !== 'idle' ? (
+            <div style={{ display: 'flex', gap: 8, justifyContent: 'flex-end', padding: '4px 0' }}>
+              {dictation.phase === 'listening' ? (
+                <button type="button" data-testid="dictation-finish" onClick={dictation.finish}>{t('editor.dictation.finish')}</button>
+              ) : (
+                <button
+                  type="button"
+                  data-testid="dictation-start"
+                  disabled={dictation.phase === 'starting' || dictation.phase === 'finishing'}
+                  onClick={dictation.start}
+                >
+                  {t('editor.dictation.start', { locale: dictation.locale })}
+                </button>
+              )}
+            </div>
+          ) : null}
         </div>
       </div>
       {picker?.kind === 'align' && (
@@ -184,6 +205,13 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
           <button type="button" onClick={() => void latest.current.save().catch(() => undefined)}>{t('reading.retry')}</button>
         )}
         <p aria-live="polite">{linkNotice || manuscript.notice}</p>
+        <DictationBar
+          state={dictation}
+          onCancel={dictation.cancel}
+          onCopy={dictation.copy}
+          onSettings={dictation.openSettings}
+          settingsError={dictation.settingsError}
+        />
       </div>
       <div style={{ flex: 1, minHeight: 0 }}>
         {position.ready ? (

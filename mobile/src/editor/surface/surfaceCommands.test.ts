@@ -88,4 +88,33 @@ describe('surface commands', () => {
     expect(await run({ kind: 'undo', captureId: captured.capture!.id })).toMatchObject({ applied: false, reason: 'CAPTURE_EXPIRED' });
     expect(await run({ kind: 'undo' })).toMatchObject({ applied: true });
   });
+
+  it('writes each newer transcript of a dictation run in place of the last, undone as one step', async () => {
+    const { surface, run } = mount('Start end');
+    surface.engine.select(7);
+    const capture = (await run({ kind: 'capture' })).capture!;
+    const dictate = (text: string, runId = `dictation-${capture.id}`) => run({ kind: 'dictation', captureId: capture.id, runId, text });
+    for (const text of ['go', 'go forward', 'go forward ten meters']) expect(await dictate(text)).toMatchObject({ applied: true });
+    expect(surface.engine.state.doc.textContent).toBe('Start go forward ten metersend');
+    expect(surface.history('undo')).toBe(true);
+    expect(surface.engine.state.doc.textContent).toBe('Start end');
+
+    // Without a run id nothing is written; once the writer acted, the run is over.
+    expect(await run({ kind: 'dictation', captureId: capture.id, text: 'x' })).toMatchObject({ applied: false });
+    surface.intent += 1;
+    expect(await dictate('late')).toMatchObject({ applied: false, reason: 'CAPTURE_EXPIRED' });
+    expect(surface.engine.state.doc.textContent).toBe('Start end');
+  });
+
+  it('keeps a run apart from typing: a run whose text was edited meanwhile is not overwritten', async () => {
+    const { surface, run } = mount('A');
+    surface.engine.select(2);
+    const capture = (await run({ kind: 'capture' })).capture!;
+    const runId = `dictation-${capture.id}`;
+    expect(await run({ kind: 'dictation', captureId: capture.id, runId, text: ' one' })).toMatchObject({ applied: true });
+    surface.engine.select(3, 6);
+    surface.engine.replaceSelection('ONE');
+    expect(await run({ kind: 'dictation', captureId: capture.id, runId, text: ' one two' })).toMatchObject({ applied: false });
+    expect(surface.engine.state.doc.textContent).toBe('A ONE');
+  });
 });

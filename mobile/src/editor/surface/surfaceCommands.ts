@@ -7,6 +7,16 @@ import type { SurfaceCapture, WritingCommand, WritingCommandResult } from './sur
 export const CAPTURE_LIMIT = 128;
 /** Most command ids remembered as done. */
 export const PROCESSED_LIMIT = 128;
+/** Most dictation runs remembered; the oldest goes first. */
+export const DICTATION_RUN_LIMIT = 16;
+
+// What one dictation run has written so far, so a newer transcript replaces it in place as the same undo step.
+interface DictationRun {
+  bookmark: ProseBookmark;
+  text: string;
+  intent: number;
+  startedAt: number;
+}
 
 interface KeptCapture {
   capture: SurfaceCapture;
@@ -32,6 +42,7 @@ export interface ToolPorts {
 export class SurfaceCommands {
   private readonly captures = new Map<string, KeptCapture>();
   private readonly processed: number[] = [];
+  private readonly runs = new Map<string, DictationRun>();
   private count = 0;
 
   constructor(private readonly surface: SurfaceController, private readonly ports: ToolPorts) {}
@@ -116,10 +127,39 @@ export class SurfaceCommands {
         if (!kept || !mapped) return refuse('CAPTURE_EXPIRED');
         return { id: command.id, applied: engine.insertSpeaker(command.text ?? '', kept.selection) === 'applied' };
       }
+      case 'dictation':
+        return this.dictation(command, kept, refuse);
       default:
-        // seam: "ai" and "dictation" insertions arrive with the writing assistant and dictation.
+        // seam: "ai" insertions arrive with the writing assistant.
         return { id: command.id, applied: false };
     }
+  }
+
+  // Writes a transcript at the run's text (else the capture's selection); every later transcript of the run
+  // replaces the earlier one and joins its undo step.
+  private dictation(
+    command: WritingCommand,
+    kept: KeptCapture | undefined,
+    refuse: (reason: 'CAPTURE_EXPIRED') => WritingCommandResult,
+  ): WritingCommandResult {
+    const engine = this.surface.engine;
+    const runId = command.runId;
+    if (runId === undefined) return { id: command.id, applied: false };
+    const run = this.runs.get(runId);
+    const intent = run ? run.intent : kept?.intent;
+    if (intent === undefined || intent !== this.surface.intent) return refuse('CAPTURE_EXPIRED');
+    const target = run ? run.bookmark : (kept as KeptCapture).selection;
+    const mapped = engine.mappedSelection(target);
+    if (!mapped) return refuse('CAPTURE_EXPIRED');
+    const text = command.text ?? '';
+    const startedAt = run?.startedAt ?? Date.now();
+    const expected = run ? run.text : (kept as KeptCapture).capture.text;
+    const result = engine.replaceSelection(text, target, expected, { time: startedAt, continued: run !== undefined });
+    if (result !== 'applied') return { id: command.id, applied: false };
+    this.runs.delete(runId);
+    this.runs.set(runId, { bookmark: engine.bookmarkRange(mapped.from, engine.state.selection.to), text, intent: this.surface.intent, startedAt });
+    if (this.runs.size > DICTATION_RUN_LIMIT) this.runs.delete(this.runs.keys().next().value as string);
+    return { id: command.id, applied: true };
   }
 
   private tool(name: string): void {
