@@ -1,4 +1,4 @@
-import spec from 'commonmark-spec';
+import corpus from 'commonmark-spec';
 import { Node as ProseNode } from 'prosemirror-model';
 import { describe, expect, it } from 'vitest';
 import { proseSchema } from '@/editor/prose/schema';
@@ -7,12 +7,12 @@ import { exportManuscript } from './projection';
 import { importManuscript } from './reader';
 import { writtenDocument } from './writtenForm';
 
-// Outside Markdown: the examples of the CommonMark specification, read as bodies. Nothing the reader takes apart
+// Outside Markdown: the CommonMark examples, read as bodies. Nothing the reader takes apart
 // may lose text (checked against the reference HTML), and what it takes apart must write a body that reads
 // back the same and is written again unchanged.
 
 // The examples show tabs as arrows.
-const examples = spec.tests.map((example) => ({
+const examples = corpus.tests.map((example) => ({
   ...example,
   markdown: example.markdown.replace(/→/g, '\t'),
   html: example.html.replace(/→/g, '\t'),

@@ -1,4 +1,4 @@
-// The CommonMark specification's examples (npm "commonmark-spec"), used as an outside corpus by the tests.
+// The CommonMark examples package, used as an outside corpus by the tests.
 declare module 'commonmark-spec' {
   /** One example: its Markdown (tabs shown as "→"), the reference HTML, its section and number. */
   interface CommonMarkExample {
@@ -7,6 +7,6 @@ declare module 'commonmark-spec' {
     section: string;
     number: number;
   }
-  const spec: { tests: CommonMarkExample[]; text: string };
-  export default spec;
+  const corpus: { tests: CommonMarkExample[]; text: string };
+  export default corpus;
 }
