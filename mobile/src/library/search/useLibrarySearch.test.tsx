@@ -6,6 +6,7 @@ import { T0, seedBook, useContentFixture } from '@/content/testing';
 import { baseI18nInitialization, i18n } from '@/i18n/i18n';
 import { createSecurityStores } from '@/security/testing';
 import { useTestRoot } from '@/testing/reactRoot';
+import type { ProtectedBooks } from './librarySearch';
 import { type LibrarySearch, SEARCH_DEBOUNCE_MS, useLibrarySearch } from './useLibrarySearch';
 
 vi.setConfig({ testTimeout: 30_000 });
@@ -13,12 +14,12 @@ const view = useTestRoot();
 const fixture = useContentFixture();
 let latest: LibrarySearch;
 
-function Probe({ debounceMs, locks }: { debounceMs?: number; locks: { protectedBookIds(): Promise<string[]> } }) {
+function Probe({ debounceMs, locks }: { debounceMs?: number; locks: ProtectedBooks }) {
   latest = useLibrarySearch(debounceMs, locks);
   return null;
 }
 
-const noLocks = { protectedBookIds: async () => [] };
+const noLocks: ProtectedBooks = { protectedBookIds: async () => [] };
 const ids = () => latest.items.map((item) => `${item.entityType}:${item.id}`);
 const settle = () => act(async () => {
   await vi.advanceTimersByTimeAsync(0);
