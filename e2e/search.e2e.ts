@@ -135,3 +135,32 @@ test('writing in a book with a PIN is never found, even while the book is unlock
   await page.getByPlaceholder('Search books or document titles').fill('no one may read');
   await expect(page.getByTestId('search-state')).toHaveText('No results found.');
 });
+
+test('recent writing lists ten pieces at first, grouped by day, and twenty once scrolled to the end', async ({ page }, testInfo) => {
+  await page.setViewportSize({ width: 1280, height: 420 });
+  await onboardedDevice(page);
+  await page.goto(`${APP}/library`);
+  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
+  await page.evaluate(async () => {
+    type Store = { saveBook(book: object): Promise<void>; saveDocument(document: object): Promise<void> };
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<Store> } }).__TAVRIN_TEST_HOOKS__;
+    const store = await hooks.content();
+    const now = Date.now();
+    await store.saveBook({ id: 'book-1', title: 'Harbour', description: '', createdAt: new Date(now).toISOString(), updatedAt: new Date(now).toISOString() });
+    for (let index = 0; index < 25; index += 1) {
+      const at = new Date(now - index * 60_000).toISOString();
+      await store.saveDocument({ id: `d${index}`, bookId: 'book-1', title: `Piece ${index}`, body: `Line ${index}`, imageAttachmentIds: [], createdAt: at, updatedAt: at });
+    }
+  });
+  // After a burst of writes on a first start the store can stay busy for a while in this browser; the home
+  // showing the new writing says it answers again.
+  await expect(page.getByTestId('continue-card')).toContainText('Piece 0', { timeout: 70_000 });
+  await goInside(page, '/recent');
+  const rows = page.getByTestId('recent-list').getByTestId('recent-row');
+  await expect(rows).toHaveCount(10);
+  await expect(rows.first()).toContainText('Piece 0');
+  await expect(page.getByRole('heading', { name: 'Today' })).toBeVisible();
+  await page.locator('.screen-scroll').evaluate((scroller) => scroller.scrollTo(0, scroller.scrollHeight));
+  await expect(rows).toHaveCount(20);
+  await page.screenshot({ path: testInfo.outputPath('recent.png') });
+});
