@@ -28,6 +28,14 @@ async function onboardedDevice(page: Page): Promise<void> {
   }, { entries: Object.entries(entries) });
 }
 
+// The library of a fresh onboarded device in a window of the given height.
+async function openLibrary(page: Page, height = 860): Promise<void> {
+  await page.setViewportSize({ width: 1280, height });
+  await onboardedDevice(page);
+  await page.goto(`${APP}/library`);
+  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
+}
+
 type Seed = { books: { id: string; title: string }[]; documents: { id: string; bookId: string; title: string; body: string }[] };
 
 // Books and documents stored as the app stores them, through the screens' own content store.
@@ -55,10 +63,7 @@ async function enterPin(page: Page, pin: string): Promise<void> {
 }
 
 test('a book with two pieces of writing, trashed from its screen, is listed in the trash with them and restored to the library', async ({ page }, testInfo) => {
-  await page.setViewportSize({ width: 1280, height: 860 });
-  await onboardedDevice(page);
-  await page.goto(`${APP}/library`);
-  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
+  await openLibrary(page);
   await seed(page, {
     books: [{ id: 'book-1', title: 'Harbour' }],
     documents: [
@@ -95,10 +100,7 @@ test('a book with two pieces of writing, trashed from its screen, is listed in t
 });
 
 test('writing in a book with a PIN is never found, even while the book is unlocked; the book itself is', async ({ page }, testInfo) => {
-  await page.setViewportSize({ width: 1280, height: 860 });
-  await onboardedDevice(page);
-  await page.goto(`${APP}/library`);
-  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
+  await openLibrary(page);
   await seed(page, {
     books: [{ id: 'open', title: 'Open shelf' }, { id: 'secret', title: 'Lantern diary' }],
     documents: [
@@ -137,10 +139,7 @@ test('writing in a book with a PIN is never found, even while the book is unlock
 });
 
 test('recent writing lists ten pieces at first, grouped by day, and twenty once scrolled to the end', async ({ page }, testInfo) => {
-  await page.setViewportSize({ width: 1280, height: 420 });
-  await onboardedDevice(page);
-  await page.goto(`${APP}/library`);
-  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
+  await openLibrary(page, 420);
   await page.evaluate(async () => {
     type Store = { saveBook(book: object): Promise<void>; saveDocument(document: object): Promise<void> };
     const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<Store> } }).__TAVRIN_TEST_HOOKS__;

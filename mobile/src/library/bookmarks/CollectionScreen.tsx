@@ -1,11 +1,11 @@
 import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useLocation, useNavigate } from 'react-router';
 import { ScreenHeader } from '@/kit/headers';
 import { SegmentedControl } from '@/kit/SegmentedControl';
 import { TextField } from '@/kit/TextField';
 import { ScrollScreen } from '@/layout/Screen';
 import { routes } from '@/routing/routes';
+import { useBack } from '../useBack';
 import { BOOKMARK_SORTS, type BookmarkSort } from './bookmarkOrder';
 
 /** Props of `CollectionScreen`. */
@@ -22,9 +22,7 @@ export interface CollectionScreenProps {
 /** A collection of the personal page as a screen: its title, a search field and the sort control over the list. */
 export function CollectionScreen({ title, search, onSearch, sort, onSort, testId, children }: CollectionScreenProps) {
   const { t } = useTranslation();
-  const navigate = useNavigate();
-  const location = useLocation();
-  const back = () => (location.key !== 'default' ? navigate(-1) : navigate(routes.my));
+  const back = useBack(routes.my);
   return (
     <ScrollScreen testId={testId} contentStyle={{ padding: 24, gap: 16, boxSizing: 'border-box' }}>
       <ScreenHeader title={title} onBack={back} />

@@ -1,6 +1,5 @@
 import { useCallback, useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useLocation, useNavigate } from 'react-router';
 import { AppText } from '@/kit/AppText';
 import { ScreenHeader } from '@/kit/headers';
 import { ScreenState } from '@/kit/StateNotice';
@@ -8,6 +7,7 @@ import { useThemeColors } from '@/kit/useThemeColors';
 import { ScrollScreen } from '@/layout/Screen';
 import { useScreenActivity } from '@/monitoring/useScreenActivity';
 import { routes } from '@/routing/routes';
+import { useBack } from '../useBack';
 import { RecentRow } from '../home/RecentWriting';
 import { useRecentWriting } from './useRecentWriting';
 
@@ -18,8 +18,6 @@ const END_REACHED = 0.4;
 export function RecentWritingScreen() {
   const { t } = useTranslation();
   const colors = useThemeColors();
-  const navigate = useNavigate();
-  const location = useLocation();
   useScreenActivity('recent');
   const recent = useRecentWriting();
   const list = useRef<HTMLDivElement>(null);
@@ -33,7 +31,7 @@ export function RecentWritingScreen() {
     }
   }, [all.length, limit, pageSize, setLimit]);
   useEffect(checkEnd, [checkEnd]);
-  const back = () => (location.key !== 'default' ? navigate(-1) : navigate(routes.library));
+  const back = useBack(routes.library);
   const { query } = recent;
   let body;
   if (query.data === undefined && query.isError) {

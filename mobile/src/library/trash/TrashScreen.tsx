@@ -1,6 +1,5 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useLocation, useNavigate } from 'react-router';
 import { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';
 import { AppText } from '@/kit/AppText';
 import { ScreenHeader } from '@/kit/headers';
@@ -9,6 +8,7 @@ import { useThemeColors } from '@/kit/useThemeColors';
 import { ScrollScreen } from '@/layout/Screen';
 import { useScreenActivity } from '@/monitoring/useScreenActivity';
 import { routes } from '@/routing/routes';
+import { useBack } from '../useBack';
 import { TrashItemCard } from './TrashItemCard';
 import { useTrash } from './useTrash';
 
@@ -16,13 +16,10 @@ import { useTrash } from './useTrash';
 export function TrashScreen() {
   const { t } = useTranslation();
   const colors = useThemeColors();
-  const navigate = useNavigate();
-  const location = useLocation();
   useScreenActivity('trash');
   const trash = useTrash();
   const [restoreFailed, setRestoreFailed] = useState(false);
-  // The first entry of the history has no screen before it.
-  const back = () => (location.key !== 'default' ? navigate(-1) : navigate(routes.library));
+  const back = useBack(routes.library);
   const restore = async (item: (typeof trash.items)[number]) => {
     setRestoreFailed(false);
     const restored = await trash.restore(item);
