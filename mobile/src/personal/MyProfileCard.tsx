@@ -3,7 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { fileSaveFeedbackKey } from '@/export';
 import { AppText } from '@/kit/AppText';
 import { AppTextInput } from '@/kit/AppTextInput';
-import { Button } from '@/kit/Button';
+import { Button, IconButton } from '@/kit/Button';
 import { Icon } from '@/kit/Icon';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { type LibraryCodeSaveResult, copyLibraryCode, displayedLibraryCode, saveLibraryCodeAsImage, saveLibraryCodeAsText } from '@/onboarding/libraryCode';
@@ -43,8 +43,10 @@ export function MyProfileCard({ model }: { model: MyModel }) {
       </button>
       {editing === null ? (
         <div style={{ display: 'flex', alignItems: 'center', gap: 8 }}>
-          <AppText as="h2" data-testid="my-name" className="text-xl" style={{ fontWeight: 700 }}>{profile?.name || t('account.profile.defaultName')}</AppText>
-          <Button label={t('my.editName')} variant="ghost" size="sm" prefixIcon="pen" disabled={busy} onPress={() => setEditing(profile?.name ?? '')} />
+          <AppText as="h2" data-testid="my-name" className="text-xl" style={{ fontWeight: 700, flex: 1, minWidth: 0, overflowWrap: 'anywhere' }}>
+            {profile?.name || t('account.profile.defaultName')}
+          </AppText>
+          <IconButton accessibilityLabel={t('my.editName')} icon="pen" iconSize={18} disabled={busy} onPress={() => setEditing(profile?.name ?? '')} />
         </div>
       ) : (
         <div style={{ display: 'flex', flexDirection: 'column', gap: 8 }}>
@@ -53,7 +55,7 @@ export function MyProfileCard({ model }: { model: MyModel }) {
             placeholder={t('my.libraryName')}
             value={editing}
             maxLength={PROFILE_NAME_MAX * 2}
-            onChange={(event) => setEditing(event.target.value)}
+            onChangeText={setEditing}
             onKeyDown={(event) => { if (event.key === 'Enter') void saveName(); }}
             autoFocus
           />

@@ -47,7 +47,7 @@ describe('library name', () => {
       const cut = cutToCodePoints(text, 40);
       expect(text.startsWith(cut)).toBe(true);
       expect(Array.from(cut).length).toBe(Math.min(40, Array.from(text).length));
-      expect(cut.isWellFormed()).toBe(true);
+      expect(cut).not.toMatch(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/);
     }));
   });
 });
