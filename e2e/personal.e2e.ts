@@ -10,8 +10,10 @@ const APP = APP_ORIGIN;
 const pref = (key: string) => `tavrin.preferences.${key}`;
 const IDENTITY = { id: 'library-1', status: 'active', displayUid: '12345678' };
 
-const onboardedDevice = (page: Page) => seedOnce(page, {
+// The page's guide was seen, so it does not stand over the controls (one test shows it on a new device).
+const onboardedDevice = (page: Page, guideSeen = true) => seedOnce(page, {
   [pref('identity.current')]: JSON.stringify(IDENTITY), [pref('library.onboarding-complete')]: 'true',
+  ...(guideSeen ? { [pref('guidance.coachmarks.v1')]: JSON.stringify({ completed: ['my'], suppressed: [] }) } : {}),
 });
 const stored = (page: Page, key: string) => page.evaluate((full) => localStorage.getItem(full), pref(key));
 
@@ -80,4 +82,11 @@ test('the app lock settings open from the personal page', async ({ page }, testI
   await row.click();
   await expect(page.getByRole('dialog', { name: 'Create an app lock password' })).toBeVisible();
   await page.screenshot({ path: testInfo.outputPath('my-app-lock.png') });
+});
+
+test('a new device is guided through the personal page, starting with the profile', async ({ page }, testInfo) => {
+  await onboardedDevice(page, false);
+  await page.goto(`${APP}/my`);
+  await expect(page.getByRole('dialog', { name: 'Your profile' })).toBeVisible();
+  await page.screenshot({ path: testInfo.outputPath('my-guide.png') });
 });

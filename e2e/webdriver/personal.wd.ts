@@ -11,7 +11,7 @@ const PREPARE = `
 if (!localStorage.getItem('tavrin.preferences.library.onboarding-complete')) {
   localStorage.setItem('tavrin.preferences.identity.current', JSON.stringify({ id: 'library-1', status: 'active', displayUid: '12345678' }));
   localStorage.setItem('tavrin.preferences.library.onboarding-complete', 'true');
-  localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify({ completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings'], suppressed: [] }));
+  localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify({ completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'my'], suppressed: [] }));
 }`;
 
 const button = (driver: WebDriver, label: string) =>

@@ -1,6 +1,7 @@
 import { type ReactNode, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
+import { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';
 import { AppText } from '@/kit/AppText';
 import { Button } from '@/kit/Button';
 import { SettingsRow } from '@/kit/SettingsRow';
@@ -42,8 +43,10 @@ function AccordionRow({ id, label, value, icon, model, coachmark, children }: {
 }) {
   const open = model.expanded === id;
   return (
-    <div data-coachmark={coachmark}>
-      <SettingsRow icon={icon} label={label} value={value} expanded={open} onPress={() => model.toggle(id)} />
+    <div>
+      <CoachmarkTarget id={coachmark ?? ''} enabled={coachmark !== undefined} borderRadius={0}>
+        <SettingsRow icon={icon} label={label} value={value} expanded={open} onPress={() => model.toggle(id)} />
+      </CoachmarkTarget>
       {open ? <div data-testid={`my-options-${id}`} style={{ padding: '4px 16px 12px 48px' }}>{children}</div> : null}
     </div>
   );
@@ -237,15 +240,15 @@ export function MySettings({ model, onOpenBackups }: { model: MyModel; onOpenBac
           {/* seam: the provider options and the connect and sync button arrive with the cloud sign-in work. */}
           <AppText as="p" style={{ fontSize: 13 }}>{t('my.syncDescription')}</AppText>
         </AccordionRow>
-        <div data-coachmark="my.backup">
+        <CoachmarkTarget id="my.backup" borderRadius={0}>
           <SettingsRow icon="backup" label={t('driveImport.backups')} onPress={onOpenBackups} />
-        </div>
+        </CoachmarkTarget>
         <AppLockRow model={model} />
       </Group>
       <Group title={t('account.sections.data')}>
-        <div data-coachmark="my.trash">
+        <CoachmarkTarget id="my.trash" borderRadius={0}>
           <SettingsRow icon="delete" label={t('library.trash.title')} onPress={() => navigate(routes.trash)} />
-        </div>
+        </CoachmarkTarget>
         {/* seam: the bookmarks row (count and the five newest) arrives with the bookmarks work, the published
             notes row with the publication work. */}
         <AccordionRow id="recentDays" icon="clock" label={t('account.settings.recentWritingPeriod')}
