@@ -15,14 +15,12 @@ import { AppLockSettingsContent } from '@/security/settings/AppLockSettingsConte
 import { useBiometric } from '@/security/BiometricProvider';
 import { bookPassword } from '@/security/stores';
 import { isFontDownloaded, themePalettes, themePreferences, typographyFonts, useTheme, type Typography, type TypographyFont } from '@/theme';
-import { isAbortError, TypographyRollbackError } from '@/theme';
 import { AnalyticsSettings } from './AnalyticsSettings';
 import { type AppLanguage, appLanguageChoices, languageNames, readAppLanguage, setAppLanguage } from './appLanguage';
+import { applyFontChoice, DOWNLOADABLE_FONTS } from './fontChoice';
 import { saveRecentDays } from './profile';
 import type { MyModel } from './useMy';
 
-/** Fonts fetched on first use. */
-const DOWNLOADABLE_FONTS: readonly TypographyFont[] = ['pretendard', 'scdream', 'suite', 'ridi'];
 const SIZES = ['small', 'medium', 'large'] as const;
 const SPACINGS = ['compact', 'normal', 'relaxed'] as const;
 const WIDTHS = ['narrow', 'normal', 'wide'] as const;
@@ -107,16 +105,12 @@ function FontOptions({ model }: { model: MyModel }) {
     setDownload({ font, controller });
     void model.perform(async () => {
       try {
-        await theme.setTypography({ ...theme.typography, font }, controller.signal);
-        setDownloaded((current) => new Set([...current, font]));
-      } catch (error) {
-        // A cancelled download ends quietly, unless the theme could not put the previous choice back.
-        if ((controller.signal.aborted || isAbortError(error)) && !(error instanceof TypographyRollbackError)) return 'cancelled';
-        throw error;
+        const result = await applyFontChoice(theme, font, controller.signal);
+        if (result === 'applied') setDownloaded((current) => new Set([...current, font]));
+        return result;
       } finally {
         setDownload(null);
       }
-      return undefined;
     });
   };
   return (
