@@ -20,7 +20,7 @@ const button = (driver: WebDriver, label: string) =>
 test('the terms link reaches the system browser and the app lock panel opens from the personal page', async ({ world }) => {
   const script = join(world.dir, 'prepare.js');
   writeFileSync(script, PREPARE);
-  const tavrin = await launch(world, { env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8' } });
+  const tavrin = await launch(world, { env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8', TAVRIN_TEST_ALLOW_LOOPBACK: '1' } });
   await tavrin.started();
   const { driver } = tavrin;
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,17 @@ TEST(UrlRule, RefusesAllButPublicHttpsNames) {
       {"https://exa mple.com/", false},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_allowed(c.url).has_value(), c.allowed) << c.url;
+}
+
+TEST(UrlRule, TestBuildsAdmitTheLoopbackStandInOnlyWhenSwitchedOn) {
+  ASSERT_EQ(unsetenv("TAVRIN_TEST_ALLOW_LOOPBACK"), 0);
+  EXPECT_FALSE(parse_allowed("https://127.0.0.1:3000/en/terms/").has_value());
+  ASSERT_EQ(setenv("TAVRIN_TEST_ALLOW_LOOPBACK", "1", 1), 0);
+  EXPECT_TRUE(parse_allowed("https://127.0.0.1:3000/en/terms/").has_value());
+  for (const char* refused : {"https://10.0.0.1/", "https://[::1]/", "https://localhost/", "http://127.0.0.1/"}) {
+    EXPECT_FALSE(parse_allowed(refused).has_value()) << refused;
+  }
+  ASSERT_EQ(unsetenv("TAVRIN_TEST_ALLOW_LOOPBACK"), 0);
 }
 
 TEST(UrlRule, TextIsTheNormalisedForm) {
