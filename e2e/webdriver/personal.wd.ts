@@ -4,7 +4,7 @@
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { By, type WebDriver, expect, goTo, launch, test, waitFor, waitForText } from './tavrin';
+import { By, type WebDriver, expect, launch, test, waitFor, waitForText } from './tavrin';
 
 // Before the page's own code: an onboarded device whose guidance has been seen.
 const PREPARE = `
@@ -24,7 +24,8 @@ test('the terms link reaches the system browser and the app lock panel opens fro
   await tavrin.started();
   const { driver } = tavrin;
 
-  await goTo(driver, '/my');
+  // The sidebar's "My", as a writer moves there (a reload would start at the library).
+  await (await driver.wait(async () => (await driver.findElements(By.xpath("//*[@data-testid='app-sidebar']//*[normalize-space(text())='My']")))[0], 20_000)).click();
   await waitForText(driver, 'Support ID');
   await waitForText(driver, '#12345678');
 
