@@ -64,7 +64,7 @@ test('a library name of 50 characters is stored as its first 40, a blank one is 
   await expect(page.getByTestId('my-name')).toHaveText(kept);
 });
 
-test('the recent period is saved on the device from the personal page', async ({ page }) => {
+test('the recent period is saved on the device; the backups dialog says when there are none', async ({ page }) => {
   await onboardedDevice(page);
   await page.goto(`${APP}/my`);
   await page.getByRole('button', { name: /^Recent writing period/ }).click();
@@ -72,6 +72,12 @@ test('the recent period is saved on the device from the personal page', async ({
   await expect(page.getByTestId('my-message')).toHaveText('Saved.');
   await expect(page.getByRole('button', { name: /^Recent writing period/ })).toContainText('7 days');
   expect(await stored(page, 'writing.recent-days')).toBe('7');
+
+  await page.getByRole('button', { name: 'Local backups' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Local backups' });
+  await expect(dialog.getByText('There are no backups on this device.')).toBeVisible();
+  await page.keyboard.press('Escape');
+  await expect(dialog).toBeHidden();
 });
 
 test('the app lock settings open from the personal page', async ({ page }, testInfo) => {
