@@ -6,6 +6,8 @@ import { AppText } from '@/kit/AppText';
 import { Button } from '@/kit/Button';
 import { SettingsRow } from '@/kit/SettingsRow';
 import { useThemeColors } from '@/kit/useThemeColors';
+import { MyBookmarks } from '@/library/bookmarks/MyBookmarks';
+import { useBookmarks } from '@/library/bookmarks/useBookmarks';
 import { readBookLocks } from '@/library/loadHome';
 import { exportAllWriting } from '@/library/home/exportAll';
 import { RECENT_DAY_OPTIONS } from '@/library/recentDocuments';
@@ -36,6 +38,16 @@ function Group({ title, children }: { title: string; children: ReactNode }) {
 }
 
 /** A row that opens its options below it; opening one closes any other. */
+function BookmarksRow({ model }: { model: MyModel }) {
+  const { t } = useTranslation();
+  const { items } = useBookmarks(true);
+  return (
+    <AccordionRow id="bookmarks" icon="bookmark" label={t('my.bookmarks.title')} value={t('my.collection.count', { count: items.length })} model={model}>
+      <MyBookmarks visible inline limit={5} onClose={() => model.toggle('bookmarks')} />
+    </AccordionRow>
+  );
+}
+
 function AccordionRow({ id, label, value, icon, model, coachmark, children }: {
   id: string; label: string; value?: ReactNode; icon: string; model: MyModel; coachmark?: string; children: ReactNode;
 }) {
@@ -243,8 +255,8 @@ export function MySettings({ model, onOpenBackups }: { model: MyModel; onOpenBac
         <CoachmarkTarget id="my.trash" borderRadius={0}>
           <SettingsRow icon="delete" label={t('library.trash.title')} onPress={() => navigate(routes.trash)} />
         </CoachmarkTarget>
-        {/* seam: the bookmarks row (count and the five newest) arrives with the bookmarks work, the published
-            notes row with the publication work. */}
+        <BookmarksRow model={model} />
+        {/* seam: the published notes row arrives with the publication work. */}
         <AccordionRow id="recentDays" icon="clock" label={t('account.settings.recentWritingPeriod')}
           value={profile ? t('account.settings.days', { count: profile.days }) : undefined} model={model}>
           <Choices values={RECENT_DAY_OPTIONS.map(String)} current={String(profile?.days ?? '')} disabled={model.busy || !profile}
