@@ -33,7 +33,11 @@ test('the writing toolbar links the selected word through the link dialog, refus
   const editable = page.getByRole('textbox', { name: 'Document text' });
   const toolbar = page.getByRole('toolbar', { name: 'Writing tools' });
   const storedBody = () => page.evaluate(async () => (await (await window.tavrinEditor.store()).getDocument('doc-t'))?.body);
+  // A tool names itself over its button while pointed at, and the name goes when the pointer leaves.
+  await toolbar.getByRole('button', { name: 'Strikethrough' }).hover();
+  await expect(page.getByRole('tooltip')).toHaveText('Strikethrough');
   await editable.click();
+  await expect(page.getByRole('tooltip')).toHaveCount(0);
   await selectBack(page, 7);
 
   await toolbar.getByRole('button', { name: 'Link' }).click();

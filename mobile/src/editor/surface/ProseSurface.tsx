@@ -139,6 +139,7 @@ export default function ProseSurface(props: SurfaceInputs) {
         ))}
         {props.richTools === true && (
           <ProseV2Tools
+            key={`${documentId}/${surfaceId}/${sessionEpoch}`}
             current={() => controller.current?.engine ?? null}
             focus={() => controller.current?.view.focus()}
             labels={props.labels}
