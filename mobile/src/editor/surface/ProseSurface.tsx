@@ -29,9 +29,11 @@ export default function ProseSurface(props: SurfaceInputs) {
   const commands = useRef<SurfaceCommands | null>(null);
   const [status, setStatus] = useState<CheckpointStatus>('saved');
   const [preview, setPreview] = useState<string | null>(null);
-  const [dialogRequest, setDialogRequest] = useState<ToolDialogRequest | null>(null);
+  const [dialogRequest, setDialogRequest] = useState<(ToolDialogRequest & { owner: string }) | null>(null);
   const [more, setMore] = useState<boolean | undefined>(undefined);
   const { documentId, surfaceId, sessionEpoch } = props.identity;
+  // A request belongs to the editor it was made in; the next identity's panel never sees it.
+  const owner = `${documentId}/${surfaceId}/${sessionEpoch}`;
 
   // A layout effect, so that on unmount the last checkpoint is handed to the host before the host's own
   // passive clean-up flushes its saves.
@@ -44,7 +46,7 @@ export default function ProseSurface(props: SurfaceInputs) {
         inputs: () => inputs.current,
         showStatus: setStatus,
         showPreview: setPreview,
-        openDialog: (kind) => setDialogRequest((last) => ({ kind, sequence: (last?.sequence ?? 0) + 1 })),
+        openDialog: (kind) => setDialogRequest((last) => ({ kind, sequence: (last?.sequence ?? 0) + 1, owner })),
       },
       { documentId, surfaceId, sessionEpoch },
       current.initial,
@@ -139,13 +141,13 @@ export default function ProseSurface(props: SurfaceInputs) {
         ))}
         {props.richTools === true && (
           <ProseV2Tools
-            key={`${documentId}/${surfaceId}/${sessionEpoch}`}
+            key={owner}
             current={() => controller.current?.engine ?? null}
             focus={() => controller.current?.view.focus()}
             labels={props.labels}
             action={(name) => void controller.current?.documentAction(name)}
             availableActions={props.documentActions}
-            dialogRequest={dialogRequest}
+            dialogRequest={dialogRequest?.owner === owner ? dialogRequest : null}
             loadLinkPreview={props.loadLinkPreview}
             expanded={external ? false : more}
           />

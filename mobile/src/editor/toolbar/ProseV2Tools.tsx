@@ -41,10 +41,12 @@ export function ProseV2Tools({ current, focus, labels, action, availableActions 
     if (engine !== null) setDialog(openToolDialog(engine, kind));
   };
 
+  const requested = useRef(dialogRequest);
+  requested.current = dialogRequest;
   useEffect(() => {
-    if (dialogRequest) openDialog(dialogRequest.kind);
-    // Only a new request opens the dialog; the request object itself is the trigger.
-  }, [dialogRequest]); // eslint-disable-line react-hooks/exhaustive-deps
+    if (requested.current) openDialog(requested.current.kind);
+    // Only a new sequence opens the dialog, so a host that renders again does not reopen a closed one.
+  }, [dialogRequest?.sequence]); // eslint-disable-line react-hooks/exhaustive-deps
 
   const close = () => {
     setDialog(null);
