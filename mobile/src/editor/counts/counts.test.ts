@@ -1,3 +1,4 @@
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { countCharacters, countGraphemes, countWords } from './counts';
 import { TextCache } from './textCache';
@@ -39,8 +40,35 @@ describe('counts', () => {
     expect(countWords(body)).toBe(words);
   });
 
-  it('counts grapheme clusters, not code units', () => {
+  it.each([
+    ['a mark after a table joins its last cluster', '| a |\n| --- |\n\n\u0301x', 'a\u0301x'],
+    ['a word across a table and a paragraph counts once', '| x |\n| --- |\nword', 'x\nword'],
+  ])('%s: the block sums equal the joined text', (_case, body, visible) => {
+    expect(visibleBodyText(body)).toBe(visible);
+    expect(countCharacters(body, false)).toBe(countGraphemes(visible));
+    expect(countWords(body)).toBe(visible.match(/\S+/g)?.length ?? 0);
+  });
+
+  it('counted block by block, gives what counting the whole visible text gives', () => {
+    const piece = fc.constantFrom('word', ' ', '\n', '\n\n', '**', '#', '- ', '| a | b |\n| --- | --- |\n', '\u0301', '👍', '\u{1F3FD}', '\u200d', '한', '[^1]', '`', '==');
+    fc.assert(fc.property(fc.array(piece, { maxLength: 40 }).map((pieces) => pieces.join('')), (body) => {
+      const visible = visibleBodyText(body);
+      expect(countCharacters(body, false)).toBe(countGraphemes(visible));
+      expect(countCharacters(body, true)).toBe(countGraphemes(visible.replace(/\s+/g, '')));
+      expect(countWords(body)).toBe(visible.match(/\S+/g)?.length ?? 0);
+    }), { numRuns: 300, endOnFailure: true });
+  });
+
+  it('counts grapheme clusters, not code units, also in long texts segmented in pieces', () => {
     expect(countGraphemes('e\u0301👨‍👩‍👧')).toBe(2);
+    const cluster = fc.constantFrom('a', ' ', '\n', 'e\u0301', '👨‍👩‍👧', '🇰🇷', '\r\n', '한', ' \u0301', '\u200d');
+    fc.assert(fc.property(fc.array(cluster, { minLength: 500, maxLength: 3000 }).map((parts) => parts.join('')), (text) => {
+      let whole = 0;
+      for (const _segment of new Intl.Segmenter(undefined, { granularity: 'grapheme' }).segment(text)) whole += 1;
+      expect(countGraphemes(text)).toBe(whole);
+    }), { numRuns: 40, endOnFailure: true });
+    expect(countGraphemes('x'.repeat(5000))).toBe(5000);
+    expect(countGraphemes('e' + '\u0301'.repeat(5000))).toBe(1);
   });
 
   it('gives the same counts for a body read again and for a body too long to keep', () => {
