@@ -83,6 +83,10 @@ const EDGE = 32;
 // Clusters two texts share across their junction when joined (a combining mark or joiner after the first).
 function joinedClusters(before: string, after: string): number {
   if (before === '' || after === '') return 0;
+  // Two ASCII characters only ever form one cluster as CR LF; asking the segmenter costs more than the sum.
+  const last = before.charCodeAt(before.length - 1);
+  const first = after.charCodeAt(0);
+  if (last < 128 && first < 128 && !(last === 13 && first === 10)) return 0;
   const end = before.slice(-EDGE);
   const start = after.slice(0, EDGE);
   return countGraphemes(end) + countGraphemes(start) - countGraphemes(end + start);
