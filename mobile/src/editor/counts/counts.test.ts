@@ -71,12 +71,12 @@ describe('counts', () => {
     expect(countGraphemes('e' + '\u0301'.repeat(5000))).toBe(1);
   });
 
-  it('gives the same counts for a body read again and for a body too long to keep', () => {
-    const long = 'word '.repeat(60_000);
-    expect(countWords(long)).toBe(60_000);
-    expect(countWords(long)).toBe(60_000);
-    expect(countCharacters('x y', false)).toBe(3);
-    expect(countCharacters('x y', false)).toBe(3);
+  it('gives the same counts for a body read again and after an edit of one block', () => {
+    const body = Array.from({ length: 300 }, (_, index) => `Line ${index} of **the** text.`).join('\n\n');
+    expect([countWords(body), countCharacters(body, false)]).toEqual([1500, countGraphemes(visibleBodyText(body))]);
+    expect([countWords(body), countCharacters(body, false)]).toEqual([1500, countGraphemes(visibleBodyText(body))]);
+    const edited = body.replace('Line 150 of', 'Line 150 of  a');
+    expect([countWords(edited), countCharacters(edited, true)]).toEqual([1501, countGraphemes(visibleBodyText(edited).replace(/\s+/g, ''))]);
   });
 });
 
