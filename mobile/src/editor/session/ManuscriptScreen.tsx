@@ -7,7 +7,7 @@ import { useEditorContent } from '@/editor/editorContent';
 import { type ManuscriptDraft, useProseV2Manuscript } from '@/editor/manuscript';
 import { type SurfaceIdentity, newSessionEpoch } from '@/editor/prose';
 import { type CheckpointStatus, ProseSurface } from '@/editor/surface';
-import { AlignmentPicker, ListPicker, type ToolRect, WritingToolbar } from '@/editor/toolbar';
+import { AlignmentPicker, ListPicker, type ToolRect, WritingToolbar, proseToolLabels } from '@/editor/toolbar';
 import { PositionSourcesContext, type ProsePosition, useProsePosition } from '@/editor/viewport';
 import { openExternalLink } from './externalLinks';
 import { combinedSaveState, saveLabelKey } from './saveState';
@@ -121,6 +121,8 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
   }, []);
 
   const labels = useMemo(() => ({
+    ...proseToolLabels((key) => t(key)),
+    Dictation: t('editor.dictation.start', { locale: dictation.locale }),
     Bold: t('editor.actions.bold'),
     Italic: t('editor.actions.italic'),
     'Text color': t('editorV2Draft.textColor'),
@@ -137,7 +139,19 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
     saving: t('reading.saving'),
     pending: t('reading.saving'),
     error: t('editorV2Draft.readError'),
-  }), [t]);
+  }), [t, dictation.locale]);
+
+  // seam: "Export", "Resources", "AI", "Character", "Versions" and "Archive" join as their screens arrive.
+  const documentActions = useMemo(() => (dictation.available ? ['Dictation'] : []), [dictation.available]);
+  const dictationPhase = dictation.phase;
+  const { start: startDictation, finish: finishDictation } = dictation;
+  const onDocumentAction = useCallback((name: string) => {
+    if (name === 'Dictation') {
+      if (dictationPhase === 'listening') finishDictation();
+      else startDictation();
+    }
+    return null;
+  }, [dictationPhase, startDictation, finishDictation]);
 
   const synchronized = manuscript.synchronized;
   const heading = {
@@ -235,6 +249,8 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
             commands={bridge.commands}
             onCommandResult={bridge.receive}
             labels={labels}
+            documentActions={documentActions}
+            onDocumentAction={onDocumentAction}
           />
         ) : (
           <p>{t('reading.loading')}</p>

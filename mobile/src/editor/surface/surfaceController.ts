@@ -6,7 +6,8 @@ import { ProseEngine, type SurfaceIdentity } from '@/editor/prose';
 import { type ProsePosition, captureProseScroll, restoreProsePosition } from '@/editor/viewport';
 import { isInsideMacShell, isInsideShell, onFlushRequest } from '@/shell';
 import { CHECKPOINT_DELAY_MS, type CheckpointStatus, POSITION_REPORT_DELAY_MS } from './checkpointStatus';
-import { runWritingAction } from './writingActions';
+import type { ToolDialogKind } from '@/editor/toolbar';
+import { DIALOG_ACTIONS, runWritingAction } from './writingActions';
 import { pasteChoice } from './pasteChoice';
 import { renderedTextSettled } from './renderedText';
 import { activeMarks } from './toolState';
@@ -24,6 +25,8 @@ export interface SurfaceHost {
   showStatus(status: CheckpointStatus): void;
   /** Shows the preview with this text, or closes it (null). */
   showPreview(text: string | null): void;
+  /** Opens a tool dialog over the editor. */
+  openDialog?(kind: ToolDialogKind): void;
 }
 
 /** Frames a composition's end waits for the rendered text to match before it is settled anyway. */
@@ -351,8 +354,32 @@ export class SurfaceController {
   /** Runs a writing action from the menu, a shortcut or a tool; only with rich tools and never while composing. */
   runAction(action: string): void {
     if (this.host.inputs().richTools !== true || this.engine.lifetime.isComposing) return;
+    const dialog = DIALOG_ACTIONS.get(action);
+    if (dialog !== undefined) {
+      // The dialog takes focus itself and gives it back when it closes.
+      this.host.openDialog?.(dialog);
+      return;
+    }
     runWritingAction(this.engine, action as WritingAction);
     this.view.focus();
+  }
+
+  /**
+   * Hands a document action to the host with the document and selection as they are now; a document the host
+   * answers replaces the editor's, unless the writer changed it meanwhile.
+   */
+  async documentAction(name: string): Promise<void> {
+    if (this.engine.lifetime.isComposing) return;
+    const snapshot = this.engine.snapshot();
+    if (snapshot === null) return;
+    const doc = this.engine.state.doc;
+    const { from, to } = this.engine.state.selection;
+    try {
+      const answer = await this.host.inputs().onDocumentAction?.(name, snapshot, { from, to, text: doc.textBetween(from, to, '\n') });
+      if (answer && !this.closed && !this.engine.replaceDocument(answer, snapshot.revision, doc)) this.setStatus('error');
+    } catch {
+      this.setStatus('error');
+    }
   }
 
   /** Runs the engine's history and gives the editor focus back. */

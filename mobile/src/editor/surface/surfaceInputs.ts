@@ -83,6 +83,12 @@ export interface SurfaceInputs {
   commands?: readonly WritingCommand[];
   onCommandResult?(result: WritingCommandResult): Promise<void> | void;
   labels?: Readonly<Record<string, string>>;
+  /** The host's document actions offered in the "More tools" panel. */
+  documentActions?: readonly string[];
+  /** Runs a host action; a snapshot answered replaces the document. */
+  onDocumentAction?(name: string, snapshot: ProseSnapshot, selection: { from: number; to: number; text: string }): Promise<ProseSnapshot | null> | ProseSnapshot | null | void;
+  /** Loads a link's preview for the link dialog. */
+  loadLinkPreview?(url: string): Promise<unknown>;
   /** seam: the virtual viewport for long documents arrives with the viewport work; every block is mounted until then. */
   virtualize?: boolean;
 }
