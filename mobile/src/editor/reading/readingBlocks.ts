@@ -36,7 +36,8 @@ function accumulate(texts: readonly string[]): string[] {
   const out: string[] = [];
   let running: string[] = [];
   const close = () => {
-    if (running.length > 0) out.push(running.join('\n\n'));
+    // Paragraph blocks keep the blank lines that end them, so joining them gives the text back.
+    if (running.length > 0) out.push(running.join(''));
     running = [];
   };
   for (const text of texts) {
@@ -65,6 +66,7 @@ function accumulate(texts: readonly string[]): string[] {
 }
 
 function computeBlocks(text: string): ReadingBlock[] {
+  if (text.trim() === '') return [{ id: 'reading-0', text: '' }];
   const texts = accumulate(paragraphBlocks(text).filter((block) => !isAnnotationDefinitionBlock(block.text)).flatMap((block) => splitLeadingLines(block.text)));
   if (texts.length === 0) return [{ id: 'reading-0', text: '' }];
   return texts.flatMap((blockText, index): ReadingBlock[] => {
