@@ -160,15 +160,13 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const japanese = i18n.resolvedLanguage === 'ja';
   const showVertical = japanese && vertical && !finding;
   const unreferenced = (document.imageAttachmentIds ?? []).filter((id) => !referencedMarkdownImageIds(body).includes(id));
-  const selected = matches[matchIndex];
 
   const renderBlock = (block: ReadingBlock, index: number) => {
     const referenced = highlighted !== undefined && (block.source ?? block.text).includes(`[^${highlighted}]`);
     const attachment = imageAttachmentId(block.text);
     return (
       <div key={block.id} data-block-index={index} data-block-id={block.id}
-        style={{ maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px', borderRadius: referenced ? 4 : undefined, background: referenced ? colors.surfaceContainerHigh : undefined,
-          outline: selected?.block === index ? `2px solid ${colors.primaryContainer}` : undefined }}>
+        style={{ maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px', borderRadius: referenced ? 4 : undefined, background: referenced ? colors.surfaceContainerHigh : undefined }}>
         <LinkPreviewScopeContext.Provider value={owners[index] ?? []}>
           <BlockDecorationFrame text={block.text}>{(color) => {
             if (attachment !== undefined) return <ImageFigure attachmentId={attachment} caption={imageCaption(block.text) || undefined} />;

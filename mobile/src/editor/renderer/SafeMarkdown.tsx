@@ -330,7 +330,8 @@ function SafeMarkdownBody(props: SafeMarkdownProps) {
   const source = useMemo(() => sanitizeMarkdown(renderAnnotationReferences(body, annotations)), [body, annotations]);
   const plain = isPlainReadingText(source);
   const table = useMemo(() => parseMarkdownTable(content), [content]);
-  const lines = useCharacterDialogueLines(content, allowDialogue && table === undefined);
+  // Blank lines that end a block are the space between blocks, not empty dialogue lines.
+  const lines = useCharacterDialogueLines(content.replace(/\n+$/, ''), allowDialogue && table === undefined);
   const presentation = reading ? resolveReadingPresentation(typography, appearance, colors.primary) : undefined;
   const font = presentation ?? { ...typography, letterSpacing: 0 };
   const context: RenderContext = {
