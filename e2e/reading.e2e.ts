@@ -131,3 +131,40 @@ test('a chapter reads with its marks, notes, code, dialogue and link card; find 
   await expect.poll(() => scroller.evaluate((element) => element.scrollTop)).toBeGreaterThan(before - 40);
   expect(await scroller.evaluate((element) => element.scrollTop)).toBeLessThan(before + 40);
 });
+
+test('in Japanese the chapter reads vertically, and find brings the lines back until it closes', async ({ page }, testInfo) => {
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await onboardedDevice(page);
+  await page.addInitScript((key) => localStorage.setItem(key, 'ja'), pref('app-language'));
+  await page.goto(`${APP}/library`);
+  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
+  await page.evaluate(async () => {
+    type Store = { saveBook(book: object): Promise<void>; saveDocument(document: object): Promise<void> };
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<Store> } }).__TAVRIN_TEST_HOOKS__;
+    const store = await hooks.content();
+    const at = '2026-03-01T09:00:00.000Z';
+    await store.saveBook({ id: 'book-ja', title: '港', description: '', createdAt: at, updatedAt: at });
+    await store.saveDocument({ id: 'doc-ja', bookId: 'book-ja', title: '到着', body: '第12章 雨の港。\n\n船は**遅れた**。<script>alert(1)</script>', imageAttachmentIds: [], createdAt: at, updatedAt: at });
+  });
+  await page.goto(`${APP}/note/doc-ja`);
+  await page.getByRole('button', { name: '読む方向 · 横書き ▾' }).click();
+  await page.getByRole('radio', { name: /縦書き/ }).click();
+  const preview = page.getByTestId('vertical-preview');
+  const main = preview.locator('main[aria-label="縦書きプレビュー"]');
+  await expect(main).toHaveCSS('writing-mode', 'vertical-rl');
+  await expect(main.locator('.tcy')).toHaveText(['12', '1']);
+  await expect(main).toContainText('<script>alert(1)</script>');
+  await expect(main.locator('strong')).toHaveText('遅れた');
+  // Raw HTML in a body is text, never markup.
+  await expect(main.locator('script')).toHaveCount(0);
+  await expect(page.locator('iframe')).toHaveCount(0);
+  await page.screenshot({ path: testInfo.outputPath('vertical.png') });
+
+  await page.keyboard.press('Control+f');
+  await expect(preview).toHaveCount(0);
+  await expect(page.getByTestId('reading-scroll')).toContainText('第12章');
+  await page.keyboard.press('Escape');
+  await expect(preview).toBeVisible();
+  // The choice is kept for the next reading.
+  expect(await page.evaluate((key) => localStorage.getItem(key), pref('ja-preview-direction'))).toBe('vertical');
+});

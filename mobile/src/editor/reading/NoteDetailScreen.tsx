@@ -16,6 +16,7 @@ import { ScreenState } from '@/kit/StateNotice';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { useResponsiveLayout } from '@/layout/responsiveLayout';
 import { useAppClock } from '@/lifecycle/appClock';
+import { useLifecycle } from '@/lifecycle/Lifecycle';
 import { formatAppDateTime, formatAppNumber, formatHomeDate } from '@/library/dates';
 import { loadAttachmentUris } from '@/library/book/documentImages';
 import { manuscriptStageOf } from '@/library/book/documentCardText';
@@ -30,12 +31,13 @@ import { FindBar, useFindShortcut } from './FindBar';
 import { type ReadingBlock, readingBlocks } from './readingBlocks';
 import { ReadingSidebar } from './ReadingSidebar';
 import { readingHeadings, readingMatches, readingMetrics } from './readingText';
+import { PreviewDirectionPicker, readPreviewDirection, savePreviewDirection } from './previewDirection';
+import { ScrollJumpButton, useScrollJump } from './ScrollJumpButton';
 import { useReadingPosition } from './useReadingPosition';
 import { VerticalPreview } from './VerticalPreview';
 
 const DESKTOP_WIDTH = 1024;
 const noCharacters: readonly BookCharacter[] = [];
-const DIRECTION_KEY = 'ja-preview-direction';
 
 function AttachmentImage({ attachmentId }: { attachmentId: string }) {
   const images = useContext(ReadingImagesContext);
@@ -85,13 +87,37 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const list = useRef<HTMLDivElement>(null);
 
   useEffect(() => setMatchIndex(0), [search, caseSensitive]);
+  const openFind = useCallback(() => setFinding(true), []);
+  const closeFind = useCallback(() => {
+    setFinding(false);
+    setSearch('');
+    setMatchIndex(0);
+  }, []);
+  const [directionSaving, setDirectionSaving] = useState(false);
+  const [directionError, setDirectionError] = useState(false);
+  const { reduceMotion } = useLifecycle();
+  const jump = useScrollJump();
   useEffect(() => {
     let live = true;
-    import('@/storage/stores').then(({ preferencesStorage }) => preferencesStorage.get(DIRECTION_KEY)).then((value) => live && setVertical(value === 'vertical'), () => undefined);
+    readPreviewDirection().then((value) => live && setVertical(value), () => undefined);
     return () => {
       live = false;
     };
   }, []);
+  const chooseDirection = async (next: boolean) => {
+    if (directionSaving) return;
+    closeFind();
+    setDirectionSaving(true);
+    setDirectionError(false);
+    try {
+      await savePreviewDirection(next);
+      setVertical(next);
+    } catch {
+      setDirectionError(true);
+    } finally {
+      setDirectionSaving(false);
+    }
+  };
 
   const blockElement = (index: number) => list.current?.querySelector<HTMLElement>(`[data-block-index="${index}"]`) ?? null;
   const scrollToBlock = useCallback((index: number, inset = 0, smooth = false) => {
@@ -102,12 +128,6 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   }, []);
   const position = useReadingPosition({ documentId: noteId, body, count: blocks.length, restore: (index, inset) => requestAnimationFrame(() => scrollToBlock(index, inset)) });
 
-  const openFind = useCallback(() => setFinding(true), []);
-  const closeFind = useCallback(() => {
-    setFinding(false);
-    setSearch('');
-    setMatchIndex(0);
-  }, []);
   useFindShortcut(openFind, closeFind);
   const selectMatch = (index: number) => {
     if (matches.length === 0) return;
@@ -189,7 +209,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   return (
     <StaticBookCharactersProvider characters={reading.data?.books.find((book) => book.id === document.bookId)?.characters ?? noCharacters}>
       <ReadingImagesContext.Provider value={images}>
-        <div data-testid="reading-view" style={{ display: 'flex', flexDirection: 'column', height: '100%', background: colors.background }}>
+        <div data-testid="reading-view" style={{ display: 'flex', flexDirection: 'column', flex: 1, width: '100%', minWidth: 0, height: '100%', background: colors.background }}>
           <div role="progressbar" aria-label={t('reading.progress')} aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.round(progress * 100)}
             style={{ height: 4, background: `${colors.primary}33` }}>
             <div style={{ height: 4, width: `${progress * 100}%`, background: colors.primary }} />
@@ -209,11 +229,8 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
           ) : null}
           {japanese ? (
             <div style={{ padding: '4px 20px' }}>
-              <button type="button" style={{ minHeight: 44, border: 'none', background: 'transparent', color: colors.onSurface, cursor: 'pointer' }} onClick={() => {
-                const next = !vertical;
-                setVertical(next);
-                void import('@/storage/stores').then(({ preferencesStorage }) => preferencesStorage.set(DIRECTION_KEY, next ? 'vertical' : 'horizontal'));
-              }}>{`${t('previewDirection.readingLabel')} · ${t(vertical ? 'previewDirection.vertical' : 'previewDirection.horizontal')} ▾`}</button>
+              <PreviewDirectionPicker reading vertical={vertical} disabled={directionSaving} onChange={(next) => void chooseDirection(next)} />
+              {directionError ? <p role="alert" style={{ color: colors.error, margin: 0 }}>{t('languageSettings.error')}</p> : null}
             </div>
           ) : null}
           {showVertical ? (
@@ -222,8 +239,11 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
               <VerticalPreview blocks={blocks} height={400} fontSize={presentation.fontSize} lineHeight={presentation.lineHeight} color={colors.onSurface} background={colors.background} />
             </div>
           ) : (
-            <div style={{ flex: 1, minHeight: 0, display: 'flex' }}>
-              <div ref={list} className="reading-scroll" data-testid="reading-scroll" onScroll={onScroll}
+            <div style={{ flex: 1, minHeight: 0, display: 'flex', position: 'relative' }}>
+              <div ref={list} className="reading-scroll" data-testid="reading-scroll" onScroll={(event) => {
+                onScroll();
+                jump.onScroll(event.currentTarget);
+              }}
                 onWheel={position.markInteraction} onPointerDown={position.markInteraction} onKeyDown={position.markInteraction}
                 style={{ flex: 1, overflowY: 'auto', position: 'relative' }}>
                 <header style={{ maxWidth: presentation.maxWidth, margin: '0 auto 28px', padding: '32px 20px 24px', borderBottom: `1px solid ${colors.outlineVariant}` }}>
@@ -256,6 +276,10 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
                   {reading.notice ? <p aria-live="polite">{t(reading.notice)}</p> : null}
                 </footer>
               </div>
+              <ScrollJumpButton direction={jump.direction} visible={jump.visible} reduceMotion={reduceMotion} onPress={() => {
+                const scroller = list.current;
+                scroller?.scrollTo({ top: jump.direction === 'up' ? 0 : scroller.scrollHeight, behavior: reduceMotion ? 'auto' : 'smooth' });
+              }} />
               {desktop ? (
                 <ReadingSidebar headings={headings} onHeading={(heading) => {
                   position.markInteraction();

@@ -6,3 +6,5 @@ export { createReadingPositionStore, readingBodySignature, READING_POSITIONS_KEY
 export { verticalPreviewHtml, VERTICAL_PREVIEW_LABEL } from './verticalPreviewHtml';
 export { VerticalPreview } from './VerticalPreview';
 export { FindBar, isFindShortcut, useFindShortcut } from './FindBar';
+export { PreviewDirectionPicker, readPreviewDirection, savePreviewDirection, PREVIEW_DIRECTION_KEY } from './previewDirection';
+export { ScrollJumpButton, useScrollJump } from './ScrollJumpButton';

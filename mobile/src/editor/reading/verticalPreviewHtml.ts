@@ -22,7 +22,7 @@ export function verticalPreviewStyle({ color, background, fontSize, lineHeight }
   return `html,body{margin:0;width:100%;height:100%;background:${background};color:${color}}body{overflow:hidden}
 main{box-sizing:border-box;width:100%;height:100%;padding:24px;overflow-x:auto;overflow-y:hidden;writing-mode:vertical-rl;text-orientation:upright;font-family:'Hiragino Mincho ProN','Yu Mincho','Noto Serif CJK JP',serif;font-size:${fontSize}px;line-height:${lineHeight / fontSize};line-break:strict;overflow-wrap:anywhere}
 section,p,h1,h2,h3,h4,h5,h6{margin:0 0 0 1em}p{white-space:pre-wrap}blockquote{margin:0 0 0 1em;padding:0 1em;border-inline-start:2px solid ${color}}
-pre,table{max-inline-size:100%;overflow:auto}code{white-space:pre-wrap}rt{font-size:50%}a{color:inherit}.tcy{text-combine-upright:digits 2}`;
+pre,table{max-inline-size:100%;overflow:auto}code{white-space:pre-wrap}rt{font-size:50%}a{color:inherit}.tcy{text-combine-upright:all}`;
 }
 
 /** The sections of the preview: each block's decoration-free text as HTML, raw HTML and links off. */
