@@ -110,6 +110,7 @@ test('a chapter reads with its marks, notes, code, dialogue and link card; find 
   await page.keyboard.press('Control+f');
   await page.getByRole('textbox', { name: 'Find in document' }).fill('LIGHTHOUSE');
   await expect(page.getByTestId('find-counter')).toHaveText('1/1');
+  await expect(page.getByTestId('find-snippet')).toHaveText(`…lm water ${'calm water '.repeat(3)}lighthouse ${'grey sky '.repeat(6)}gre…`);
   await page.keyboard.press('Enter');
   const hit = view.locator('[data-block-id="reading-4-prepared-2"] mark[data-search-hit]');
   await expect(hit).toHaveText('lighthouse');
@@ -163,6 +164,9 @@ test('in Japanese the chapter reads vertically, and find brings the lines back u
   await page.keyboard.press('Control+f');
   await expect(preview).toHaveCount(0);
   await expect(page.getByTestId('reading-scroll')).toContainText('第12章');
+  // The snippet around a match is text, whatever the body holds.
+  await page.getByRole('textbox', { name: '本文内を検索' }).fill('alert');
+  await expect(page.getByTestId('find-snippet')).toContainText('<script>alert(1)</script>');
   await page.keyboard.press('Escape');
   await expect(preview).toBeVisible();
   // The choice is kept for the next reading.

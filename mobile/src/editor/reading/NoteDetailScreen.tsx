@@ -1,4 +1,4 @@
-import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { useLocalContent } from '@/content';
@@ -84,9 +84,21 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const [progress, setProgress] = useState(0);
   const [highlighted, setHighlighted] = useState<string | undefined>();
   const [vertical, setVertical] = useState(false);
+  const [verticalAnchor, setVerticalAnchor] = useState<string | undefined>();
+  const [verticalHeight, setVerticalHeight] = useState(400);
+  const verticalBox = useRef<HTMLDivElement>(null);
   const list = useRef<HTMLDivElement>(null);
 
   useEffect(() => setMatchIndex(0), [search, caseSensitive]);
+  useLayoutEffect(() => {
+    const box = verticalBox.current;
+    if (box === null) return undefined;
+    const measure = () => setVerticalHeight(Math.max(0, box.clientHeight));
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(box);
+    return () => observer.disconnect();
+  });
   const openFind = useCallback(() => setFinding(true), []);
   const closeFind = useCallback(() => {
     setFinding(false);
@@ -179,6 +191,8 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const stage = manuscriptStageOf(document);
   const japanese = i18n.resolvedLanguage === 'ja';
   const showVertical = japanese && vertical && !finding;
+  const anchorIndex = verticalAnchor === undefined ? -1 : blocks.findIndex((block) => block.id === verticalAnchor);
+  const shownProgress = showVertical ? (anchorIndex + 1) / Math.max(1, blocks.length) : progress;
   const unreferenced = (document.imageAttachmentIds ?? []).filter((id) => !referencedMarkdownImageIds(body).includes(id));
 
   const renderBlock = (block: ReadingBlock, index: number) => {
@@ -210,9 +224,9 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     <StaticBookCharactersProvider characters={reading.data?.books.find((book) => book.id === document.bookId)?.characters ?? noCharacters}>
       <ReadingImagesContext.Provider value={images}>
         <div data-testid="reading-view" style={{ display: 'flex', flexDirection: 'column', flex: 1, width: '100%', minWidth: 0, height: '100%', background: colors.background }}>
-          <div role="progressbar" aria-label={t('reading.progress')} aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.round(progress * 100)}
+          <div role="progressbar" aria-label={t('reading.progress')} aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.round(shownProgress * 100)}
             style={{ height: 4, background: `${colors.primary}33` }}>
-            <div style={{ height: 4, width: `${progress * 100}%`, background: colors.primary }} />
+            <div style={{ height: 4, width: `${shownProgress * 100}%`, background: colors.primary }} />
           </div>
           <DetailHeader title={desktop ? `${title} · ${place + 1}/${siblings.length}` : title}
             onBack={() => (window.history.length > 1 ? navigate(-1) : navigate(routes.library, { replace: true }))}
@@ -223,7 +237,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
                 <IconButton icon="moon" accessibilityLabel={t('reading.theme')} onPress={() => void reading.toggleTheme()} />
               </>
             )} />
-          {finding ? (
+          {finding && !desktop ? (
             <FindBar value={search} onChange={setSearch} count={matches.length} index={matchIndex} onNavigate={(step) => selectMatch(matchIndex + step)}
               caseSensitive={caseSensitive} onCaseSensitiveChange={setCaseSensitive} onClose={closeFind} />
           ) : null}
@@ -234,9 +248,12 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
             </div>
           ) : null}
           {showVertical ? (
-            <div style={{ flex: 1, minHeight: 0, padding: '0 20px' }}>
+            <div style={{ flex: 1, minHeight: 0, padding: '0 20px', display: 'flex', flexDirection: 'column' }}>
               <AppText as="h1" style={{ fontSize: 20, lineHeight: '28px' }}>{title}</AppText>
-              <VerticalPreview blocks={blocks} height={400} fontSize={presentation.fontSize} lineHeight={presentation.lineHeight} color={colors.onSurface} background={colors.background} />
+              <div ref={verticalBox} style={{ flex: 1, minHeight: 0 }}>
+                <VerticalPreview blocks={blocks} height={verticalHeight} fontSize={presentation.fontSize} lineHeight={presentation.lineHeight} color={colors.onSurface}
+                  background={colors.background} anchor={verticalAnchor} onAnchor={setVerticalAnchor} />
+              </div>
             </div>
           ) : (
             <div style={{ flex: 1, minHeight: 0, display: 'flex', position: 'relative' }}>
@@ -281,7 +298,8 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
                 scroller?.scrollTo({ top: jump.direction === 'up' ? 0 : scroller.scrollHeight, behavior: reduceMotion ? 'auto' : 'smooth' });
               }} />
               {desktop ? (
-                <ReadingSidebar headings={headings} onHeading={(heading) => {
+                <ReadingSidebar headings={headings}
+                  find={finding ? { value: search, onChange: setSearch, caseSensitive, onCaseSensitiveChange: setCaseSensitive, matches, index: matchIndex, onSelect: selectMatch } : undefined} onHeading={(heading) => {
                   position.markInteraction();
                   scrollToBlock(heading.block);
                 }}
