@@ -6,7 +6,7 @@ import { ANNOTATION_ID_PREFIX, parseDocumentAnnotations } from '@/editor/markdow
 import { imageAttachmentId, imageCaption, referencedMarkdownImageIds } from '@/editor/markdown/bodyBlocks';
 import {
   AnnotationList, BlockDecorationFrame, ImageFigure, LinkPreviewScopeContext, PreparedReadingParagraph, ReadingImagesContext, SafeMarkdown,
-  StaticBookCharactersProvider, previewOwners, resolveReadingPresentation, useReadingAppearance, type ReadingImages,
+  previewOwners, resolveReadingPresentation, useReadingAppearance, type ReadingImages,
 } from '@/editor/renderer';
 import { IconButton } from '@/kit/Button';
 import { Icon } from '@/kit/Icon';
@@ -22,10 +22,10 @@ import { loadAttachmentUris } from '@/library/book/documentImages';
 import { manuscriptStageOf } from '@/library/book/documentCardText';
 import { ReadingImage as ReadingImageBox } from '@/library/book/ReadingImage';
 import { useReading } from '@/library/book/useReading';
-import type { BookCharacter } from '@/records';
 import { routes } from '@/routing/routes';
 import { useSync } from '@/sync/context/SyncProvider';
 import { UIFontContext } from '@/theme/ThemeContext';
+import { BookCharactersProvider } from './bookCharacters';
 import { DocumentMenu } from './DocumentMenu';
 import { FindBar, useFindShortcut } from './FindBar';
 import { type ReadingBlock, readingBlocks } from './readingBlocks';
@@ -37,7 +37,6 @@ import { useReadingPosition } from './useReadingPosition';
 import { VerticalPreview } from './VerticalPreview';
 
 const DESKTOP_WIDTH = 1024;
-const noCharacters: readonly BookCharacter[] = [];
 
 function AttachmentImage({ attachmentId }: { attachmentId: string }) {
   const images = useContext(ReadingImagesContext);
@@ -221,7 +220,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   ));
 
   return (
-    <StaticBookCharactersProvider characters={reading.data?.books.find((book) => book.id === document.bookId)?.characters ?? noCharacters}>
+    <BookCharactersProvider bookId={document.bookId}>
       <ReadingImagesContext.Provider value={images}>
         <div data-testid="reading-view" style={{ display: 'flex', flexDirection: 'column', flex: 1, width: '100%', minWidth: 0, height: '100%', background: colors.background }}>
           <div role="progressbar" aria-label={t('reading.progress')} aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.round(shownProgress * 100)}
@@ -256,7 +255,8 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
               </div>
             </div>
           ) : (
-            <div style={{ flex: 1, minHeight: 0, display: 'flex', position: 'relative' }}>
+            <div style={{ flex: 1, minHeight: 0, display: 'flex' }}>
+              <div style={{ flex: 1, minWidth: 0, display: 'flex', position: 'relative' }}>
               <div ref={list} className="reading-scroll" data-testid="reading-scroll" onScroll={(event) => {
                 onScroll();
                 jump.onScroll(event.currentTarget);
@@ -297,6 +297,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
                 const scroller = list.current;
                 scroller?.scrollTo({ top: jump.direction === 'up' ? 0 : scroller.scrollHeight, behavior: reduceMotion ? 'auto' : 'smooth' });
               }} />
+              </div>
               {desktop ? (
                 <ReadingSidebar headings={headings}
                   find={finding ? { value: search, onChange: setSearch, caseSensitive, onCaseSensitiveChange: setCaseSensitive, matches, index: matchIndex, onSelect: selectMatch } : undefined} onHeading={(heading) => {
@@ -312,6 +313,6 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
           <DocumentMenu open={menuOpen} onClose={() => setMenuOpen(false)} reading={reading} document={{ id: document.id, title: document.title, bookId: document.bookId }} />
         </div>
       </ReadingImagesContext.Provider>
-    </StaticBookCharactersProvider>
+    </BookCharactersProvider>
   );
 }

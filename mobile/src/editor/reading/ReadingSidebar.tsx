@@ -58,8 +58,8 @@ function FindPanel({ find }: { find: SidebarFind }) {
         // A snippet is shown as text: it is part of the body, which may have come from another device.
         <button key={match.id} type="button" data-testid="find-snippet" onClick={() => find.onSelect(index)}
           style={{ border: 'none', borderRadius: 8, textAlign: 'left', padding: '6px 8px', cursor: 'pointer', color: colors.onSurface, fontSize: 13,
-            display: '-webkit-box', WebkitLineClamp: 3, WebkitBoxOrient: 'vertical', overflow: 'hidden', background: index === find.index ? colors.primaryContainer : 'transparent' }}>
-          {match.snippet}
+            background: index === find.index ? colors.primaryContainer : 'transparent' }}>
+          <span style={{ display: '-webkit-box', WebkitLineClamp: 3, WebkitBoxOrient: 'vertical', overflow: 'hidden' }}>{match.snippet}</span>
         </button>
       ))}
     </Panel>

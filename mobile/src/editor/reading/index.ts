@@ -8,3 +8,4 @@ export { VerticalPreview } from './VerticalPreview';
 export { FindBar, isFindShortcut, useFindShortcut } from './FindBar';
 export { PreviewDirectionPicker, readPreviewDirection, savePreviewDirection, PREVIEW_DIRECTION_KEY } from './previewDirection';
 export { ScrollJumpButton, useScrollJump } from './ScrollJumpButton';
+export { BookCharactersProvider, useBookCharacters } from './bookCharacters';
