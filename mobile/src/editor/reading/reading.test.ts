@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { StringStore } from '@/storage/stringStore';
 import { readingBlocks } from './readingBlocks';
 import { createReadingPositionStore, READING_POSITIONS_KEY, readingBodySignature } from './readingPosition';
+import { verticalPreviewHtml } from './verticalPreviewHtml';
 import { matchSnippet, projectMarkdownText, readingHeadings, readingMatches, readingMetrics } from './readingText';
 
 describe('readingBlocks', () => {
@@ -94,5 +95,23 @@ describe('reading positions', () => {
     expect(await store.get('b', 's')).toBeUndefined();
     expect(await store.get('c', 's')).toEqual({ documentId: 'c', signature: 's', index: 2 });
     expect(await createReadingPositionStore(memoryStore({ [READING_POSITIONS_KEY]: '{' })).get('c', 's')).toBeUndefined();
+  });
+});
+
+describe('verticalPreviewHtml', () => {
+  it('builds a page without script: fixed policy, escaped ids, upright digits, alternative text for images, plain links', () => {
+    const html = verticalPreviewHtml({
+      blocks: [{ id: 'a"<b>', text: '第12章と2026年 [港](https://a.example.com) ![灯台](attachment:x)\n<script>alert(1)</script>' }],
+      color: '#111111', background: '#ffffff', fontSize: 16, lineHeight: 32,
+    });
+    expect(html).toContain(`content="default-src 'none'; style-src 'unsafe-inline'; script-src 'nonce-tavrin-preview'; img-src 'none'"`);
+    expect(html).toContain('<section id="a&quot;&lt;b&gt;">');
+    expect(html).toContain('第<span class="tcy">12</span>章と2026年');
+    expect(html).toContain('<span>港</span>');
+    expect(html).toContain('灯台');
+    expect(html).not.toContain('<img');
+    expect(html).not.toContain('<script>');
+    expect(html).toContain('&lt;script&gt;alert(<span class="tcy">1</span>)&lt;/script&gt;');
+    expect(html).toContain('line-height:2;');
   });
 });

@@ -6,6 +6,7 @@ import { characterCropFrame, clampCharacterCrop } from './characterCrop';
 import { characterDialogueLines, normalizeCharacterAlias } from './dialogueLines';
 import { CODE_HIGHLIGHT_LIMIT, codeSpanColor, highlightCode } from './highlightCode';
 import { MarkdownCache } from './MarkdownCache';
+import { sameMarkdownProps } from './SafeMarkdown';
 import { hasMarkdownTable, isPlainReadingText } from './plainText';
 import { DEFAULT_READING_APPEARANCE, parseReadingAppearance, resolveReadingPresentation } from './readingAppearance';
 import { textMatches } from './search';
@@ -180,5 +181,19 @@ describe('search', () => {
     expect(textMatches('École', 'é', false)).toEqual([{ start: 0, end: 1 }]);
     expect(textMatches('École', 'é', true)).toEqual([]);
     expect(textMatches('a.b', '.', false)).toEqual([{ start: 1, end: 2 }]);
+  });
+});
+
+describe('sameMarkdownProps', () => {
+  const base = { children: 'text', annotations: [], cellStyle: { fontSize: 12, lineHeight: 18, textAlign: 'left' as const } };
+  it.each([
+    ['new handler functions alone', { ...base, onAnnotationPress: () => undefined }, { ...base, onAnnotationPress: () => undefined }, true],
+    ['two empty annotation lists', { ...base, annotations: [] }, { ...base, annotations: [] }, true],
+    ['equal cell styles', base, { ...base, cellStyle: { ...base.cellStyle } }, true],
+    ['another text', base, { ...base, children: 'other' }, false],
+    ['another annotation list', { ...base, annotations: [{ id: 'a', number: 1, text: 'x' }] }, { ...base, annotations: [{ id: 'a', number: 1, text: 'x' }] }, false],
+    ['another search', base, { ...base, search: 'x' }, false],
+  ])('%s', (_name, a, b, same) => {
+    expect(sameMarkdownProps(a, b)).toBe(same);
   });
 });
