@@ -1,3 +1,4 @@
+import './reading.css';
 import { useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
@@ -81,6 +82,10 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const matches = useMemo(() => readingMatches(blocks, search, caseSensitive), [blocks, search, caseSensitive]);
   const [menuOpen, setMenuOpen] = useState(false);
   const [progress, setProgress] = useState(0);
+  const [scrolling, setScrolling] = useState(false);
+  const scrollingTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  useEffect(() => () => clearTimeout(scrollingTimer.current), []);
+  const [activeHeadingId, setActiveHeadingId] = useState<string | undefined>();
   const [highlighted, setHighlighted] = useState<string | undefined>();
   const [vertical, setVertical] = useState(false);
   const [verticalAnchor, setVerticalAnchor] = useState<string | undefined>();
@@ -151,6 +156,9 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const onScroll = () => {
     const scroller = list.current;
     if (!scroller) return;
+    setScrolling(true);
+    clearTimeout(scrollingTimer.current);
+    scrollingTimer.current = setTimeout(() => setScrolling(false), 700);
     const range = scroller.scrollHeight - scroller.clientHeight;
     const offset = scroller.scrollTop;
     setProgress(range <= 1 || range - offset <= 1 ? 1 : Math.round(Math.min(1, Math.max(0, offset / range)) * 100) / 100);
@@ -159,6 +167,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
       if (!element || element.offsetHeight <= 0) continue;
       if (element.offsetTop + element.offsetHeight > offset) {
         position.record(index, Math.min(1, Math.max(0, (offset - element.offsetTop) / element.offsetHeight)));
+        setActiveHeadingId([...headings].reverse().find((heading) => heading.block <= index)?.id ?? headings[0]?.id);
         break;
       }
     }
@@ -257,7 +266,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
           ) : (
             <div style={{ flex: 1, minHeight: 0, display: 'flex' }}>
               <div style={{ flex: 1, minWidth: 0, display: 'flex', position: 'relative' }}>
-              <div ref={list} className="reading-scroll" data-testid="reading-scroll" onScroll={(event) => {
+              <div ref={list} className={scrolling ? 'reading-scroll is-scrolling' : 'reading-scroll'} data-testid="reading-scroll" onScroll={(event) => {
                 onScroll();
                 jump.onScroll(event.currentTarget);
               }}
@@ -299,7 +308,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
               }} />
               </div>
               {desktop ? (
-                <ReadingSidebar headings={headings}
+                <ReadingSidebar headings={headings} activeHeadingId={activeHeadingId ?? headings[0]?.id}
                   find={finding ? { value: search, onChange: setSearch, caseSensitive, onCaseSensitiveChange: setCaseSensitive, matches, index: matchIndex, onSelect: selectMatch } : undefined} onHeading={(heading) => {
                   position.markInteraction();
                   scrollToBlock(heading.block);
