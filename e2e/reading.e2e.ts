@@ -172,3 +172,30 @@ test('in Japanese the chapter reads vertically, and find brings the lines back u
   // The choice is kept for the next reading.
   expect(await page.evaluate((key) => localStorage.getItem(key), pref('ja-preview-direction'))).toBe('vertical');
 });
+
+test('on a narrow window find is a bar over the text, and the menu leads to the export sheet', async ({ page }) => {
+  await page.setViewportSize({ width: 800, height: 900 });
+  await onboardedDevice(page);
+  await page.goto(`${APP}/library`);
+  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
+  await seedChapter(page);
+  await page.goto(`${APP}/note/doc-1`);
+  const view = page.getByTestId('reading-view');
+  await expect(page.getByTestId('reading-scroll').getByRole('heading', { name: 'Arrival', exact: true })).toBeVisible();
+  await expect(page.getByTestId('reading-sidebar')).toHaveCount(0);
+
+  await page.keyboard.press('Control+f');
+  const bar = page.getByRole('search');
+  await expect(bar.getByRole('textbox', { name: 'Find in document' })).toBeFocused();
+  await expect(page.getByTestId('find-counter')).toHaveText('0/0');
+  await bar.getByRole('textbox', { name: 'Find in document' }).fill('Harbour');
+  await expect(page.getByTestId('find-counter')).toHaveText('1/1');
+  await bar.getByRole('button', { name: 'Match case' }).click();
+  await expect(page.getByTestId('find-counter')).toHaveText('0/0');
+  await bar.getByRole('button', { name: 'Close' }).click();
+  await expect(bar).toHaveCount(0);
+
+  await page.getByRole('button', { name: 'More' }).click();
+  await page.getByText('Export', { exact: true }).click();
+  await expect(page.getByText('Markdown (.zip)')).toBeVisible();
+});
