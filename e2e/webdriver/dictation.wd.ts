@@ -4,8 +4,9 @@
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { openDocument, prepared } from './documents';
-import { By, Key, byTestId, elementText, expect, pressKeys, test, waitFor } from './tavrin';
+import {
+  By, Key, byTestId, elementText, expect, launchOnboarded, openDocument, pressKeys, test, waitFor,
+} from './tavrin';
 
 const SPOKEN = '/usr/share/pocketsphinx/test/data/goforward.raw';
 
@@ -32,7 +33,7 @@ test('dictated words appear in the open document and one undo removes them', asy
   test.skip(!existsSync(SPOKEN), 'pocketsphinx-testdata is not installed');
   const wav = join(world.dir, 'goforward.wav');
   writeWav(SPOKEN, wav);
-  const tavrin = await prepared(world, { TAVRIN_TEST_SPEECH_WAV: wav, TZ: 'America/New_York' });
+  const tavrin = await launchOnboarded(world, { TAVRIN_TEST_SPEECH_WAV: wav, TZ: 'America/New_York' });
   const { driver } = tavrin;
 
   const editor = await openDocument(driver);
@@ -63,7 +64,7 @@ test('dictated words appear in the open document and one undo removes them', asy
 
 test('a language without a recogniser model says so in the dictation bar', async ({ world }) => {
   // Seoul's time zone makes Korean the dictation language; only English has a model here.
-  const tavrin = await prepared(world, { TZ: 'Asia/Seoul' });
+  const tavrin = await launchOnboarded(world, { TZ: 'Asia/Seoul' });
   const { driver } = tavrin;
   const editor = await openDocument(driver);
   const start = await byTestId(driver, 'dictation-start');

@@ -1,27 +1,13 @@
 // The personal page in the real program: a legal link goes to the system browser through the shell's opener,
 // and the app lock panel opens from the page.
 
-import { writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-
-import { By, type WebDriver, expect, launch, test, waitFor, waitForText } from './tavrin';
-
-// Before the page's own code: an onboarded device whose guidance has been seen.
-const PREPARE = `
-if (!localStorage.getItem('tavrin.preferences.library.onboarding-complete')) {
-  localStorage.setItem('tavrin.preferences.identity.current', JSON.stringify({ id: 'library-1', status: 'active', displayUid: '12345678' }));
-  localStorage.setItem('tavrin.preferences.library.onboarding-complete', 'true');
-  localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify({ completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'my'], suppressed: [] }));
-}`;
+import { By, type WebDriver, expect, launchOnboarded, test, waitFor, waitForText } from './tavrin';
 
 const button = (driver: WebDriver, label: string) =>
   driver.wait(async () => (await driver.findElements(By.xpath(`//button[.//*[normalize-space(text())='${label}']]`)))[0], 20_000);
 
 test('the terms link reaches the system browser and the app lock panel opens from the personal page', async ({ world }) => {
-  const script = join(world.dir, 'prepare.js');
-  writeFileSync(script, PREPARE);
-  const tavrin = await launch(world, { env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8', TAVRIN_TEST_ALLOW_LOOPBACK: '1' } });
-  await tavrin.started();
+  const tavrin = await launchOnboarded(world, { TAVRIN_TEST_ALLOW_LOOPBACK: '1' });
   const { driver } = tavrin;
 
   // The sidebar's "My", as a writer moves there (a reload would start at the library).

@@ -1,8 +1,7 @@
 // The editor's tool dialogs in the real program: the writing toolbar's link and highlight dialogs mark the
 // selected words, and a target outside the allowed schemes is refused with the failure message.
 
-import { openDocument, prepared } from './documents';
-import { By, Key, type WebDriver, elementText, expect, pressKeys, test, waitFor } from './tavrin';
+import { By, Key, type WebDriver, elementText, expect, launchOnboarded, openDocument, pressKeys, test, waitFor } from './tavrin';
 
 // The last `count` characters of the paragraph, selected from the keyboard.
 async function selectBack(driver: WebDriver, count: number): Promise<void> {
@@ -17,7 +16,7 @@ const dialog = (driver: WebDriver, name: string) => driver.findElement(By.css(`[
 const gone = (driver: WebDriver, name: string) => async () => (await driver.findElements(By.css(`[role="dialog"][aria-label="${name}"]`))).length === 0;
 
 test('the link and highlight dialogs mark the selected words and a script link is refused', async ({ world }) => {
-  const tavrin = await prepared(world, { LANG: 'en_US.UTF-8' });
+  const tavrin = await launchOnboarded(world);
   const { driver } = tavrin;
   const editor = await openDocument(driver);
   await editor.click();
