@@ -17,6 +17,9 @@ let adapterModule: typeof import('./accountLoginAdapter');
 let external: typeof import('./externalAuthentication');
 let directory: string;
 
+// Every test talks to a real server; under load a flow takes a few seconds.
+vi.setConfig({ testTimeout: 30_000 });
+
 beforeAll(async () => {
   backend = await startBackendStandIn();
   vi.stubEnv('EXPO_PUBLIC_API_URL', backend.url);

@@ -1,7 +1,7 @@
 // Account sign-in: a server challenge, a proof for its nonce, and the sign-in that turns the proof
 // into a verified session the device can switch to.
 import { ApiError, apiRequest } from '@/api';
-import { fetchAccount, verifyCloudBinding, type CloudBinding } from './accountApi';
+import { fetchAccount, hasAppleSignIn, verifyCloudBinding, type CloudBinding } from './accountApi';
 import type { AccountCredential, AccountLoginAdapter } from './accountLoginAdapter';
 import type { MobileIdentityClient } from './mobileIdentityClient';
 import { providerWireName } from './providerWireName';
@@ -91,5 +91,16 @@ export function createAccountSignIn(client: MobileIdentityClient, adapter: Accou
     return client.prepareSwitch(response);
   }
 
-  return { beginAccountSignIn, authenticateAdministratorCloud, prepareCloudSignIn };
+  /** Before iCloud is connected, the administrator library's account must hold an Apple sign-in. */
+  async function ensureAdministratorAppleIdentity(): Promise<void> {
+    const stored = await client.getStoredIdentity();
+    if (stored?.role !== 'admin') return;
+    const session = await client.loadDeviceSession();
+    if (session !== null && hasAppleSignIn(await fetchAccount(session.accessToken))) return;
+    if ((await client.getStoredIdentity())?.id !== stored.id) throw new Error('session_changed');
+    const verified = await authenticateAdministratorCloud('icloud', '', true);
+    if (verified.role !== 'admin' || verified.accountId !== stored.id) throw new Error('account_identity_conflict');
+  }
+
+  return { beginAccountSignIn, authenticateAdministratorCloud, prepareCloudSignIn, ensureAdministratorAppleIdentity };
 }

@@ -12,7 +12,7 @@ export type { IdentityDatabaseConnection } from './localDatabaseSeam';
 export {
   completePendingDeviceReset, deviceId, ensureMobileIdentitySession, getExistingMobileIdentityToken, getStoredIdentity,
   mobileIdentityClient, refreshDeviceSession, restoreCompletedMobileIdentity, restoreMobileIdentitySession, saveSession,
-  verifyStoredLibraryCloudBinding,
+  verifyStoredLibraryCloudBinding, accountSignIn,
 } from './mobileIdentity';
 export { MobileIdentityClient, providerWireName } from './mobileIdentityClient';
 export type { MobileIdentityEnvironment } from './mobileIdentityClient';

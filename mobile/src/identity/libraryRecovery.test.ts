@@ -15,6 +15,9 @@ let Client: typeof MobileIdentityClient;
 let recovery: typeof import('./libraryRecovery');
 let directory: string;
 
+// Every test talks to a real server; under load a flow takes a few seconds.
+vi.setConfig({ testTimeout: 30_000 });
+
 beforeAll(async () => {
   backend = await startBackendStandIn();
   vi.stubEnv('EXPO_PUBLIC_API_URL', backend.url);
