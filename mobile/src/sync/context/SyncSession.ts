@@ -10,6 +10,7 @@ import type { NormalizedCloudProvider } from '../normalizeCloudProviderAdapter';
 import type { BackendAvailability, SyncBackendKind } from '../registry/backendDescriptor';
 import type { CloudSyncService } from '../registry/CloudSyncService';
 import type { MobileSyncBackend } from '../registry/createMobileSyncBackend';
+import { prepareCloudSwitch } from '../registry/cloudSwitch';
 import { initializeStoredLibraryBackend } from '../registry/initializeStoredLibraryBackend';
 import type { LibraryBackupSummary, SyncRuntime } from '../registry/syncRuntime';
 import { APP_SYNC_SCHEDULE, type SyncReason, type SyncScheduleConfig, SyncScheduler } from '../SyncScheduler';
@@ -187,9 +188,10 @@ export class SyncSession {
       const [before, connected] = await Promise.allSettled([
         this.runtime.getStoredIdentity(),
         (async () => {
-          if (active !== undefined) await active.controller.waitForIdle();
-          // seam: preparing the switch away from the active cloud (every attachment held locally)
-          // arrives with the provider switch; the connection itself goes on without it.
+          if (active !== undefined) {
+            await active.controller.waitForIdle();
+            if ((await this.runtime.getStoredIdentity()) != null) await prepareCloudSwitch(active, this.online, false, this.i18n);
+          }
           const forceAuthentication = target.kind === 'google-drive'
             && (this.runtime.requireFreshRecoveryAuthentication || (options.importExistingLibrary === true && options.reuseAuthenticatedConnection !== true));
           await target.controller.initialize();
@@ -283,10 +285,8 @@ export class SyncSession {
   }
 
   /**
-   * Disconnects the active backend. When online and connected, pending changes are flushed first, and a
-   * failure of that flush does not stop the disconnect.
-   * seam: the full switch preparation (every attachment held locally) arrives with cloud binding and
-   * provider switch; until then the flush is one pass of the controller.
+   * Disconnects the active backend. Attachments are brought home and pending changes flushed first
+   * when that can happen; a failure of that preparation does not stop the disconnect.
    */
   async disconnect(): Promise<void> {
     const backend = this.backend;
@@ -294,10 +294,7 @@ export class SyncSession {
     if (this.busy || this.connectInFlight !== undefined) throw new Error(this.i18n.t('errors.sync.inProgress'));
     this.setBusy(true, true);
     try {
-      if (this.online && this.isConnected()) {
-        await backend.controller.waitForIdle();
-        await backend.controller.sync('local-change').catch(() => undefined);
-      }
+      await prepareCloudSwitch(backend, this.online, true, this.i18n).catch(() => undefined);
       await this.service.disconnect(backend);
       this.mirror(backend.controller.getSnapshot());
     } finally {

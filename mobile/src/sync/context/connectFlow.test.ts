@@ -120,3 +120,29 @@ describe('connecting a cloud', () => {
     expect(commits).toEqual([{ mode: 'keep-all' }]);
   });
 });
+
+describe('leaving a cloud', () => {
+  it('needs the images that exist only there, and answers offline and unsynced changes as blocked switches', async () => {
+    const { LibrarySwitchBlockedError, CloudSwitchNeedsSourceError, flushBeforeLibrarySwitch, prepareCloudSwitch } = await import('../registry/cloudSwitch');
+    const { session, database } = await world();
+    const backend = session.activeBackend()!;
+    const hash = 'cd'.repeat(32);
+    await database.runAsync(
+      "INSERT INTO attachments (content_hash, mime_type, byte_size, bytes, created_at, pending) VALUES (?, 'image/png', 3, NULL, '2026-01-01T00:00:00.000Z', 0)", [hash],
+    );
+    await database.runAsync('UPDATE books SET cover_attachment_id = ? WHERE id = ?', [hash, 'local-book']);
+    // Connected, the cloud is asked for the bytes; it lacks them too.
+    await expect(prepareCloudSwitch(backend, true, false)).rejects.toMatchObject({
+      code: 'corrupt-remote-data', message: 'A source cloud attachment is missing; the cloud switch was cancelled',
+    });
+    // The disconnect goes on regardless; left disconnected, the switch names the cloud to reconnect.
+    await session.disconnect();
+    await expect(prepareCloudSwitch(backend, true, false)).rejects.toBeInstanceOf(CloudSwitchNeedsSourceError);
+    await expect(prepareCloudSwitch(backend, true, false)).rejects.toMatchObject({ providerName: 'Apple iCloud' });
+
+    const idle = backend.controller.getSnapshot();
+    await expect(flushBeforeLibrarySwitch({ online: false, flush: async () => idle })).rejects.toMatchObject({ reason: 'offline' });
+    await expect(flushBeforeLibrarySwitch({ online: true, flush: async () => ({ ...idle, status: { kind: 'failed', code: 'network-unavailable', retryable: true } }) }))
+      .rejects.toThrow(new LibrarySwitchBlockedError('unsynced-changes'));
+  });
+});
