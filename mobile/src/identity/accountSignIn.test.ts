@@ -1,59 +1,27 @@
 // Account sign-in through the browser authorization against a real backend stand-in.
-import { mkdtempSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { startBackendStandIn, type BackendStandIn } from '@/testing/backendStandIn';
-import { memoryStore, openTestDatabase, testEnvironment } from './identityTestKit';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { MobileIdentityClient } from './mobileIdentityClient';
 import type { AccountLoginEnvironment } from './accountLoginAdapter';
+import { useStandInDevices } from './standInDevices';
 
-let backend: BackendStandIn;
-let api: typeof import('@/api');
-let Client: typeof MobileIdentityClient;
+const { backend: standIn, newDevice } = useStandInDevices();
 let accountApi: typeof import('./accountApi');
 let signInModule: typeof import('./accountSignIn');
 let adapterModule: typeof import('./accountLoginAdapter');
 let external: typeof import('./externalAuthentication');
-let directory: string;
-
-// Every test talks to a real server; under load a flow takes a few seconds.
-vi.setConfig({ testTimeout: 30_000 });
-
 beforeAll(async () => {
-  backend = await startBackendStandIn();
-  vi.stubEnv('EXPO_PUBLIC_API_URL', backend.url);
-  api = await import('@/api');
-  ({ MobileIdentityClient: Client } = await import('./mobileIdentityClient'));
   accountApi = await import('./accountApi');
   signInModule = await import('./accountSignIn');
   adapterModule = await import('./accountLoginAdapter');
   external = await import('./externalAuthentication');
-}, 60_000);
-afterAll(async () => {
-  vi.unstubAllEnvs();
-  await backend?.stop();
 });
-beforeEach(() => {
-  directory = mkdtempSync(join(tmpdir(), 'tavrin-account-'));
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
-});
-
-/** A fresh device's page, registered with the API client. */
-function newDevice(): MobileIdentityClient {
-  const device = { preferences: memoryStore(), credentials: memoryStore(), persistent: memoryStore(), database: openTestDatabase(join(directory, `${Math.random()}.db`)) };
-  const page = new Client(testEnvironment(device));
-  api.setAccessTokenProvider(() => page.ensureMobileIdentitySession());
-  api.setTokenRefreshHandler((token) => page.refreshDeviceSession(token));
-  return page;
-}
 
 /** Sign-in inside the shell, whose browser "finishes" Apple's page through the stand-in's hook. */
 function signInFor(client: MobileIdentityClient, browser: (url: string) => Promise<void>, environment: AccountLoginEnvironment = {}) {
   const adapter = adapterModule.createAccountLoginAdapter({ insideShell: () => true, directDistribution: () => true, openBrowser: browser, ...environment });
   return { adapter, ...signInModule.createAccountSignIn(client, adapter) };
 }
-const finishAs = (subject: string, outcome: 'complete' | 'failed' = 'complete') => () => backend.completeAppleAuthorization(subject, outcome);
+const finishAs = (subject: string, outcome: 'complete' | 'failed' = 'complete') => () => standIn().completeAppleAuthorization(subject, outcome);
 
 describe('account sign-in', () => {
   it('links an Apple sign-in to a library, and a fresh device signs in to that library and binds its cloud', async () => {
@@ -112,7 +80,7 @@ describe('account sign-in', () => {
     await expect(cancelling.authenticateAdministratorCloud('icloud', '_z', true)).rejects.toThrow('account_login_cancelled');
     expect(external.currentExternalAuthentication()).toBeNull();
     // The cancelled authorization was deleted on the backend: nothing is left pending to finish.
-    await expect(backend.completeAppleAuthorization('late')).rejects.toThrow('404');
+    await expect(standIn().completeAppleAuthorization('late')).rejects.toThrow('404');
   });
 
   it('signs in only inside the shell, and the native path hands over the nonce hash and refuses a reply without a token', async () => {

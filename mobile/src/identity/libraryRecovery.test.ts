@@ -1,51 +1,14 @@
 // Library recovery against a real backend stand-in: a library creates its record in a cloud, a new
 // device restores it from there, and malformed or foreign records are refused.
-import { mkdtempSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { startBackendStandIn, type BackendStandIn } from '@/testing/backendStandIn';
-import { memoryStore, openTestDatabase, testEnvironment } from './identityTestKit';
-import type { MobileIdentityClient } from './mobileIdentityClient';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { useStandInDevices } from './standInDevices';
 import type { LibraryRecoveryStore } from './libraryRecovery';
 
-let backend: BackendStandIn;
-let api: typeof import('@/api');
-let Client: typeof MobileIdentityClient;
+const { backend: standIn, newDevice } = useStandInDevices();
 let recovery: typeof import('./libraryRecovery');
-let directory: string;
-
-// Every test talks to a real server; under load a flow takes a few seconds.
-vi.setConfig({ testTimeout: 30_000 });
-
 beforeAll(async () => {
-  backend = await startBackendStandIn();
-  vi.stubEnv('EXPO_PUBLIC_API_URL', backend.url);
-  api = await import('@/api');
-  ({ MobileIdentityClient: Client } = await import('./mobileIdentityClient'));
   recovery = await import('./libraryRecovery');
-  const { i18n, baseI18nInitialization } = await import('@/i18n');
-  await baseI18nInitialization;
-  await i18n.changeLanguage('en');
-  api.setApiMessageLocalizer((key, params) => (i18n.exists(key) ? i18n.t(key, params) : undefined));
-}, 60_000);
-afterAll(async () => {
-  vi.unstubAllEnvs();
-  await backend?.stop();
 });
-beforeEach(() => {
-  directory = mkdtempSync(join(tmpdir(), 'tavrin-recovery-'));
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
-  vi.spyOn(console, 'info').mockImplementation(() => {});
-});
-
-function newDevice(): MobileIdentityClient {
-  const device = { preferences: memoryStore(), credentials: memoryStore(), persistent: memoryStore(), database: openTestDatabase(join(directory, `${Math.random()}.db`)) };
-  const page = new Client(testEnvironment(device));
-  api.setAccessTokenProvider(() => page.ensureMobileIdentitySession());
-  api.setTokenRefreshHandler((token) => page.refreshDeviceSession(token));
-  return page;
-}
 
 /** A cloud's one recovery record, kept in memory; `failWrites` makes the next writes fail. */
 function cloud(): LibraryRecoveryStore & { record?: Record<string, unknown>; failWrites: number } {
@@ -108,10 +71,10 @@ describe('library recovery', () => {
     await owner.bootstrap({ newLibrary: true });
     const icloud = cloud();
     icloud.record = { version: 1, userId: 'someone', libraryId: 'someone', displayUid: '12345678', provider: 'icloud', recoverySecret: 'c'.repeat(64), createdAt: '' };
-    const before = (await backend.calls())['/api/v1/recovery/bind'] ?? 0;
+    const before = (await standIn().calls())['/api/v1/recovery/bind'] ?? 0;
     await expect(new recovery.LibraryRecoveryService(owner).create('icloud', '_acct-3', icloud))
       .rejects.toThrow("An existing Tavrin library was found on this cloud account. Please select 'Import existing library'.");
-    expect((await backend.calls())['/api/v1/recovery/bind'] ?? 0).toBe(before);
+    expect((await standIn().calls())['/api/v1/recovery/bind'] ?? 0).toBe(before);
     await expect(new recovery.LibraryRecoveryService(owner).connect('icloud', '_acct-3', cloud(), undefined, true))
       .rejects.toThrow('No library recovery information was found on this cloud account.');
   });
