@@ -5,12 +5,14 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, beforeEach, vi } from 'vitest';
 import { startBackendStandIn, type BackendStandIn } from '@/testing/backendStandIn';
 import { memoryStore, openTestDatabase, testEnvironment } from './identityTestKit';
-import type { MobileIdentityClient } from './mobileIdentityClient';
+import type { MobileIdentityClient, MobileIdentityEnvironment } from './mobileIdentityClient';
 
 /** The running stand-in and a maker of fresh devices, each registered with the API client as its page would. */
 export interface StandInDevices {
   backend(): BackendStandIn;
-  newDevice(): MobileIdentityClient;
+  newDevice(overrides?: Partial<MobileIdentityEnvironment>): MobileIdentityClient;
+  /** Makes `page` the one whose session the API client sends (as if its window were the one calling). */
+  use(page: MobileIdentityClient): void;
 }
 
 /** Starts the stand-in for the calling file (the API client loads after it, fixing its address). */
@@ -40,15 +42,19 @@ export function useStandInDevices(): StandInDevices {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     vi.spyOn(console, 'info').mockImplementation(() => {});
   });
+  const use = (page: MobileIdentityClient) => {
+    api.setAccessTokenProvider(() => page.ensureMobileIdentitySession());
+    api.setTokenRefreshHandler((token) => page.refreshDeviceSession(token));
+  };
   return {
     backend: () => backend,
-    newDevice() {
+    newDevice(overrides = {}) {
       const device = { preferences: memoryStore(), credentials: memoryStore(), persistent: memoryStore(), database: openTestDatabase(join(directory, `${createName()}.db`)) };
-      const page = new Client(testEnvironment(device));
-      api.setAccessTokenProvider(() => page.ensureMobileIdentitySession());
-      api.setTokenRefreshHandler((token) => page.refreshDeviceSession(token));
+      const page = new Client(testEnvironment(device, overrides));
+      use(page);
       return page;
     },
+    use,
   };
 }
 
