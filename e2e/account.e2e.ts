@@ -1,5 +1,6 @@
-import { expect as baseExpect, test, type BrowserContext } from '@playwright/test';
+import { expect as baseExpect, test } from '@playwright/test';
 import { startBackendStandIn, type BackendStandIn } from '../mobile/src/testing/backendStandIn';
+import { routeApiToStandIn } from './backendRoute';
 import { HARNESS_ORIGIN } from './origins';
 
 const expect = baseExpect.configure({ timeout: 20_000 });
@@ -12,18 +13,8 @@ test.afterAll(async () => {
   await backend?.stop();
 });
 
-// The page's API requests go to this file's stand-in over real HTTP, answered for the page's origin.
-async function useBackendStandIn(context: BrowserContext): Promise<void> {
-  await context.route((url) => url.pathname.startsWith('/api/v1/') && url.origin !== HARNESS_ORIGIN, async (route) => {
-    const address = new URL(route.request().url());
-    const headers = { ...route.request().headers(), origin: 'tavrin://localhost' };
-    const response = await route.fetch({ url: `${backend.url}${address.pathname}${address.search}`, headers });
-    await route.fulfill({ response, headers: { ...response.headers(), 'access-control-allow-origin': HARNESS_ORIGIN, 'access-control-expose-headers': 'x-request-id' } });
-  });
-}
-
 test.beforeEach(async ({ context }) => {
-  await useBackendStandIn(context);
+  await routeApiToStandIn(context, () => backend, HARNESS_ORIGIN);
 });
 
 test('an Apple sign-in waits for the browser, and its cancel and failure each say what happened', async ({ page }, testInfo) => {
