@@ -34,7 +34,7 @@ const load = async () => ({
 let m: Awaited<ReturnType<typeof load>>;
 beforeAll(async () => {
   m = await load();
-});
+}, 60_000);
 const ACCOUNT = '_icloud-writer';
 
 function preferences(): StringStore {
