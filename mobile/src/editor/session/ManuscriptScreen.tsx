@@ -9,9 +9,13 @@ import { type SurfaceIdentity, newSessionEpoch } from '@/editor/prose';
 import { type CheckpointStatus, ProseSurface } from '@/editor/surface';
 import { AlignmentPicker, ListPicker, type ToolRect, WritingToolbar } from '@/editor/toolbar';
 import { PositionSourcesContext, type ProsePosition, useProsePosition } from '@/editor/viewport';
+import { useThemeColors } from '@/kit/useThemeColors';
+import { useResponsiveLayout } from '@/layout/responsiveLayout';
+import { UIFontContext, useOptionalTheme } from '@/theme/ThemeContext';
 import { openExternalLink } from './externalLinks';
 import { combinedSaveState, saveLabelKey } from './saveState';
 import { useProseV2Bridge } from './useProseV2Bridge';
+import { WritingHeader } from './WritingHeader';
 
 /** The time the draft's document was last stored: its projection's, else the original's. */
 const documentTime = (draft: ManuscriptDraft) => (draft.document ?? draft.original).updatedAt;
@@ -42,6 +46,11 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
   const [picker, setPicker] = useState<{ kind: 'align' | 'list'; anchor: ToolRect; captureId: string } | null>(null);
   const lastPosition = useRef<ProsePosition | null>(null);
   const saveState = combinedSaveState(manuscript.phase, surfaceStatus);
+  const theme = useOptionalTheme();
+  const colors = useThemeColors();
+  const dark = theme?.colorScheme === 'dark';
+  const typography = useContext(UIFontContext);
+  const { mode, usesNavigationRail: wide } = useResponsiveLayout();
   const latest = useRef(manuscript);
   latest.current = manuscript;
 
@@ -151,22 +160,33 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
       t('editor.stats.wordsShort', { count: manuscript.stats.words }),
     ].join(' · '),
     storageNote: t(synchronized ? 'editorV2Draft.shared' : 'editorV2Draft.localOnly'),
+    muted: colors.onSurfaceVariant,
+    ...(typography.headingFontFamily ? { headingFontFamily: typography.headingFontFamily } : {}),
     ...(synchronized ? {} : { adoptLabel: t('editorV2Draft.adopt') }),
   };
 
   return (
     <div style={{ display: 'flex', flexDirection: 'column', height: '100%', minHeight: 0 }} data-testid="manuscript-screen">
-      <header style={{ display: 'flex', alignItems: 'center', gap: 8, padding: '8px 16px' }}>
-        <button type="button" onClick={async () => {
+      <WritingHeader
+        wide={wide}
+        saveLabel={t(saveLabelKey(saveState))}
+        saveError={saveState === 'error'}
+        disabled={false}
+        themeLabel={t(dark ? 'navigation.accessibility.lightMode' : 'navigation.accessibility.darkMode')}
+        onBack={async () => {
           if (await flushAndSave()) navigate(-1);
-        }}>{t('common.actions.back')}</button>
-        <span role="status" aria-live="polite" data-save-state={saveState} style={{ flex: 1, textAlign: 'center' }}>
-          {t(saveLabelKey(saveState))}
-        </span>
-        <button type="button" onClick={() => void flushAndSave()}>{t('reading.save')}</button>
-      </header>
-      <div style={{ display: 'flex', justifyContent: 'center', padding: '0 16px' }}>
-        <div style={{ width: '100%', maxWidth: 760 }}>
+        }}
+        // seam: the versions archive arrives with the manuscript versions screen; until then its icon stays disabled.
+        onArchive={() => undefined}
+        archiveDisabled
+        // seam: the resources dialog arrives with reference resources; until then its icon stays disabled.
+        onResources={() => undefined}
+        resourcesDisabled
+        onTheme={() => void theme?.setPreference(dark ? 'light' : 'dark').catch(() => undefined)}
+        onSave={() => void flushAndSave()}
+      />
+      <div style={{ display: 'flex', justifyContent: 'center', padding: `0 ${wide || mode !== 'compact' ? 24 : 16}px` }}>
+        <div style={{ width: '100%', maxWidth: typography.maxWidth }}>
           <WritingToolbar
             preview={preview}
             onPreview={(mode) => {
@@ -225,6 +245,9 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
             onToolState={onToolState}
             onPreviewChange={setPreview}
             externalToolbar
+            typography={typography}
+            dark={dark}
+            palette={{ background: colors.background, foreground: colors.onSurface }}
             documentHeading={heading}
             onTitleChange={(title) => manuscript.updateMetadata({ title })}
             onOpenLink={(href) => openExternalLink(href).then(
