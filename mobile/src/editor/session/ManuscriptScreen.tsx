@@ -9,9 +9,14 @@ import { type SurfaceIdentity, newSessionEpoch } from '@/editor/prose';
 import { type CheckpointStatus, ProseSurface } from '@/editor/surface';
 import { AlignmentPicker, ListPicker, type ToolRect, WritingToolbar } from '@/editor/toolbar';
 import { PositionSourcesContext, type ProsePosition, useProsePosition } from '@/editor/viewport';
+import { Button } from '@/kit/Button';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { useResponsiveLayout } from '@/layout/responsiveLayout';
 import { UIFontContext, useOptionalTheme } from '@/theme/ThemeContext';
+import { BookPickerSheet } from '@/library/book/BookPickerSheet';
+import { useHomeQuery } from '@/library/home/useHome';
+import { bookPassword } from '@/security/stores';
+import { AdoptDialog } from './AdoptDialog';
 import { openExternalLink } from './externalLinks';
 import { combinedSaveState, saveLabelKey } from './saveState';
 import { useProseV2Bridge } from './useProseV2Bridge';
@@ -24,7 +29,13 @@ const documentTime = (draft: ManuscriptDraft) => (draft.document ?? draft.origin
  * The writing screen of one draft: header with the save state, the editor surface wired to the draft's
  * controller, the saved position, and the writing-session record that lets "/" come back here.
  */
-export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
+export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
+  draft: ManuscriptDraft;
+  /** The document given to the session differs from the one the draft began from. */
+  sourceChanged?: boolean;
+  /** Reads the entry again, so that a recovery kept by a conflict review is offered at once. */
+  onReload?(): void;
+}) {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const getStore = useEditorContent();
@@ -44,6 +55,11 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
   const [preview, setPreview] = useState(false);
   const [activeMarks, setActiveMarks] = useState<readonly string[]>([]);
   const [picker, setPicker] = useState<{ kind: 'align' | 'list'; anchor: ToolRect; captureId: string } | null>(null);
+  const [bookPicker, setBookPicker] = useState(false);
+  const [bookSaving, setBookSaving] = useState(false);
+  const [adopting, setAdopting] = useState(false);
+  const [interaction, setInteraction] = useState(0);
+  const books = useHomeQuery(bookPicker).query.data?.books;
   const lastPosition = useRef<ProsePosition | null>(null);
   const saveState = combinedSaveState(manuscript.phase, surfaceStatus);
   const theme = useOptionalTheme();
@@ -101,7 +117,42 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
   }, [bridge]);
 
   // Full screen and resizing keep the caret while nothing is open over the editor.
-  useProseV2DesktopWindow(bridge, !preview && picker === null);
+  useProseV2DesktopWindow(bridge, !preview && picker === null && !bookPicker && !adopting);
+
+  const chooseBook = useCallback(async (nextBookId: string) => {
+    setBookSaving(true);
+    try {
+      await latest.current.updateMetadata({ bookId: nextBookId });
+      await latest.current.save();
+      setBookPicker(false);
+    } catch {
+      // The picker stays open; the save state shows the failure.
+    } finally {
+      setBookSaving(false);
+    }
+  }, []);
+
+  // The writer's text is kept as a recovery, then the entry is read again and offers it beside the saved version.
+  const reviewConflict = useCallback(async () => {
+    const captured = await bridge.send({ kind: 'capture' });
+    if (!captured.applied || !captured.capture) return;
+    try {
+      await latest.current.keepRecovery(captured.capture.snapshot);
+      onReload?.();
+    } catch {
+      // Nothing was reloaded: the writer's text stays in the editor.
+    }
+  }, [bridge, onReload]);
+
+  const onDocumentAction = useCallback(async (name: string): Promise<null> => {
+    if (name === 'Dictation') {
+      if (dictation.phase === 'listening') dictation.finish();
+      else dictation.start();
+    }
+    // seam: "Export", "Character", "AI", "Versions", "Archive" and "Resources" open their dialogs once the export
+    // dialog, the character popover, the writing assistant, the versions archive and reference resources arrive.
+    return null;
+  }, [dictation]);
 
   const onFormat = useCallback(async (tool: string, anchor?: ToolRect) => {
     if ((tool === 'align' || tool === 'list') && anchor !== undefined) {
@@ -142,6 +193,8 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
     'Editor v2 tools': t('reading.body'),
     'Editor v2 preview': t('editor.actions.preview'),
     'Save status': t('reading.save'),
+    imageCaption: t('editor.actions.imageClip'),
+    imageCaptionPlaceholder: t('editor.actions.imageClipPlaceholder'),
     saved: t('reading.saved'),
     saving: t('reading.saving'),
     pending: t('reading.saving'),
@@ -222,8 +275,12 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
       {picker?.kind === 'list' && <ListPicker anchor={picker.anchor} onClose={closePicker} onSelect={(kind) => choose(`list:${kind}`)} />}
       <div style={{ padding: '0 16px' }}>
         {manuscript.phase === 'error' && (
-          <button type="button" onClick={() => void latest.current.save().catch(() => undefined)}>{t('reading.retry')}</button>
+          <Button label={t('reading.retry')} variant="secondary" size="sm" onPress={() => void latest.current.save().catch(() => undefined)} />
         )}
+        {manuscript.conflict && (
+          <Button label={t('editorV2Draft.reviewConflict')} variant="secondary" size="sm" onPress={() => void reviewConflict()} />
+        )}
+        {sourceChanged && !synchronized && <p role="status">{t('editorV2Draft.sourceChanged')}</p>}
         <p aria-live="polite">{linkNotice || manuscript.notice}</p>
         <DictationBar
           state={dictation}
@@ -250,6 +307,21 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
             palette={{ background: colors.background, foreground: colors.onSurface }}
             documentHeading={heading}
             onTitleChange={(title) => manuscript.updateMetadata({ title })}
+            onChooseBook={() => {
+              setInteraction((count) => count + 1);
+              setBookPicker(true);
+            }}
+            onAdoptDocument={() => setAdopting(true)}
+            interactionEpoch={interaction === 0 ? undefined : interaction}
+            pickImages={manuscript.pickImages}
+            importImages={manuscript.importImages}
+            resolveImage={manuscript.resolveImage}
+            clipboard={manuscript.clipboard}
+            documentActions={[
+              'Export', 'Resources', 'AI', 'Character', ...(dictation.available ? ['Dictation'] : []),
+              ...(synchronized ? ['Versions', 'Archive'] : []),
+            ]}
+            onDocumentAction={onDocumentAction}
             onOpenLink={(href) => openExternalLink(href).then(
               () => setLinkNotice(''),
               (error: unknown) => setLinkNotice(error instanceof Error ? error.message : t('reading.error')),
@@ -263,6 +335,16 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
           <p>{t('reading.loading')}</p>
         )}
       </div>
+      <BookPickerSheet
+        visible={bookPicker}
+        books={books ?? []}
+        lockedBookIds={new Set((books ?? []).filter((book) => book.locked && !bookPassword.isUnlocked(book.id)).map((book) => book.id))}
+        currentBookId={bookId}
+        busy={bookSaving}
+        onChoose={(next) => void chooseBook(next)}
+        onClose={() => setBookPicker(false)}
+      />
+      <AdoptDialog visible={adopting && !synchronized} onAdopt={() => latest.current.adopt()} onClose={() => setAdopting(false)} />
     </div>
   );
 }

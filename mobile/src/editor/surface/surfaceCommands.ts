@@ -171,8 +171,15 @@ export class SurfaceCommands {
       case 'redo':
         this.surface.history(name);
         return;
+      case 'image':
+        this.surface.view.focus();
+        void this.surface.documentAction('Image');
+        return;
+      case 'characters':
+        void this.surface.documentAction('Character');
+        return;
       default:
-        // seam: "more", the workspace panels, "image" and "characters" arrive with the editor tool dialogs.
+        // seam: "more" and the workspace panels arrive with the editor tool dialogs.
         this.surface.runAction(name);
     }
   }
