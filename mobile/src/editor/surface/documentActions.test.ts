@@ -98,7 +98,10 @@ describe('document actions', () => {
 
   it('copies the selection as Markdown and cuts it', async () => {
     const copied: string[] = [];
-    const { surface, text } = mount('Hello brave world', { clipboard: async (_kind, value) => void copied.push(value) ?? null });
+    const { surface, text } = mount('Hello brave world', { clipboard: async (_kind, value) => {
+      copied.push(value);
+      return null;
+    } });
     surface.engine.select(7, 12);
     surface.engine.format('strong');
     await surface.documentAction('Cut');
