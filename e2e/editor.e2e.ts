@@ -43,7 +43,7 @@ async function openAtEnd(page: Page, id: string, body: string): Promise<void> {
 
 const editable = (page: Page) => page.getByRole('textbox', { name: 'Document text' });
 const toolbar = (page: Page) => page.getByRole('toolbar', { name: 'Writing tools' });
-const saveState = (page: Page) => page.locator('[data-save-state]');
+const saveState = (page: Page) => page.getByTestId('save-state');
 const storedBody = (page: Page, id: string) =>
   page.evaluate(async (id) => (await (await window.tavrinEditor.store()).getDocument(id))?.body, id);
 const caret = (page: Page) => page.evaluate(() => {

@@ -13,10 +13,8 @@ import { Button } from '@/kit/Button';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { useResponsiveLayout } from '@/layout/responsiveLayout';
 import { UIFontContext, useOptionalTheme } from '@/theme/ThemeContext';
-import { BookPickerSheet } from '@/library/book/BookPickerSheet';
-import { useHomeQuery } from '@/library/home/useHome';
-import { bookPassword } from '@/security/stores';
 import { AdoptDialog } from './AdoptDialog';
+import { SessionBookPicker } from './SessionBookPicker';
 import { openExternalLink } from './externalLinks';
 import { combinedSaveState, saveLabelKey } from './saveState';
 import { useProseV2Bridge } from './useProseV2Bridge';
@@ -59,7 +57,6 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   const [bookSaving, setBookSaving] = useState(false);
   const [adopting, setAdopting] = useState(false);
   const [interaction, setInteraction] = useState(0);
-  const books = useHomeQuery(bookPicker).query.data?.books;
   const lastPosition = useRef<ProsePosition | null>(null);
   const saveState = combinedSaveState(manuscript.phase, surfaceStatus);
   const theme = useOptionalTheme();
@@ -335,15 +332,9 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
           <p>{t('reading.loading')}</p>
         )}
       </div>
-      <BookPickerSheet
-        visible={bookPicker}
-        books={books ?? []}
-        lockedBookIds={new Set((books ?? []).filter((book) => book.locked && !bookPassword.isUnlocked(book.id)).map((book) => book.id))}
-        currentBookId={bookId}
-        busy={bookSaving}
-        onChoose={(next) => void chooseBook(next)}
-        onClose={() => setBookPicker(false)}
-      />
+      {bookPicker && (
+        <SessionBookPicker currentBookId={bookId} busy={bookSaving} onChoose={(next) => void chooseBook(next)} onClose={() => setBookPicker(false)} />
+      )}
       <AdoptDialog visible={adopting && !synchronized} onAdopt={() => latest.current.adopt()} onClose={() => setAdopting(false)} />
     </div>
   );
