@@ -188,3 +188,24 @@ test('a paste of plain paragraphs whose text differs from the plain text inserts
   await expect(editable(page).locator('strong')).toHaveText('Bold');
   await expect(saveState(page)).toHaveText('Saved on device');
 });
+
+test('a pasted picture file is stored, shown in the text with its caption field, and written into the body', async ({ page }) => {
+  await openAtEnd(page, 'doc-pic', 'Harbour view');
+  await page.evaluate(async () => {
+    const canvas = document.createElement('canvas');
+    canvas.width = 40;
+    canvas.height = 30;
+    const context = canvas.getContext('2d') as CanvasRenderingContext2D;
+    context.fillStyle = '#3a6';
+    context.fillRect(0, 0, 40, 30);
+    const blob = await new Promise<Blob>((resolve) => canvas.toBlob((made) => resolve(made as Blob), 'image/png'));
+    const data = new DataTransfer();
+    data.items.add(new File([blob], 'harbour.png', { type: 'image/png' }));
+    document.querySelector('.ProseMirror')?.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  const picture = editable(page).locator('.tavrin-image img');
+  await expect(picture).toHaveAttribute('src', /^data:image\/png;base64,/);
+  await expect(editable(page).getByLabel('Image caption')).toBeVisible();
+  await expect(saveState(page)).toHaveText('Saved on device');
+  await expect.poll(() => storedBody(page, 'doc-pic')).toMatch(/^Harbour view!\[\]\(attachment:[0-9a-f]{64}\)$/);
+});
