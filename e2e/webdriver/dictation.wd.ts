@@ -5,7 +5,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
-  By, Key, type Tavrin, type WebDriver, type WebElement, type World, byTestId, elementText, expect, launch, pressKeys, test, waitFor,
+  By, Key, type Tavrin, type WebDriver, type WebElement, type World, byTestId, elementText, expect, launch, seedHarbourBook, pressKeys, test, waitFor,
 } from './tavrin';
 
 const SPOKEN = '/usr/share/pocketsphinx/test/data/goforward.raw';
@@ -35,21 +35,12 @@ Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable
 if (!localStorage.getItem('tavrin.preferences.library.onboarding-complete')) {
   localStorage.setItem('tavrin.preferences.identity.current', JSON.stringify({ id: 'library-1', status: 'active', displayUid: '12345678' }));
   localStorage.setItem('tavrin.preferences.library.onboarding-complete', 'true');
-  localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify({ completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings'], suppressed: [] }));
+  localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify({ completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'editor'], suppressed: [] }));
 }`;
 
 // A book with one document, stored through the screens' own content store, opened in the editor.
 async function openDocument(driver: WebDriver): Promise<WebElement> {
-  const seeded = await driver.executeAsyncScript<string>(`const done = arguments[arguments.length - 1];
-    (async () => {
-      const hooks = window.__TAVRIN_TEST_HOOKS__;
-      while (!hooks.content) await new Promise((resolve) => setTimeout(resolve, 100));
-      const store = await hooks.content();
-      const at = '2026-03-01T09:00:00.000Z';
-      await store.saveBook({ id: 'book-1', title: 'Harbour', description: '', createdAt: at, updatedAt: at });
-      await store.saveDocument({ id: 'doc-1', bookId: 'book-1', title: 'Arrival', body: 'The ship came in.', imageAttachmentIds: [], createdAt: at, updatedAt: at });
-    })().then(() => done('ok'), (error) => done(String(error)));`);
-  expect(seeded).toBe('ok');
+  await seedHarbourBook(driver);
   // Within the running page, as the book screen's edit action moves there (a reload would start at the library).
   await driver.executeScript(`history.pushState(null, '', '/note/doc-1/edit'); dispatchEvent(new PopStateEvent('popstate'));`);
   const editor = await driver.wait(async () => (await driver.findElements(By.css('.ProseMirror')))[0], 20_000);

@@ -6,7 +6,7 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
-  By, type Desktop, type Tavrin, type WebDriver, type WebElement, type World, elementText, expect, launch, pressOn,
+  By, type Desktop, type Tavrin, type WebDriver, type WebElement, type World, elementText, expect, launch, seedHarbourBook, pressOn,
   programWindow, run, test, typeOnDisplay, waitFor, waitForText,
 } from './tavrin';
 
@@ -29,16 +29,7 @@ async function prepared(world: World, profile?: string): Promise<Tavrin> {
 
 // A book holding one document, stored through the screens' own content store; then its book screen.
 async function openBook(driver: WebDriver): Promise<void> {
-  const seeded = await driver.executeAsyncScript<string>(`const done = arguments[arguments.length - 1];
-    (async () => {
-      const hooks = window.__TAVRIN_TEST_HOOKS__;
-      while (!hooks.content) await new Promise((resolve) => setTimeout(resolve, 100));
-      const store = await hooks.content();
-      const at = '2026-03-01T09:00:00.000Z';
-      await store.saveBook({ id: 'book-1', title: 'Harbour', description: '', createdAt: at, updatedAt: at });
-      await store.saveDocument({ id: 'doc-1', bookId: 'book-1', title: 'Arrival', body: 'The ship came in.', imageAttachmentIds: [], createdAt: at, updatedAt: at });
-    })().then(() => done('ok'), (error) => done(String(error)));`);
-  expect(seeded).toBe('ok');
+  await seedHarbourBook(driver);
   // Within the running page, as the home's bookshelf moves there.
   await driver.executeScript(`history.pushState(null, '', '/book/book-1'); dispatchEvent(new PopStateEvent('popstate'));`);
   await waitForText(driver, 'Arrival');
