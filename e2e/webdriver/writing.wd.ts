@@ -54,10 +54,6 @@ async function editorState(driver: WebDriver): Promise<EditorState> {
     return { text: root.textContent, bold, caret };`);
 }
 
-async function keys(desktop: Desktop, window: string, ...combos: string[]): Promise<void> {
-  await pressOn(desktop, window, ...combos);
-}
-
 async function isFullScreen(desktop: Desktop, window: string): Promise<boolean> {
   const state = await run('xprop', ['-id', window, '_NET_WM_STATE'], { env: desktop.env }).catch(() => '');
   return state.includes('_NET_WM_STATE_FULLSCREEN');
@@ -92,22 +88,22 @@ test('a document typed into, made bold by accelerator and menu, comes back after
   await waitFor('the document in the editor', async () => (await elementText(driver, editor)).includes('The ship came in.'));
   await editor.click();
   const main = (await programWindow(desktop, pid)).id;
-  await keys(desktop, main, 'ctrl+End');
+  await pressOn(desktop, main, 'ctrl+End');
   await typeOnDisplay(desktop, TYPED);
   await waitFor('the typed words', async () => (await editorState(driver)).text.endsWith('held fast'));
 
   // "held", bold through the GTK accelerator.
-  await keys(desktop, main, 'ctrl+Left', 'Left', 'ctrl+shift+Left', 'ctrl+b');
+  await pressOn(desktop, main, 'ctrl+Left', 'Left', 'ctrl+shift+Left', 'ctrl+b');
   await waitFor('"held" in bold', async () => (await editorState(driver)).bold.join() === 'held');
   // "quay", bold through Edit > Bold: F10 opens the first menu, Right twice reaches Edit, Bold is its seventh item.
-  await keys(desktop, main, 'Left', 'ctrl+Left', 'ctrl+Left', 'ctrl+Left', 'Left', 'ctrl+shift+Left');
+  await pressOn(desktop, main, 'Left', 'ctrl+Left', 'ctrl+Left', 'ctrl+Left', 'Left', 'ctrl+shift+Left');
   await waitFor('"quay" selected', async () => (await driver.executeScript<string>('return getSelection().toString();')) === 'quay');
-  await keys(desktop, main, 'F10', 'Right', 'Right', 'Down', 'Down', 'Down', 'Down', 'Down', 'Down', 'Down');
+  await pressOn(desktop, main, 'F10', 'Right', 'Right', 'Down', 'Down', 'Down', 'Down', 'Down', 'Down', 'Down');
   await world.keepScreen(tavrin);
-  await keys(desktop, main, 'Return');
+  await pressOn(desktop, main, 'Return');
   await waitFor('"quay" and "held" in bold', async () => (await editorState(driver)).bold.join() === 'quay,held');
 
-  await keys(desktop, main, 'ctrl+End');
+  await pressOn(desktop, main, 'ctrl+End');
   await typeOnDisplay(desktop, LAST.slice(0, -1));
   await waitFor('"Saved on device"', async () => (await saveState(driver)) === 'Saved on device');
   expect(await elementText(driver, await driver.findElement(By.css('.tavrin-document-heading')))).toContain(counts(FINAL.slice(0, -1)));
@@ -115,7 +111,7 @@ test('a document typed into, made bold by accelerator and menu, comes back after
 
   // The last key, and the window closed at once (as its close button does): the shell waits for the page's save.
   await typeOnDisplay(desktop, LAST.slice(-1));
-  await keys(desktop, main, 'alt+F4');
+  await pressOn(desktop, main, 'alt+F4');
   await tavrin.ended();
 
   // "/" brings the writer back into the document with its text, marks and caret.
@@ -130,10 +126,10 @@ test('a document typed into, made bold by accelerator and menu, comes back after
 
   // View > Toggle Full Screen: the window fills the display and typing goes on at the caret.
   const window = (await programWindow(again.desktop, again.pid)).id;
-  await keys(again.desktop, window, 'F10', 'Right', 'Right', 'Right', 'Down', 'Return');
+  await pressOn(again.desktop, window, 'F10', 'Right', 'Right', 'Right', 'Down', 'Return');
   await waitFor('full screen', () => isFullScreen(again.desktop, window));
   await waitFor('the editor focused again', async () => (await editorState(resumed)).caret === FINAL.length);
-  await keys(again.desktop, window, 'period');
+  await pressOn(again.desktop, window, 'period');
   await waitFor('the period after the last word', async () => (await editorState(resumed)).text === `${FINAL}.`);
   await world.keepScreen(again);
   await again.quit();
