@@ -5,7 +5,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
-  By, Key, type Tavrin, type WebDriver, type WebElement, type World, byTestId, elementText, expect, launch, seedHarbourBook, pressKeys, test, waitFor,
+  By, Key, type Tavrin, type WebDriver, type WebElement, type World, byTestId, elementText, expect, launch, ONBOARDED_DEVICE_SCRIPT, seedHarbourBook, pressKeys, test, waitFor,
 } from './tavrin';
 
 const SPOKEN = '/usr/share/pocketsphinx/test/data/goforward.raw';
@@ -29,15 +29,6 @@ function writeWav(raw: string, wav: string): void {
   writeFileSync(wav, Buffer.concat([header, data]));
 }
 
-// Before the page's own code: an onboarded device and the test hook that hands over the screens' content store.
-const PREPARE = `
-Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable: true });
-if (!localStorage.getItem('tavrin.preferences.library.onboarding-complete')) {
-  localStorage.setItem('tavrin.preferences.identity.current', JSON.stringify({ id: 'library-1', status: 'active', displayUid: '12345678' }));
-  localStorage.setItem('tavrin.preferences.library.onboarding-complete', 'true');
-  localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify({ completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'editor'], suppressed: [] }));
-}`;
-
 // A book with one document, stored through the screens' own content store, opened in the editor.
 async function openDocument(driver: WebDriver): Promise<WebElement> {
   await seedHarbourBook(driver);
@@ -50,7 +41,7 @@ async function openDocument(driver: WebDriver): Promise<WebElement> {
 
 async function prepared(world: World, env: Record<string, string>): Promise<Tavrin> {
   const script = join(world.dir, 'prepare.js');
-  writeFileSync(script, PREPARE);
+  writeFileSync(script, ONBOARDED_DEVICE_SCRIPT);
   const tavrin = await launch(world, { env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8', ...env } });
   await tavrin.started();
   return tavrin;

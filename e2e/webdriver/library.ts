@@ -2,6 +2,16 @@
 
 import type { WebDriver } from 'selenium-webdriver';
 
+/** A user script (TAVRIN_TEST_USER_SCRIPT) run before the page's own code: an onboarded device whose coach-mark
+ * tours up to the editor's are done, and the test hook that hands over the screens' content store. */
+export const ONBOARDED_DEVICE_SCRIPT = `
+Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable: true });
+if (!localStorage.getItem('tavrin.preferences.library.onboarding-complete')) {
+  localStorage.setItem('tavrin.preferences.identity.current', JSON.stringify({ id: 'library-1', status: 'active', displayUid: '12345678' }));
+  localStorage.setItem('tavrin.preferences.library.onboarding-complete', 'true');
+  localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify({ completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'editor'], suppressed: [] }));
+}`;
+
 /** Stores the book "Harbour" (book-1) holding the document "Arrival" (doc-1, "The ship came in."). Needs the
  * page's test hooks (`__TAVRIN_TEST_HOOKS__`, defined by a user script before the page's own code). */
 export async function seedHarbourBook(driver: WebDriver): Promise<void> {

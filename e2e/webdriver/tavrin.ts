@@ -29,7 +29,7 @@ export { delay, run, waitFor } from './processes';
 export { type LaunchOptions, type Tavrin, World, launch, paths, withTimeout } from './program';
 export * from './screen';
 export * from './xdotool';
-export { seedHarbourBook } from './library';
+export { ONBOARDED_DEVICE_SCRIPT, seedHarbourBook } from './library';
 
 /** The fixtures of a real-program test. */
 export interface TavrinFixtures {

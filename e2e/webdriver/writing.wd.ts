@@ -6,22 +6,13 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
-  By, type Desktop, type Tavrin, type WebDriver, type WebElement, type World, elementText, expect, launch, seedHarbourBook, pressOn,
+  By, type Desktop, type Tavrin, type WebDriver, type WebElement, type World, elementText, expect, launch, ONBOARDED_DEVICE_SCRIPT, seedHarbourBook, pressOn,
   programWindow, run, test, typeOnDisplay, waitFor, waitForText,
 } from './tavrin';
 
-// Before the page's own code: an onboarded device and the test hook that hands over the screens' content store.
-const PREPARE = `
-Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable: true });
-if (!localStorage.getItem('tavrin.preferences.library.onboarding-complete')) {
-  localStorage.setItem('tavrin.preferences.identity.current', JSON.stringify({ id: 'library-1', status: 'active', displayUid: '12345678' }));
-  localStorage.setItem('tavrin.preferences.library.onboarding-complete', 'true');
-  localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify({ completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'editor'], suppressed: [] }));
-}`;
-
 async function prepared(world: World, profile?: string): Promise<Tavrin> {
   const script = join(world.dir, 'prepare.js');
-  writeFileSync(script, PREPARE);
+  writeFileSync(script, ONBOARDED_DEVICE_SCRIPT);
   const tavrin = await launch(world, { profile, env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8' } });
   await tavrin.started();
   return tavrin;
@@ -52,6 +43,16 @@ async function editorState(driver: WebDriver): Promise<EditorState> {
       caret = range.toString().length;
     }
     return { text: root.textContent, bold, caret };`);
+}
+
+// Waits until the editor's state passes; a time-out says what the editor showed.
+async function waitForEditor(driver: WebDriver, what: string, passes: (state: EditorState) => boolean, timeoutMs = 10_000): Promise<void> {
+  let last: EditorState | undefined;
+  try {
+    await waitFor(what, async () => passes(last = await editorState(driver)), timeoutMs);
+  } catch (error) {
+    throw new Error(`${(error as Error).message}; the editor showed ${JSON.stringify(last)}`);
+  }
 }
 
 async function isFullScreen(desktop: Desktop, window: string): Promise<boolean> {
@@ -90,18 +91,18 @@ test('a document typed into, made bold by accelerator and menu, comes back after
   const main = (await programWindow(desktop, pid)).id;
   await pressOn(desktop, main, 'ctrl+End');
   await typeOnDisplay(desktop, TYPED);
-  await waitFor('the typed words', async () => (await editorState(driver)).text.endsWith('held fast'));
+  await waitForEditor(driver, 'the typed words', (state) => state.text.endsWith('held fast'));
 
   // "held", bold through the GTK accelerator.
   await pressOn(desktop, main, 'ctrl+Left', 'Left', 'ctrl+shift+Left', 'ctrl+b');
-  await waitFor('"held" in bold', async () => (await editorState(driver)).bold.join() === 'held');
+  await waitForEditor(driver, '"held" in bold', (state) => state.bold.join() === 'held');
   // "quay", bold through Edit > Bold: F10 opens the first menu, Right twice reaches Edit, Bold is its seventh item.
   await pressOn(desktop, main, 'Left', 'ctrl+Left', 'ctrl+Left', 'ctrl+Left', 'Left', 'ctrl+shift+Left');
   await waitFor('"quay" selected', async () => (await driver.executeScript<string>('return getSelection().toString();')) === 'quay');
   await pressOn(desktop, main, 'F10', 'Right', 'Right', 'Down', 'Down', 'Down', 'Down', 'Down', 'Down', 'Down');
   await world.keepScreen(tavrin);
   await pressOn(desktop, main, 'Return');
-  await waitFor('"quay" and "held" in bold', async () => (await editorState(driver)).bold.join() === 'quay,held');
+  await waitForEditor(driver, '"quay" and "held" in bold', (state) => state.bold.join() === 'quay,held');
 
   await pressOn(desktop, main, 'ctrl+End');
   await typeOnDisplay(desktop, LAST.slice(0, -1));
@@ -117,20 +118,20 @@ test('a document typed into, made bold by accelerator and menu, comes back after
   // "/" brings the writer back into the document with its text, marks and caret.
   const again = await prepared(world, tavrin.profile);
   const resumed = again.driver;
-  await waitFor('the editor resumed', async () => (await editorState(resumed)).text === FINAL, 30_000);
+  await waitForEditor(resumed, 'the editor resumed', (state) => state.text === FINAL, 30_000);
   expect(await resumed.executeScript<string>('return location.pathname;')).toBe('/note/doc-1/edit');
   const state = await editorState(resumed);
   expect(state.bold).toEqual(['quay', 'held']);
-  await waitFor('the caret after the last word', async () => (await editorState(resumed)).caret === FINAL.length);
+  await waitForEditor(resumed, 'the caret after the last word', (state) => state.caret === FINAL.length);
   await world.keepScreen(again);
 
   // View > Toggle Full Screen: the window fills the display and typing goes on at the caret.
   const window = (await programWindow(again.desktop, again.pid)).id;
   await pressOn(again.desktop, window, 'F10', 'Right', 'Right', 'Right', 'Down', 'Return');
   await waitFor('full screen', () => isFullScreen(again.desktop, window));
-  await waitFor('the editor focused again', async () => (await editorState(resumed)).caret === FINAL.length);
+  await waitForEditor(resumed, 'the editor focused again', (state) => state.caret === FINAL.length);
   await pressOn(again.desktop, window, 'period');
-  await waitFor('the period after the last word', async () => (await editorState(resumed)).text === `${FINAL}.`);
+  await waitForEditor(resumed, 'the period after the last word', (state) => state.text === `${FINAL}.`);
   await world.keepScreen(again);
   await again.quit();
 });
