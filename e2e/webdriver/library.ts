@@ -21,11 +21,11 @@ if (!localStorage.getItem('tavrin.preferences.library.onboarding-complete')) {
     completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'editor', 'paragraph', 'trash', 'trashRestore', 'my'], suppressed: [] }));
 }`;
 
-/** The test build on a fresh profile of an onboarded device, started and settled. */
-export async function launchOnboarded(world: World, env: Record<string, string> = {}): Promise<Tavrin> {
+/** The test build of an onboarded device, started and settled: on a fresh profile, or on `profile` to start again. */
+export async function launchOnboarded(world: World, env: Record<string, string> = {}, profile?: string): Promise<Tavrin> {
   const script = join(world.dir, 'prepare.js');
   writeFileSync(script, ONBOARDED_DEVICE);
-  const tavrin = await launch(world, { env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8', ...env } });
+  const tavrin = await launch(world, { profile, env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8', ...env } });
   await tavrin.started();
   return tavrin;
 }

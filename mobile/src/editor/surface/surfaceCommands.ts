@@ -176,8 +176,12 @@ export class SurfaceCommands {
       case 'redo':
         this.surface.history(name);
         return;
+      case 'image':
+        this.surface.view.focus();
+        void this.surface.documentAction('Image');
+        return;
       default:
-        // seam: the workspace panels, "image" and "characters" arrive with the rest of the surface.
+        // seam: the workspace panels arrive with the rest of the surface.
         this.surface.runAction(name);
     }
   }
