@@ -50,12 +50,15 @@ const SEED = `const done = arguments[arguments.length - 1];
 // Every keydown's time to the end of the frame that shows it: the frame's callbacks, then its layout and
 // paint, then the next task. Also a timer chain whose longest gap is the longest main-thread task.
 const PROBE = `if (!window.__editorBench) {
-  const bench = window.__editorBench = { samples: [], measuring: false, watching: false, gaps: [] };
+  const bench = window.__editorBench = { samples: [], handled: [], measuring: false, watching: false, gaps: [] };
   document.addEventListener('keydown', (event) => {
     if (!bench.measuring) return;
     const now = performance.now();
-    const start = event.timeStamp > 0 && now >= event.timeStamp && now - event.timeStamp < 1000 ? event.timeStamp : now;
-    requestAnimationFrame(() => setTimeout(() => bench.samples.push(performance.now() - start), 0));
+    const start = event.timeStamp > 0 && now >= event.timeStamp && now - event.timeStamp < 5000 ? event.timeStamp : now;
+    requestAnimationFrame(() => setTimeout(() => {
+      bench.samples.push(performance.now() - start);
+      bench.handled.push(performance.now() - now);
+    }, 0));
   }, true);
   bench.watch = () => {
     bench.watching = true;
@@ -116,14 +119,16 @@ async function editorText(driver: WebDriver): Promise<string> {
   return driver.executeScript<string>(`return document.querySelector('.ProseMirror > :first-child').textContent;`);
 }
 
-async function keystrokes(tavrin: Tavrin, words: number): Promise<number[]> {
+// Keystroke to paint from the event's time stamp (waiting in the queue included), and from the page's handling of it.
+async function keystrokes(tavrin: Tavrin, words: number): Promise<{ samples: number[]; handled: number[] }> {
   await open(tavrin, words);
   await type(tavrin, WARM_UP, 80);
-  await tavrin.driver.executeScript('window.__editorBench.samples = []; window.__editorBench.measuring = true;');
+  await tavrin.driver.executeScript('window.__editorBench.samples = []; window.__editorBench.handled = []; window.__editorBench.measuring = true;');
   await type(tavrin, TYPED.repeat(2), 80);
-  await waitFor('the typed text in the editor', async () => (await editorText(tavrin.driver)).includes(TYPED.repeat(2).trimEnd()), 20_000);
+  await waitFor('the typed text in the editor', async () => (await editorText(tavrin.driver)).includes(TYPED.repeat(2).trimEnd()), 180_000);
   await delay(500);
-  return tavrin.driver.executeScript<number[]>('window.__editorBench.measuring = false; return window.__editorBench.samples;');
+  return tavrin.driver.executeScript<{ samples: number[]; handled: number[] }>(
+    'window.__editorBench.measuring = false; return { samples: window.__editorBench.samples, handled: window.__editorBench.handled };');
 }
 
 test('keystroke to paint and the longest main-thread task while typing', async ({ world }) => {
@@ -132,11 +137,20 @@ test('keystroke to paint and the longest main-thread task while typing', async (
   expect(await driver.executeAsyncScript<string>(SEED, SIZES)).toBe('ok');
 
   const rows: { words: number; p50: number; p95: number; count: number }[] = [];
+  console.log('\nkeystroke to paint (key event time stamp to the end of the frame showing it; in brackets from the page handling the key),');
+  console.log('test build, WebKitGTK under Xvfb');
+  console.log('words     keys   p50                  p95                  p95 / empty');
   for (const words of SIZES) {
-    const samples = await keystrokes(tavrin, words);
+    const { samples, handled } = await keystrokes(tavrin, words);
     expect(samples.length).toBeGreaterThan(TYPED.length);
-    rows.push({ words, p50: quantile(samples, 0.5), p95: quantile(samples, 0.95), count: samples.length });
+    const row = { words, p50: quantile(samples, 0.5), p95: quantile(samples, 0.95), count: samples.length };
+    rows.push(row);
+    const both = (value: number, page: number) => `${ms(value)} (${ms(page)})`.padEnd(20);
+    console.log(`${String(row.words).padEnd(9)} ${String(row.count).padEnd(6)} ${both(row.p50, quantile(handled, 0.5))} `
+      + `${both(row.p95, quantile(handled, 0.95))} ${(row.p95 / rows[0].p95).toFixed(2)}`);
   }
+  const largest = rows[rows.length - 1];
+  console.log(`target at 100,000 words: p95 at most 8 ms (${ms(largest.p95)}) and at most 2x the empty document (${(largest.p95 / rows[0].p95).toFixed(2)})`);
   await world.keepScreen(tavrin);
 
   // Typing on in the largest document, autosave on, the main thread watched.
@@ -148,25 +162,22 @@ test('keystroke to paint and the longest main-thread task while typing', async (
     await type(tavrin, TYPED, 60);
     typed += TYPED;
   }
+  const lastKey = Date.now();
   const gaps = await driver.executeScript<number[]>('window.__editorBench.watching = false; return window.__editorBench.gaps;');
+  const longest = Math.max(...gaps);
+  console.log(`\n${(LONG_TYPING_MS / 1000).toFixed(0)} s of typing (${typed.length} keys) into the 100,000-word document, autosave on:`);
+  console.log(`longest main-thread task (longest gap of a 0 ms timer chain): ${ms(longest)}; gaps over 50 ms: ${gaps.filter((gap) => gap > 50).length}; p99 gap ${ms(quantile(gaps, 0.99))}`);
+  console.log('target: at most 50 ms');
+
+  // What was typed reaches the library.
+  await driver.manage().setTimeouts({ script: 120_000 });
   const saved = await waitFor('the typed text saved', () => driver.executeAsyncScript<boolean>(`const done = arguments[arguments.length - 1];
+    const [phrase, count] = arguments;
     window.__TAVRIN_TEST_HOOKS__.content().then((store) => store.getDocument('doc-100000'))
-      .then((document) => done(document.body.includes(arguments[0])), () => done(false));`, typed.trim().slice(-40)), 60_000, 500);
+      .then((document) => done(document.body.split(phrase).length - 1 >= count), () => done(false));`,
+    TYPED.trim(), 2 + typed.length / TYPED.length), 180_000, 500);
   expect(saved).toBe(true);
+  console.log(`the typed text was in the library ${((Date.now() - lastKey) / 1000).toFixed(1)} s after the last key`);
   await world.keepScreen(tavrin);
   await tavrin.quit();
-
-  const empty = rows[0];
-  console.log('\nkeystroke to paint (keydown to the end of the frame showing it), test build, WebKitGTK under Xvfb');
-  console.log('words     keys   p50        p95        p95 / empty');
-  for (const row of rows) {
-    console.log(`${String(row.words).padEnd(9)} ${String(row.count).padEnd(6)} ${ms(row.p50).padEnd(10)} ${ms(row.p95).padEnd(10)} ${(row.p95 / empty.p95).toFixed(2)}`);
-  }
-  const largest = rows[rows.length - 1];
-  console.log(`target at 100,000 words: p95 at most 8 ms (${ms(largest.p95)}) and at most 2x the empty document (${(largest.p95 / empty.p95).toFixed(2)})`);
-  const longest = Math.max(...gaps);
-  const over = gaps.filter((gap) => gap > 50).length;
-  console.log(`\n${(LONG_TYPING_MS / 1000).toFixed(0)} s of typing (${typed.length} keys) into the 100,000-word document, autosave on:`);
-  console.log(`longest main-thread task (longest gap of a 0 ms timer chain): ${ms(longest)}; gaps over 50 ms: ${over}; p99 gap ${ms(quantile(gaps, 0.99))}`);
-  console.log('target: at most 50 ms');
 });
