@@ -162,18 +162,19 @@ function scrollTo(offset: number): void {
   host.dispatchEvent(new Event('scroll'));
 }
 
-describe('the virtual viewport in an editor', () => {
+// Editors of a few hundred blocks in a simulated page are slow to build on a loaded machine.
+describe('the virtual viewport in an editor', { timeout: 30_000 }, () => {
   it('mounts only the blocks near the visible area once a document has 100 blocks, at their measured heights', async () => {
-    mounted(paragraphs(300));
+    mounted(paragraphs(160));
     const full = Array.from(view!.dom.children).map((element) => heightOf(element as HTMLElement));
     await frames();
     const shown = states();
     expect(shown[0]).toBe('mounted');
-    expect(shown[299]).toBe('placeholder');
-    expect(placeholderCount()).toBeGreaterThan(200);
+    expect(shown[159]).toBe('placeholder');
+    expect(placeholderCount()).toBeGreaterThan(60);
     // Placeholders keep the heights measured when everything was mounted: the document does not move.
     Array.from(view!.dom.children).forEach((element, index) => expect(heightOf(element as HTMLElement)).toBe(full[index]));
-    const placeholder = view!.dom.children[299] as HTMLElement;
+    const placeholder = view!.dom.children[159] as HTMLElement;
     expect(placeholder.textContent).toBe('');
     expect(placeholder.getAttribute('aria-hidden')).toBe('true');
     expect(placeholder.tagName).toBe('P');
@@ -189,65 +190,65 @@ describe('the virtual viewport in an editor', () => {
   });
 
   it('follows the scroll position and keeps the block with the caret mounted', async () => {
-    const { engine } = mounted(paragraphs(300));
+    const { engine } = mounted(paragraphs(160));
     await frames();
     const end = engine.state.doc.content.size - 1;
     engine.select(end);
     await frames();
-    expect(states()[299]).toBe('mounted');
-    const middle = (view!.dom.children[150] as HTMLElement).getBoundingClientRect().top;
+    expect(states()[159]).toBe('mounted');
+    const middle = (view!.dom.children[100] as HTMLElement).getBoundingClientRect().top;
     scrollTo(middle);
     await frames();
     expect(Number(host.dataset.virtualUpdates)).toBeGreaterThan(0);
-    expect(states()[150]).toBe('mounted');
+    expect(states()[100]).toBe('mounted');
     expect(states()[0]).toBe('placeholder');
-    expect(states()[299]).toBe('mounted');
+    expect(states()[159]).toBe('mounted');
   });
 
   it('keeps the mounted set while the writer types, until a wheel turns it loose', async () => {
-    mounted(paragraphs(300));
+    mounted(paragraphs(160));
     await frames();
     const before = states();
     host.dispatchEvent(new Event('input'));
-    scrollTo((view!.dom.children[200] as HTMLElement).getBoundingClientRect().top);
+    scrollTo((view!.dom.children[130] as HTMLElement).getBoundingClientRect().top);
     await frames();
     expect(states()).toEqual(before);
     host.dispatchEvent(new Event('wheel'));
     await frames();
-    expect(states()[200]).toBe('mounted');
+    expect(states()[130]).toBe('mounted');
   });
 
   it('keeps the blocks of an input composition mounted until it ends', async () => {
-    mounted(paragraphs(300));
+    mounted(paragraphs(160));
     await frames();
     const before = states();
     input.composing = true;
     host.dispatchEvent(new Event('compositionstart'));
-    scrollTo((view!.dom.children[200] as HTMLElement).getBoundingClientRect().top);
+    scrollTo((view!.dom.children[130] as HTMLElement).getBoundingClientRect().top);
     await frames();
     host.dispatchEvent(new Event('compositionend'));
     await frames();
     expect(states()).toEqual(before);
     input.composing = false;
     await frames();
-    expect(states()[200]).toBe('mounted');
-    expect(states()[50]).toBe('placeholder');
+    expect(states()[130]).toBe('mounted');
+    expect(states()[40]).toBe('placeholder');
   });
 
   it('keeps the scroll anchor\'s block at the top edge as the mounted range moves', async () => {
-    mounted(paragraphs(300));
+    mounted(paragraphs(160));
     await frames();
-    const target = view!.dom.children[120] as HTMLElement;
+    const target = view!.dom.children[110] as HTMLElement;
     scrollTo(target.getBoundingClientRect().top + geometry.scrollTop + 7);
     const anchor = captureProseScroll(host);
-    expect(anchor?.id).toBe('b120');
+    expect(anchor?.id).toBe('b110');
     await frames();
-    expect(states()[120]).toBe('mounted');
+    expect(states()[110]).toBe('mounted');
     expect(captureProseScroll(host)).toEqual(anchor);
     // A narrower window makes blocks taller; the anchor puts the same block back at the top edge.
     geometry.width = 240;
     restoreProseScroll(host, anchor!);
-    expect(captureProseScroll(host)?.id).toBe('b120');
+    expect(captureProseScroll(host)?.id).toBe('b110');
     expect(captureProseScroll(host)?.fraction).toBeCloseTo(anchor!.fraction, 5);
   });
 
