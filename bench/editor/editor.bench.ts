@@ -149,6 +149,9 @@ test('keystroke to paint and the longest main-thread task while typing', async (
     console.log(`${String(row.words).padEnd(9)} ${String(row.count).padEnd(6)} ${both(row.p50, quantile(handled, 0.5))} `
       + `${both(row.p95, quantile(handled, 0.95))} ${(row.p95 / rows[0].p95).toFixed(2)}`);
   }
+  const mounted = await driver.executeScript<string>(`const root = document.querySelector('.ProseMirror');
+    return root.querySelectorAll(':scope > [data-virtual-block="mounted"]').length + ' of ' + root.children.length;`);
+  console.log(`blocks mounted in the 100,000-word document: ${mounted}`);
   const largest = rows[rows.length - 1];
   console.log(`target at 100,000 words: p95 at most 8 ms (${ms(largest.p95)}) and at most 2x the empty document (${(largest.p95 / rows[0].p95).toFixed(2)})`);
   await world.keepScreen(tavrin);
