@@ -81,6 +81,7 @@ export class ManuscriptController {
     this.checkpoint = draft.snapshot;
     this.fields = draft.document ?? draft.original;
     this.session = this.makeSession();
+    snapshotProjector.prepare();
     this.view = {
       persisted: draft.transient !== true,
       title: this.fields.title,

@@ -45,7 +45,15 @@ afterEach(() => {
 });
 
 describe('projecting checkpoints off the page\'s thread', () => {
-  const snapshot = paragraphs(['Hello *there*', 'second  paragraph'], 3);
+  // Long enough to be worth the worker's round trip.
+  const snapshot = paragraphs(['Hello *there*', 'second  paragraph', 'x'.repeat(20_000)], 3);
+
+  it('projects a short document on the calling thread', async () => {
+    const started = fakeWorker();
+    const short = paragraphs(['Hello'], 1);
+    expect(await new SnapshotProjector().project(short)).toEqual(projectSnapshot(short));
+    expect(started).toHaveLength(0);
+  });
 
   it('answers what the calling thread would, and refuses a snapshot with its reading error', async () => {
     const started = fakeWorker();
@@ -79,14 +87,15 @@ describe('a controller whose checkpoints are projected on a later task', () => {
     await seedDocument(fixture().context, document);
     const draft = await prepareProseManuscript(fixture().store, document, { isNew: false, deferCreation: false, synchronize: true });
     const controller = controllerOf(fixture(), draft);
-    const older = controller.onCheckpoint(paragraphs(['Typed'], 2));
-    const newer = controller.onCheckpoint(paragraphs(['Typed more'], 3));
+    const long = 'y'.repeat(20_000);
+    const older = controller.onCheckpoint(paragraphs(['Typed', long], 2));
+    const newer = controller.onCheckpoint(paragraphs(['Typed more', long], 3));
     await older;
-    expect((await fixture().store.getDocument('doc-1'))?.body).toBe('Typed more');
+    expect((await fixture().store.getDocument('doc-1'))?.body).toBe(`Typed more\n\n${long}`);
     await newer;
-    void controller.onCheckpoint(paragraphs(['Typed to the end'], 4));
+    void controller.onCheckpoint(paragraphs(['Typed to the end', long], 4));
     await controller.detach();
-    expect((await fixture().store.getDocument('doc-1'))?.body).toBe('Typed to the end');
-    expect(controller.getView().stats).toEqual({ characters: 16, words: 4 });
+    expect((await fixture().store.getDocument('doc-1'))?.body).toBe(`Typed to the end\n\n${long}`);
+    expect(controller.getView().stats).toEqual({ characters: 16 + 2 + 20_000, words: 5 });
   });
 });

@@ -7,6 +7,23 @@ interface Waiting {
   reject(error: unknown): void;
 }
 
+/** Documents with fewer characters than this are projected on the calling thread: the worker's round trip would cost more. */
+export const WORKER_PROJECTION_CHARACTERS = 20_000;
+
+// The characters of a stored tree, counted without reading it; stops at `limit`.
+function characters(node: unknown, limit: number, counted = 0): number {
+  if (typeof node !== 'object' || node === null) return counted;
+  const { text, content } = node as { text?: unknown; content?: unknown };
+  let total = counted + (typeof text === 'string' ? text.length : 0);
+  if (Array.isArray(content)) {
+    for (const child of content) {
+      if (total >= limit) break;
+      total = characters(child, limit, total);
+    }
+  }
+  return total;
+}
+
 function settleHere(waiting: Waiting): void {
   try {
     waiting.resolve(projectSnapshot(waiting.snapshot));
@@ -24,10 +41,16 @@ export class SnapshotProjector {
   private sequence = 0;
   private readonly waiting = new Map<number, Waiting>();
 
+  /** Starts the worker ahead of the first checkpoint, so that its loading does not delay that save. */
+  prepare(): void {
+    this.start();
+  }
+
   project(snapshot: unknown): Promise<SnapshotProjection> {
     return new Promise<SnapshotProjection>((resolve, reject) => {
       const waiting: Waiting = { snapshot, resolve, reject };
-      const worker = this.start();
+      const doc = typeof snapshot === 'object' && snapshot !== null ? (snapshot as { doc?: unknown }).doc : undefined;
+      const worker = characters(doc, WORKER_PROJECTION_CHARACTERS) < WORKER_PROJECTION_CHARACTERS ? null : this.start();
       if (worker === null) {
         settleHere(waiting);
         return;
