@@ -6,7 +6,9 @@ import { ImageView } from './imageView';
 import { type WritingAction, writingShortcut } from '@/editor/desktop/writingShortcut';
 import { connectProseWritingMenu, toggleProseFullscreen } from '@/editor/desktop/writingMenu';
 import { ProseEngine, type SurfaceIdentity } from '@/editor/prose';
-import { type ProsePosition, captureProseScroll, restoreProsePosition } from '@/editor/viewport';
+import {
+  type ProsePosition, type ProseVirtualViewport, captureProseScroll, proseVirtualViewport, restoreProsePosition,
+} from '@/editor/viewport';
 import { isInsideMacShell, isInsideShell, onFlushRequest } from '@/shell';
 import { CHECKPOINT_DELAY_MS, type CheckpointStatus, POSITION_REPORT_DELAY_MS } from './checkpointStatus';
 import type { ToolDialogKind } from '@/editor/toolbar';
@@ -58,18 +60,26 @@ export class SurfaceController {
   private previewOpen: { position: ProsePosition; scrollTop: number } | null = null;
   private stopRestore: (() => void) | null = null;
   private readonly disposers: (() => void)[] = [];
+  private readonly viewport: ProseVirtualViewport;
   private closed = false;
   private picturesBusy = false;
   private insertedPicture: { intent: number } | null = null;
 
   constructor(private readonly host: SurfaceHost, identity: SurfaceIdentity, initial: unknown, position?: ProsePosition) {
-    this.engine = new ProseEngine(identity, initial === undefined ? undefined : ProseEngine.read(initial));
+    this.viewport = proseVirtualViewport(
+      host.scroller,
+      () => this.engine.lifetime.isComposing || this.view.composing,
+      host.inputs().virtualize !== false,
+    );
+    this.engine = new ProseEngine(identity, initial === undefined ? undefined : ProseEngine.read(initial),
+      [this.viewport.plugin, this.viewport.layoutPlugin]);
     if (position !== undefined) this.selectSafely(position.anchor, position.head);
     const labels = host.inputs().labels ?? {};
     const hasHeading = host.inputs().documentHeading !== undefined;
     const typed = host.inputs().typography !== undefined;
     this.view = new EditorView(host.mount, {
       state: this.engine.state,
+      nodeViews: this.viewport.nodeViews(this.engine.state.schema),
       attributes: {
         role: 'textbox',
         'aria-label': labels['Editor v2 body'] ?? 'Editor v2 body',
@@ -106,6 +116,8 @@ export class SurfaceController {
       },
     });
     this.disposers.push(this.engine.subscribe((changed) => this.onEngineChange(changed)));
+    this.viewport.attach(this.view);
+    this.disposers.push(() => this.viewport.destroy());
     const onScroll = () => this.schedulePosition();
     host.scroller.addEventListener('scroll', onScroll);
     this.disposers.push(() => host.scroller.removeEventListener('scroll', onScroll));
@@ -151,6 +163,7 @@ export class SurfaceController {
 
   private onEngineChange(changed: boolean): void {
     this.view.updateState(this.engine.state);
+    this.viewport.changed();
     this.schedulePosition();
     this.publishTools();
     if (!changed) return;
