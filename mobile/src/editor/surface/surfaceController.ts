@@ -79,7 +79,6 @@ export class SurfaceController {
     const typed = host.inputs().typography !== undefined;
     this.view = new EditorView(host.mount, {
       state: this.engine.state,
-      nodeViews: this.viewport.nodeViews(this.engine.state.schema),
       attributes: {
         role: 'textbox',
         'aria-label': labels['Editor v2 body'] ?? 'Editor v2 body',
@@ -97,6 +96,8 @@ export class SurfaceController {
         this.settle();
       },
       nodeViews: {
+        // Top-level blocks are the viewport's (stand-ins while far away); pictures inside them are ours.
+        ...this.viewport.nodeViews(this.engine.state.schema),
         image: (node, view, getPos) => new ImageView(node, view, getPos, {
           resolveImage: (source) => Promise.resolve(this.host.inputs().resolveImage?.(source) ?? source),
           labels: () => this.host.inputs().labels ?? {},
