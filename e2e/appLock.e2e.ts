@@ -1,5 +1,6 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test';
 import { APP_ORIGIN } from './origins';
+import { pref, seedOnboardedDevice } from './pageSeed';
 
 // A fresh profile creates its database on the first start, and each secret takes a slow key derivation.
 const expect = baseExpect.configure({ timeout: 20_000 });
@@ -7,8 +8,6 @@ test.describe.configure({ timeout: 120_000 });
 
 // The product bundle as the shell embeds it, served by vite preview.
 const APP = APP_ORIGIN;
-const IDENTITY = { id: 'library-1', status: 'active', displayUid: '12345678' };
-const pref = (key: string) => `tavrin.preferences.${key}`;
 // The record of the PIN 135790 as the app writes it (PBKDF2-SHA-256, 310,000 iterations).
 const PIN = '135790';
 const PIN_RECORD = JSON.stringify({
@@ -18,15 +17,7 @@ const PIN_RECORD = JSON.stringify({
   iterations: 310000,
 });
 
-// Stores an onboarded device (and any further entries) before the page's own scripts run, on the first load only.
-async function onboardedDevice(page: Page, extra: Record<string, string> = {}): Promise<void> {
-  const entries = { [pref('identity.current')]: JSON.stringify(IDENTITY), [pref('library.onboarding-complete')]: 'true', ...extra };
-  await page.addInitScript(({ entries }) => {
-    if (sessionStorage.getItem('seeded')) return;
-    sessionStorage.setItem('seeded', '1');
-    for (const [key, value] of entries) localStorage.setItem(key, value);
-  }, { entries: Object.entries(entries) });
-}
+const onboardedDevice = (page: Page, extra: Record<string, string> = {}) => seedOnboardedDevice(page, { extra });
 
 const keypad = (page: Page) => page.getByTestId('pin-keypad');
 const status = (page: Page) => page.getByTestId('pin-status');

@@ -1,27 +1,15 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test';
 import { APP_ORIGIN } from './origins';
+import { pref, seedOnboardedDevice } from './pageSeed';
 
 // Each PIN takes a slow key derivation.
 const expect = baseExpect.configure({ timeout: 20_000 });
 test.describe.configure({ timeout: 120_000 });
 
 const APP = APP_ORIGIN;
-const IDENTITY = { id: 'library-1', status: 'active', displayUid: '12345678' };
-const pref = (key: string) => `tavrin.preferences.${key}`;
 
-// Stores an onboarded device before the page's own scripts run, on the first load only.
-async function onboardedDevice(page: Page): Promise<void> {
-  // The personal page's guide was seen, so it does not stand over the app lock row.
-  const entries = {
-    [pref('identity.current')]: JSON.stringify(IDENTITY), [pref('library.onboarding-complete')]: 'true',
-    [pref('guidance.coachmarks.v1')]: JSON.stringify({ completed: ['my'], suppressed: [] }),
-  };
-  await page.addInitScript(({ entries }) => {
-    if (sessionStorage.getItem('seeded')) return;
-    sessionStorage.setItem('seeded', '1');
-    for (const [key, value] of entries) localStorage.setItem(key, value);
-  }, { entries: Object.entries(entries) });
-}
+// The personal page's guide was seen, so it does not stand over the app lock row.
+const onboardedDevice = (page: Page) => seedOnboardedDevice(page, { seenGuides: ['my'] });
 
 // A shell whose Touch ID is ready and always recognises the finger, put in after start-up (whose own commands
 // a plain browser cannot answer); every other command answers nothing. It keeps its prompts in window.touchIdPrompts.

@@ -1,5 +1,6 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test';
 import { APP_ORIGIN } from './origins';
+import { LIBRARY_GUIDES, pref, seedOnboardedDevice } from './pageSeed';
 
 // A fresh profile creates its database on the first start, which takes a few seconds in headless Chromium.
 const expect = baseExpect.configure({ timeout: 20_000 });
@@ -7,32 +8,14 @@ test.describe.configure({ timeout: 120_000 });
 
 // The product bundle as the shell embeds it, served by vite preview.
 const APP = APP_ORIGIN;
-const IDENTITY = { id: 'library-1', status: 'active', displayUid: '12345678' };
-const pref = (key: string) => `tavrin.preferences.${key}`;
 // A 30 x 40 red PNG, the cover a writer picks.
 const COVER_PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAB4AAAAoCAIAAABmcd1FAAAALElEQVR4nO3MMQ0AAAgDsMmZfxXIQgUHSZPezbRHolar1Wq1Wq1Wq9Xq//UCLUAgzGfySjkAAAAASUVORK5CYII=',
   'base64',
 );
 
-// The test hook object gives the test the screens' content store once the providers are up; the product never defines it.
-async function onboardedDevice(page: Page, extra: Record<string, string> = {}): Promise<void> {
-  await page.addInitScript(() => {
-    Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable: true });
-  });
-  const entries = {
-    [pref('identity.current')]: JSON.stringify(IDENTITY),
-    [pref('library.onboarding-complete')]: 'true',
-    // The guides of these screens were seen, so they do not stand over the controls.
-    [pref('guidance.coachmarks.v1')]: JSON.stringify({ completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings'], suppressed: [] }),
-    ...extra,
-  };
-  await page.addInitScript(({ entries }) => {
-    if (sessionStorage.getItem('seeded')) return;
-    sessionStorage.setItem('seeded', '1');
-    for (const [key, value] of entries) localStorage.setItem(key, value);
-  }, { entries: Object.entries(entries) });
-}
+const onboardedDevice = (page: Page, extra: Record<string, string> = {}) =>
+  seedOnboardedDevice(page, { hooks: true, seenGuides: LIBRARY_GUIDES, extra });
 
 async function openLibrary(page: Page, extra: Record<string, string> = {}): Promise<void> {
   await onboardedDevice(page, extra);

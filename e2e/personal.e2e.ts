@@ -1,20 +1,15 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test';
 import { APP_ORIGIN } from './origins';
-import { seedOnce } from './pageSeed';
+import { IDENTITY, pref, seedOnboardedDevice } from './pageSeed';
 
 // A fresh profile creates its database on the first start.
 const expect = baseExpect.configure({ timeout: 20_000 });
 test.describe.configure({ timeout: 90_000 });
 
 const APP = APP_ORIGIN;
-const pref = (key: string) => `tavrin.preferences.${key}`;
-const IDENTITY = { id: 'library-1', status: 'active', displayUid: '12345678' };
 
 // The page's guide was seen, so it does not stand over the controls (one test shows it on a new device).
-const onboardedDevice = (page: Page, guideSeen = true) => seedOnce(page, {
-  [pref('identity.current')]: JSON.stringify(IDENTITY), [pref('library.onboarding-complete')]: 'true',
-  ...(guideSeen ? { [pref('guidance.coachmarks.v1')]: JSON.stringify({ completed: ['my'], suppressed: [] }) } : {}),
-});
+const onboardedDevice = (page: Page, guideSeen = true) => seedOnboardedDevice(page, { seenGuides: guideSeen ? ['my'] : undefined });
 const stored = (page: Page, key: string) => page.evaluate((full) => localStorage.getItem(full), pref(key));
 
 test('choosing 日本語 switches the interface and the page language, and a reload keeps it', async ({ page }, testInfo) => {

@@ -1,13 +1,12 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test';
 import { APP_ORIGIN } from './origins';
+import { LIBRARY_GUIDES, pref, seedOnboardedDevice } from './pageSeed';
 
 // A fresh profile creates its database on the first start, which takes a few seconds in headless Chromium.
 const expect = baseExpect.configure({ timeout: 20_000 });
 test.describe.configure({ timeout: 120_000 });
 
 const APP = APP_ORIGIN;
-const IDENTITY = { id: 'library-1', status: 'active', displayUid: '12345678' };
-const pref = (key: string) => `tavrin.preferences.${key}`;
 // A 30 x 40 red PNG: Mina's portrait and the preview page's image.
 const PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAB4AAAAoCAIAAABmcd1FAAAALElEQVR4nO3MMQ0AAAgDsMmZfxXIQgUHSZPezbRHolar1Wq1Wq1Wq9Xq//UCLUAgzGfySjkAAAAASUVORK5CYII=',
@@ -26,21 +25,7 @@ const BODY = [
   '[^n1]: The harbour wall was built in 1820.',
 ].join('\n\n');
 
-async function onboardedDevice(page: Page): Promise<void> {
-  await page.addInitScript(() => {
-    Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable: true });
-  });
-  const entries = {
-    [pref('identity.current')]: JSON.stringify(IDENTITY),
-    [pref('library.onboarding-complete')]: 'true',
-    [pref('guidance.coachmarks.v1')]: JSON.stringify({ completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'reading'], suppressed: [] }),
-  };
-  await page.addInitScript(({ entries }) => {
-    if (sessionStorage.getItem('seeded')) return;
-    sessionStorage.setItem('seeded', '1');
-    for (const [key, value] of entries) localStorage.setItem(key, value);
-  }, { entries: Object.entries(entries) });
-}
+const onboardedDevice = (page: Page) => seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, 'reading'] });
 
 // The book with Mina (her portrait a stored picture) and the chapter, stored through the screens' own store.
 async function seedChapter(page: Page): Promise<void> {

@@ -1,32 +1,14 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test';
 import { APP_ORIGIN } from './origins';
+import { LIBRARY_GUIDES, seedOnboardedDevice } from './pageSeed';
 
 // A fresh profile creates its database on the first start, and each PIN takes a slow key derivation.
 const expect = baseExpect.configure({ timeout: 20_000 });
 test.describe.configure({ timeout: 120_000 });
 
 const APP = APP_ORIGIN;
-const IDENTITY = { id: 'library-1', status: 'active', displayUid: '12345678' };
-const pref = (key: string) => `tavrin.preferences.${key}`;
 
-// An onboarded device whose guides were seen; the test hook object gives the test the screens' content store.
-async function onboardedDevice(page: Page): Promise<void> {
-  await page.addInitScript(() => {
-    Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable: true });
-  });
-  const entries = {
-    [pref('identity.current')]: JSON.stringify(IDENTITY),
-    [pref('library.onboarding-complete')]: 'true',
-    [pref('guidance.coachmarks.v1')]: JSON.stringify({
-      completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'trash', 'trashRestore'], suppressed: [],
-    }),
-  };
-  await page.addInitScript(({ entries }) => {
-    if (sessionStorage.getItem('seeded')) return;
-    sessionStorage.setItem('seeded', '1');
-    for (const [key, value] of entries) localStorage.setItem(key, value);
-  }, { entries: Object.entries(entries) });
-}
+const onboardedDevice = (page: Page) => seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, 'trash', 'trashRestore'] });
 
 // The library of a fresh onboarded device in a window of the given height.
 async function openLibrary(page: Page, height = 860): Promise<void> {

@@ -1,6 +1,6 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test';
 import { APP_ORIGIN } from './origins';
-import { seedOnce } from './pageSeed';
+import { IDENTITY, pref, seedOnboardedDevice, seedOnce } from './pageSeed';
 import { installFakeShell } from '../mobile/src/shell/fakeShell';
 
 // A fresh profile creates its database on the first start, which takes a few seconds in headless Chromium.
@@ -8,8 +8,6 @@ const expect = baseExpect.configure({ timeout: 20_000 });
 
 // The product bundle as the shell embeds it, served by vite preview.
 const APP = APP_ORIGIN;
-const IDENTITY = { id: 'library-1', status: 'active', displayUid: '12345678' };
-const pref = (key: string) => `tavrin.preferences.${key}`;
 
 function session(documentId: string, overrides: Record<string, unknown> = {}) {
   return {
@@ -25,14 +23,7 @@ async function installHooks(page: Page, hooks: Record<string, unknown> = {}): Pr
   }, hooks);
 }
 
-// Stores an onboarded device with its identity (first load of the test only).
-async function onboardedDevice(page: Page, extra: Record<string, string> = {}): Promise<void> {
-  await seedOnce(page, {
-    [pref('identity.current')]: JSON.stringify(IDENTITY),
-    [pref('library.onboarding-complete')]: 'true',
-    ...extra,
-  });
-}
+const onboardedDevice = (page: Page, extra: Record<string, string> = {}) => seedOnboardedDevice(page, { extra });
 
 test('a device without identity goes to onboarding and keeps the path it asked for', async ({ page }) => {
   await page.goto(`${APP}/search`);
