@@ -127,6 +127,7 @@ class TokenReader {
   private readonly stack: Frame[] = [];
   private readonly labels: Map<string, number>;
   private readonly markSets = new Map<string, MarkSet>();
+  private readonly parts: string[] = [];
 
   constructor(
     definitionIds: readonly string[],
@@ -271,11 +272,29 @@ class TokenReader {
     const marks = new OpenMarks(this.markSets);
     const content = frame.content;
     let lastKey = '';
+    // The pieces of a run of text with equal marks are joined once, when the run ends: joining them one by one
+    // would leave a chain of partial strings behind every text node of a long body.
+    let run: StoredProseNode | undefined;
+    const parts = this.parts;
+    const endRun = () => {
+      if (run && parts.length > 1) run.text = parts.join('');
+      run = undefined;
+      parts.length = 0;
+    };
+    const add = (node: StoredProseNode) => {
+      endRun();
+      content.push(node);
+    };
     const pushPart = (part: string) => {
       const { marks: set, key } = marks.current();
-      const last = content[content.length - 1];
-      if (last?.type === 'text' && key === lastKey) last.text += part;
-      else content.push(set.length > 0 ? { type: 'text', marks: set, text: part } : { type: 'text', text: part });
+      if (run && key === lastKey) {
+        parts.push(part);
+        return;
+      }
+      endRun();
+      run = set.length > 0 ? { type: 'text', marks: set, text: part } : { type: 'text', text: part };
+      content.push(run);
+      parts.push(part);
       lastKey = key;
     };
     const pushText = (text: string) => {
@@ -288,14 +307,14 @@ class TokenReader {
         return;
       }
       text.split('\n').forEach((part, index) => {
-        if (index > 0) content.push({ type: 'hard_break' });
+        if (index > 0) add({ type: 'hard_break' });
         if (part !== '') pushPart(part);
       });
     };
     const leaf = (node: StoredProseNode) => {
       strip = false;
       const { marks: set } = marks.current();
-      content.push(set.length > 0 ? { ...node, marks: set } : node);
+      add(set.length > 0 ? { ...node, marks: set } : node);
     };
     for (const token of children) {
       const type = token.type;
@@ -316,7 +335,7 @@ class TokenReader {
         case 'softbreak':
         case 'hardbreak':
           strip = false;
-          content.push({ type: 'hard_break' });
+          add({ type: 'hard_break' });
           break;
         case 'em_open':
         case 'strong_open':
@@ -352,6 +371,7 @@ class TokenReader {
           throw new Error(`UNSUPPORTED_TOKEN:${type}`);
       }
     }
+    endRun();
   }
 
   /** Gives every block that can carry an id and has none the next id, in document order. */
