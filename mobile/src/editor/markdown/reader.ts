@@ -2,7 +2,7 @@ import type { Token } from 'markdown-it';
 import { safeProseHref } from '@/editor/prose/rules';
 import { proseSchema } from '@/editor/prose/schema';
 import type { ProseSnapshot, StoredProseNode } from '@/editor/prose/snapshot';
-import { splitAnnotations } from './annotations';
+import { findAnnotationDefinitions } from './annotations';
 import type { BlockDecoration } from './blockComments';
 import { commentPass, holdsHtml } from './commentPass';
 import { taskOf } from './dialect';
@@ -432,8 +432,10 @@ function snapshotOf(doc: StoredProseNode): ProseSnapshot {
 }
 
 function readMarkdown(text: string, template: ManuscriptTemplate | null): ProseSnapshot {
-  const { body, definitions } = splitAnnotations(text.replace(/\r\n?/g, '\n'));
-  const pass = commentPass(body);
+  const normalized = text.replace(/\r\n?/g, '\n');
+  // The definitions are cut out in the comment pass, so the body is copied once.
+  const { definitions, spans } = findAnnotationDefinitions(normalized);
+  const pass = commentPass(normalized, spans);
   if (holdsHtml(pass.text)) throw new Error('PRESERVE_UNSUPPORTED_HTML');
   const env: ReaderEnv = { decorations: pass.decorations, tables: pass.tables };
   const reader = new TokenReader([...definitions.keys()], env);
