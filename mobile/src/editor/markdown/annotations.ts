@@ -1,4 +1,5 @@
-import { closesFence, fenceOf, maskCode } from './codeMask';
+import { closesFence, fenceOf, maskCode, mayBeFence } from './codeMask';
+import { cutOut } from './commentPass';
 
 /** Prefix of the page anchors the reading view gives annotation definitions. */
 export const ANNOTATION_ID_PREFIX = 'tavrin-note-';
@@ -32,14 +33,6 @@ interface DefinitionSpan {
   start: number;
   end: number;
   text: string;
-}
-
-/** True when the line from `pos` to `end` may open or close a fence: after quote markers and spaces, a backtick or tilde. */
-function mayBeFence(text: string, pos: number, end: number): boolean {
-  let i = pos;
-  while (i < end && (text.charCodeAt(i) === 0x20 || text.charCodeAt(i) === 0x09 || text.charCodeAt(i) === 0x3e)) i += 1;
-  const code = text.charCodeAt(i);
-  return i < end && (code === 0x60 || code === 0x7e);
 }
 
 /** True when the line at `pos` continues a definition: it starts with four spaces or a tab. */
@@ -97,15 +90,7 @@ export function findAnnotationDefinitions(text: string): { definitions: Annotati
 /** The text without its definitions (surrounding line feeds stay) and the definitions, first text per id. */
 export function splitAnnotations(text: string): { body: string; definitions: AnnotationDefinitions } {
   const { definitions, spans } = findAnnotationDefinitions(text);
-  if (spans.length === 0) return { body: text, definitions };
-  const pieces: string[] = [];
-  let index = 0;
-  for (const span of spans) {
-    pieces.push(text.slice(index, span.start));
-    index = span.end;
-  }
-  pieces.push(text.slice(index));
-  return { body: pieces.join(''), definitions };
+  return { body: cutOut(text, spans), definitions };
 }
 
 /** References "[^id]" outside code and outside definitions, in order. */

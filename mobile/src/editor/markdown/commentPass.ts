@@ -1,5 +1,5 @@
 import { type BlockDecoration, BLOCK_COMMENT_START, blockCommentDecoration } from './blockComments';
-import { closesFence, escapedAt, fenceOf, maskCode } from './codeMask';
+import { closesFence, escapedAt, fenceOf, maskCode, mayBeFence } from './codeMask';
 import { TABLE_COMMENT_START, parseMarkdownTable, type TableAlignment, type TableMerge } from './tables';
 
 /** What the comment lines of a body said, by the line (of the returned text) that they belong to. */
@@ -60,8 +60,8 @@ const COMMENT_START = '<!-- tavrin:';
 /** Ranges cut out of a body before its lines are read, by start: each reads as one empty line. */
 type Cuts = ReadonlyMap<number, number>;
 
-/** The body with the ranges cut out (line feeds around them stay), copied once. */
-function cutOut(body: string, cuts: readonly { start: number; end: number }[]): string {
+/** The body with the ranges (in order) cut out, copied once; unchanged without ranges. @internal */
+export function cutOut(body: string, cuts: readonly { start: number; end: number }[]): string {
   if (cuts.length === 0) return body;
   const pieces: string[] = [];
   let copied = 0;
@@ -71,14 +71,6 @@ function cutOut(body: string, cuts: readonly { start: number; end: number }[]): 
   }
   pieces.push(body.slice(copied));
   return pieces.join('');
-}
-
-/** True when the line at `pos` may open or close a fence: after quote markers and spaces, a backtick or tilde. */
-function mayBeFence(body: string, pos: number, end: number): boolean {
-  let i = pos;
-  while (i < end && (body.charCodeAt(i) === 0x20 || body.charCodeAt(i) === 0x09 || body.charCodeAt(i) === 0x3e)) i += 1;
-  const code = body.charCodeAt(i);
-  return code === 0x60 || code === 0x7e;
 }
 
 /**
