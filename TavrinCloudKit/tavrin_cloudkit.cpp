@@ -2,7 +2,10 @@
 #include "TavrinCloudKit/tavrin_cloudkit.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "TavrinCloudKit/account_authorization.h"
 #include "TavrinCloudKit/bridge_call.h"
 #include "TavrinCloudKit/cloudkit_request.h"
 #include "TavrinCloudKit/dictation_bridge.h"
@@ -18,6 +21,14 @@ extern "C" char* tavrin_cloudkit_request(const char* request) {
 
 extern "C" char* tavrin_speech_request(const char* request) {
   return tavrin::bridge::speech_request(tavrin::text::sanitize_utf8(request == nullptr ? "" : request));
+}
+
+extern "C" char* tavrin_account_authenticate(const char* nonce) {
+  const std::string reply = tavrin::bridge::account_authenticate(nonce == nullptr ? "" : nonce);
+  char* out = static_cast<char*>(std::malloc(reply.size() + 1));
+  if (out == nullptr) return nullptr;
+  std::memcpy(out, reply.c_str(), reply.size() + 1);
+  return out;
 }
 
 extern "C" bool tavrin_menu_prefers_korean(void) { return tavrin::bridge::tavrinMenuPrefersKorean(); }

@@ -23,6 +23,11 @@ TAVRIN_EXPORT char* tavrin_cloudkit_request(const char* request);
    Blocks the calling thread until the main thread has answered: never call it on the main thread. */
 TAVRIN_EXPORT char* tavrin_speech_request(const char* request);
 
+/* Signs in to the account bound to `nonce` (64 hexadecimal characters) and answers {"ok":true,
+   "value":identity token} or {"ok":false,"errorDomain","errorCode"}. This build has no native sign-in
+   and always answers domain "TavrinAccount", code 3. NULL when no reply could be produced. */
+TAVRIN_EXPORT char* tavrin_account_authenticate(const char* nonce);
+
 /* True when the user's first preferred localisation is Korean: the menu bar is then titled in
    Korean. Runs on the calling thread and allocates nothing. */
 TAVRIN_EXPORT bool tavrin_menu_prefers_korean(void);

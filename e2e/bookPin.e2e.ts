@@ -11,7 +11,11 @@ const pref = (key: string) => `tavrin.preferences.${key}`;
 
 // Stores an onboarded device before the page's own scripts run, on the first load only.
 async function onboardedDevice(page: Page): Promise<void> {
-  const entries = { [pref('identity.current')]: JSON.stringify(IDENTITY), [pref('library.onboarding-complete')]: 'true' };
+  // The personal page's guide was seen, so it does not stand over the app lock row.
+  const entries = {
+    [pref('identity.current')]: JSON.stringify(IDENTITY), [pref('library.onboarding-complete')]: 'true',
+    [pref('guidance.coachmarks.v1')]: JSON.stringify({ completed: ['my'], suppressed: [] }),
+  };
   await page.addInitScript(({ entries }) => {
     if (sessionStorage.getItem('seeded')) return;
     sessionStorage.setItem('seeded', '1');

@@ -43,7 +43,7 @@ async function openAtEnd(page: Page, id: string, body: string): Promise<void> {
 
 const editable = (page: Page) => page.getByRole('textbox', { name: 'Document text' });
 const toolbar = (page: Page) => page.getByRole('toolbar', { name: 'Writing tools' });
-const saveState = (page: Page) => page.locator('[data-save-state]');
+const saveState = (page: Page) => page.getByTestId('save-state');
 const storedBody = (page: Page, id: string) =>
   page.evaluate(async (id) => (await (await window.tavrinEditor.store()).getDocument(id))?.body, id);
 const caret = (page: Page) => page.evaluate(() => {
@@ -187,4 +187,25 @@ test('a paste of plain paragraphs whose text differs from the plain text inserts
   await paste('<p><strong>Bold</strong></p>', 'Bold');
   await expect(editable(page).locator('strong')).toHaveText('Bold');
   await expect(saveState(page)).toHaveText('Saved on device');
+});
+
+test('a pasted picture file is stored, shown in the text with its caption field, and written into the body', async ({ page }) => {
+  await openAtEnd(page, 'doc-pic', 'Harbour view');
+  await page.evaluate(async () => {
+    const canvas = document.createElement('canvas');
+    canvas.width = 40;
+    canvas.height = 30;
+    const context = canvas.getContext('2d') as CanvasRenderingContext2D;
+    context.fillStyle = '#3a6';
+    context.fillRect(0, 0, 40, 30);
+    const blob = await new Promise<Blob>((resolve) => canvas.toBlob((made) => resolve(made as Blob), 'image/png'));
+    const data = new DataTransfer();
+    data.items.add(new File([blob], 'harbour.png', { type: 'image/png' }));
+    document.querySelector('.ProseMirror')?.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  const picture = editable(page).locator('.tavrin-image img');
+  await expect(picture).toHaveAttribute('src', /^data:image\/png;base64,/);
+  await expect(editable(page).getByLabel('Image caption')).toBeVisible();
+  await expect(saveState(page)).toHaveText('Saved on device');
+  await expect.poll(() => storedBody(page, 'doc-pic')).toMatch(/^Harbour view!\[\]\(attachment:[0-9a-f]{64}\)$/);
 });

@@ -1,7 +1,8 @@
 import { readFile } from 'node:fs/promises';
-import { expect as baseExpect, test, type BrowserContext, type Page } from '@playwright/test';
+import { expect as baseExpect, test, type Page } from '@playwright/test';
 import { installFakeShell, type FakeShellControl } from '../mobile/src/shell/fakeShell';
 import { startBackendStandIn, type BackendStandIn } from '../mobile/src/testing/backendStandIn';
+import { routeApiToStandIn } from './backendRoute';
 import { APP_ORIGIN } from './origins';
 import { seedOnce } from './pageSeed';
 
@@ -20,24 +21,12 @@ test.afterAll(async () => {
   await backend?.stop();
 });
 
-// The bundle talks to the backend address it was built with; its API requests go to this file's own
-// stand-in instead, over real HTTP, answered for the page's origin.
-async function useBackendStandIn(context: BrowserContext): Promise<void> {
-  await context.route((url) => url.pathname.startsWith('/api/v1/') && url.origin !== APP, async (route) => {
-    const address = new URL(route.request().url());
-    // The stand-in refuses foreign origins; the request goes on as the shell's page would send it.
-    const headers = { ...route.request().headers(), origin: 'tavrin://localhost' };
-    const response = await route.fetch({ url: `${backend.url}${address.pathname}${address.search}`, headers });
-    await route.fulfill({ response, headers: { ...response.headers(), 'access-control-allow-origin': APP, 'access-control-expose-headers': 'x-request-id' } });
-  });
-}
-
 const bootstraps = async () => (await backend.calls())['/api/v1/identity/bootstrap'] ?? 0;
 const libraryCode = (page: Page) => page.getByTestId('library-code');
 const feedback = (page: Page) => page.getByTestId('library-code-feedback');
 
 test.beforeEach(async ({ context }) => {
-  await useBackendStandIn(context);
+  await routeApiToStandIn(context, () => backend, APP);
 });
 
 test('a fresh profile goes through the introduction, starts a library, keeps its code and enters the library', async ({ page, context }, testInfo) => {

@@ -14,6 +14,7 @@
 
 #include "TavrinCloudKit/dictation_bridge.h"
 #include "TavrinCloudKit/tavrin_cloudkit.h"
+#include "speech/testing/spoken_english.h"
 
 namespace tavrin::bridge {
 namespace {
@@ -235,30 +236,8 @@ TEST_F(DictationBridgeTest, SettingsOpenThePaneAtTheRightAnchor) {
   EXPECT_EQ(second, "privacy:Privacy_SpeechRecognition");
 }
 
-// A recording of spoken English shipped with pocketsphinx ("go forward ten meters"), 16 kHz mono.
-constexpr const char* kSpokenEnglish = "/usr/share/pocketsphinx/test/data/goforward.raw";
-
-// Wraps raw 16-bit mono samples into a WAV file, as a recorder would save them.
-void write_wav(const std::filesystem::path& raw, const std::filesystem::path& wav, std::uint32_t rate) {
-  std::ifstream in(raw, std::ios::binary);
-  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::ofstream out(wav, std::ios::binary);
-  auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out << "RIFF";
-  u32(static_cast<std::uint32_t>(36 + data.size()));
-  out << "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate * 2);
-  u16(2);
-  u16(16);
-  out << "data";
-  u32(static_cast<std::uint32_t>(data.size()));
-  out << data;
-}
+using tavrin::platform::speech::testing::kSpokenEnglish;
+using tavrin::platform::speech::testing::write_wav;
 
 // Real recognition: the recording fed in place of the microphone.
 TEST_F(DictationBridgeTest, RecognisesSpokenEnglishFromAWavFile) {

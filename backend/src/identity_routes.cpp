@@ -4,16 +4,6 @@
 #include "server.h"
 
 namespace tavrin::backend {
-namespace {
-
-nlohmann::ordered_json sessionAnswer(IdentityStore& store, const std::string& identityId, const SessionTokens& tokens) {
-  nlohmann::ordered_json data;
-  data["identity"] = *store.identity(identityId);
-  data["session"] = sessionJson(tokens);
-  return data;
-}
-
-}  // namespace
 
 void addIdentityRoutes(BackendServer& server) {
   server.route("POST", "/api/v1/identity/bootstrap", [&server](const httplib::Request& req, httplib::Response& res) {

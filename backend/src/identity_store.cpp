@@ -100,4 +100,11 @@ nlohmann::ordered_json sessionJson(const SessionTokens& tokens) {
   return out;
 }
 
+nlohmann::ordered_json sessionAnswer(IdentityStore& store, const std::string& identityId, const SessionTokens& tokens) {
+  nlohmann::ordered_json data;
+  data["identity"] = *store.identity(identityId);
+  data["session"] = sessionJson(tokens);
+  return data;
+}
+
 }  // namespace tavrin::backend

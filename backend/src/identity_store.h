@@ -47,5 +47,7 @@ class IdentityStore {
 
 /// The session part of a session answer: {"accessToken", "refreshToken", "expiresAt"}.
 nlohmann::ordered_json sessionJson(const SessionTokens& tokens);
+/// A session answer's data: {"identity", "session"} of a live identity.
+nlohmann::ordered_json sessionAnswer(IdentityStore& store, const std::string& identityId, const SessionTokens& tokens);
 
 }  // namespace tavrin::backend

@@ -102,7 +102,9 @@ BackendServer::BackendServer(ServerOptions options)
       log(escapeForLog(req.method) + ' ' + escapeForLog(req.path) + ' ' + std::to_string(res.status));
     });
   addIdentityRoutes(*this);
+  addAccountRoutes(*this);
   addCloudBindingRoutes(*this);
+  addRecoveryRoutes(*this);
   addFontRoutes(*this);
   addSiteRoutes(*this);
   addUpdateRoutes(*this);

@@ -96,6 +96,10 @@ class BackendServer {
 
 /// Adds the identity and session endpoints.
 void addIdentityRoutes(BackendServer& server);
+/// Adds the account endpoints: the caller's account, challenges, sign-in, browser authorizations.
+void addAccountRoutes(BackendServer& server);
+/// Adds the recovery endpoints: binding a recovery secret and restoring a library with it.
+void addRecoveryRoutes(BackendServer& server);
 /// Adds the check that a cloud account may hold the caller's library.
 void addCloudBindingRoutes(BackendServer& server);
 /// Adds the downloadable font files of `options().fontsDir`, addressed by their SHA-256.

@@ -5,26 +5,14 @@
 #include "frame/startup.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
-namespace {
-
-std::string setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
-
-}  // namespace
+#include "icloud_sync_shell/step_command.h"
 
 int main() {
   using namespace tavrin::frame;
   using nlohmann::json;
   LaunchOptions options;
-  options.extra_commands.push_back({"test_icloud_sync_step", Runs::main_thread, [](const CommandCall&) {
-                                      return json{{"step", setting("TAVRIN_ICLOUD_SYNC_STEP")},
-                                                  {"device", setting("TAVRIN_ICLOUD_SYNC_DEVICE")}};
-                                    }});
+  tavrin::icloud_sync::add_step_command(options);
   options.extra_commands.push_back({"test_icloud_sync_done", Runs::main_thread, [](const CommandCall& c) {
                                       std::printf("%s\n", c.any("results").dump().c_str());
                                       std::fflush(stdout);

@@ -8,6 +8,7 @@ import { EditorContentProvider } from '@/editor/editorContent';
 import { NoteEditorScreen } from '@/editor/session';
 import { PositionSourcesContext } from '@/editor/viewport';
 import { baseI18nInitialization, i18n } from '@/i18n/i18n';
+import { ResponsiveLayoutProvider } from '@/layout/responsiveLayout';
 import { editorPositionSources } from '@/routing/editorPositions';
 
 const content = createLocalContent(() => createSqliteContentStore('library:e2e-editor', 'device-e2e'));
@@ -38,12 +39,14 @@ const harness = {
     root.render(
       <I18nextProvider i18n={i18n}>
         <EditorContentProvider getStore={content.getRepository}>
-          <MemoryRouter key={documentId} initialEntries={['/library', `/note/${encodeURIComponent(documentId)}/edit`]} initialIndex={1}>
-            <Routes>
-              <Route path="/note/:noteId/edit" element={<NoteEditorRoute />} />
-              <Route path="/library" element={<p data-testid="library">library</p>} />
-            </Routes>
-          </MemoryRouter>
+          <ResponsiveLayoutProvider>
+            <MemoryRouter key={documentId} initialEntries={['/library', `/note/${encodeURIComponent(documentId)}/edit`]} initialIndex={1}>
+              <Routes>
+                <Route path="/note/:noteId/edit" element={<NoteEditorRoute />} />
+                <Route path="/library" element={<p data-testid="library">library</p>} />
+              </Routes>
+            </MemoryRouter>
+          </ResponsiveLayoutProvider>
         </EditorContentProvider>
       </I18nextProvider>,
     );

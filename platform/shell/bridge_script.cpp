@@ -62,6 +62,10 @@ const char* bridge_script() {
                            unregisterChannel: unregisterChannel, deliver: deliver, flush: flush }),
     writable: false, configurable: false, enumerable: false,
   });
+  // This build is distributed directly: account sign-in goes through the browser, not a system sheet.
+  Object.defineProperty(window, '__TAVRIN_DIRECT_DISTRIBUTION__', {
+    value: true, writable: false, configurable: false, enumerable: false,
+  });
 })();)JS";
 }
 

@@ -2,11 +2,10 @@
 // hypotheses are answered as they change, and the end of the audio gives the final result.
 #include <pocketsphinx.h>
 
-#include <atomic>
 #include <filesystem>
-#include <thread>
 
 #include "speech/speech_script.h"
+#include "speech/worker_task.h"
 
 namespace tavrin::platform::speech {
 namespace {
@@ -48,51 +47,37 @@ std::vector<std::int16_t> to_decoder_format(const AudioBuffer& buffer) {
   return out;
 }
 
-class PocketsphinxTask final : public RecognitionTask {
+class PocketsphinxTask final : public WorkerTask {
  public:
-  PocketsphinxTask(std::shared_ptr<RecognitionRequest> request, ResultHandler handler) : request_(std::move(request)) {
-    worker_ = std::thread([this, handler = std::move(handler)] { run(handler); });
+  PocketsphinxTask(std::shared_ptr<RecognitionRequest> request, ResultHandler handler) : WorkerTask(std::move(request)) {
+    start([this, handler = std::move(handler)] { run(handler); });
   }
-  ~PocketsphinxTask() override {
-    cancel();
-    if (worker_.joinable()) {
-      if (worker_.get_id() == std::this_thread::get_id()) worker_.detach();
-      else worker_.join();
-    }
-  }
-  void cancel() override {
-    cancelled_ = true;
-    request_->abandon();
-  }
+  ~PocketsphinxTask() override { stop(); }
 
  private:
   void run(const ResultHandler& handler) {
     std::lock_guard lock(decoder_mutex);
     ps_decoder_t* decoder = shared_decoder();
     if (decoder == nullptr || ps_start_utt(decoder) < 0) {
-      if (!cancelled_) handler(std::nullopt, true);
+      if (!cancelled()) handler(std::nullopt, true);
       return;
     }
     std::string last;
-    while (auto buffer = request_->next()) {
+    while (auto buffer = request().next()) {
       const auto samples = to_decoder_format(*buffer);
       ps_process_raw(decoder, samples.data(), samples.size(), FALSE, FALSE);
       const char* hyp = ps_get_hyp(decoder, nullptr);
       const std::string text = hyp == nullptr ? "" : hyp;
-      if (request_->partial_results() && !text.empty() && text != last && !cancelled_) {
+      if (request().partial_results() && !text.empty() && text != last && !cancelled()) {
         last = text;
         handler(RecognitionResult{text, false}, false);
       }
     }
     ps_end_utt(decoder);
-    if (cancelled_) return;
+    if (cancelled()) return;
     const char* hyp = ps_get_hyp(decoder, nullptr);
     handler(RecognitionResult{hyp == nullptr ? "" : hyp, true}, false);
   }
-
-  std::shared_ptr<RecognitionRequest> request_;
-  std::atomic<bool> cancelled_ = false;
-  std::thread worker_;
 };
 
 class PocketsphinxRecognizer final : public SpeechRecognizer {

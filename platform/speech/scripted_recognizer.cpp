@@ -1,9 +1,9 @@
-#include <atomic>
 #include <fstream>
 #include <thread>
 
 #include "speech/speech_script.h"
 #include "speech/speech_settings.h"
+#include "speech/worker_task.h"
 
 namespace tavrin::platform::speech {
 namespace {
@@ -15,45 +15,30 @@ bool listed(const nlohmann::json& script, const char* key, const std::string& lo
 
 // Answers each entry of the script: {"afterMs", "text", "final"} for a result, {"afterMs",
 // "error": true} for a failure; once the audio has ended, the entry "atEnd" (if any).
-class ScriptedTask final : public RecognitionTask {
+class ScriptedTask final : public WorkerTask {
  public:
   ScriptedTask(nlohmann::json script, std::shared_ptr<RecognitionRequest> request, ResultHandler handler)
-      : request_(std::move(request)) {
-    worker_ = std::thread([this, script = std::move(script), handler = std::move(handler)] {
+      : WorkerTask(std::move(request)) {
+    start([this, script = std::move(script), handler = std::move(handler)] {
       for (const auto& entry : script.value("results", nlohmann::json::array())) {
         std::this_thread::sleep_for(std::chrono::milliseconds(entry.value("afterMs", 0)));
         if (!deliver(entry, handler)) return;
       }
-      while (request_->next()) {
+      while (this->request().next()) {
       }
       if (script.contains("atEnd")) deliver(script["atEnd"], handler);
     });
   }
-  ~ScriptedTask() override {
-    cancel();
-    if (worker_.joinable()) {
-      // The last owner may be the worker's own handler chain; never join oneself.
-      if (worker_.get_id() == std::this_thread::get_id()) worker_.detach();
-      else worker_.join();
-    }
-  }
-  void cancel() override {
-    cancelled_ = true;
-    request_->abandon();
-  }
+  ~ScriptedTask() override { stop(); }
 
  private:
   bool deliver(const nlohmann::json& entry, const ResultHandler& handler) {
-    if (cancelled_) return false;
+    if (cancelled()) return false;
     std::optional<RecognitionResult> result;
     if (entry.contains("text")) result = RecognitionResult{entry.value("text", ""), entry.value("final", false)};
     handler(result, entry.value("error", false));
     return true;
   }
-
-  std::shared_ptr<RecognitionRequest> request_;
-  std::atomic<bool> cancelled_ = false;
-  std::thread worker_;
 };
 
 class ScriptedRecognizer final : public SpeechRecognizer {

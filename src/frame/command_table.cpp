@@ -3,6 +3,7 @@
 
 #include "frame/dispatcher.h"
 
+#include "account_auth/account_auth_request.h"
 #include "biometric/authenticate_biometric.h"
 #include "biometric/biometric_availability.h"
 #include "cloudkit/cloudkit_request.h"
@@ -36,6 +37,8 @@ std::vector<CommandRow> command_table(const FrameServices& services) {
          auto cancel_label = c.text("cancelLabel");
          return nlohmann::json(biometric::to_json(biometric::authenticate_with_biometrics(reason, cancel_label)));
        }},
+      {"account_auth_request", Runs::async_pool,
+       [](const CommandCall& c) { return account_auth::account_auth_request(c.window_label(), c.text("nonce")); }},
       {"cloudkit_request", Runs::async_pool,
        [](const CommandCall& c) { return cloudkit_command::cloudkit_request(c.window_label(), c.any("request")); }},
       {"speech_request", Runs::async_pool,

@@ -12,20 +12,13 @@
 #include <string>
 
 #include "frame/startup.h"
+#include "icloud_sync_shell/step_command.h"
 #include "shell/main_thread.h"
-
-namespace {
-
-std::string setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
-
-}  // namespace
 
 int main() {
   using namespace tavrin::frame;
   using nlohmann::json;
+  using tavrin::icloud_sync::setting;
   const std::string result_file = setting("TAVRIN_ICLOUD_SYNC_RESULT");
   if (result_file.empty()) {
     std::fprintf(stderr, "TAVRIN_ICLOUD_SYNC_RESULT names no file\n");
@@ -34,10 +27,7 @@ int main() {
   tavrin::shell::App* app = nullptr;
   LaunchOptions options;
   options.on_main_window = [&](tavrin::shell::App& a) { app = &a; };
-  options.extra_commands.push_back({"test_icloud_sync_step", Runs::main_thread, [](const CommandCall&) {
-                                      return json{{"step", setting("TAVRIN_ICLOUD_SYNC_STEP")},
-                                                  {"device", setting("TAVRIN_ICLOUD_SYNC_DEVICE")}};
-                                    }});
+  tavrin::icloud_sync::add_step_command(options);
   options.extra_commands.push_back({"test_icloud_sync_done", Runs::main_thread, [&](const CommandCall& c) {
                                       std::ofstream(result_file) << c.any("results").dump();
                                       tavrin::shell::post_to_main([&] { app->exit(0); });

@@ -1,2 +1,1 @@
-// seam: RecentWritingScreen arrives with recent writing; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+export { RecentWritingScreen as default } from '@/library/recent/RecentWritingScreen';

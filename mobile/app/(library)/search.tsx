@@ -1,2 +1,1 @@
-// seam: SearchScreen arrives with search; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+export { SearchScreen as default } from '@/library/search/SearchScreen';

@@ -1,2 +1,1 @@
-// seam: TrashScreen arrives with the trash; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+export { TrashScreen as default } from '@/library/trash/TrashScreen';

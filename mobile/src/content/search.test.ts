@@ -51,8 +51,17 @@ describe('search', () => {
     const hits = await store.searchDocuments('sea');
     expect(hits.map((hit) => [hit.entityType, hit.id])).toEqual([['book', 'book-2'], ['document', 'apostrophe'], ['book', 'book-1']]);
     expect(hits[0]).toEqual({ id: 'book-2', entityType: 'book', title: 'The sea', snippet: 'Book', updatedAt: at(4) });
-    expect(hits[1]).toMatchObject({ bookId: 'book-1', snippet: 'The sea is calm' });
+    expect(hits[1]).toMatchObject({ bookId: 'book-1', snippet: 'The <mark>sea</mark> is calm' });
     expect(await store.searchDocuments('sea', 2)).toHaveLength(2);
+  });
+
+  it('gives a document a plain-text snippet around the match, not its stored body', async () => {
+    const store = await library();
+    await store.saveDocument(documentOf('marked', 'Log', `<!-- tavrin:block bookmarked -->\n**${'word '.repeat(100).trim()}** the harbour ${'tail '.repeat(100)}`, 6));
+    const [hit] = await store.searchDocuments('harbour');
+    expect(hit.snippet).toMatch(/^… (word ){7}the <mark>harbour<\/mark> (tail )+.*…$/);
+    expect(hit.snippet).not.toContain('tavrin:block');
+    expect(hit.snippet).not.toContain('**');
   });
 
   it('escapes backslashes and wildcards in the pattern', () => {

@@ -1,5 +1,6 @@
 import { i18n } from '@/i18n';
 import type { ContentStoreContext } from './contentStoreContext';
+import { searchSnippet } from './searchSnippet';
 
 /** A book or document whose title (or a document's body) contains the searched text. */
 export interface SearchHit {
@@ -8,7 +9,10 @@ export interface SearchHit {
   /** Documents only. */
   readonly bookId?: string;
   readonly title: string;
-  /** A document's whole body; for a book, the translated word for a book. */
+  /**
+   * For a document, a plain-text preview around the match, matches between "<mark>" and "</mark>"; for a
+   * book, the translated word for a book.
+   */
   readonly snippet: string;
   readonly updatedAt: string;
 }
@@ -55,7 +59,8 @@ export async function searchDocuments(
       entityType: 'document' as const,
       bookId: document.book_id,
       title: document.title,
-      snippet: document.body,
+      // The stored body is Markdown of the writing dialect: the screens get plain text around the match only.
+      snippet: searchSnippet(document.body, text),
       updatedAt: document.updated_at,
     })),
   ];

@@ -69,15 +69,15 @@ describe('the trash list', () => {
     await database.runAsync("UPDATE documents SET book_id = 'missing' WHERE id = 'orphan'");
     await store.deleteBook('book-2', after(2));
     expect(await store.listTrash()).toEqual([
-      { id: 'orphan', entityType: 'document', title: 'Title orphan', deletedAt: after(3), purgeAt: after(33), restoreBlocked: true },
+      { id: 'orphan', entityType: 'document', title: 'Title orphan', deletedAt: after(3), purgeAt: after(33), bookId: 'missing', restoreBlocked: true },
       {
         id: 'book-2', entityType: 'book', title: 'Gone', deletedAt: after(2), purgeAt: after(32),
         children: [{
           id: 'inside', entityType: 'document', title: 'Title inside', deletedAt: after(2), purgeAt: after(32),
-          bookTitle: 'Gone', restoreBlocked: true,
+          bookId: 'book-2', bookTitle: 'Gone', restoreBlocked: true,
         }],
       },
-      { id: 'alone', entityType: 'document', title: 'Title alone', deletedAt: after(1), purgeAt: after(31), bookTitle: 'Kept' },
+      { id: 'alone', entityType: 'document', title: 'Title alone', deletedAt: after(1), purgeAt: after(31), bookId: 'book-1', bookTitle: 'Kept' },
     ]);
   });
 });

@@ -14,6 +14,8 @@ export interface TrashItem {
   readonly title: string;
   readonly deletedAt: string;
   readonly purgeAt: string | null;
+  /** A document's book id. */
+  readonly bookId?: string;
   /** A book's trashed documents. */
   readonly children?: TrashItem[];
   /** A document's book title, when the book row exists. */
@@ -41,6 +43,7 @@ function documentItem(row: TrashedDocumentRow): TrashItem {
     title: row.title,
     deletedAt: row.deleted_at,
     purgeAt: row.purge_at,
+    bookId: row.book_id,
     ...(row.book_title !== null ? { bookTitle: row.book_title } : {}),
     ...(blocked ? { restoreBlocked: true as const } : {}),
   };

@@ -33,6 +33,8 @@ describe('userFacingError', () => {
     ['a full disk told by another window', new Error('database or disk is full'), DISK_FULL_TEXT],
     ['a full disk in the platform\'s words', new Error('write failed', { cause: new Error('No space left on device') }), DISK_FULL_TEXT],
     ['another storage failure', new SqliteError('disk I/O error', 10), 'An unexpected error occurred.'],
+    ['a cancelled account sign-in', new Error('account_login_cancelled'), 'Sign-in was cancelled.'],
+    ['a sign-in that belongs to another library', new Error('account_identity_conflict'), 'This sign-in already belongs to another Tavrin library.'],
     ['anything else', new Error('local database initialization timed out'), 'An unexpected error occurred.'],
     ['a value that is not an error', 'boom', 'An unexpected error occurred.'],
   ])('%s', (_case, error, text) => {

@@ -9,6 +9,17 @@ const SYNC_TEXTS = new Set([
   'quota-exceeded', 'account-mismatch', 'conflict',
 ]);
 
+// Identity and sign-in failures travel as their code in the message.
+const ACCOUNT_TEXTS: Readonly<Record<string, string>> = {
+  account_login_unavailable: 'account.errors.unavailable',
+  account_login_failed: 'account.errors.failed',
+  account_login_cancelled: 'account.errors.cancelled',
+  authentication_in_progress: 'account.errors.inProgress',
+  account_sign_in_required: 'account.errors.signInRequired',
+  account_identity_conflict: 'account.errors.identityConflict',
+  session_changed: 'account.errors.sessionChanged',
+};
+
 const isError = (value: unknown): value is Error => value instanceof Error;
 
 // The error and its causes, each once (a cause chain may loop).
@@ -50,6 +61,7 @@ export function userFacingError(error: unknown, fallback = 'errors.api.internal_
     return i18n.t('errors.api.requestFailed', { status: error.status });
   }
   if (isDiskFullError(error)) return i18n.t('errors.storage.full');
+  if (isError(error) && Object.hasOwn(ACCOUNT_TEXTS, error.message)) return i18n.t(ACCOUNT_TEXTS[error.message]!);
   if (isError(error) && catalogueTexts(i18n).has(error.message)) return error.message;
   return i18n.t(fallback);
 }

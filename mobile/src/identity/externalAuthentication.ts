@@ -32,6 +32,11 @@ function subscribe(listener: () => void): () => void {
   return () => listeners.delete(listener);
 }
 
+/** The browser authentication that is running now, or null (outside a view). */
+export function currentExternalAuthentication(): ExternalAuthentication | null {
+  return current;
+}
+
 /** The browser authentication that is running now, or null. */
 export function useExternalAuthentication(): ExternalAuthentication | null {
   return useSyncExternalStore(subscribe, () => current, () => null);

@@ -12,10 +12,22 @@ export type { IdentityDatabaseConnection } from './localDatabaseSeam';
 export {
   completePendingDeviceReset, deviceId, ensureMobileIdentitySession, getExistingMobileIdentityToken, getStoredIdentity,
   mobileIdentityClient, refreshDeviceSession, restoreCompletedMobileIdentity, restoreMobileIdentitySession, saveSession,
-  verifyStoredLibraryCloudBinding,
+  verifyStoredLibraryCloudBinding, accountSignIn,
 } from './mobileIdentity';
 export { MobileIdentityClient, providerWireName } from './mobileIdentityClient';
 export type { MobileIdentityEnvironment } from './mobileIdentityClient';
 export type { ApplySwitch, PreparedIdentity, PublishIdentityTransition } from './preparedIdentity';
 export { beginExternalAuthentication, useExternalAuthentication } from './externalAuthentication';
 export type { ExternalAuthentication } from './externalAuthentication';
+export { APPLE_SIGN_IN_ISSUER, fetchAccount, hasAppleSignIn, verifyCloudBinding } from './accountApi';
+export type { AccountSummary, CloudBinding } from './accountApi';
+export { accountLoginAdapter, createAccountLoginAdapter } from './accountLoginAdapter';
+export type { AccountCredential, AccountLoginAdapter, AccountSignInMethod } from './accountLoginAdapter';
+export { createAccountSignIn } from './accountSignIn';
+export type { AccountSignInAttempt, VerifiedSignIn } from './accountSignIn';
+export { authorizeAppleInBrowser } from './appleBrowserAuthorization';
+export {
+  ADMINISTRATOR_LIBRARY_CODE, LIBRARY_RECOVERY_VERSION, LibraryRecoveryService, recoverySecretFactory, validateEnvelope,
+} from './libraryRecovery';
+export type { LibraryRecoveryRecord, LibraryRecoveryStore, RecoveryProvider } from './libraryRecovery';
+export type { DeletionCancellation } from './recoveryRequests';

@@ -4,6 +4,8 @@ import {
   setDeviceResetPending, withOperationLock,
 } from '@/storage';
 import { openConnectedDatabase, resetConnectedLibraryData } from './localDatabaseSeam';
+import { accountLoginAdapter } from './accountLoginAdapter';
+import { createAccountSignIn } from './accountSignIn';
 import { MobileIdentityClient } from './mobileIdentityClient';
 
 /** The page's one device identity client, over the application's stores and locks. */
@@ -45,6 +47,11 @@ export const verifyStoredLibraryCloudBinding = (provider: string, providerAccoun
   mobileIdentityClient.verifyStoredLibraryCloudBinding(provider, providerAccountId);
 /** Completes a pending device reset; the start-up sequence calls it before mounting the providers. */
 export const completePendingDeviceReset = () => mobileIdentityClient.completePendingDeviceReset();
+
+/** The page's account sign-in over its identity client and the shell's login adapter. */
+export const accountSignIn = createAccountSignIn(mobileIdentityClient, accountLoginAdapter);
+// Restoring the administrator library needs the administrator's own sign-in.
+mobileIdentityClient.setAdministratorCloudSignIn(accountSignIn.authenticateAdministratorCloud);
 
 // Every backend request of the page carries this device's session.
 setAccessTokenProvider(ensureMobileIdentitySession);

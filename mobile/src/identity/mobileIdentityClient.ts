@@ -7,17 +7,13 @@ import type { LibraryIdentity, StoredSession } from './libraryIdentity';
 import { prepareCurrentIdentity, prepareIdentitySwitch, type PreparedIdentity } from './preparedIdentity';
 import { createSessionRefresher, type SessionRefresher } from './sessionRefresh';
 import { createSessionTokens, type SessionTokens } from './sessionTokens';
+import type { LibraryRecoveryRecord, RecoveryProvider } from './libraryRecovery';
+import { createRecoveryRequests, type AdministratorCloudSignIn, type DeletionCancellation } from './recoveryRequests';
 
 /** Everything the device identity runs on. */
 export type MobileIdentityEnvironment = IdentityEnvironment & DeviceResetEnvironment;
 
-/** Cloud providers as identity requests name them. */
-const PROVIDER_WIRE_NAMES = { 'google-drive': 'google_drive', icloud: 'icloud' } as const;
-
-/** The wire name of a cloud provider in identity requests ("google-drive" travels as "google_drive"). */
-export function providerWireName(provider: keyof typeof PROVIDER_WIRE_NAMES): string {
-  return PROVIDER_WIRE_NAMES[provider];
-}
+export { providerWireName } from './providerWireName';
 
 /**
  * The device identity client: the stored session and identity, the token functions the API client
@@ -30,6 +26,8 @@ export class MobileIdentityClient {
   private readonly reset: DeviceReset;
   private readonly bootstrapIdentity: (options?: BootstrapOptions) => Promise<LibraryIdentity>;
   private readonly deleteAccount: () => Promise<void>;
+  private readonly recovery: ReturnType<typeof createRecoveryRequests>;
+  private administratorSignIn: AdministratorCloudSignIn | undefined;
 
   constructor(environment: MobileIdentityEnvironment) {
     this.store = createDeviceSession(environment);
@@ -38,6 +36,27 @@ export class MobileIdentityClient {
     this.tokens = createSessionTokens(this.store, this.refresher, this.bootstrapIdentity);
     this.reset = createDeviceReset(environment);
     this.deleteAccount = createAccountDeletion(this.store, this.tokens, this.reset);
+    this.recovery = createRecoveryRequests(this.store, this.tokens, () => this.refresher.lastDroppedGeneration(), () => this.administratorSignIn);
+  }
+
+  /** Installs the administrator sign-in that restoring the administrator library needs. */
+  setAdministratorCloudSignIn(signIn: AdministratorCloudSignIn): void {
+    this.administratorSignIn = signIn;
+  }
+
+  /** Binds a recovery secret kept in the cloud account to this device's library; the library becomes active. */
+  bindRecovery(provider: RecoveryProvider, providerAccountId: string, recoverySecret: string): Promise<void> {
+    return this.recovery.bindRecovery(provider, providerAccountId, recoverySecret);
+  }
+
+  /** Prepares the switch to the library of a cloud's recovery record; nothing is stored until its commit. */
+  prepareRestore(record: LibraryRecoveryRecord, providerAccountId: string, cancelDeletion?: DeletionCancellation): Promise<PreparedIdentity> {
+    return this.recovery.prepareRestore(record, providerAccountId, cancelDeletion);
+  }
+
+  /** Restores the library of a cloud's recovery record on this device. */
+  restore(record: LibraryRecoveryRecord, providerAccountId: string): Promise<LibraryIdentity> {
+    return this.recovery.restore(record, providerAccountId);
   }
 
   /** Whether a device session is stored. */

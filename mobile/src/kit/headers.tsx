@@ -64,7 +64,7 @@ export function DetailHeader({ title, onBack, actions, center, style, compactAct
   return (
     <div style={{ position: 'relative', display: 'flex', alignItems: 'center', minHeight: Math.max(48, 56 * scale), padding: `0 ${(pagePadding * 2) / 3}px`, ...style }}>
       <HeaderBackdrop />
-      {onBack ? <IconButton icon="arrow-left" accessibilityLabel={t('common.actions.back')} onPress={onBack} /> : null}
+      {onBack ? <IconButton icon="arrow-left" accessibilityLabel={t('common.actions.back')} onPress={onBack} style={{ position: 'relative' }} /> : null}
       <div style={{ flex: 1, padding: '0 8px', position: 'relative', minWidth: 0 }}>
         {center ?? <AppText as="h1" role="heading" className="text-lg leading-7">{title}</AppText>}
       </div>

@@ -33,3 +33,17 @@ export {
 } from './home/widgets/widgetLayout';
 export { activityLevel, homeActivity } from './home/widgets/homeActivity';
 export { useLibraryQuery } from './libraryQuery';
+export { LibrarySearchOverlay } from './search/LibrarySearchOverlay';
+export { SearchScreen } from './search/SearchScreen';
+export { SearchResultSnippet } from './search/SearchResultSnippet';
+export { useLibrarySearch } from './search/useLibrarySearch';
+export { RecentWritingScreen } from './recent/RecentWritingScreen';
+export { useRecentWriting } from './recent/useRecentWriting';
+export { TrashScreen } from './trash/TrashScreen';
+export { useTrash } from './trash/useTrash';
+export { BookmarksScreen } from './bookmarks/BookmarksScreen';
+export { CollectionScreen } from './bookmarks/CollectionScreen';
+export { MyBookmarks } from './bookmarks/MyBookmarks';
+export { loadBookmarks, type ParagraphBookmark } from './bookmarks/loadBookmarks';
+export { useBookmarks } from './bookmarks/useBookmarks';
+export type { BookmarkSort } from './bookmarks/bookmarkOrder';

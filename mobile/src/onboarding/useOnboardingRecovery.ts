@@ -151,9 +151,9 @@ export function useOnboardingRecovery() {
 
   const options = useMemo(() => recoveryProviderOptions(sync.providers), [sync.providers]);
   const recovering = attempt.busyProvider !== null;
-  // seam: cloud connections arrive with cloud binding and recovery (and the Google Drive and iCloud
-  // providers); until then no provider here can connect, which counts as a recovery that cannot reach
-  // the library: its failure shows at once with the local-only exit.
+  // When no cloud here can connect (outside the Mac shell iCloud is not offered, and the Google Drive
+  // provider arrives with its own work), the recovery cannot reach the library: its failure shows at
+  // once with the local-only exit.
   const unreachable = sync.ready && options.every((option) => !option.available);
   const unreachableText = useMemo(() => onboardingErrorText(new Error(t('errors.sync.unavailable')), 'onboarding.errors.restore', t), [t]);
 

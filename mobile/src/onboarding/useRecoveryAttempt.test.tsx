@@ -99,15 +99,16 @@ describe('a recovery attempt', () => {
     await vi.waitFor(() => expect(router.state.location.pathname).toBe('/library'));
   });
 
-  it.each<[string, unknown, boolean]>([
-    ['a refused recovery offers the local library', rejected, true],
-    ['a cloud without recovery information offers it', new Error('No library recovery information was found on this cloud account. Run Sync now in Tavrin on your existing device and try again.'), true],
-    ['a cancelled sign-in does not', new Error('account_login_cancelled'), false],
-  ])('%s', async (_, failure, offered) => {
+  it.each<[string, unknown, boolean, RegExp]>([
+    ['a refused recovery offers the local library', rejected, true, /could not/],
+    ['a cloud without recovery information offers it', new Error('No library recovery information was found on this cloud account. Run Sync now in Tavrin on your existing device and try again.'), true, /^No library recovery/],
+    ['a cancelled sign-in does not, and says it was cancelled', new Error('account_login_cancelled'), false, /^Sign-in was cancelled\./],
+    ['another failure does not', new Error('socket closed'), false, /^Could not recover your library\. Please try again\./],
+  ])('%s', async (_, failure, offered, text) => {
     connect.mockRejectedValue(failure);
     await act(() => attempt.choose('google-drive'));
     expect(attempt.localOnly).toBe(offered);
-    expect(attempt.error).toMatch(offered ? /could not|No library recovery/ : /^Could not recover your library\. Please try again\./);
+    expect(attempt.error).toMatch(text);
     expect(attempt.deletion).toBeNull();
     expect(router.state.location.pathname).toBe('/onboarding/provider');
     expect(localStorage.getItem('tavrin.preferences.library.onboarding-intent')).toBe('restore');

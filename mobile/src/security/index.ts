@@ -34,7 +34,6 @@ export { PinDots } from './pin/PinDots';
 export { PinKeypad } from './pin/PinKeypad';
 export { PinLengthSelector } from './pin/PinLengthSelector';
 export { AppLockSettingsContent } from './settings/AppLockSettingsContent';
-export { AppLockSettingsEntry } from './settings/AppLockSettingsEntry';
 export type { AppLockSettingsContentProps, AppLockSettingsStep } from './settings/AppLockSettingsContent';
 export { AppPasswordActionModal, useAppPasswordAction } from './settings/AppPasswordActionModal';
 export type { AppPasswordAction, AppPasswordActionStage } from './settings/AppPasswordActionModal';

@@ -14,6 +14,8 @@ export interface BackendStandIn {
   expireAccessToken(accessToken: string): Promise<void>;
   /** Revokes the whole session of an access token (its refresh token is refused too). */
   revokeSession(accessToken: string): Promise<void>;
+  /** Finishes the newest pending Apple authorization for `subject`, as the writer would in the browser. */
+  completeAppleAuthorization(subject: string, outcome?: 'complete' | 'failed'): Promise<void>;
   stop(): Promise<void>;
 }
 
@@ -73,6 +75,7 @@ export async function startBackendStandIn(): Promise<BackendStandIn> {
     },
     expireAccessToken: (accessToken) => post(`${url}/test/v1/sessions/expire`, { accessToken }),
     revokeSession: (accessToken) => post(`${url}/test/v1/sessions/revoke`, { accessToken }),
+    completeAppleAuthorization: (subject, outcome = 'complete') => post(`${url}/test/v1/oauth/apple/complete`, { subject, outcome }),
     async stop() {
       if (child.exitCode === null) child.kill('SIGTERM');
       await exited;

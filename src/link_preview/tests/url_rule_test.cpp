@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -159,6 +160,32 @@ TEST(OpenPreviewLink, OpensTheNormalisedUrlAsOneArgument) {
   } catch (const shell::CommandError& error) {
     EXPECT_STREQ(error.what(), "open_failed");
   }
+}
+
+TEST(OpenPreviewLink, TestBuildsOpenTheLoopbackStandInOnlyWhenSwitchedOn) {
+  std::vector<std::string> opened;
+  const LinkOpener recorder = [&](const std::string& url) -> std::optional<std::string> {
+    opened.push_back(url);
+    return std::nullopt;
+  };
+  const auto refused = [&](const char* url) {
+    try {
+      open_preview_link(url, recorder);
+      return false;
+    } catch (const shell::CommandError& error) {
+      return std::string(error.what()) == "invalid_url";
+    }
+  };
+  ASSERT_EQ(unsetenv("TAVRIN_TEST_ALLOW_LOOPBACK"), 0);
+  EXPECT_TRUE(refused("https://127.0.0.1:3000/en/terms/"));
+  ASSERT_EQ(setenv("TAVRIN_TEST_ALLOW_LOOPBACK", "1", 1), 0);
+  EXPECT_TRUE(open_preview_link("https://127.0.0.1:3000/en/terms/", recorder).is_null());
+  for (const char* url : {"https://10.0.0.1/", "https://[::1]/", "https://localhost/", "http://127.0.0.1/", "https://u@127.0.0.1/"}) {
+    EXPECT_TRUE(refused(url)) << url;
+  }
+  EXPECT_FALSE(parse_allowed("https://127.0.0.1:3000/en/terms/").has_value());  // previews still refuse it
+  ASSERT_EQ(unsetenv("TAVRIN_TEST_ALLOW_LOOPBACK"), 0);
+  EXPECT_EQ(opened, std::vector<std::string>{"https://127.0.0.1:3000/en/terms/"});
 }
 
 }  // namespace

@@ -13,28 +13,15 @@
 #include "frame/startup.h"
 #include "shell/main_thread.h"
 #include "shell/window.h"
+#include "speech/testing/spoken_english.h"
 
 namespace tavrin::frame {
 namespace {
 
 using nlohmann::json;
 
-constexpr const char* kSpokenEnglish = "/usr/share/pocketsphinx/test/data/goforward.raw";
-
-void write_wav(const std::filesystem::path& raw, const std::filesystem::path& wav) {
-  std::ifstream in(raw, std::ios::binary);
-  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::ofstream out(wav, std::ios::binary);
-  auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out << "RIFF";
-  u32(static_cast<std::uint32_t>(36 + data.size()));
-  out << "WAVEfmt ";
-  u32(16), u16(1), u16(1), u32(16000), u32(32000), u16(2), u16(16);
-  out << "data";
-  u32(static_cast<std::uint32_t>(data.size()));
-  out << data;
-}
+using tavrin::platform::speech::testing::kSpokenEnglish;
+using tavrin::platform::speech::testing::write_wav;
 
 TEST(SpeechInTheShell, PageDictatesARecordingThroughTheCommandTransport) {
   if (!std::filesystem::exists(kSpokenEnglish)) GTEST_SKIP() << "pocketsphinx-testdata is not installed";

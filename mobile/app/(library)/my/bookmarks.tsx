@@ -1,2 +1,1 @@
-// seam: BookmarksScreen arrives with bookmarks; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+export { BookmarksScreen as default } from '@/library/bookmarks/BookmarksScreen';

@@ -230,6 +230,31 @@ describe('recovery copies', () => {
     expect(recovery.log).toEqual(['write 1', 'clear 1', 'write 2', 'write 3', 'clear 3']);
   });
 
+  it('ends a flush only once the copy of what it stored is dropped, so a window closed right after leaves none', async () => {
+    const door = gate();
+    door.hold();
+    const copies = new Set<number>();
+    const { session } = recordingSession({
+      recovery: {
+        write: (value: number) => void copies.add(value),
+        clear: async (value: number) => {
+          await door.wait();
+          copies.delete(value);
+        },
+      },
+    });
+    session.schedule(1);
+    let flushed = false;
+    const flush = session.flush().then(() => {
+      flushed = true;
+    });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(flushed).toBe(false);
+    door.release();
+    await flush;
+    expect(copies.size).toBe(0);
+  });
+
   it('writes the copy of a burst of edits once with the newest value', async () => {
     const door = gate();
     door.hold();

@@ -105,7 +105,9 @@ export class EditSession<Value> {
         this.ports.onState?.('saving');
         await this.store(value);
         this.persistedRevision = revision;
-        if (this.revision === revision) this.lane?.enqueue('clear', value).catch(() => undefined);
+        // The flush ends once the copy of what it stored is dropped: a window closed right after it must not
+        // leave a stale copy that the next start offers as unsaved changes.
+        if (this.revision === revision) await this.lane?.enqueue('clear', value).catch(() => undefined);
       }
       this.ports.onState?.('saved');
     } catch (error) {

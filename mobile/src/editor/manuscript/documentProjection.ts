@@ -17,7 +17,16 @@ export function projectDocument(
   imageAttachmentIds: (body: string) => readonly string[],
   after: string,
 ): DocumentRecord {
-  const { body, blockLengths } = exportManuscriptProjection(snapshot);
+  return projectedDocument(fields, exportManuscriptProjection(snapshot), imageAttachmentIds, after);
+}
+
+/** `projectDocument` for a body already written from the snapshot. */
+export function projectedDocument(
+  fields: DocumentRecord,
+  { body, blockLengths }: { readonly body: string; readonly blockLengths?: number[] },
+  imageAttachmentIds: (body: string) => readonly string[],
+  after: string,
+): DocumentRecord {
   const { blockLengths: _previous, ...kept } = fields;
   return {
     ...kept,

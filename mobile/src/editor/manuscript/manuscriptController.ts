@@ -1,15 +1,17 @@
 import { EditSession, type EditSessionState } from '@/editor/autosave';
-import { type DraftProseSnapshot, type EditorV2Draft, ensure } from '@/editor/drafts';
+import { type DraftProseSnapshot, type EditorV2Draft, ensure, proseSnapshotReferences } from '@/editor/drafts';
 import { exportManuscriptProjection } from '@/editor/markdown';
 import { type DocumentRecord, type ManuscriptSnapshot, type ManuscriptState, nextDocumentTimestamp } from '@/records';
 import { check } from '@/records/checks';
 import { type EditorSnapshot, checkedSnapshot, snapshotOfBody } from './checkedSnapshot';
-import { editedImageIds, projectDocument } from './documentProjection';
+import { distinctIds, editedImageIds, projectDocument, projectedDocument } from './documentProjection';
 import { imageDataUrl } from './imageDataUrl';
 import { normalizeManuscriptName } from './manuscriptName';
 import type { ManuscriptExportFormat, ManuscriptServices } from './manuscriptServices';
 import { type ManuscriptStats, countManuscript } from './manuscriptStats';
 import { type ManuscriptDraft, type ManuscriptStore, draftSave, projectionTime, storedForm } from './manuscriptStore';
+import type { SnapshotProjection } from './snapshotProjection';
+import { snapshotProjector } from './snapshotProjector';
 import { type WritingImage, attachWritingImages, importWritingImages } from './writingImages';
 
 /** What the manuscript screen shows of its saving. */
@@ -63,6 +65,9 @@ export class ManuscriptController {
   // Revisions count the edits of the current editor; the stored snapshot's revision counts an earlier
   // editor's, so only checkpoints this controller accepted are compared.
   private checkpointRevision: number | null = null;
+  // Checkpoints are projected off the page's thread, one after another in the order they came.
+  private projecting: Promise<void> = Promise.resolve();
+  private readonly projected = new WeakMap<DraftProseSnapshot, SnapshotProjection>();
   private fields: DocumentRecord;
   private publishRequested = false;
   private session: EditSession<ManuscriptValue>;
@@ -76,6 +81,7 @@ export class ManuscriptController {
     this.checkpoint = draft.snapshot;
     this.fields = draft.document ?? draft.original;
     this.session = this.makeSession();
+    snapshotProjector.prepare();
     this.view = {
       persisted: draft.transient !== true,
       title: this.fields.title,
@@ -115,23 +121,53 @@ export class ManuscriptController {
   async detach(): Promise<void> {
     this.attached = false;
     const session = this.session;
+    await this.projectedAll().catch(() => undefined);
     await session.flush().catch(() => undefined);
     if (this.attached) return;
     session.dispose();
     this.closed = true;
   }
 
-  /** Schedules a newer snapshot of the editor, then waits until everything scheduled is stored (fails when the save failed). */
+  /**
+   * Schedules a newer snapshot of the editor once it is projected (read, written as a body and counted, off
+   * the page's thread), then waits until everything scheduled is stored (fails when the save failed).
+   */
   async onCheckpoint(snapshot: EditorSnapshot): Promise<void> {
     if (this.checkpointRevision === null || snapshot.revision > this.checkpointRevision) {
-      const checked = checkedSnapshot(snapshot);
-      const value = this.valueOf(checked);
-      this.checkpointRevision = checked.revision;
-      this.checkpoint = checked;
-      this.update({ stats: countManuscript(value.document.body) });
-      this.session.schedule(value);
+      const previous = this.checkpointRevision;
+      this.checkpointRevision = snapshot.revision;
+      const projection = snapshotProjector.project(snapshot);
+      const step = this.projecting.catch(() => undefined).then(async () => {
+        let projected: SnapshotProjection;
+        try {
+          projected = await projection;
+        } catch (error) {
+          if (this.checkpointRevision === snapshot.revision) this.checkpointRevision = previous;
+          throw error;
+        }
+        // A newer checkpoint follows in the queue and carries this one's edits.
+        if (this.checkpointRevision !== snapshot.revision) return;
+        const checked = snapshot as DraftProseSnapshot;
+        this.projected.set(checked, projected);
+        const value = this.valueOf(checked);
+        this.checkpoint = checked;
+        this.update({ stats: projected.stats });
+        this.session.schedule(value);
+      });
+      this.projecting = step;
+      await step;
     }
+    await this.projectedAll();
     await this.session.flush();
+  }
+
+  // Waits for every checkpoint projected so far, failing as the last of them failed.
+  private async projectedAll(): Promise<void> {
+    let last: Promise<void>;
+    do {
+      last = this.projecting;
+      await last;
+    } while (last !== this.projecting);
   }
 
   /** Changes title, book or manuscript information; a draft not stored yet is stored at once. */
@@ -147,8 +183,9 @@ export class ManuscriptController {
     if (this.draft.transient === true) await this.session.flush();
   }
 
-  /** Stores everything scheduled. */
-  save(): Promise<void> {
+  /** Stores everything scheduled, checkpoints still being projected included. */
+  async save(): Promise<void> {
+    await this.projectedAll().catch(() => undefined);
     return this.session.flush();
   }
 
@@ -159,7 +196,7 @@ export class ManuscriptController {
 
   /** The current document: its fields with the last checkpoint's body and block lengths, at the projection's time. */
   currentDocument(): DocumentRecord {
-    const { body, blockLengths } = exportManuscriptProjection(this.checkpoint);
+    const { body, blockLengths } = this.projected.get(this.checkpoint) ?? exportManuscriptProjection(this.checkpoint);
     const { blockLengths: _previous, ...fields } = this.fields;
     return { ...fields, body, ...(blockLengths !== undefined ? { blockLengths } : {}), updatedAt: projectionTime(this.draft) };
   }
@@ -273,11 +310,17 @@ export class ManuscriptController {
   }
 
   private valueOf(snapshot: DraftProseSnapshot): ManuscriptValue {
-    return { snapshot, document: projectDocument(this.fields, snapshot, editedImageIds(snapshot), projectionTime(this.draft)) };
+    const projected = this.projected.get(snapshot);
+    if (projected === undefined) {
+      return { snapshot, document: projectDocument(this.fields, snapshot, editedImageIds(snapshot), projectionTime(this.draft)) };
+    }
+    const pictures = () => distinctIds(projected.markdownImageIds, proseSnapshotReferences(snapshot));
+    return { snapshot, document: projectedDocument(this.fields, projected, pictures, projectionTime(this.draft)) };
   }
 
   private async saveValue(value: ManuscriptValue): Promise<void> {
-    checkedSnapshot(value.snapshot);
+    // A projected snapshot was read and checked in the projection.
+    if (!this.projected.has(value.snapshot)) checkedSnapshot(value.snapshot);
     const save = draftSave(await this.ports.store());
     const current = this.draft;
     const transient = current.transient === true;

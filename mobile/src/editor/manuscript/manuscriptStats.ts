@@ -1,4 +1,4 @@
-import { markdownToPlainText } from '@/editor/markdown';
+import { countCharacters, countWords } from '@/editor/counts';
 
 /** The counts shown under a document's title. */
 export interface ManuscriptStats {
@@ -6,16 +6,7 @@ export interface ManuscriptStats {
   readonly words: number;
 }
 
-const graphemes = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
-
-/**
- * Characters (grapheme clusters, spaces included) and words (runs of non-space) of a body's plain text.
- * seam: the editor's own counts (visible text with block comments, tables and task boxes, and their caches)
- * arrive with the toolbar issue and replace this reading of the plain text.
- */
+/** Characters (with spaces) and words a reader sees of a body. */
 export function countManuscript(body: string): ManuscriptStats {
-  const text = markdownToPlainText(body);
-  let characters = 0;
-  for (const _segment of graphemes.segment(text)) characters += 1;
-  return { characters, words: text.match(/\S+/g)?.length ?? 0 };
+  return { characters: countCharacters(body, false), words: countWords(body) };
 }

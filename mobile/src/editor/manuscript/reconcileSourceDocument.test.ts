@@ -60,9 +60,11 @@ describe('carrying block ids and picture widths over', () => {
         const carried = reconcileSourceDocument(before.doc as unknown as StoredProseNode, rereadEdited.doc);
         const carriedIds = ids(carried).filter((id) => id !== null);
         expect(new Set(carriedIds).size).toBe(carriedIds.length);
-        // Every block whose text did not change keeps an id it had before.
+        // Every block whose text did not change keeps an id it had before, unless an earlier block of the
+        // same text took its twin first (the first unclaimed twin wins).
         edited.forEach((value, index) => {
-          if (value === texts[index]) expect(String(ids(carried)[index])).toMatch(/^block-/);
+          const twinTakenEarlier = edited.slice(0, index).includes(value);
+          if (value === texts[index] && !twinTakenEarlier) expect(String(ids(carried)[index])).toMatch(/^block-/);
         });
         readProseSnapshot({ ...rereadEdited, doc: carried });
       }),

@@ -15,46 +15,22 @@ class IdCarrier {
   // Nodes that kept an id of their own instead of a carried one.
   private readonly ownIds: { node: StoredProseNode; id: string }[] = [];
 
-  /**
-   * The old sibling each new child takes its id from. A child whose old sibling at the same place has the
-   * same type and text keeps that sibling first, so an edit elsewhere that makes another block equal to it
-   * cannot take its id away.
-   */
-  partners(children: StoredProseNode[], old: StoredProseNode | undefined): (StoredProseNode | undefined)[] {
+  counterpart(child: StoredProseNode, index: number, old: StoredProseNode | undefined): StoredProseNode | undefined {
     const candidates = old?.content ?? [];
-    const reserved = new Set<StoredProseNode>();
-    const inPlace = children.map((child, index) => {
-      const candidate = candidates[index];
-      if (candidate === undefined || !this.sameBlock(candidate, child)) return undefined;
-      reserved.add(candidate);
-      return candidate;
+    const text = textContent(child);
+    const same = candidates.find((candidate) => {
+      const id = idOf(candidate);
+      return candidate.type === child.type && (id === undefined || !this.claimed.has(id)) && textContent(candidate) === text;
     });
-    return inPlace.map((found, index) => found ?? this.counterpart(children[index], candidates[index], candidates, reserved));
-  }
-
-  private sameBlock(candidate: StoredProseNode, child: StoredProseNode): boolean {
-    const id = idOf(candidate);
-    return candidate.type === child.type && (id === undefined || !this.claimed.has(id)) && textContent(candidate) === textContent(child);
-  }
-
-  private counterpart(
-    child: StoredProseNode,
-    atIndex: StoredProseNode | undefined,
-    candidates: StoredProseNode[],
-    reserved: Set<StoredProseNode>,
-  ): StoredProseNode | undefined {
-    const same = candidates.find(
-      (candidate) => !(reserved.has(candidate) && idOf(candidate) !== undefined) && this.sameBlock(candidate, child),
-    );
     if (same !== undefined) return same;
+    const atIndex = candidates[index];
     return atIndex?.type === child.type ? atIndex : undefined;
   }
 
   rebuild(node: StoredProseNode, old: StoredProseNode | undefined): StoredProseNode {
     const rebuilt: StoredProseNode = { ...node };
     if (node.content !== undefined) {
-      const partners = this.partners(node.content, old);
-      rebuilt.content = node.content.map((child, index) => this.rebuild(child, partners[index]));
+      rebuilt.content = node.content.map((child, index) => this.rebuild(child, this.counterpart(child, index, old)));
     }
     if (node.attrs === undefined) return rebuilt;
     const attrs = { ...node.attrs };
@@ -83,9 +59,8 @@ class IdCarrier {
 
 /**
  * `nextDoc` with the block ids and picture widths of `previousDoc` carried over: each new node takes the id
- * of its counterpart (the old sibling at the same place when of the same type and text, else the first
- * unclaimed old sibling of the same type and text, else the old sibling at the same place when of the same
- * type); the root keeps its template, or the old one when it has none.
+ * of its counterpart (the first unclaimed old sibling of the same type and text, else the old sibling at
+ * the same place when of the same type); the root keeps its template, or the old one when it has none.
  */
 export function reconcileSourceDocument(previousDoc: StoredProseNode, nextDoc: StoredProseNode): StoredProseNode {
   const carrier = new IdCarrier();

@@ -2,6 +2,7 @@ import { Fragment, Slice, type Attrs, type Node as ProseNode } from 'prosemirror
 import {
   AllSelection,
   EditorState,
+  type Plugin,
   Selection,
   TextSelection,
   type SelectionBookmark,
@@ -134,8 +135,11 @@ export class ProseEngine {
   private closed = false;
   private paragraphEnterPosition: number | null = null;
 
-  /** Builds the engine on `document` (an empty paragraph by default); throws when the document breaks a rule. */
-  constructor(identity: SurfaceIdentity, document: ProseNode = plainProse('')) {
+  /**
+   * Builds the engine on `document` (an empty paragraph by default), with the view's own plug-ins after the
+   * engine's; throws when the document breaks a rule.
+   */
+  constructor(identity: SurfaceIdentity, document: ProseNode = plainProse(''), viewPlugins: readonly Plugin[] = []) {
     if (document.type !== proseSchema.topNodeType) throw new Error('INVALID_PROSE_ROOT');
     document.check();
     this.lifetime = new SurfaceLifetime({ ...identity });
@@ -150,6 +154,7 @@ export class ProseEngine {
         tableEditing(),
         proseAutoLink(() => this.lifetime.isComposing),
         blockIdentityPlugin(() => `${identity.sessionEpoch}-${this.next()}`),
+        ...viewPlugins,
       ],
     });
   }

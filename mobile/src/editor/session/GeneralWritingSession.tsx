@@ -41,7 +41,16 @@ export function GeneralWritingSession({ initial, isNew = false }: { initial: Doc
       </section>
     );
   }
-  if (draft) return <ManuscriptScreen key={draft.documentId} draft={draft} />;
+  if (draft) {
+    const original = draft.original;
+    const sourceChanged = initial.body !== original.body || initial.title !== original.title || initial.bookId !== original.bookId;
+    return (
+      <ManuscriptScreen key={draft.documentId} draft={draft} sourceChanged={sourceChanged} onReload={() => {
+        setOpened(false);
+        entry.retry();
+      }} />
+    );
+  }
   return (
     <section style={{ padding: 16, display: 'flex', flexDirection: 'column', gap: 12 }}>
       <p role={entry.error ? 'alert' : 'status'}>{entry.error ? t('editorV2Draft.readError') : t('reading.loading')}</p>

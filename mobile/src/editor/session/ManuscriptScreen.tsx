@@ -7,11 +7,18 @@ import { useEditorContent } from '@/editor/editorContent';
 import { type ManuscriptDraft, useProseV2Manuscript } from '@/editor/manuscript';
 import { type SurfaceIdentity, newSessionEpoch } from '@/editor/prose';
 import { type CheckpointStatus, ProseSurface } from '@/editor/surface';
-import { AlignmentPicker, ListPicker, type ToolRect, WritingToolbar } from '@/editor/toolbar';
+import { AlignmentPicker, ListPicker, type ToolRect, WritingToolbar, proseToolLabels } from '@/editor/toolbar';
 import { PositionSourcesContext, type ProsePosition, useProsePosition } from '@/editor/viewport';
+import { Button } from '@/kit/Button';
+import { useThemeColors } from '@/kit/useThemeColors';
+import { useResponsiveLayout } from '@/layout/responsiveLayout';
+import { UIFontContext, useOptionalTheme } from '@/theme/ThemeContext';
+import { AdoptDialog } from './AdoptDialog';
+import { SessionBookPicker } from './SessionBookPicker';
 import { openExternalLink } from './externalLinks';
 import { combinedSaveState, saveLabelKey } from './saveState';
 import { useProseV2Bridge } from './useProseV2Bridge';
+import { WritingHeader } from './WritingHeader';
 
 /** The time the draft's document was last stored: its projection's, else the original's. */
 const documentTime = (draft: ManuscriptDraft) => (draft.document ?? draft.original).updatedAt;
@@ -20,7 +27,13 @@ const documentTime = (draft: ManuscriptDraft) => (draft.document ?? draft.origin
  * The writing screen of one draft: header with the save state, the editor surface wired to the draft's
  * controller, the saved position, and the writing-session record that lets "/" come back here.
  */
-export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
+export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
+  draft: ManuscriptDraft;
+  /** The document given to the session differs from the one the draft began from. */
+  sourceChanged?: boolean;
+  /** Reads the entry again, so that a recovery kept by a conflict review is offered at once. */
+  onReload?(): void;
+}) {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const getStore = useEditorContent();
@@ -40,8 +53,17 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
   const [preview, setPreview] = useState(false);
   const [activeMarks, setActiveMarks] = useState<readonly string[]>([]);
   const [picker, setPicker] = useState<{ kind: 'align' | 'list'; anchor: ToolRect; captureId: string } | null>(null);
+  const [bookPicker, setBookPicker] = useState(false);
+  const [bookSaving, setBookSaving] = useState(false);
+  const [adopting, setAdopting] = useState(false);
+  const [interaction, setInteraction] = useState(0);
   const lastPosition = useRef<ProsePosition | null>(null);
   const saveState = combinedSaveState(manuscript.phase, surfaceStatus);
+  const theme = useOptionalTheme();
+  const colors = useThemeColors();
+  const dark = theme?.colorScheme === 'dark';
+  const typography = useContext(UIFontContext);
+  const { mode, usesNavigationRail: wide } = useResponsiveLayout();
   const latest = useRef(manuscript);
   latest.current = manuscript;
 
@@ -92,7 +114,32 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
   }, [bridge]);
 
   // Full screen and resizing keep the caret while nothing is open over the editor.
-  useProseV2DesktopWindow(bridge, !preview && picker === null);
+  useProseV2DesktopWindow(bridge, !preview && picker === null && !bookPicker && !adopting);
+
+  const chooseBook = useCallback(async (nextBookId: string) => {
+    setBookSaving(true);
+    try {
+      await latest.current.updateMetadata({ bookId: nextBookId });
+      await latest.current.save();
+      setBookPicker(false);
+    } catch {
+      // The picker stays open; the save state shows the failure.
+    } finally {
+      setBookSaving(false);
+    }
+  }, []);
+
+  // The writer's text is kept as a recovery, then the entry is read again and offers it beside the saved version.
+  const reviewConflict = useCallback(async () => {
+    const captured = await bridge.send({ kind: 'capture' });
+    if (!captured.applied || !captured.capture) return;
+    try {
+      await latest.current.keepRecovery(captured.capture.snapshot);
+      onReload?.();
+    } catch {
+      // Nothing was reloaded: the writer's text stays in the editor.
+    }
+  }, [bridge, onReload]);
 
   const onFormat = useCallback(async (tool: string, anchor?: ToolRect) => {
     if ((tool === 'align' || tool === 'list') && anchor !== undefined) {
@@ -121,6 +168,8 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
   }, []);
 
   const labels = useMemo(() => ({
+    ...proseToolLabels((key) => t(key)),
+    Dictation: t('editor.dictation.start', { locale: dictation.locale }),
     Bold: t('editor.actions.bold'),
     Italic: t('editor.actions.italic'),
     'Text color': t('editorV2Draft.textColor'),
@@ -133,11 +182,25 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
     'Editor v2 tools': t('reading.body'),
     'Editor v2 preview': t('editor.actions.preview'),
     'Save status': t('reading.save'),
+    imageCaption: t('editor.actions.imageClip'),
+    imageCaptionPlaceholder: t('editor.actions.imageClipPlaceholder'),
     saved: t('reading.saved'),
     saving: t('reading.saving'),
     pending: t('reading.saving'),
     error: t('editorV2Draft.readError'),
-  }), [t]);
+  }), [t, dictation.locale]);
+
+  // seam: "Export", "Resources", "AI", "Character", "Versions" and "Archive" join as their screens arrive.
+  const documentActions = useMemo(() => (dictation.available ? ['Dictation'] : []), [dictation.available]);
+  const dictationPhase = dictation.phase;
+  const { start: startDictation, finish: finishDictation } = dictation;
+  const onDocumentAction = useCallback((name: string) => {
+    if (name === 'Dictation') {
+      if (dictationPhase === 'listening') finishDictation();
+      else startDictation();
+    }
+    return null;
+  }, [dictationPhase, startDictation, finishDictation]);
 
   const synchronized = manuscript.synchronized;
   const heading = {
@@ -151,22 +214,33 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
       t('editor.stats.wordsShort', { count: manuscript.stats.words }),
     ].join(' · '),
     storageNote: t(synchronized ? 'editorV2Draft.shared' : 'editorV2Draft.localOnly'),
+    muted: colors.onSurfaceVariant,
+    ...(typography.headingFontFamily ? { headingFontFamily: typography.headingFontFamily } : {}),
     ...(synchronized ? {} : { adoptLabel: t('editorV2Draft.adopt') }),
   };
 
   return (
     <div style={{ display: 'flex', flexDirection: 'column', height: '100%', minHeight: 0 }} data-testid="manuscript-screen">
-      <header style={{ display: 'flex', alignItems: 'center', gap: 8, padding: '8px 16px' }}>
-        <button type="button" onClick={async () => {
+      <WritingHeader
+        wide={wide}
+        saveLabel={t(saveLabelKey(saveState))}
+        saveError={saveState === 'error'}
+        disabled={false}
+        themeLabel={t(dark ? 'navigation.accessibility.lightMode' : 'navigation.accessibility.darkMode')}
+        onBack={async () => {
           if (await flushAndSave()) navigate(-1);
-        }}>{t('common.actions.back')}</button>
-        <span role="status" aria-live="polite" data-save-state={saveState} style={{ flex: 1, textAlign: 'center' }}>
-          {t(saveLabelKey(saveState))}
-        </span>
-        <button type="button" onClick={() => void flushAndSave()}>{t('reading.save')}</button>
-      </header>
-      <div style={{ display: 'flex', justifyContent: 'center', padding: '0 16px' }}>
-        <div style={{ width: '100%', maxWidth: 760 }}>
+        }}
+        // seam: the versions archive arrives with the manuscript versions screen; until then its icon stays disabled.
+        onArchive={() => undefined}
+        archiveDisabled
+        // seam: the resources dialog arrives with reference resources; until then its icon stays disabled.
+        onResources={() => undefined}
+        resourcesDisabled
+        onTheme={() => void theme?.setPreference(dark ? 'light' : 'dark').catch(() => undefined)}
+        onSave={() => void flushAndSave()}
+      />
+      <div style={{ display: 'flex', justifyContent: 'center', padding: `0 ${wide || mode !== 'compact' ? 24 : 16}px` }}>
+        <div style={{ width: '100%', maxWidth: typography.maxWidth }}>
           <WritingToolbar
             preview={preview}
             onPreview={(mode) => {
@@ -202,8 +276,12 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
       {picker?.kind === 'list' && <ListPicker anchor={picker.anchor} onClose={closePicker} onSelect={(kind) => choose(`list:${kind}`)} />}
       <div style={{ padding: '0 16px' }}>
         {manuscript.phase === 'error' && (
-          <button type="button" onClick={() => void latest.current.save().catch(() => undefined)}>{t('reading.retry')}</button>
+          <Button label={t('reading.retry')} variant="secondary" size="sm" onPress={() => void latest.current.save().catch(() => undefined)} />
         )}
+        {manuscript.conflict && (
+          <Button label={t('editorV2Draft.reviewConflict')} variant="secondary" size="sm" onPress={() => void reviewConflict()} />
+        )}
+        {sourceChanged && !synchronized && <p role="status">{t('editorV2Draft.sourceChanged')}</p>}
         <p aria-live="polite">{linkNotice || manuscript.notice}</p>
         <DictationBar
           state={dictation}
@@ -225,8 +303,21 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
             onToolState={onToolState}
             onPreviewChange={setPreview}
             externalToolbar
+            typography={typography}
+            dark={dark}
+            palette={{ background: colors.background, foreground: colors.onSurface }}
             documentHeading={heading}
             onTitleChange={(title) => manuscript.updateMetadata({ title })}
+            onChooseBook={() => {
+              setInteraction((count) => count + 1);
+              setBookPicker(true);
+            }}
+            onAdoptDocument={() => setAdopting(true)}
+            interactionEpoch={interaction === 0 ? undefined : interaction}
+            pickImages={manuscript.pickImages}
+            importImages={manuscript.importImages}
+            resolveImage={manuscript.resolveImage}
+            clipboard={manuscript.clipboard}
             onOpenLink={(href) => openExternalLink(href).then(
               () => setLinkNotice(''),
               (error: unknown) => setLinkNotice(error instanceof Error ? error.message : t('reading.error')),
@@ -235,11 +326,17 @@ export function ManuscriptScreen({ draft }: { draft: ManuscriptDraft }) {
             commands={bridge.commands}
             onCommandResult={bridge.receive}
             labels={labels}
+            documentActions={documentActions}
+            onDocumentAction={onDocumentAction}
           />
         ) : (
           <p>{t('reading.loading')}</p>
         )}
       </div>
+      {bookPicker && (
+        <SessionBookPicker currentBookId={bookId} busy={bookSaving} onChoose={(next) => void chooseBook(next)} onClose={() => setBookPicker(false)} />
+      )}
+      <AdoptDialog visible={adopting && !synchronized} onAdopt={() => latest.current.adopt()} onClose={() => setAdopting(false)} />
     </div>
   );
 }

@@ -38,7 +38,7 @@ export function NoteEditorScreen({ noteId, libraryPath }: { noteId: string; libr
     // seam: the structured sessions (diary, world, cast, timeline, scheduler) arrive with the structured writing
     // screens; every body opens the general session until then.
     return (
-      <div style={{ height: '100%', display: 'flex', flexDirection: 'column' }}>
+      <div style={{ flex: 1, minWidth: 0, height: '100%', display: 'flex', flexDirection: 'column' }}>
         <GeneralWritingSession key={noteId} initial={lookup.document} />
       </div>
     );

@@ -1,4 +1,5 @@
 import { type CSSProperties, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { ProseV2Tools, type ToolDialogRequest } from '@/editor/toolbar';
 import type { CheckpointStatus } from './checkpointStatus';
 import { ProseDocumentHeader } from './ProseDocumentHeader';
 import { SurfaceCommands } from './surfaceCommands';
@@ -28,7 +29,11 @@ export default function ProseSurface(props: SurfaceInputs) {
   const commands = useRef<SurfaceCommands | null>(null);
   const [status, setStatus] = useState<CheckpointStatus>('saved');
   const [preview, setPreview] = useState<string | null>(null);
+  const [dialogRequest, setDialogRequest] = useState<(ToolDialogRequest & { owner: string }) | null>(null);
+  const [more, setMore] = useState<boolean | undefined>(undefined);
   const { documentId, surfaceId, sessionEpoch } = props.identity;
+  // A request belongs to the editor it was made in; the next identity's panel never sees it.
+  const owner = `${documentId}/${surfaceId}/${sessionEpoch}`;
 
   // A layout effect, so that on unmount the last checkpoint is handed to the host before the host's own
   // passive clean-up flushes its saves.
@@ -41,15 +46,20 @@ export default function ProseSurface(props: SurfaceInputs) {
         inputs: () => inputs.current,
         showStatus: setStatus,
         showPreview: setPreview,
+        openDialog: (kind) => setDialogRequest((last) => ({ kind, sequence: (last?.sequence ?? 0) + 1, owner })),
       },
       { documentId, surfaceId, sessionEpoch },
       current.initial,
       current.initialPosition,
     );
     controller.current = surface;
-    commands.current = new SurfaceCommands(surface, { togglePreview: () => surface.togglePreview() });
+    commands.current = new SurfaceCommands(surface, {
+      togglePreview: () => surface.togglePreview(),
+      toggleMore: () => setMore((open) => !open),
+    });
     setStatus('saved');
     setPreview(null);
+    setDialogRequest(null);
     return () => {
       controller.current = null;
       commands.current = null;
@@ -129,6 +139,19 @@ export default function ProseSurface(props: SurfaceInputs) {
             {label(name)}
           </button>
         ))}
+        {props.richTools === true && (
+          <ProseV2Tools
+            key={owner}
+            current={() => controller.current?.engine ?? null}
+            focus={() => controller.current?.view.focus()}
+            labels={props.labels}
+            action={(name) => void controller.current?.documentAction(name)}
+            availableActions={props.documentActions}
+            dialogRequest={dialogRequest?.owner === owner ? dialogRequest : null}
+            loadLinkPreview={props.loadLinkPreview}
+            expanded={external ? false : more}
+          />
+        )}
         <output aria-label={label('Save status')} data-status={status} className="tavrin-save-status">{label(status)}</output>
       </div>
       <div ref={scroller} className="tavrin-prose-content" hidden={preview !== null} style={{ flex: 1, overflow: 'auto' }}>

@@ -33,6 +33,8 @@ function sameIdentity(a: SurfaceIdentity, b: SurfaceIdentity): boolean {
 /** What the surface does for a "tool" command beyond the writing actions: preview, history. */
 export interface ToolPorts {
   togglePreview(): void;
+  /** Opens or closes the "More tools" panel. */
+  toggleMore?(): void;
 }
 
 /**
@@ -167,12 +169,19 @@ export class SurfaceCommands {
       case 'preview':
         this.ports.togglePreview();
         return;
+      case 'more':
+        this.ports.toggleMore?.();
+        return;
       case 'undo':
       case 'redo':
         this.surface.history(name);
         return;
+      case 'image':
+        this.surface.view.focus();
+        void this.surface.documentAction('Image');
+        return;
       default:
-        // seam: "more", the workspace panels, "image" and "characters" arrive with the editor tool dialogs.
+        // seam: the workspace panels arrive with the rest of the surface.
         this.surface.runAction(name);
     }
   }

@@ -1,12 +1,18 @@
-import type { Slice } from 'prosemirror-model';
+import { Fragment, type Node as ProseNode, type Slice } from 'prosemirror-model';
 import { EditorView } from 'prosemirror-view';
+import { prepareProseImageFiles } from '@/editor/manuscript/prepareProseImageFiles';
+import { serializeProseDocument, readMarkdownDocument } from './documentText';
+import { ImageView } from './imageView';
 import { type WritingAction, writingShortcut } from '@/editor/desktop/writingShortcut';
 import { connectProseWritingMenu, toggleProseFullscreen } from '@/editor/desktop/writingMenu';
 import { ProseEngine, type SurfaceIdentity } from '@/editor/prose';
-import { type ProsePosition, captureProseScroll, restoreProsePosition } from '@/editor/viewport';
+import {
+  type ProsePosition, type ProseVirtualViewport, captureProseScroll, proseVirtualViewport, restoreProsePosition,
+} from '@/editor/viewport';
 import { isInsideMacShell, isInsideShell, onFlushRequest } from '@/shell';
 import { CHECKPOINT_DELAY_MS, type CheckpointStatus, POSITION_REPORT_DELAY_MS } from './checkpointStatus';
-import { runWritingAction } from './writingActions';
+import type { ToolDialogKind } from '@/editor/toolbar';
+import { DIALOG_ACTIONS, runWritingAction } from './writingActions';
 import { pasteChoice } from './pasteChoice';
 import { renderedTextSettled } from './renderedText';
 import { activeMarks } from './toolState';
@@ -24,6 +30,8 @@ export interface SurfaceHost {
   showStatus(status: CheckpointStatus): void;
   /** Shows the preview with this text, or closes it (null). */
   showPreview(text: string | null): void;
+  /** Opens a tool dialog over the editor. */
+  openDialog?(kind: ToolDialogKind): void;
 }
 
 /** Frames a composition's end waits for the rendered text to match before it is settled anyway. */
@@ -52,10 +60,19 @@ export class SurfaceController {
   private previewOpen: { position: ProsePosition; scrollTop: number } | null = null;
   private stopRestore: (() => void) | null = null;
   private readonly disposers: (() => void)[] = [];
+  private readonly viewport: ProseVirtualViewport;
   private closed = false;
+  private picturesBusy = false;
+  private insertedPicture: { intent: number } | null = null;
 
   constructor(private readonly host: SurfaceHost, identity: SurfaceIdentity, initial: unknown, position?: ProsePosition) {
-    this.engine = new ProseEngine(identity, initial === undefined ? undefined : ProseEngine.read(initial));
+    this.viewport = proseVirtualViewport(
+      host.scroller,
+      () => this.engine.lifetime.isComposing || this.view.composing,
+      host.inputs().virtualize !== false,
+    );
+    this.engine = new ProseEngine(identity, initial === undefined ? undefined : ProseEngine.read(initial),
+      [this.viewport.plugin, this.viewport.layoutPlugin]);
     if (position !== undefined) this.selectSafely(position.anchor, position.head);
     const labels = host.inputs().labels ?? {};
     const hasHeading = host.inputs().documentHeading !== undefined;
@@ -78,7 +95,17 @@ export class SurfaceController {
         this.engine.dispatchInput(transaction, flag);
         this.settle();
       },
+      nodeViews: {
+        // Top-level blocks are the viewport's (stand-ins while far away); pictures inside them are ours.
+        ...this.viewport.nodeViews(this.engine.state.schema),
+        image: (node, view, getPos) => new ImageView(node, view, getPos, {
+          resolveImage: (source) => Promise.resolve(this.host.inputs().resolveImage?.(source) ?? source),
+          labels: () => this.host.inputs().labels ?? {},
+          onLoaded: (image) => this.revealLoadedPicture(image),
+        }),
+      },
       handlePaste: (_view, event, slice) => this.onPaste(event, slice),
+      handleDrop: (view, event, _slice, moved) => this.onDrop(view, event, moved),
       handleDOMEvents: {
         keydown: (_view, event) => this.onKeyDown(event),
         beforeinput: (_view, event) => this.onBeforeInput(event),
@@ -90,6 +117,8 @@ export class SurfaceController {
       },
     });
     this.disposers.push(this.engine.subscribe((changed) => this.onEngineChange(changed)));
+    this.viewport.attach(this.view);
+    this.disposers.push(() => this.viewport.destroy());
     const onScroll = () => this.schedulePosition();
     host.scroller.addEventListener('scroll', onScroll);
     this.disposers.push(() => host.scroller.removeEventListener('scroll', onScroll));
@@ -135,6 +164,7 @@ export class SurfaceController {
 
   private onEngineChange(changed: boolean): void {
     this.view.updateState(this.engine.state);
+    this.viewport.changed();
     this.schedulePosition();
     this.publishTools();
     if (!changed) return;
@@ -262,8 +292,11 @@ export class SurfaceController {
 
   private onPaste(event: ClipboardEvent, parsed: Slice): boolean {
     if (this.engine.lifetime.isComposing || event.clipboardData === null) return false;
-    // seam: pasted picture files are imported once picture import arrives with the editor tool dialogs.
-    if (event.clipboardData.files.length > 0) return false;
+    if (event.clipboardData.files.length > 0) {
+      event.preventDefault();
+      void this.importPictures([...event.clipboardData.files]);
+      return true;
+    }
     const { $from, $to } = this.engine.state.selection;
     const html = event.clipboardData.getData('text/html');
     const plain = event.clipboardData.getData('text/plain');
@@ -277,6 +310,139 @@ export class SurfaceController {
     if (choice === 'plain') this.engine.paste(plain.replace(/\r\n?/g, '\n'));
     else this.engine.pasteSlice(parsed, undefined, choice === 'inline-slice');
     return true;
+  }
+
+  private onDrop(view: EditorView, event: DragEvent, moved: boolean): boolean {
+    const files = [...(event.dataTransfer?.files ?? [])];
+    if (moved || files.length === 0 || this.host.inputs().importImages === undefined) return false;
+    event.preventDefault();
+    const at = view.posAtCoords({ left: event.clientX, top: event.clientY });
+    if (at !== null) this.engine.select(at.pos);
+    void this.importPictures(files);
+    return true;
+  }
+
+  /** Stores dropped or pasted picture files and puts them at the selection they were given for. */
+  async importPictures(files: readonly File[]): Promise<void> {
+    const importImages = this.host.inputs().importImages;
+    if (importImages === undefined || this.engine.lifetime.isComposing || this.picturesBusy) return;
+    this.picturesBusy = true;
+    const bookmark = this.engine.bookmark();
+    const { from, to } = this.engine.state.selection;
+    const selected = this.engine.state.doc.textBetween(from, to, '\n');
+    const intent = this.intent;
+    const still = () => !this.closed && this.intent === intent;
+    try {
+      const dataUrls = await prepareProseImageFiles(files);
+      if (!still()) return;
+      const images = await importImages(dataUrls);
+      if (!still()) return;
+      const result = this.engine.insertImages(images, bookmark, selected);
+      if (result === 'rejected') this.setStatus('error');
+      else if (result === 'applied') this.insertedPicture = { intent: this.intent };
+    } catch {
+      this.setStatus('error');
+    } finally {
+      this.picturesBusy = false;
+    }
+  }
+
+  // A picture just inserted, once loaded, is scrolled to lie at least 16 px inside the content's edges.
+  private revealLoadedPicture(image: ImageView): void {
+    const inserted = this.insertedPicture;
+    if (inserted === null || this.closed || this.previewOpen !== null || this.engine.lifetime.isComposing) return;
+    const { selection } = this.engine.state;
+    if (inserted.intent !== this.intent || !selection.empty || selection.$from.nodeBefore !== image.current || !this.view.hasFocus()) return;
+    this.insertedPicture = null;
+    const box = image.dom.getBoundingClientRect();
+    const frame = this.host.scroller.getBoundingClientRect();
+    if (box.top < frame.top + 16) this.host.scroller.scrollTop -= frame.top + 16 - box.top;
+    else if (box.bottom > frame.bottom - 16) this.host.scroller.scrollTop += box.bottom - (frame.bottom - 16);
+  }
+
+  /**
+   * Runs a document action of the "More tools" panel or a tool: pictures, block moves and the clipboard here,
+   * any other through the host, whose answered snapshot replaces the document. Nothing while composing.
+   */
+  async documentAction(name: string): Promise<void> {
+    if (this.engine.lifetime.isComposing) return;
+    const focused = document.activeElement;
+    try {
+      switch (name) {
+        case 'Image':
+          await this.pickPictures();
+          break;
+        case 'MoveUp':
+        case 'MoveDown':
+          this.engine.moveBlock(name === 'MoveUp' ? -1 : 1);
+          break;
+        case 'Copy':
+        case 'Cut':
+          await this.copySelection(name === 'Cut');
+          break;
+        case 'Paste':
+          await this.pasteClipboard();
+          break;
+        default:
+          await this.hostAction(name);
+      }
+    } catch {
+      this.setStatus('error');
+    }
+    if (!['AI', 'Dictation', 'Character'].includes(name) && focused instanceof HTMLElement && focused !== document.activeElement
+      && (document.activeElement === null || document.activeElement === document.body)) focused.focus();
+  }
+
+  private async pickPictures(): Promise<void> {
+    const pickImages = this.host.inputs().pickImages;
+    if (pickImages === undefined || this.picturesBusy) return;
+    this.picturesBusy = true;
+    const bookmark = this.engine.bookmark();
+    const intent = this.intent;
+    try {
+      const images = await pickImages();
+      if (this.closed || this.intent !== intent || images.length === 0) return;
+      if (this.engine.insertImages(images, bookmark) === 'rejected') this.setStatus('error');
+    } finally {
+      this.picturesBusy = false;
+    }
+  }
+
+  private async copySelection(cut: boolean): Promise<void> {
+    const { selection, doc } = this.engine.state;
+    if (selection.empty) return;
+    const content = selection.content().content;
+    const inline = content.childCount > 0 && content.firstChild?.isInline === true;
+    const body = inline ? Fragment.from(doc.type.schema.nodes.paragraph.create(null, content)) : content;
+    const markdown = serializeProseDocument(doc, doc.type.create(doc.attrs, body));
+    await this.writeClipboard(markdown);
+    if (cut && !this.closed) this.engine.replaceSelection('', undefined, doc.textBetween(selection.from, selection.to, '\n'));
+  }
+
+  private async writeClipboard(text: string): Promise<void> {
+    const port = this.host.inputs().clipboard;
+    if (port !== undefined) await port('copy', text);
+    else await navigator.clipboard.writeText(text);
+  }
+
+  private async pasteClipboard(): Promise<void> {
+    const port = this.host.inputs().clipboard;
+    const intent = this.intent;
+    const text = port !== undefined ? await port('paste', '') : await navigator.clipboard.readText();
+    if (this.closed || this.intent !== intent || !text) return;
+    if (/\[\^[^\]\s]+\]:/.test(text)) this.engine.pasteRich(readMarkdownDocument(text));
+    else this.engine.paste(text.replace(/\r\n?/g, '\n'));
+  }
+
+  private async hostAction(name: string): Promise<void> {
+    const handler = this.host.inputs().onDocumentAction;
+    const snapshot = this.engine.snapshot();
+    if (handler === undefined || snapshot === null) return;
+    const { from, to } = this.engine.state.selection;
+    const before: ProseNode = this.engine.state.doc;
+    const answer = await handler(name, snapshot, { from, to, text: before.textBetween(from, to, '\n') });
+    if (answer === null || answer === undefined || this.closed) return;
+    if (!this.engine.replaceDocument(answer, snapshot.revision, before)) this.setStatus('error');
   }
 
   private onPointerDown(): boolean {
@@ -351,6 +517,12 @@ export class SurfaceController {
   /** Runs a writing action from the menu, a shortcut or a tool; only with rich tools and never while composing. */
   runAction(action: string): void {
     if (this.host.inputs().richTools !== true || this.engine.lifetime.isComposing) return;
+    const dialog = DIALOG_ACTIONS.get(action);
+    if (dialog !== undefined) {
+      // The dialog takes focus itself and gives it back when it closes.
+      this.host.openDialog?.(dialog);
+      return;
+    }
     runWritingAction(this.engine, action as WritingAction);
     this.view.focus();
   }

@@ -1,4 +1,4 @@
-import type { ProseSnapshot, SurfaceIdentity } from '@/editor/prose';
+import type { ProseImageInput, ProseSnapshot, SurfaceIdentity } from '@/editor/prose';
 import type { ProsePosition } from '@/editor/viewport';
 import type { CheckpointStatus } from './checkpointStatus';
 
@@ -83,6 +83,20 @@ export interface SurfaceInputs {
   commands?: readonly WritingCommand[];
   onCommandResult?(result: WritingCommandResult): Promise<void> | void;
   labels?: Readonly<Record<string, string>>;
+  /** Asks the writer for pictures and stores them; answers what to insert. */
+  pickImages?(): Promise<readonly ProseImageInput[]>;
+  /** Stores pictures given as data URLs; answers what to insert. */
+  importImages?(dataUrls: readonly string[]): Promise<readonly ProseImageInput[]>;
+  /** A URL the editor may show for a picture's source, or null. */
+  resolveImage?(source: string): Promise<string | null>;
+  /** The system clipboard: "paste" answers its text, any other kind copies `text`. */
+  clipboard?(kind: string, text: string): Promise<string | null>;
+  /** The host's document actions offered in the "More tools" panel. */
+  documentActions?: readonly string[];
+  /** Runs a host action on the document; a snapshot answered replaces the document. */
+  onDocumentAction?(name: string, snapshot: ProseSnapshot, selection: { from: number; to: number; text: string }): Promise<ProseSnapshot | null> | ProseSnapshot | null | void;
+  /** Loads a link's preview for the link dialog. */
+  loadLinkPreview?(url: string): Promise<unknown>;
   /** seam: the virtual viewport for long documents arrives with the viewport work; every block is mounted until then. */
   virtualize?: boolean;
 }

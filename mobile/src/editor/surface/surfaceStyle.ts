@@ -29,6 +29,10 @@ export const SURFACE_STYLE = `
 .tavrin-prose-surface .tavrin-tool { border: 1px solid #bbb; border-radius: 4px; background: #00000008; }
 .tavrin-prose-surface.tavrin-external-toolbar .tavrin-tool-row { padding: 0; gap: 0; }
 .tavrin-prose-surface.tavrin-external-toolbar .tavrin-tool { display: none; }
+.tavrin-prose-surface.tavrin-external-toolbar .tavrin-more-toggle { display: none; }
+.tavrin-prose-surface.tavrin-external-toolbar .tavrin-more-tools[data-open="true"] {
+  position: absolute; left: 16px; right: 16px; top: 8px; max-height: 60%; overflow: auto; border: 1px solid #8886; border-radius: 12px; z-index: 5;
+}
 .tavrin-prose-surface.tavrin-external-toolbar .tavrin-save-status {
   position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0); white-space: nowrap;
 }

@@ -1,7 +1,10 @@
 import type { ProseEngine } from '@/editor/prose';
+import type { ToolDialogKind } from '@/editor/toolbar';
 
-/** Actions that open a tool dialog rather than change the text at once. */
-export const DIALOG_ACTIONS = new Set(['highlight', 'characters', 'link', 'annotation', 'code']);
+/** Actions that open a tool dialog rather than change the text at once, and the dialog each opens. */
+export const DIALOG_ACTIONS: ReadonlyMap<string, ToolDialogKind> = new Map([
+  ['highlight', 'Highlight'], ['characters', 'Character'], ['link', 'Link'], ['annotation', 'Annotation'], ['code', 'Code'],
+]);
 
 /**
  * Runs one writing action on the engine: marks, block kinds, lists, alignment and quotation. Dialog actions
@@ -38,7 +41,7 @@ export function runWritingAction(engine: ProseEngine, action: string): boolean {
       return applied(engine.replaceSelection(`"${text}"`, undefined, text));
     }
     default:
-      // seam: the highlight, character, link, annotation and code dialogs arrive with the editor tool dialogs.
+      // The dialog actions open their dialog through the surface instead.
       return false;
   }
 }

@@ -1,5 +1,7 @@
+import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Icon, type IconName } from '@/kit';
+import { estimatedButtonCenter, tooltipPlacement, useActionTooltip } from './actionTooltip';
 import type { ToolRect } from './toolPopoverPlacement';
 
 /** The desktop row of writing tools, in order. */
@@ -34,7 +36,19 @@ export function WritingToolbar({ preview, onPreview, onFormat, onImage, onAnnota
   activeMarks?: readonly string[];
 }) {
   const { t } = useTranslation();
+  const bar = useRef<HTMLDivElement>(null);
+  const tooltip = useActionTooltip();
+  const [pointed, setPointed] = useState<{ index: number; x?: number; top?: number } | null>(null);
+  const showTooltip = (index: number, button: HTMLElement | null) => {
+    setPointed(button ? { index, x: button.offsetLeft + button.offsetWidth / 2, top: button.offsetTop } : { index });
+    tooltip.show(t(labelKey(DESKTOP_TOOLS[index])));
+  };
+  const hideTooltip = () => {
+    tooltip.hide();
+    setPointed(null);
+  };
   const press = (tool: WritingTool, button: HTMLElement) => {
+    if (ANCHORED.has(tool)) hideTooltip();
     if (tool === 'image') return onImage();
     if (tool === 'annotation') return onAnnotation();
     if (!ANCHORED.has(tool)) return onFormat(tool);
@@ -42,15 +56,17 @@ export function WritingToolbar({ preview, onPreview, onFormat, onImage, onAnnota
     onFormat(tool, { x: box.left, y: box.top, width: box.width, height: box.height });
   };
   return (
-    <div role="toolbar" aria-label={t('editor.toolbar')} style={{ display: 'flex', gap: 4, alignItems: 'center', flexWrap: 'wrap', padding: 8 }}>
-      {DESKTOP_TOOLS.map((tool) => {
+    <div ref={bar} role="toolbar" aria-label={t('editor.toolbar')} style={{ position: 'relative', display: 'flex', gap: 4, alignItems: 'center', flexWrap: 'wrap', padding: 8 }}>
+      {tooltip.label !== null && pointed !== null && (
+        <ToolTooltip label={tooltip.label} pointed={pointed} toolbarWidth={bar.current?.clientWidth ?? 0} />
+      )}
+      {DESKTOP_TOOLS.map((tool, index) => {
         const off = disabled || preview;
         const selected = activeMarks.includes(tool);
         return (
           <button
             key={tool}
             type="button"
-            title={t(labelKey(tool))}
             aria-label={t(labelKey(tool))}
             aria-pressed={selected}
             disabled={off}
@@ -62,6 +78,10 @@ export function WritingToolbar({ preview, onPreview, onFormat, onImage, onAnnota
               if (KEEP_FOCUS.has(tool)) event.preventDefault();
             }}
             onClick={(event) => press(tool, event.currentTarget)}
+            onPointerEnter={(event) => showTooltip(index, event.currentTarget)}
+            onPointerLeave={hideTooltip}
+            onFocus={(event) => showTooltip(index, event.currentTarget)}
+            onBlur={hideTooltip}
           >
             <Icon name={ICONS[tool] ?? tool} size={ICON_SIZES[tool] ?? 18} />
           </button>
@@ -81,6 +101,25 @@ export function WritingToolbar({ preview, onPreview, onFormat, onImage, onAnnota
           </button>
         ))}
       </div>
+    </div>
+  );
+}
+
+/** The label over the tool the writer points at or has focused. */
+function ToolTooltip({ label, pointed, toolbarWidth }: { label: string; pointed: { index: number; x?: number; top?: number }; toolbarWidth: number }) {
+  const estimate = estimatedButtonCenter(pointed.index, 0, 48, 8);
+  const place = tooltipPlacement(pointed.x ?? estimate.x, pointed.top ?? estimate.y, label, toolbarWidth);
+  return (
+    <div role="tooltip" style={{
+      position: 'absolute', left: place.left, top: place.top, width: place.width, height: place.height, zIndex: 5, boxSizing: 'border-box',
+      display: 'grid', placeItems: 'center', borderRadius: 6, padding: '0 8px', fontSize: 12, whiteSpace: 'nowrap', overflow: 'hidden',
+      textOverflow: 'ellipsis', background: 'var(--inverse-surface, #313033)', color: 'var(--inverse-on-surface, #f4eff4)', pointerEvents: 'none',
+    }}>
+      {label}
+      <span aria-hidden style={{
+        position: 'absolute', top: place.height, left: place.arrowLeft, width: 0, height: 0,
+        borderLeft: '4px solid transparent', borderRight: '4px solid transparent', borderTop: '8px solid var(--inverse-surface, #313033)',
+      }} />
     </div>
   );
 }

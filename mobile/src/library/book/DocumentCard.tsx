@@ -9,8 +9,9 @@ import { useThemeColors } from '@/kit/useThemeColors';
 import { useAppClock } from '@/lifecycle/appClock';
 import { formatHomeDate } from '../dates';
 import { SchedulerDueBadge } from '../home/widgets/SchedulerDueBadge';
-import { type CardDocument, cardSummary, documentIcon, firstEmoji, manuscriptStageOf } from './documentCardText';
+import { type CardDocument, cardSummary, documentIcon, firstEmoji } from './documentCardText';
 import { useDocumentImages } from './documentImages';
+import { ManuscriptStageTag } from './ManuscriptStageTag';
 
 /** Leftward travel at which a swiped card opens its actions, in px. */
 export const SWIPE_THRESHOLD = 36;
@@ -55,7 +56,6 @@ export function DocumentCard({ document, chapterNumber, numbered, first = false,
   // A press that moved more than 8 px is no tap; the click after its release reads this.
   const lastPressMoved = useRef(false);
   const type = document.writingType ?? 'blank';
-  const stage = manuscriptStageOf(document);
   const summary = cardSummary(document, t, documentPreviewText);
   const emoji = firstEmoji(document.title, summary);
 
@@ -128,9 +128,7 @@ export function DocumentCard({ document, chapterNumber, numbered, first = false,
           <div style={{ display: 'flex', gap: 8, alignItems: 'center', flexWrap: 'wrap' }}>
             <AppText className="text-xs" style={{ color: colors.onSurfaceVariant }}>{t(`writingTypes.types.${type}.title`)}</AppText>
             <AppText className="text-xs" style={{ color: colors.onSurfaceVariant }}>{formatHomeDate(document.updatedAt, i18n.resolvedLanguage, now)}</AppText>
-            <AppText className="text-xs" style={{ padding: '1px 8px', borderRadius: 9999, background: colors.surfaceContainerHigh, color: colors.onSurfaceVariant }}>
-              {stage === 0 ? t('editor.versions.base') : t('editor.versions.stage', { count: stage })}
-            </AppText>
+            <ManuscriptStageTag document={document} />
             {document.writingType === 'scheduler' ? <SchedulerDueBadge document={document} /> : null}
           </div>
           <AppText as="h3" role="heading" className="text-base" data-testid="document-card-title" style={{ fontWeight: 600, color: colors.onSurface }}>

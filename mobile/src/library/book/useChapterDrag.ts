@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { followPointer } from '../followPointer';
 import { DRAG_AUTO_SCROLL, LONG_PRESS_MS, PRESS_SLOP, TAP_AFTER_DRAG_MS, dragTargetIndex } from './chapterDrag';
 
 /** A card being dragged: where it started, how far it moved, and where it would land. */
@@ -86,26 +87,15 @@ export function useChapterDrag(enabled: boolean, count: number, onMove: (from: n
       blockedUntil.current = Date.now() + TAP_AFTER_DRAG_MS;
       if (dropped.target !== dropped.index) latestMove.current(dropped.index, dropped.target);
     };
-    const key = (pressed: KeyboardEvent) => {
-      if (pressed.key === 'Escape') end();
-    };
     const end = () => {
       clearTimeout(timer);
       clearInterval(scrollTimer);
-      window.removeEventListener('pointermove', move);
-      window.removeEventListener('pointerup', up);
-      window.removeEventListener('pointercancel', end);
-      window.removeEventListener('blur', end);
-      window.removeEventListener('keydown', key, true);
+      stopFollowing();
       if (lifted) blockedUntil.current = Date.now() + TAP_AFTER_DRAG_MS;
       cleanup.current = null;
       setState(null);
     };
-    window.addEventListener('pointermove', move);
-    window.addEventListener('pointerup', up);
-    window.addEventListener('pointercancel', end);
-    window.addEventListener('blur', end);
-    window.addEventListener('keydown', key, true);
+    const stopFollowing = followPointer({ move, release: up, abandon: end });
     cleanup.current = end;
   }, [enabled, count, scroller]);
 

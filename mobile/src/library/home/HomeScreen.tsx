@@ -7,7 +7,6 @@ import { AppText } from '@/kit/AppText';
 import { ScreenState } from '@/kit/StateNotice';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { ScreenFocusContext, useScreenActivity } from '@/monitoring/useScreenActivity';
-import { routes } from '@/routing/routes';
 import { useAppClock } from '@/lifecycle/appClock';
 import { useDesktopLayout } from '@/layout/responsiveLayout';
 import { ScrollScreen } from '@/layout/Screen';
@@ -21,6 +20,7 @@ import { HomeBookshelf } from './HomeBookshelf';
 import { HomeHeader } from './HomeHeader';
 import { PullToRefresh } from './PullToRefresh';
 import { ContinueCard, RecentWriting } from './RecentWriting';
+import { LibrarySearchOverlay } from '../search/LibrarySearchOverlay';
 import { useHome } from './useHome';
 import { LibraryStatusWidget } from './widgets/LibraryStatusWidget';
 import { MonthlyActivityWidget } from './widgets/MonthlyActivityWidget';
@@ -96,11 +96,11 @@ function HomeContentView({ data, active, prompt }: { data: HomeData; active: boo
 /** The library's front page: greeting, the writing to continue, the bookshelf and the widgets. */
 export function HomeScreen() {
   const { t } = useTranslation();
-  const navigate = useNavigate();
   const active = useScreenActivity('home');
   const focused = useContext(ScreenFocusContext);
   const { query, prompt } = useHome();
   const [themeError, setThemeError] = useState(false);
+  const [searching, setSearching] = useState(false);
   // A reload the writer asked for that failed shows the error state even over the content loaded before,
   // until new content arrives (the load time of the content it failed over is kept).
   const [failedOver, setFailedOver] = useState<number | null>(null);
@@ -113,8 +113,8 @@ export function HomeScreen() {
   return (
     <PullToRefresh onRefresh={reload}>
       <ScrollScreen testId="home-screen" contentStyle={{ padding: 24, gap: 24, boxSizing: 'border-box' }}>
-        {/* seam: the search overlay arrives with library search; until then the button opens the search route. */}
-        <HomeHeader searchReady={loadedWithoutError} onSearch={() => navigate(routes.search)} onThemeError={() => setThemeError(true)} />
+        <HomeHeader searchReady={loadedWithoutError} onSearch={() => setSearching(true)} onThemeError={() => setThemeError(true)} />
+        <LibrarySearchOverlay visible={searching} onClose={() => setSearching(false)} />
         {themeError ? <AppText as="p" role="alert">{t('home.themeError')}</AppText> : null}
         {query.data && !(query.isError && failedOver === query.dataUpdatedAt) ? (
           <HomeContentView data={query.data} active={active && focused} prompt={prompt} />

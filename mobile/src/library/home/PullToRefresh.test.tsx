@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { act } from 'react';
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { baseI18nInitialization, i18n } from '@/i18n/i18n';
 import { useTestRoot } from '@/testing/reactRoot';
 import { PULL_THRESHOLD, PullToRefresh } from './PullToRefresh';
@@ -42,6 +42,15 @@ const pointer = (target: EventTarget, type: string, clientY: number) => act(asyn
 });
 
 describe('pull to refresh', () => {
+  // A wheel gesture ends after a pause of real time; the clock moves only when a test says so, however
+  // slowly a loaded machine renders between two wheel events.
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
   it('reloads once when the wheel pulls past the top, shows the indicator until the reload settles, and ignores the trailing momentum', async () => {
     const { refresh, settle } = pending();
     const { text } = await mount(refresh);
@@ -69,7 +78,9 @@ describe('pull to refresh', () => {
     await wheel(text, 500);
     expect(refresh).not.toHaveBeenCalled();
     expect(indicator()).toBeNull();
-    await act(() => new Promise((resolve) => setTimeout(resolve, 300)));
+    await act(async () => {
+      vi.advanceTimersByTime(300);
+    });
     await wheel(text, -500);
     expect(refresh).toHaveBeenCalledTimes(1);
   });

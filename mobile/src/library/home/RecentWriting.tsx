@@ -7,13 +7,14 @@ import { useThemeColors } from '@/kit/useThemeColors';
 import { routes } from '@/routing/routes';
 import { useAppClock } from '@/lifecycle/appClock';
 import { BookCover } from '../covers/BookCover';
+import { ManuscriptStageTag } from '../book/ManuscriptStageTag';
 import { BookShape } from '../covers/BookShape';
 import { formatHomeDate } from '../dates';
 import type { HomeDocument } from '../homeContent';
 import { SchedulerDueBadge } from './widgets/SchedulerDueBadge';
 
-/** One recent document: the book's cover, title, preview and "book · date". */
-function RecentRow({ document }: { document: HomeDocument }) {
+/** One recent document: the book's cover, title (with its manuscript stage when asked), preview and "book · date". */
+export function RecentRow({ document, withStage = false }: { document: HomeDocument; withStage?: boolean }) {
   const { t, i18n } = useTranslation();
   const colors = useThemeColors();
   const navigate = useNavigate();
@@ -23,9 +24,12 @@ function RecentRow({ document }: { document: HomeDocument }) {
       style={{ display: 'flex', gap: 12, alignItems: 'center', width: '100%', padding: 8, border: 'none', borderRadius: 10, background: 'transparent', cursor: 'pointer', textAlign: 'left' }}>
       <BookShape width={36}><BookCover coverAttachmentId={document.bookCoverAttachmentId} coverUri={document.bookCoverUri} /></BookShape>
       <span style={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', gap: 2 }}>
-        <AppText className="text-sm" style={{ fontWeight: 600, color: colors.onSurface, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>
-          {document.title || t('home.untitled')}
-        </AppText>
+        <span style={{ display: 'flex', alignItems: 'center', gap: 8, minWidth: 0 }}>
+          <AppText className="text-sm" data-testid="recent-row-title" style={{ fontWeight: 600, color: colors.onSurface, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>
+            {document.title || t('home.untitled')}
+          </AppText>
+          {withStage ? <ManuscriptStageTag document={document} /> : null}
+        </span>
         <AppText className="text-xs" style={{ color: colors.onSurfaceVariant, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>
           {document.previewText || t('home.emptyDocument')}
         </AppText>

@@ -4,10 +4,13 @@
 import type { i18n as I18n } from 'i18next';
 import { i18n as sharedI18n } from '@/i18n';
 import { SyncError } from '../errors';
+import { driveContentCount } from '../import/mergeLibrary';
+import { readDriveSnapshot } from '../import/readDriveSnapshot';
 import type { NormalizedCloudProvider } from '../normalizeCloudProviderAdapter';
 import type { BackendAvailability, SyncBackendKind } from '../registry/backendDescriptor';
 import type { CloudSyncService } from '../registry/CloudSyncService';
 import type { MobileSyncBackend } from '../registry/createMobileSyncBackend';
+import { prepareCloudSwitch } from '../registry/cloudSwitch';
 import { initializeStoredLibraryBackend } from '../registry/initializeStoredLibraryBackend';
 import type { LibraryBackupSummary, SyncRuntime } from '../registry/syncRuntime';
 import { APP_SYNC_SCHEDULE, type SyncReason, type SyncScheduleConfig, SyncScheduler } from '../SyncScheduler';
@@ -19,6 +22,20 @@ import type { ConnectOptions, RecoveryConnection, SyncProviderSummary, SyncViewS
 export const TRASH_RETENTION_DAYS = 90;
 
 const NO_BACKEND_AVAILABILITY: BackendAvailability = Object.freeze({ available: false, reason: 'missing-configuration' });
+
+/** A merge the writer refused; the local library stays as it was. */
+export class CloudMergeCancelledError extends Error {
+  override readonly name = 'CloudMergeCancelledError';
+}
+
+// A failure a later sync may overcome: the cloud stays connected after it.
+function isTransientSyncFailure(error: unknown): boolean {
+  for (let current: unknown = error; current instanceof Error; current = current.cause) {
+    if (current instanceof SyncError) return ['provider-unavailable', 'network-unavailable', 'rate-limited'].includes(current.code);
+    if (current.cause === current) break;
+  }
+  return false;
+}
 
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
@@ -145,17 +162,90 @@ export class SyncSession {
     await this.connect({ provider: kind });
   }
 
-  /**
-   * Connects a cloud for the library; a connect in flight is answered as is.
-   * seam: the connect flow (identity preparation, binding and import) arrives with cloud binding and
-   * provider switch; until then every connection fails as unavailable after the checks below.
-   */
+  /** Connects a cloud for the library; a connect in flight is answered as is. */
   connect(options: ConnectOptions = {}): Promise<boolean> {
     if (this.connectInFlight !== undefined) return this.connectInFlight;
     if (this.busy) return Promise.reject(new Error(this.i18n.t('errors.sync.inProgress')));
     const target = options.provider === undefined ? this.backend : this.service.targets().find((backend) => backend.kind === options.provider);
     if (target === undefined) return Promise.reject(new Error(this.i18n.t('errors.sync.notReady')));
-    return Promise.reject(new Error(this.i18n.t('errors.sync.unavailable')));
+    const run = this.connectTarget(target, options).finally(() => {
+      this.connectInFlight = undefined;
+      this.emit();
+    });
+    this.connectInFlight = run;
+    this.emit();
+    return run;
+  }
+
+  // The connect flow: authenticate the cloud account, prepare the library identity for it, import the
+  // cloud's library when the library or the cloud changes, and commit identity and import together.
+  private async connectTarget(target: MobileSyncBackend, options: ConnectOptions): Promise<boolean> {
+    let identityChanged = false;
+    let committed = false;
+    try {
+      if (options.provider !== undefined) await this.runtime.prepareAccountConnection(target.kind);
+      const active = this.backend;
+      const [before, connected] = await Promise.allSettled([
+        this.runtime.getStoredIdentity(),
+        (async () => {
+          if (active !== undefined) {
+            await active.controller.waitForIdle();
+            if ((await this.runtime.getStoredIdentity()) != null) await prepareCloudSwitch(active, this.online, false, this.i18n);
+          }
+          const forceAuthentication = target.kind === 'google-drive'
+            && (this.runtime.requireFreshRecoveryAuthentication || (options.importExistingLibrary === true && options.reuseAuthenticatedConnection !== true));
+          await target.controller.initialize();
+          return this.service.connect(target, { forceAuthentication });
+        })(),
+      ]);
+      if (before.status === 'rejected') throw before.reason;
+      if (connected.status === 'rejected') throw connected.reason;
+      const identityBefore = before.value ?? null;
+      const { accountId } = connected.value;
+      options.onAuthenticated?.();
+      await (this.backend ?? target).controller.waitForIdle();
+      if (((await this.runtime.getStoredIdentity())?.id ?? null) !== (identityBefore?.id ?? null)) throw new Error('session_changed');
+      const isSwitch = identityBefore !== null && active !== undefined && target.kind !== active.kind;
+      const prepared = await this.runtime.prepareConnection(target.kind, accountId, target.recovery, options.importExistingLibrary === true, options.cancelDeletion);
+      identityChanged = prepared.identity.id !== identityBefore?.id;
+      if (options.beforeImport !== undefined) {
+        const hasLocalContent = identityBefore === null ? false : await target.getContentStore()
+          .then((store) => store.getSnapshot({ metadataOnly: true }))
+          .then((snapshot) => snapshot.books.length > 0 || snapshot.documents.length > 0);
+        await options.beforeImport({ accountId, recovery: target.recovery, hasLocalContent });
+      }
+      const accepted = await this.runtime.isDriveAccepted(target.kind, accountId);
+      if (identityChanged || isSwitch || options.importExistingLibrary === true || !accepted) {
+        const snapshot = await readDriveSnapshot(target.recovery, () => target.controller.waitForIdle(), options.onImportProgress);
+        const mode = identityChanged ? 'keep-all' : 'merge-local';
+        if (options.confirmMerge !== undefined && (identityChanged || isSwitch || !accepted)) {
+          options.onReadyForEditing?.('import-decision');
+          const agreed = await options.confirmMerge({ accountId, displayUid: prepared.identity.displayUid, hasRemoteContent: driveContentCount(snapshot.records) > 0 });
+          if (!agreed) throw new CloudMergeCancelledError(this.i18n.t('driveImport.cancelled'));
+          options.onAuthenticated?.();
+        }
+        options.onImportProgress?.({ phase: 'importing' });
+        if (this.disposed) throw new Error(this.i18n.t('driveImport.cancelled'));
+        const publishSelection = isSwitch;
+        await prepared.commit(snapshot, mode, publishSelection);
+        committed = true;
+        if (!publishSelection) await this.service.select(target.kind);
+        this.contentChangedBySync();
+      } else {
+        await prepared.commit();
+        committed = true;
+        await this.service.select(target.kind);
+      }
+      this.activate(target);
+      options.onReadyForEditing?.('connected');
+      return true;
+    } catch (error) {
+      if (identityChanged || !isTransientSyncFailure(error)) await this.service.disconnect(target).catch(() => undefined);
+      throw error;
+    } finally {
+      options.onReadyForEditing?.('connected');
+      this.mirror((committed ? target : this.backend ?? target).controller.getSnapshot());
+    }
   }
 
   /**
@@ -195,10 +285,8 @@ export class SyncSession {
   }
 
   /**
-   * Disconnects the active backend. When online and connected, pending changes are flushed first, and a
-   * failure of that flush does not stop the disconnect.
-   * seam: the full switch preparation (every attachment held locally) arrives with cloud binding and
-   * provider switch; until then the flush is one pass of the controller.
+   * Disconnects the active backend. Attachments are brought home and pending changes flushed first
+   * when that can happen; a failure of that preparation does not stop the disconnect.
    */
   async disconnect(): Promise<void> {
     const backend = this.backend;
@@ -206,10 +294,7 @@ export class SyncSession {
     if (this.busy || this.connectInFlight !== undefined) throw new Error(this.i18n.t('errors.sync.inProgress'));
     this.setBusy(true, true);
     try {
-      if (this.online && this.isConnected()) {
-        await backend.controller.waitForIdle();
-        await backend.controller.sync('local-change').catch(() => undefined);
-      }
+      await prepareCloudSwitch(backend, this.online, true, this.i18n).catch(() => undefined);
       await this.service.disconnect(backend);
       this.mirror(backend.controller.getSnapshot());
     } finally {

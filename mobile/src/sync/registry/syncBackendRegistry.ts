@@ -1,7 +1,7 @@
 // The application's catalogue of cloud backends: Google Drive and iCloud, in that order.
 import { env } from '@/api';
-import { getSyncDatabase } from '@/database';
-import { getStoredIdentity } from '@/identity';
+import { getSyncDatabase, resetLibrarySyncBaseline } from '@/database';
+import { LibraryRecoveryService, getStoredIdentity, mobileIdentityClient, verifyStoredLibraryCloudBinding } from '@/identity';
 import { isInsideMacShell, isInsideShell } from '@/shell';
 import { preferencesStorage, withOperationLock } from '@/storage';
 import { SyncError } from '../errors';
@@ -10,7 +10,9 @@ import { documentWriteLeaseGateway } from '../lease/HttpDocumentWriteLeaseGatewa
 import { type CloudCapabilities, type CloudProviderAdapter, FULL_CLOUD_CAPABILITIES, NO_CLOUD_CAPABILITIES } from '../providerContract';
 import { ICloudSyncProvider } from '../providers/icloud';
 import { conflictIdSource } from '../reconcile';
-import type { BackendAvailability, SyncBackendDescriptor } from './backendDescriptor';
+import { isDriveAccepted } from '../import/acceptedDrives';
+import type { BackendAvailability, SyncBackendDescriptor, SyncBackendKind } from './backendDescriptor';
+import { createLibraryBindingValidator } from './libraryBindingValidator';
 import { applicationSyncEnvironment } from './createMobileSyncBackend';
 import { durableCloudSelection } from './durableCloudSelection';
 import { type MobileSyncBackendRegistry, type SyncBackendEntry, createSyncBackendCatalog } from './MobileSyncBackendRegistry';
@@ -58,15 +60,28 @@ export function unreachableCloudAdapter(displayName: string): CloudProviderAdapt
   };
 }
 
-function entry(descriptor: SyncBackendDescriptor, adapter: CloudProviderAdapter): SyncBackendEntry {
+function entry(descriptor: SyncBackendDescriptor, adapter: CloudProviderAdapter, bindingValidator?: (accountId: string) => Promise<void>): SyncBackendEntry {
   return {
     descriptor,
     adapter,
-    // seam: the library binding validator arrives with cloud binding and provider switch. Until then a pass
-    // runs without the binding check; the sync context's connect flow (which binds the account to the
-    // library first) arrives with it too.
+    ...(bindingValidator === undefined ? {} : { bindingValidator }),
     writeCoordinator: createDocumentWriteCoordinator({ gateway: documentWriteLeaseGateway, getStoredIdentity, withOperationLock }),
   };
+}
+
+// Every pass of a cloud first checks that this library may sync into the connected account.
+function applicationBindingValidator(kind: SyncBackendKind, adapter: CloudProviderAdapter) {
+  return createLibraryBindingValidator(kind === 'icloud' ? 'icloud' : 'google_drive', {
+    verify: ({ provider, providerAccountId }) => verifyStoredLibraryCloudBinding(provider, providerAccountId),
+    isAccepted: async (accountId) => isDriveAccepted(await getSyncDatabase(), kind, accountId),
+    readRecord: () => adapter.readLibraryRecovery(),
+    getStoredIdentity,
+    bindExisting: async (accountId) => {
+      await new LibraryRecoveryService(mobileIdentityClient).bindExisting(kind, accountId, adapter);
+    },
+    preferences: preferencesStorage,
+    resetSyncBaseline: (identityId) => resetLibrarySyncBaseline(identityId),
+  });
 }
 
 // A backend whose adapter is not built yet is listed unavailable, keeping the platform's own reason.
@@ -84,6 +99,7 @@ export function syncBackendEntries(): SyncBackendEntry[] {
     isInsideShell(),
   ));
   const icloud = iCloudAvailability(ICLOUD_CONTAINER_IDENTIFIER, isInsideMacShell());
+  const icloudAdapter = new ICloudSyncProvider(ICLOUD_CONTAINER_IDENTIFIER, preferencesStorage);
   return [
     entry(
       { kind: 'google-drive', icon: 'google-drive', displayName: 'Google Drive', availability: google, capabilities: capabilitiesFor(google, FULL_CLOUD_CAPABILITIES) },
@@ -94,7 +110,8 @@ export function syncBackendEntries(): SyncBackendEntry[] {
         kind: 'icloud', icon: 'icloud', displayName: 'Apple iCloud', availability: icloud,
         capabilities: capabilitiesFor(icloud, { ...FULL_CLOUD_CAPABILITIES, authenticationRefresh: false }),
       },
-      new ICloudSyncProvider(ICLOUD_CONTAINER_IDENTIFIER, preferencesStorage),
+      icloudAdapter,
+      applicationBindingValidator('icloud', icloudAdapter),
     ),
   ];
 }

@@ -16,6 +16,8 @@ export interface SyncContentStore {
   discardUnreferencedAttachment(contentHash: string, time?: string): Promise<void>;
   getAttachmentContent(contentHash: string): Promise<{ bytes: Uint8Array; mimeType: string } | undefined>;
   hasAttachmentContent(contentHash: string): Promise<boolean>;
+  /** The distinct attachment hashes whose bytes must be held locally before the library changes cloud. */
+  listAttachmentHashesForCloudSwitch(): Promise<string[]>;
   saveAttachment(bytes: Uint8Array, mimeType: string): Promise<unknown>;
   getBook(bookId: string): Promise<{ readonly coverAttachmentId?: string } | undefined>;
   getSnapshot(options: { metadataOnly: true }): Promise<{ books: readonly unknown[]; documents: readonly unknown[]; attachments: readonly unknown[] }>;

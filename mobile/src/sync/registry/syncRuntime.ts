@@ -1,20 +1,16 @@
 // The services the sync context receives beside the backends.
-import { type DatabaseHandle, getSyncDatabase } from '@/database';
-import { getStoredIdentity } from '@/identity';
+import { type DatabaseHandle, getSyncDatabase, libraryReplicaKey } from '@/database';
+import { accountSignIn, getStoredIdentity, mobileIdentityClient } from '@/identity';
 import { isInsideShell } from '@/shell';
+import { isDriveAccepted } from '../import/acceptedDrives';
+import { restoreLibraryBackup } from '../import/libraryBackups';
 import type { SyncBackendKind } from './backendDescriptor';
+import { createConnectionPreparation, type PreparedConnection } from './cloudConnection';
 
 /** A local backup of the library, taken before a cloud import replaced it. */
 export interface LibraryBackupSummary {
   readonly id: string;
   readonly created_at: string;
-}
-
-/** The identity a cloud connection will commit, and how to commit it with or without an import. */
-export interface PreparedConnection {
-  readonly identity: { readonly id: string; readonly displayUid: string };
-  readonly initializedCloud: boolean;
-  commit(snapshot?: unknown, mode?: 'keep-all' | 'merge-local', publishSelection?: boolean): Promise<void>;
 }
 
 /** What the sync context uses besides the backends. */
@@ -36,21 +32,25 @@ export async function listLibraryBackups(database: DatabaseHandle): Promise<Libr
   return database.getAllAsync<{ id: string; created_at: string }>('SELECT id, created_at FROM library_backups ORDER BY created_at DESC, id');
 }
 
-const arrivesWithCloudBinding = (what: string) => async (): Promise<never> => {
-  throw new Error(`${what} is not available in this build`);
-};
-
-/**
- * The application's runtime. seam: account preparation, connection preparation, accepted drives, backup
- * restore and the library recovery service arrive with cloud binding, import and recovery; no backend can
- * connect before them.
- */
+/** The application's runtime over the page's identity client, account sign-in and local database. */
 export const syncRuntime: SyncRuntime = {
   requireFreshRecoveryAuthentication: isInsideShell(),
-  prepareAccountConnection: async () => {},
-  prepareConnection: arrivesWithCloudBinding('Connecting a cloud library'),
-  isDriveAccepted: async () => false,
+  prepareAccountConnection: async (kind) => {
+    if (kind === 'icloud') await accountSignIn.ensureAdministratorAppleIdentity();
+  },
+  prepareConnection: createConnectionPreparation({
+    client: mobileIdentityClient,
+    authenticateAdministratorCloud: accountSignIn.authenticateAdministratorCloud,
+    prepareCloudSignIn: accountSignIn.prepareCloudSignIn,
+    insideShell: isInsideShell,
+    openDatabase: getSyncDatabase,
+  }),
+  isDriveAccepted: async (kind, accountId) => isDriveAccepted(await getSyncDatabase(), kind, accountId),
   listBackups: async () => listLibraryBackups(await getSyncDatabase()),
-  restoreBackup: arrivesWithCloudBinding('Restoring a library backup'),
+  restoreBackup: async (id) => {
+    const identity = await getStoredIdentity();
+    if (identity === null) throw new Error('account_sign_in_required');
+    await restoreLibraryBackup(await getSyncDatabase(), id, libraryReplicaKey(identity.id));
+  },
   getStoredIdentity,
 };

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, type PointerEvent as ReactPointerEvent } from 'react';
+import { followPointer } from '../../followPointer';
 
 /** What a drag reports: how far the pointer travelled from where it went down, and where it is. */
 export interface DragPoint {
@@ -48,22 +49,11 @@ export function usePointerDrag(handlers: PointerDragHandlers): (event: ReactPoin
       end();
       latest.current.onCancel();
     };
-    const key = (pressed: KeyboardEvent) => {
-      if (pressed.key === 'Escape') cancel();
-    };
     const end = () => {
-      window.removeEventListener('pointermove', move);
-      window.removeEventListener('pointerup', up);
-      window.removeEventListener('pointercancel', cancel);
-      window.removeEventListener('blur', cancel);
-      window.removeEventListener('keydown', key, true);
+      stopFollowing();
       stop.current = null;
     };
-    window.addEventListener('pointermove', move);
-    window.addEventListener('pointerup', up);
-    window.addEventListener('pointercancel', cancel);
-    window.addEventListener('blur', cancel);
-    window.addEventListener('keydown', key, true);
+    const stopFollowing = followPointer({ move, release: up, abandon: cancel });
     stop.current = end;
     latest.current.onStart?.(last);
   }, []);

@@ -1,0 +1,186 @@
+// Keystroke to paint in the real program: the test build (WebKitGTK) under Xvfb, keys typed through the X
+// server with xdotool into documents of 1,000, 10,000 and 100,000 words and an empty one opened in the
+// editor; then 30 s of typing into the 100,000-word document with autosave on, watching the main thread.
+
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import {
+  By, type Tavrin, type WebDriver, type World, delay, expect, launch, programWindow, test, waitFor, xdotool,
+} from '../../e2e/webdriver/tavrin';
+
+// Before the page's own code: an onboarded device and the test hook that hands over the screens' content store.
+const PREPARE = `
+Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable: true });
+if (!localStorage.getItem('tavrin.preferences.library.onboarding-complete')) {
+  localStorage.setItem('tavrin.preferences.identity.current', JSON.stringify({ id: 'library-1', status: 'active', displayUid: '12345678' }));
+  localStorage.setItem('tavrin.preferences.library.onboarding-complete', 'true');
+  localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify({ completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings'], suppressed: [] }));
+}`;
+
+const SIZES = [0, 1_000, 10_000, 100_000];
+const TYPED = 'and the quiet harbour held its breath while the river ran on ';
+const WARM_UP = 'so ';
+const LONG_TYPING_MS = 30_000;
+
+// Documents of `words` words in paragraphs of 80, written in the page through the screens' content store.
+const SEED = `const done = arguments[arguments.length - 1];
+  const sizes = arguments[0];
+  (async () => {
+    const hooks = window.__TAVRIN_TEST_HOOKS__;
+    while (!hooks.content) await new Promise((resolve) => setTimeout(resolve, 100));
+    const store = await hooks.content();
+    const at = '2026-03-01T09:00:00.000Z';
+    const vocabulary = ('the a of and to in was her his that with for had on at not but from they she which were said ' +
+      'would there their all when been one what into could him over time down only about then after before river stone ' +
+      'window morning letter garden silent winter harbour candle shadow road quiet').split(' ');
+    let state = 7;
+    const word = () => { state = (state * 1103515245 + 12345) % 2147483648; return vocabulary[state % vocabulary.length]; };
+    await store.saveBook({ id: 'book-bench', title: 'Bench', description: '', createdAt: at, updatedAt: at });
+    for (const size of sizes) {
+      const paragraphs = [];
+      for (let written = 0; written < size; written += 80) {
+        paragraphs.push(Array.from({ length: Math.min(80, size - written) }, word).join(' ') + '.');
+      }
+      await store.saveDocument({ id: 'doc-' + size, bookId: 'book-bench', title: size + ' words', body: paragraphs.join('\\n\\n'),
+        imageAttachmentIds: [], createdAt: at, updatedAt: at });
+    }
+  })().then(() => done('ok'), (error) => done(String(error && error.stack || error)));`;
+
+// Every keydown's time to the end of the frame that shows it: the frame's callbacks, then its layout and
+// paint, then the next task. Also a timer chain whose longest gap is the longest main-thread task.
+const PROBE = `if (!window.__editorBench) {
+  const bench = window.__editorBench = { samples: [], handled: [], measuring: false, watching: false, gaps: [] };
+  document.addEventListener('keydown', (event) => {
+    if (!bench.measuring) return;
+    const now = performance.now();
+    const start = event.timeStamp > 0 && now >= event.timeStamp && now - event.timeStamp < 5000 ? event.timeStamp : now;
+    requestAnimationFrame(() => setTimeout(() => {
+      bench.samples.push(performance.now() - start);
+      bench.handled.push(performance.now() - now);
+    }, 0));
+  }, true);
+  bench.watch = () => {
+    bench.watching = true;
+    bench.gaps = [];
+    let last = performance.now();
+    const tick = () => {
+      const now = performance.now();
+      bench.gaps.push(now - last);
+      last = now;
+      if (bench.watching) setTimeout(tick, 0);
+    };
+    setTimeout(tick, 0);
+  };
+}`;
+
+const quantile = (values: number[], q: number) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+};
+const ms = (value: number) => `${value.toFixed(2)} ms`;
+
+async function prepared(world: World): Promise<Tavrin> {
+  const script = join(world.dir, 'prepare.js');
+  writeFileSync(script, PREPARE);
+  const tavrin = await launch(world, { env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8' } });
+  await tavrin.started();
+  return tavrin;
+}
+
+// Opens the document in the editor within the running page and puts the caret at the end of its first paragraph.
+async function open(tavrin: Tavrin, words: number): Promise<void> {
+  const { driver } = tavrin;
+  await driver.executeScript(`history.pushState(null, '', '/note/doc-${words}/edit'); dispatchEvent(new PopStateEvent('popstate'));`);
+  const paragraphs = Math.max(1, Math.ceil(words / 80));
+  await waitFor(`the ${words}-word document in the editor`, () => driver.executeScript<boolean>(
+    `const root = document.querySelector('.ProseMirror'); return root !== null && root.children.length === ${paragraphs}
+      && (${words} === 0 || root.textContent.length > 0);`), 180_000, 250);
+  await delay(2_000);
+  await driver.findElement(By.css('.ProseMirror > :first-child')).click();
+  await key(tavrin, 'End');
+  await driver.executeScript(PROBE);
+}
+
+async function key(tavrin: Tavrin, ...keys: string[]): Promise<void> {
+  const window = await programWindow(tavrin.desktop, tavrin.pid);
+  await xdotool(tavrin.desktop, 'windowactivate', '--sync', window.id);
+  for (const name of keys) await xdotool(tavrin.desktop, 'key', '--clearmodifiers', name);
+}
+
+// Types through the X server, as a keyboard does, `delayMs` between keys.
+async function type(tavrin: Tavrin, text: string, delayMs: number): Promise<void> {
+  const window = await programWindow(tavrin.desktop, tavrin.pid);
+  await xdotool(tavrin.desktop, 'windowactivate', '--sync', window.id);
+  await xdotool(tavrin.desktop, 'type', '--delay', String(delayMs), text);
+}
+
+async function editorText(driver: WebDriver): Promise<string> {
+  return driver.executeScript<string>(`return document.querySelector('.ProseMirror > :first-child').textContent;`);
+}
+
+// Keystroke to paint from the event's time stamp (waiting in the queue included), and from the page's handling of it.
+async function keystrokes(tavrin: Tavrin, words: number): Promise<{ samples: number[]; handled: number[] }> {
+  await open(tavrin, words);
+  await type(tavrin, WARM_UP, 80);
+  await tavrin.driver.executeScript('window.__editorBench.samples = []; window.__editorBench.handled = []; window.__editorBench.measuring = true;');
+  await type(tavrin, TYPED.repeat(2), 80);
+  await waitFor('the typed text in the editor', async () => (await editorText(tavrin.driver)).includes(TYPED.repeat(2).trimEnd()), 180_000);
+  await delay(500);
+  return tavrin.driver.executeScript<{ samples: number[]; handled: number[] }>(
+    'window.__editorBench.measuring = false; return { samples: window.__editorBench.samples, handled: window.__editorBench.handled };');
+}
+
+test('keystroke to paint and the longest main-thread task while typing', async ({ world }) => {
+  const tavrin = await prepared(world);
+  const { driver } = tavrin;
+  expect(await driver.executeAsyncScript<string>(SEED, SIZES)).toBe('ok');
+
+  const rows: { words: number; p50: number; p95: number; count: number }[] = [];
+  console.log('\nkeystroke to paint (key event time stamp to the end of the frame showing it; in brackets from the page handling the key),');
+  console.log('test build, WebKitGTK under Xvfb');
+  console.log('words     keys   p50                  p95                  p95 / empty');
+  for (const words of SIZES) {
+    const { samples, handled } = await keystrokes(tavrin, words);
+    expect(samples.length).toBeGreaterThan(TYPED.length);
+    const row = { words, p50: quantile(samples, 0.5), p95: quantile(samples, 0.95), count: samples.length };
+    rows.push(row);
+    const both = (value: number, page: number) => `${ms(value)} (${ms(page)})`.padEnd(20);
+    console.log(`${String(row.words).padEnd(9)} ${String(row.count).padEnd(6)} ${both(row.p50, quantile(handled, 0.5))} `
+      + `${both(row.p95, quantile(handled, 0.95))} ${(row.p95 / rows[0].p95).toFixed(2)}`);
+  }
+  const mounted = await driver.executeScript<string>(`const root = document.querySelector('.ProseMirror');
+    return root.querySelectorAll(':scope > [data-virtual-block="mounted"]').length + ' of ' + root.children.length;`);
+  console.log(`blocks mounted in the 100,000-word document: ${mounted}`);
+  const largest = rows[rows.length - 1];
+  console.log(`target at 100,000 words: p95 at most 8 ms (${ms(largest.p95)}) and at most 2x the empty document (${(largest.p95 / rows[0].p95).toFixed(2)})`);
+  await world.keepScreen(tavrin);
+
+  // Typing on in the largest document, autosave on, the main thread watched.
+  await open(tavrin, 100_000);
+  await driver.executeScript('window.__editorBench.watch();');
+  const started = Date.now();
+  let typed = '';
+  while (Date.now() - started < LONG_TYPING_MS) {
+    await type(tavrin, TYPED, 60);
+    typed += TYPED;
+  }
+  const lastKey = Date.now();
+  const gaps = await driver.executeScript<number[]>('window.__editorBench.watching = false; return window.__editorBench.gaps;');
+  const longest = Math.max(...gaps);
+  console.log(`\n${(LONG_TYPING_MS / 1000).toFixed(0)} s of typing (${typed.length} keys) into the 100,000-word document, autosave on:`);
+  console.log(`longest main-thread task (longest gap of a 0 ms timer chain): ${ms(longest)}; gaps over 50 ms: ${gaps.filter((gap) => gap > 50).length}; p99 gap ${ms(quantile(gaps, 0.99))}`);
+  console.log('target: at most 50 ms');
+
+  // What was typed reaches the library.
+  await driver.manage().setTimeouts({ script: 120_000 });
+  const saved = await waitFor('the typed text saved', () => driver.executeAsyncScript<boolean>(`const done = arguments[arguments.length - 1];
+    const [phrase, count] = arguments;
+    window.__TAVRIN_TEST_HOOKS__.content().then((store) => store.getDocument('doc-100000'))
+      .then((document) => done(document.body.split(phrase).length - 1 >= count), () => done(false));`,
+    TYPED.trim(), 2 + typed.length / TYPED.length), 180_000, 500);
+  expect(saved).toBe(true);
+  console.log(`the typed text was in the library ${((Date.now() - lastKey) / 1000).toFixed(1)} s after the last key`);
+  await world.keepScreen(tavrin);
+  await tavrin.quit();
+});

@@ -1,0 +1,201 @@
+import { expect as baseExpect, test, type Page } from '@playwright/test';
+import { APP_ORIGIN } from './origins';
+
+// A fresh profile creates its database on the first start, which takes a few seconds in headless Chromium.
+const expect = baseExpect.configure({ timeout: 20_000 });
+test.describe.configure({ timeout: 120_000 });
+
+const APP = APP_ORIGIN;
+const IDENTITY = { id: 'library-1', status: 'active', displayUid: '12345678' };
+const pref = (key: string) => `tavrin.preferences.${key}`;
+// A 30 x 40 red PNG: Mina's portrait and the preview page's image.
+const PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAB4AAAAoCAIAAABmcd1FAAAALElEQVR4nO3MMQ0AAAgDsMmZfxXIQgUHSZPezbRHolar1Wq1Wq1Wq9Xq//UCLUAgzGfySjkAAAAASUVORK5CYII=',
+  'base64',
+);
+const TIDES = 'https://tides.example.com/today';
+// A paragraph cut into three pieces, the word looked for in the third.
+const LONG = `${'calm water '.repeat(300)}lighthouse ${'grey sky '.repeat(40)}`;
+const BODY = [
+  'Rain on the **harbour** wall.[^n1]',
+  '```py\ndef greet(name):\n    return "hi"\n```',
+  ':mina Welcome aboard.',
+  `See the [tide tables](${TIDES}) and [again](${TIDES}).`,
+  LONG,
+  ...Array.from({ length: 30 }, (_, n) => `Closing paragraph ${n + 1} of the chapter, long enough to scroll past.`),
+  '[^n1]: The harbour wall was built in 1820.',
+].join('\n\n');
+
+async function onboardedDevice(page: Page): Promise<void> {
+  await page.addInitScript(() => {
+    Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable: true });
+  });
+  const entries = {
+    [pref('identity.current')]: JSON.stringify(IDENTITY),
+    [pref('library.onboarding-complete')]: 'true',
+    [pref('guidance.coachmarks.v1')]: JSON.stringify({ completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'reading'], suppressed: [] }),
+  };
+  await page.addInitScript(({ entries }) => {
+    if (sessionStorage.getItem('seeded')) return;
+    sessionStorage.setItem('seeded', '1');
+    for (const [key, value] of entries) localStorage.setItem(key, value);
+  }, { entries: Object.entries(entries) });
+}
+
+// The book with Mina (her portrait a stored picture) and the chapter, stored through the screens' own store.
+async function seedChapter(page: Page): Promise<void> {
+  await page.evaluate(async ({ body, png }) => {
+    type Store = {
+      saveBook(book: object): Promise<void>;
+      saveDocument(document: object): Promise<void>;
+      saveAttachment(bytes: Uint8Array, mimeType: string): Promise<{ id: string }>;
+    };
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<Store> } }).__TAVRIN_TEST_HOOKS__;
+    const store = await hooks.content();
+    const at = '2026-03-01T09:00:00.000Z';
+    const portrait = await store.saveAttachment(Uint8Array.from(atob(png), (c) => c.charCodeAt(0)), 'image/png');
+    await store.saveBook({
+      id: 'book-1', title: 'Harbour', description: '', createdAt: at, updatedAt: at,
+      characters: [{ id: 'mina', name: 'Mina', alias: 'mina', illustrationAttachmentId: portrait.id }],
+    });
+    await store.saveDocument({ id: 'doc-1', bookId: 'book-1', title: 'Arrival', body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
+  }, { body: BODY, png: PNG.toString('base64') });
+}
+
+test('a chapter reads with its marks, notes, code, dialogue and link card; find crosses pieces; the place survives a reload', async ({ page }, testInfo) => {
+  await page.setViewportSize({ width: 1280, height: 900 });
+  // The outside page and its image, served here: nothing leaves the machine.
+  const requests: string[] = [];
+  await page.route('https://tides.example.com/**', async (route) => {
+    requests.push(route.request().url());
+    const image = route.request().url().endsWith('.png');
+    await route.fulfill({
+      status: 200,
+      headers: { 'content-type': image ? 'image/png' : 'text/html; charset=utf-8', 'access-control-allow-origin': '*' },
+      body: image ? PNG : '<html><head><title>ignored</title><meta property="og:title" content="Tide tables &amp; times">'
+        + '<meta name="description" content="High and low water for the harbour"><meta property="og:image" content="/tide.png"></head></html>',
+    });
+  });
+  await onboardedDevice(page);
+  await page.goto(`${APP}/library`);
+  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
+  await seedChapter(page);
+  await page.goto(`${APP}/note/doc-1`);
+
+  const view = page.getByTestId('reading-view');
+  await expect(view.getByRole('heading', { name: 'Arrival', exact: true })).toBeVisible();
+  await expect(view.locator('strong', { hasText: 'harbour' })).toBeVisible();
+  // The footnote reference and the list of notes under the text.
+  await expect(view.locator('[data-annotation-reference="n1"]')).toHaveText('¹');
+  await expect(page.getByTestId('annotation-list')).toContainText('The harbour wall was built in 1820.');
+  // The "py" fence is coloured as Python.
+  const code = view.getByRole('group', { name: 'Markdown code block' });
+  await expect(code.locator('[data-token="keyword"]', { hasText: 'def' })).toHaveCSS('color', 'rgb(112, 64, 160)');
+  await expect(code.locator('[data-token="string"]')).toHaveText('"hi"');
+  // Mina's line stands beside her portrait.
+  const line = view.locator('[data-dialogue-character="mina"]');
+  await expect(line).toContainText('Welcome aboard.');
+  await expect(line.getByRole('img', { name: 'Illustration of Mina' }).locator('img')).toBeVisible();
+  // One card for the link written twice, from one page request (and one for its image).
+  const card = view.getByTestId('link-preview');
+  await expect(card).toHaveCount(1);
+  await expect(card).toContainText('Tide tables & times');
+  await expect(card).toContainText('High and low water for the harbour');
+  await expect(card.locator('img')).toBeVisible();
+  expect(requests.filter((url) => url === TIDES)).toHaveLength(1);
+  await card.scrollIntoViewIfNeeded();
+  await page.screenshot({ path: testInfo.outputPath('reading.png') });
+
+  // Find: Control+F opens the bar; the word sits in the third piece of the long paragraph.
+  await page.keyboard.press('Control+f');
+  await page.getByRole('textbox', { name: 'Find in document' }).fill('LIGHTHOUSE');
+  await expect(page.getByTestId('find-counter')).toHaveText('1/1');
+  await expect(page.getByTestId('find-snippet')).toHaveText(`…lm water ${'calm water '.repeat(3)}lighthouse ${'grey sky '.repeat(6)}gre…`);
+  await page.keyboard.press('Enter');
+  const hit = view.locator('[data-block-id="reading-4-prepared-2"] mark[data-search-hit]');
+  await expect(hit).toHaveText('lighthouse');
+  await expect(hit).toBeInViewport();
+  await page.screenshot({ path: testInfo.outputPath('find.png') });
+  await page.keyboard.press('Escape');
+  await expect(page.getByTestId('find-counter')).toHaveCount(0);
+
+  // Scroll to a closing paragraph, let the place be saved, and come back to it after a reload.
+  const scroller = page.getByTestId('reading-scroll');
+  await scroller.hover();
+  await page.mouse.wheel(0, 1600);
+  await expect.poll(() => scroller.evaluate((element) => element.scrollTop)).toBeGreaterThan(1200);
+  const before = await scroller.evaluate((element) => element.scrollTop);
+  await expect.poll(() => page.evaluate((key) => localStorage.getItem(key), pref('reading.positions.v1'))).toContain('doc-1');
+  await page.waitForTimeout(900);
+  await page.reload();
+  await expect(view.getByRole('heading', { name: 'Arrival', exact: true })).toBeAttached();
+  await expect.poll(() => scroller.evaluate((element) => element.scrollTop)).toBeGreaterThan(before - 40);
+  expect(await scroller.evaluate((element) => element.scrollTop)).toBeLessThan(before + 40);
+});
+
+test('in Japanese the chapter reads vertically, and find brings the lines back until it closes', async ({ page }, testInfo) => {
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await onboardedDevice(page);
+  await page.addInitScript((key) => localStorage.setItem(key, 'ja'), pref('app-language'));
+  await page.goto(`${APP}/library`);
+  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
+  await page.evaluate(async () => {
+    type Store = { saveBook(book: object): Promise<void>; saveDocument(document: object): Promise<void> };
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<Store> } }).__TAVRIN_TEST_HOOKS__;
+    const store = await hooks.content();
+    const at = '2026-03-01T09:00:00.000Z';
+    await store.saveBook({ id: 'book-ja', title: '港', description: '', createdAt: at, updatedAt: at });
+    await store.saveDocument({ id: 'doc-ja', bookId: 'book-ja', title: '到着', body: '第12章 雨の港。\n\n船は**遅れた**。<script>alert(1)</script>', imageAttachmentIds: [], createdAt: at, updatedAt: at });
+  });
+  await page.goto(`${APP}/note/doc-ja`);
+  await page.getByRole('button', { name: '読む方向 · 横書き ▾' }).click();
+  await page.getByRole('radio', { name: /縦書き/ }).click();
+  const preview = page.getByTestId('vertical-preview');
+  const main = preview.locator('main[aria-label="縦書きプレビュー"]');
+  await expect(main).toHaveCSS('writing-mode', 'vertical-rl');
+  await expect(main.locator('.tcy')).toHaveText(['12', '1']);
+  await expect(main).toContainText('<script>alert(1)</script>');
+  await expect(main.locator('strong')).toHaveText('遅れた');
+  // Raw HTML in a body is text, never markup.
+  await expect(main.locator('script')).toHaveCount(0);
+  await expect(page.locator('iframe')).toHaveCount(0);
+  await page.screenshot({ path: testInfo.outputPath('vertical.png') });
+
+  await page.keyboard.press('Control+f');
+  await expect(preview).toHaveCount(0);
+  await expect(page.getByTestId('reading-scroll')).toContainText('第12章');
+  // The snippet around a match is text, whatever the body holds.
+  await page.getByRole('textbox', { name: '本文内を検索' }).fill('alert');
+  await expect(page.getByTestId('find-snippet')).toContainText('<script>alert(1)</script>');
+  await page.keyboard.press('Escape');
+  await expect(preview).toBeVisible();
+  // The choice is kept for the next reading.
+  expect(await page.evaluate((key) => localStorage.getItem(key), pref('ja-preview-direction'))).toBe('vertical');
+});
+
+test('on a narrow window find is a bar over the text, and the menu leads to the export sheet', async ({ page }) => {
+  await page.setViewportSize({ width: 800, height: 900 });
+  await onboardedDevice(page);
+  await page.goto(`${APP}/library`);
+  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
+  await seedChapter(page);
+  await page.goto(`${APP}/note/doc-1`);
+  const view = page.getByTestId('reading-view');
+  await expect(page.getByTestId('reading-scroll').getByRole('heading', { name: 'Arrival', exact: true })).toBeVisible();
+  await expect(page.getByTestId('reading-sidebar')).toHaveCount(0);
+
+  await page.keyboard.press('Control+f');
+  const bar = page.getByRole('search');
+  await expect(bar.getByRole('textbox', { name: 'Find in document' })).toBeFocused();
+  await expect(page.getByTestId('find-counter')).toHaveText('0/0');
+  await bar.getByRole('textbox', { name: 'Find in document' }).fill('Harbour');
+  await expect(page.getByTestId('find-counter')).toHaveText('1/1');
+  await bar.getByRole('button', { name: 'Match case' }).click();
+  await expect(page.getByTestId('find-counter')).toHaveText('0/0');
+  await bar.getByRole('button', { name: 'Close' }).click();
+  await expect(bar).toHaveCount(0);
+
+  await page.getByRole('button', { name: 'More' }).click();
+  await page.getByText('Export', { exact: true }).click();
+  await expect(page.getByText('Markdown (.zip)')).toBeVisible();
+});

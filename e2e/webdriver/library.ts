@@ -1,0 +1,78 @@
+// A library as a writer who has finished onboarding has it: the program started with an onboarded device, and
+// books and documents stored through the screens' own content store.
+
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { By, type WebDriver, type WebElement } from 'selenium-webdriver';
+import { expect } from '@playwright/test';
+
+import { type Tavrin, type World, launch } from './program';
+import { waitFor } from './processes';
+import { elementText } from './screen';
+
+// Before the page's own code: an onboarded device and the test hook that hands over the screens' content store.
+const ONBOARDED_DEVICE = `
+Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable: true });
+if (!localStorage.getItem('tavrin.preferences.library.onboarding-complete')) {
+  localStorage.setItem('tavrin.preferences.identity.current', JSON.stringify({ id: 'library-1', status: 'active', displayUid: '12345678' }));
+  localStorage.setItem('tavrin.preferences.library.onboarding-complete', 'true');
+  localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify({
+    completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'editor', 'paragraph', 'trash', 'trashRestore', 'my'], suppressed: [] }));
+}`;
+
+/** The test build of an onboarded device, started and settled: on a fresh profile, or on `profile` to start again. */
+export async function launchOnboarded(world: World, env: Record<string, string> = {}, profile?: string): Promise<Tavrin> {
+  const script = join(world.dir, 'prepare.js');
+  writeFileSync(script, ONBOARDED_DEVICE);
+  const tavrin = await launch(world, { profile, env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8', ...env } });
+  await tavrin.started();
+  return tavrin;
+}
+
+/** A further document of the book "Harbour". */
+export interface SeededDocument {
+  id: string;
+  title: string;
+  body: string;
+}
+
+/** Stores the book "Harbour" (book-1) with the document "Arrival" (doc-1) holding `body`, and any `more`. */
+export async function seedArrival(driver: WebDriver, body: string, more: SeededDocument[] = []): Promise<void> {
+  const seeded = await driver.executeAsyncScript<string>(`const done = arguments[arguments.length - 1];
+    const body = arguments[0];
+    const more = arguments[1];
+    (async () => {
+      const hooks = window.__TAVRIN_TEST_HOOKS__;
+      while (!hooks.content) await new Promise((resolve) => setTimeout(resolve, 100));
+      const store = await hooks.content();
+      const at = '2026-03-01T09:00:00.000Z';
+      await store.saveBook({ id: 'book-1', title: 'Harbour', description: '', createdAt: at, updatedAt: at });
+      await store.saveDocument({ id: 'doc-1', bookId: 'book-1', title: 'Arrival', body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
+      for (const { id, title, body } of more) {
+        await store.saveDocument({ id, bookId: 'book-1', title, body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
+      }
+    })().then(() => done('ok'), (error) => done(String(error)));`, body, more);
+  expect(seeded).toBe('ok');
+}
+
+/** Moves within the running page, as the app's own links do (the main window refuses navigations it did not start). */
+export async function moveWithin(driver: WebDriver, path: string): Promise<void> {
+  await driver.executeScript(`history.pushState(null, '', arguments[0]); dispatchEvent(new PopStateEvent('popstate'));`, path);
+}
+
+/** "Arrival" holding "The ship came in.", opened in the editor as the book screen's edit action opens it. */
+export async function openDocument(driver: WebDriver): Promise<WebElement> {
+  await seedArrival(driver, 'The ship came in.');
+  // Within the running page, as the book screen's edit action moves there (a reload would start at the library).
+  await moveWithin(driver, '/note/doc-1/edit');
+  const editor = await driver.wait(async () => (await driver.findElements(By.css('.ProseMirror')))[0], 20_000);
+  await waitFor('the document in the editor', async () => (await elementText(driver, editor)).includes('The ship came in.'));
+  return editor;
+}
+
+/** The stored body of a document, read through the screens' own content store. */
+export function storedBody(driver: WebDriver, id: string): Promise<string> {
+  return driver.executeAsyncScript<string>(`const done = arguments[arguments.length - 1];
+    window.__TAVRIN_TEST_HOOKS__.content().then((store) => store.getDocument(arguments[0])).then((d) => done(d ? d.body : ''), (e) => done(String(e)));`, id);
+}

@@ -1,0 +1,34 @@
+// The reading view in the real program: a document typed in the editor reads back with its marks, and find
+// works on it.
+
+import { By, Key, elementText, expect, launchOnboarded, moveWithin, pressKeys, seedArrival, test, typeInto, waitFor, waitForText } from './tavrin';
+
+test('a document typed in the editor opens in its reading view with its bold word, and find counts it', async ({ world }) => {
+  const tavrin = await launchOnboarded(world);
+  const { driver } = tavrin;
+  await seedArrival(driver, '');
+  await moveWithin(driver, '/note/doc-1/edit');
+  const editor = await driver.wait(async () => (await driver.findElements(By.css('.ProseMirror')))[0], 20_000);
+  await editor.click();
+  await typeInto(driver, editor, 'The ferry was late\n\nRain on the ');
+  await pressKeys(driver, Key.CONTROL, 'b');
+  await typeInto(driver, editor, 'harbour');
+  await pressKeys(driver, Key.CONTROL, 'b');
+  await typeInto(driver, editor, ' wall');
+  await waitFor('the typed text saved', async () => (await elementText(driver, await driver.findElement(By.css('[data-save-state]')))) === 'Saved on device');
+  await world.keepScreen(tavrin);
+
+  await moveWithin(driver, '/note/doc-1');
+  await waitForText(driver, 'Rain on the harbour wall');
+  const view = await driver.findElement(By.css('[data-testid="reading-view"]'));
+  expect(await elementText(driver, view)).toContain('The ferry was late');
+  expect(await (await view.findElement(By.css('strong'))).getText()).toBe('harbour');
+
+  await pressKeys(driver, Key.CONTROL, 'f');
+  const field = await driver.findElement(By.css('[role="search"] input'));
+  await field.sendKeys('HARBOUR');
+  await waitFor('one match counted', async () => (await elementText(driver, await driver.findElement(By.css('[data-testid="find-counter"]')))) === '1/1');
+  expect(await (await view.findElement(By.css('mark[data-search-hit]'))).getText()).toBe('harbour');
+  await world.keepScreen(tavrin);
+  await tavrin.quit();
+});

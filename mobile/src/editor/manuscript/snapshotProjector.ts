@@ -1,0 +1,104 @@
+import type { ProjectionReply } from './projectionProtocol';
+import { type SnapshotProjection, projectSnapshot } from './snapshotProjection';
+
+interface Waiting {
+  readonly snapshot: unknown;
+  resolve(projection: SnapshotProjection): void;
+  reject(error: unknown): void;
+}
+
+/** Documents with fewer characters than this are projected on the calling thread: the worker's round trip would cost more. */
+export const WORKER_PROJECTION_CHARACTERS = 20_000;
+
+// The characters of a stored tree, counted without reading it; stops at `limit`.
+function characters(node: unknown, limit: number, counted = 0): number {
+  if (typeof node !== 'object' || node === null) return counted;
+  const { text, content } = node as { text?: unknown; content?: unknown };
+  let total = counted + (typeof text === 'string' ? text.length : 0);
+  if (Array.isArray(content)) {
+    for (const child of content) {
+      if (total >= limit) break;
+      total = characters(child, limit, total);
+    }
+  }
+  return total;
+}
+
+function settleHere(waiting: Waiting): void {
+  try {
+    waiting.resolve(projectSnapshot(waiting.snapshot));
+  } catch (error) {
+    waiting.reject(error);
+  }
+}
+
+/**
+ * Projects snapshots in a worker of its own when the page can start one, so that typing never waits for a
+ * long document's body to be written; where no worker can run (or it failed), on the calling thread.
+ */
+export class SnapshotProjector {
+  private worker: Worker | null | undefined;
+  private sequence = 0;
+  private readonly waiting = new Map<number, Waiting>();
+
+  /** Starts the worker ahead of the first checkpoint, so that its loading does not delay that save. */
+  prepare(): void {
+    this.start();
+  }
+
+  project(snapshot: unknown): Promise<SnapshotProjection> {
+    return new Promise<SnapshotProjection>((resolve, reject) => {
+      const waiting: Waiting = { snapshot, resolve, reject };
+      const doc = typeof snapshot === 'object' && snapshot !== null ? (snapshot as { doc?: unknown }).doc : undefined;
+      const worker = characters(doc, WORKER_PROJECTION_CHARACTERS) < WORKER_PROJECTION_CHARACTERS ? null : this.start();
+      if (worker === null) {
+        settleHere(waiting);
+        return;
+      }
+      this.sequence += 1;
+      this.waiting.set(this.sequence, waiting);
+      try {
+        worker.postMessage({ id: this.sequence, snapshot });
+      } catch {
+        // A snapshot the worker cannot receive is projected here.
+        this.waiting.delete(this.sequence);
+        settleHere(waiting);
+      }
+    });
+  }
+
+  private start(): Worker | null {
+    if (this.worker !== undefined) return this.worker;
+    this.worker = null;
+    if (typeof Worker !== 'function') return null;
+    try {
+      const worker = new Worker(new URL('./projectionWorker.ts', import.meta.url), { type: 'module', name: 'tavrin-projection' });
+      worker.onmessage = (event: MessageEvent<ProjectionReply>) => this.answer(event.data);
+      worker.onerror = () => this.fail();
+      this.worker = worker;
+    } catch {
+      this.worker = null;
+    }
+    return this.worker;
+  }
+
+  private answer(reply: ProjectionReply): void {
+    const waiting = this.waiting.get(reply.id);
+    if (waiting === undefined) return;
+    this.waiting.delete(reply.id);
+    if (reply.projection !== undefined) waiting.resolve(reply.projection);
+    else waiting.reject(new Error(reply.error));
+  }
+
+  // A worker that cannot run: what waits for it, and everything after, is projected here.
+  private fail(): void {
+    this.worker?.terminate();
+    this.worker = null;
+    const waiting = [...this.waiting.values()];
+    this.waiting.clear();
+    for (const one of waiting) settleHere(one);
+  }
+}
+
+/** The page's one projector. */
+export const snapshotProjector = new SnapshotProjector();

@@ -1,0 +1,63 @@
+import { useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useNavigate } from 'react-router';
+import type { ExportFormat } from '@/export';
+import { SettingsRow } from '@/kit/SettingsRow';
+import { Button } from '@/kit/Button';
+import { BookPickerSheet } from '@/library/book/BookPickerSheet';
+import { ExportSheet } from '@/library/book/ExportSheet';
+import type { Reading } from '@/library/book/useReading';
+import { ResponsiveDialog } from '@/overlay/Modal';
+import { routes } from '@/routing/routes';
+
+const noLocks: ReadonlySet<string> = new Set();
+type Sheet = 'menu' | 'move' | 'export' | null;
+
+/** The document menu and the sheets it opens: edit, move, share, export and delete. */
+export function DocumentMenu({ open, onClose, reading, document }: {
+  open: boolean;
+  onClose(): void;
+  reading: Reading;
+  document: { id: string; title: string; bookId: string };
+}) {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const [sheet, setSheet] = useState<Sheet>(null);
+  const current: Sheet = sheet ?? (open ? 'menu' : null);
+  const close = () => {
+    setSheet(null);
+    onClose();
+  };
+  const title = document.title.trim() || t('reading.untitled');
+  const data = reading.data;
+  return (
+    <>
+      <ResponsiveDialog visible={current === 'menu'} title={title} icon="vertical-dots" onClose={close}>
+        <div>
+          <SettingsRow label={t('reading.edit')} icon="pen-underline" onPress={() => {
+            close();
+            navigate(routes.editNote(document.id));
+          }} />
+          <SettingsRow label={t('reading.move')} icon="move" onPress={() => setSheet('move')} />
+          <SettingsRow label={t('reading.share')} icon="share" onPress={() => {
+            close();
+            void reading.share(document.id);
+          }} />
+          <SettingsRow label={t('reading.export')} icon="download" onPress={() => setSheet('export')} />
+          <SettingsRow label={t('reading.delete')} icon="delete" last onPress={() => {
+            close();
+            reading.remove('document', document.id, () => navigate(routes.book(document.bookId), { replace: true }));
+          }} />
+          <div style={{ padding: 12 }}><Button label={t('reading.cancel')} variant="ghost" onPress={close} /></div>
+        </div>
+      </ResponsiveDialog>
+      <BookPickerSheet visible={current === 'move'} books={data?.books ?? []} lockedBookIds={noLocks} currentBookId={document.bookId}
+        busy={reading.busy} onClose={close} onChoose={async (bookId) => {
+          if (bookId === document.bookId || (await reading.move(document.id, bookId))) close();
+        }} />
+      <ExportSheet visible={current === 'export'} busy={reading.busy} onClose={close} onExport={async (format: ExportFormat) => {
+        if (await reading.export(format, [document.id], title)) close();
+      }} />
+    </>
+  );
+}

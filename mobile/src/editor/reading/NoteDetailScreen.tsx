@@ -1,0 +1,327 @@
+import './reading.css';
+import { useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useNavigate } from 'react-router';
+import { useLocalContent } from '@/content';
+import { ANNOTATION_ID_PREFIX, parseDocumentAnnotations } from '@/editor/markdown/annotations';
+import { imageAttachmentId, imageCaption, referencedMarkdownImageIds } from '@/editor/markdown/bodyBlocks';
+import {
+  AnnotationList, BlockDecorationFrame, ImageFigure, LinkPreviewScopeContext, PreparedReadingParagraph, ReadingImagesContext, SafeMarkdown,
+  previewOwners, resolveReadingPresentation, useReadingAppearance, type ReadingImages,
+} from '@/editor/renderer';
+import { IconButton } from '@/kit/Button';
+import { Icon } from '@/kit/Icon';
+import { AppText } from '@/kit/AppText';
+import { DetailHeader } from '@/kit/headers';
+import { ScreenState } from '@/kit/StateNotice';
+import { useThemeColors } from '@/kit/useThemeColors';
+import { useResponsiveLayout } from '@/layout/responsiveLayout';
+import { useAppClock } from '@/lifecycle/appClock';
+import { useLifecycle } from '@/lifecycle/Lifecycle';
+import { formatAppDateTime, formatAppNumber, formatHomeDate } from '@/library/dates';
+import { loadAttachmentUris } from '@/library/book/documentImages';
+import { manuscriptStageOf } from '@/library/book/documentCardText';
+import { ReadingImage as ReadingImageBox } from '@/library/book/ReadingImage';
+import { useReading } from '@/library/book/useReading';
+import { routes } from '@/routing/routes';
+import { useSync } from '@/sync/context/SyncProvider';
+import { UIFontContext } from '@/theme/ThemeContext';
+import { BookCharactersProvider } from './bookCharacters';
+import { DocumentMenu } from './DocumentMenu';
+import { FindBar, useFindShortcut } from './FindBar';
+import { type ReadingBlock, readingBlocks } from './readingBlocks';
+import { ReadingSidebar } from './ReadingSidebar';
+import { readingHeadings, readingMatches, readingMetrics } from './readingText';
+import { PreviewDirectionPicker, readPreviewDirection, savePreviewDirection } from './previewDirection';
+import { ScrollJumpButton, useScrollJump } from './ScrollJumpButton';
+import { useReadingPosition } from './useReadingPosition';
+import { VerticalPreview } from './VerticalPreview';
+
+const DESKTOP_WIDTH = 1024;
+
+function AttachmentImage({ attachmentId }: { attachmentId: string }) {
+  const images = useContext(ReadingImagesContext);
+  const [state, setState] = useState<{ uri?: string; loading: boolean; failed: boolean }>({ loading: true, failed: false });
+  const [attempt, setAttempt] = useState(0);
+  useEffect(() => {
+    let live = true;
+    setState({ loading: true, failed: false });
+    images?.attachmentUri(attachmentId).then((uri) => live && setState({ uri, loading: false, failed: uri === undefined }), () => live && setState({ loading: false, failed: true }));
+    return () => {
+      live = false;
+    };
+  }, [images, attachmentId, attempt]);
+  return <ReadingImageBox uri={state.uri} loading={state.loading} failed={state.failed} onRetry={() => setAttempt((value) => value + 1)} />;
+}
+
+/** The reading view of one document: its blocks, find, contents, the remembered position and the document menu. */
+export function NoteDetailScreen({ noteId }: { noteId: string }) {
+  const { t, i18n } = useTranslation();
+  const navigate = useNavigate();
+  const colors = useThemeColors();
+  const layout = useResponsiveLayout();
+  const desktop = layout.viewportWidth >= DESKTOP_WIDTH;
+  const now = useAppClock();
+  const reading = useReading(false, noteId);
+  const { getRepository } = useLocalContent();
+  const { downloadAttachments } = useSync();
+  const typography = useContext(UIFontContext);
+  const { appearance } = useReadingAppearance();
+  const presentation = resolveReadingPresentation(typography, appearance, colors.primary);
+  const document = reading.data?.documents.find((entry) => entry.id === noteId);
+  const body = typeof document?.body === 'string' ? document.body : '';
+  const blocks = useMemo(() => readingBlocks(body), [body]);
+  const annotations = useMemo(() => parseDocumentAnnotations(body), [body]);
+  const headings = useMemo(() => readingHeadings(blocks), [blocks]);
+  const metrics = useMemo(() => readingMetrics(body), [body]);
+  const owners = useMemo(() => previewOwners(blocks.map((block) => block.text)), [blocks]);
+  const [finding, setFinding] = useState(false);
+  const [search, setSearch] = useState('');
+  const [caseSensitive, setCaseSensitive] = useState(false);
+  const [matchIndex, setMatchIndex] = useState(0);
+  const matches = useMemo(() => readingMatches(blocks, search, caseSensitive), [blocks, search, caseSensitive]);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [progress, setProgress] = useState(0);
+  const [scrolling, setScrolling] = useState(false);
+  const scrollingTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  useEffect(() => () => clearTimeout(scrollingTimer.current), []);
+  const [activeHeadingId, setActiveHeadingId] = useState<string | undefined>();
+  const [highlighted, setHighlighted] = useState<string | undefined>();
+  const [vertical, setVertical] = useState(false);
+  const [verticalAnchor, setVerticalAnchor] = useState<string | undefined>();
+  const [verticalHeight, setVerticalHeight] = useState(400);
+  const verticalBox = useRef<HTMLDivElement>(null);
+  const list = useRef<HTMLDivElement>(null);
+
+  useEffect(() => setMatchIndex(0), [search, caseSensitive]);
+  useLayoutEffect(() => {
+    const box = verticalBox.current;
+    if (box === null) return undefined;
+    const measure = () => setVerticalHeight(Math.max(0, box.clientHeight));
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(box);
+    return () => observer.disconnect();
+  });
+  const openFind = useCallback(() => setFinding(true), []);
+  const closeFind = useCallback(() => {
+    setFinding(false);
+    setSearch('');
+    setMatchIndex(0);
+  }, []);
+  const [directionSaving, setDirectionSaving] = useState(false);
+  const [directionError, setDirectionError] = useState(false);
+  const { reduceMotion } = useLifecycle();
+  const jump = useScrollJump();
+  useEffect(() => {
+    let live = true;
+    readPreviewDirection().then((value) => live && setVertical(value), () => undefined);
+    return () => {
+      live = false;
+    };
+  }, []);
+  const chooseDirection = async (next: boolean) => {
+    if (directionSaving) return;
+    closeFind();
+    setDirectionSaving(true);
+    setDirectionError(false);
+    try {
+      await savePreviewDirection(next);
+      setVertical(next);
+    } catch {
+      setDirectionError(true);
+    } finally {
+      setDirectionSaving(false);
+    }
+  };
+
+  const blockElement = (index: number) => list.current?.querySelector<HTMLElement>(`[data-block-index="${index}"]`) ?? null;
+  const scrollToBlock = useCallback((index: number, inset = 0, smooth = false) => {
+    const scroller = list.current;
+    const element = scroller?.querySelector<HTMLElement>(`[data-block-index="${index}"]`);
+    if (!scroller || !element) return;
+    scroller.scrollTo({ top: element.offsetTop + inset * element.offsetHeight - (inset === 0 ? 24 : 0), behavior: smooth ? 'smooth' : 'auto' });
+  }, []);
+  const position = useReadingPosition({ documentId: noteId, body, count: blocks.length, restore: (index, inset) => requestAnimationFrame(() => scrollToBlock(index, inset)) });
+
+  useFindShortcut(openFind, closeFind);
+  const selectMatch = (index: number) => {
+    if (matches.length === 0) return;
+    const wrapped = ((index % matches.length) + matches.length) % matches.length;
+    position.markInteraction();
+    setMatchIndex(wrapped);
+    scrollToBlock(matches[wrapped].block);
+  };
+
+  const onScroll = () => {
+    const scroller = list.current;
+    if (!scroller) return;
+    setScrolling(true);
+    clearTimeout(scrollingTimer.current);
+    scrollingTimer.current = setTimeout(() => setScrolling(false), 700);
+    const range = scroller.scrollHeight - scroller.clientHeight;
+    const offset = scroller.scrollTop;
+    setProgress(range <= 1 || range - offset <= 1 ? 1 : Math.round(Math.min(1, Math.max(0, offset / range)) * 100) / 100);
+    for (let index = 0; index < blocks.length; index++) {
+      const element = blockElement(index);
+      if (!element || element.offsetHeight <= 0) continue;
+      if (element.offsetTop + element.offsetHeight > offset) {
+        position.record(index, Math.min(1, Math.max(0, (offset - element.offsetTop) / element.offsetHeight)));
+        setActiveHeadingId([...headings].reverse().find((heading) => heading.block <= index)?.id ?? headings[0]?.id);
+        break;
+      }
+    }
+  };
+
+  const images = useMemo<ReadingImages>(() => ({
+    attachmentUri: async (id) => (await loadAttachmentUris(getRepository, [id], downloadAttachments, new AbortController().signal))[0],
+    renderAttachment: (id) => <AttachmentImage attachmentId={id} />,
+    renderWebImage: (url, alt) => <ReadingImageBox uri={url} loading={false} failed={false} alt={alt} />,
+  }), [getRepository, downloadAttachments]);
+
+  const pressAnnotation = useCallback((id: string) => {
+    position.markInteraction();
+    setHighlighted(id);
+    setTimeout(() => setHighlighted((current) => (current === id ? undefined : current)), 1400);
+    window.document.getElementById(ANNOTATION_ID_PREFIX + id)?.scrollIntoView({ block: 'center' });
+  }, [position]);
+
+  if (reading.query.isPending) return <ScreenState kind="loading" loadingPresentation="delayed" title={t('reading.loading')} />;
+  if (document === undefined) {
+    return reading.query.isError
+      ? <ScreenState kind="error" title={t('reading.error')} actionLabel={t('reading.retry')} onAction={() => void reading.query.refetch()} />
+      : <ScreenState kind="empty" title={t('reading.missing')} actionLabel={t('reading.openLibrary')} onAction={() => navigate(routes.library, { replace: true })} />;
+  }
+
+  const siblings = (reading.data?.documents ?? []).filter((entry) => entry.bookId === document.bookId).sort((a, b) => (a.updatedAt < b.updatedAt ? 1 : a.updatedAt > b.updatedAt ? -1 : 0));
+  const place = Math.max(0, siblings.findIndex((entry) => entry.id === noteId));
+  const title = document.title.trim() || t('reading.untitled');
+  const stage = manuscriptStageOf(document);
+  const japanese = i18n.resolvedLanguage === 'ja';
+  const showVertical = japanese && vertical && !finding;
+  const anchorIndex = verticalAnchor === undefined ? -1 : blocks.findIndex((block) => block.id === verticalAnchor);
+  const shownProgress = showVertical ? (anchorIndex + 1) / Math.max(1, blocks.length) : progress;
+  const unreferenced = (document.imageAttachmentIds ?? []).filter((id) => !referencedMarkdownImageIds(body).includes(id));
+
+  const renderBlock = (block: ReadingBlock, index: number) => {
+    const referenced = highlighted !== undefined && (block.source ?? block.text).includes(`[^${highlighted}]`);
+    const attachment = imageAttachmentId(block.text);
+    return (
+      <div key={block.id} data-block-index={index} data-block-id={block.id}
+        style={{ maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px', borderRadius: referenced ? 4 : undefined, background: referenced ? colors.surfaceContainerHigh : undefined }}>
+        <LinkPreviewScopeContext.Provider value={owners[index] ?? []}>
+          <BlockDecorationFrame text={block.text}>{(color) => {
+            if (attachment !== undefined) return <ImageFigure attachmentId={attachment} caption={imageCaption(block.text) || undefined} />;
+            if (block.prepared !== undefined) return <PreparedReadingParagraph paragraph={block.prepared} search={finding ? search : ''} caseSensitive={caseSensitive} textColor={color} />;
+            return <SafeMarkdown reading search={finding ? search : ''} caseSensitive={caseSensitive} textColor={color} annotations={annotations} onAnnotationPress={pressAnnotation}>{block.text}</SafeMarkdown>;
+          }}</BlockDecorationFrame>
+        </LinkPreviewScopeContext.Provider>
+      </div>
+    );
+  };
+
+  const neighbour = (entry: (typeof siblings)[number] | undefined, key: string, right: boolean) => (entry === undefined ? <div style={{ flex: 1 }} /> : (
+    <button type="button" onClick={() => navigate(routes.note(entry.id), { replace: true })}
+      style={{ flex: 1, minHeight: 96, borderRadius: 16, background: colors.surfaceContainerLow, padding: 16, border: 'none', cursor: 'pointer', textAlign: right ? 'right' : 'left', color: colors.onSurface }}>
+      <div style={{ fontSize: 12, color: colors.onSurfaceVariant }}>{t(key)}</div>
+      <div>{entry.title || t('reading.untitled')}</div>
+    </button>
+  ));
+
+  return (
+    <BookCharactersProvider bookId={document.bookId}>
+      <ReadingImagesContext.Provider value={images}>
+        <div data-testid="reading-view" style={{ display: 'flex', flexDirection: 'column', flex: 1, width: '100%', minWidth: 0, height: '100%', background: colors.background }}>
+          <div role="progressbar" aria-label={t('reading.progress')} aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.round(shownProgress * 100)}
+            style={{ height: 4, background: `${colors.primary}33` }}>
+            <div style={{ height: 4, width: `${shownProgress * 100}%`, background: colors.primary }} />
+          </div>
+          <DetailHeader title={desktop ? `${title} · ${place + 1}/${siblings.length}` : title}
+            onBack={() => (window.history.length > 1 ? navigate(-1) : navigate(routes.library, { replace: true }))}
+            actions={(
+              <>
+                <IconButton icon="search-in-book" accessibilityLabel={t('reading.find')} onPress={() => (finding ? closeFind() : openFind())} />
+                <IconButton icon="vertical-dots" accessibilityLabel={t('reading.more')} onPress={() => setMenuOpen(true)} />
+                <IconButton icon="moon" accessibilityLabel={t('reading.theme')} onPress={() => void reading.toggleTheme()} />
+              </>
+            )} />
+          {finding && !desktop ? (
+            <FindBar value={search} onChange={setSearch} count={matches.length} index={matchIndex} onNavigate={(step) => selectMatch(matchIndex + step)}
+              caseSensitive={caseSensitive} onCaseSensitiveChange={setCaseSensitive} onClose={closeFind} />
+          ) : null}
+          {japanese ? (
+            <div style={{ padding: '4px 20px' }}>
+              <PreviewDirectionPicker reading vertical={vertical} disabled={directionSaving} onChange={(next) => void chooseDirection(next)} />
+              {directionError ? <p role="alert" style={{ color: colors.error, margin: 0 }}>{t('languageSettings.error')}</p> : null}
+            </div>
+          ) : null}
+          {showVertical ? (
+            <div style={{ flex: 1, minHeight: 0, padding: '0 20px', display: 'flex', flexDirection: 'column' }}>
+              <AppText as="h1" style={{ fontSize: 20, lineHeight: '28px' }}>{title}</AppText>
+              <div ref={verticalBox} style={{ flex: 1, minHeight: 0 }}>
+                <VerticalPreview blocks={blocks} height={verticalHeight} fontSize={presentation.fontSize} lineHeight={presentation.lineHeight} color={colors.onSurface}
+                  background={colors.background} anchor={verticalAnchor} onAnchor={setVerticalAnchor} />
+              </div>
+            </div>
+          ) : (
+            <div style={{ flex: 1, minHeight: 0, display: 'flex' }}>
+              <div style={{ flex: 1, minWidth: 0, display: 'flex', position: 'relative' }}>
+              <div ref={list} className={scrolling ? 'reading-scroll is-scrolling' : 'reading-scroll'} data-testid="reading-scroll" onScroll={(event) => {
+                onScroll();
+                jump.onScroll(event.currentTarget);
+              }}
+                onWheel={position.markInteraction} onPointerDown={position.markInteraction} onKeyDown={position.markInteraction}
+                style={{ flex: 1, overflowY: 'auto', position: 'relative' }}>
+                <header style={{ maxWidth: presentation.maxWidth, margin: '0 auto 28px', padding: '32px 20px 24px', borderBottom: `1px solid ${colors.outlineVariant}` }}>
+                  <button type="button" onClick={() => navigate(routes.book(document.bookId))} style={{ display: 'flex', gap: 6, alignItems: 'center', border: 'none', background: 'transparent', color: colors.onSurfaceVariant, cursor: 'pointer', padding: 0 }}>
+                    <Icon name="book" size={16} color={colors.onSurfaceVariant} />{document.bookTitle}
+                  </button>
+                  <AppText as="h1" role="heading" style={{ fontSize: 30, lineHeight: '40px', margin: '8px 0' }}>{title}</AppText>
+                  <AppText data-testid="reading-stage" className="text-xs" style={{ padding: '1px 8px', borderRadius: 9999, background: colors.surfaceContainerHigh, color: colors.onSurfaceVariant }}>
+                    {stage === 0 ? t('editor.versions.base') : t('editor.versions.stage', { count: stage })}
+                  </AppText>
+                  <div style={{ display: 'flex', gap: 6, alignItems: 'center', marginTop: 8, color: colors.onSurfaceVariant, fontSize: 13 }}>
+                    <Icon name="clock" size={15} color={colors.onSurfaceVariant} />
+                    {t('library.home.lastEdited', { date: formatHomeDate(document.updatedAt, i18n.resolvedLanguage, now) })}
+                  </div>
+                </header>
+                {blocks.map(renderBlock)}
+                <footer style={{ maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px 128px' }}>
+                  {unreferenced.map((id) => <ImageFigure key={id} attachmentId={id} />)}
+                  <AnnotationList annotations={annotations} highlightedId={highlighted} onReferencePress={(id) => {
+                    setHighlighted(id);
+                    const index = blocks.findIndex((block) => (block.source ?? block.text).includes(`[^${id}]`));
+                    if (index >= 0) scrollToBlock(index);
+                  }} />
+                  {siblings.length > 1 ? (
+                    <nav style={{ display: 'flex', gap: 12, marginTop: 48, paddingTop: 24, borderTop: `1px solid ${colors.outlineVariant}` }}>
+                      {neighbour(siblings[place - 1], 'reading.previousDocument', false)}
+                      {neighbour(siblings[place + 1], 'reading.nextDocument', true)}
+                    </nav>
+                  ) : null}
+                  {reading.notice ? <p aria-live="polite">{t(reading.notice)}</p> : null}
+                </footer>
+              </div>
+              <ScrollJumpButton direction={jump.direction} visible={jump.visible} reduceMotion={reduceMotion} onPress={() => {
+                const scroller = list.current;
+                scroller?.scrollTo({ top: jump.direction === 'up' ? 0 : scroller.scrollHeight, behavior: reduceMotion ? 'auto' : 'smooth' });
+              }} />
+              </div>
+              {desktop ? (
+                <ReadingSidebar headings={headings} activeHeadingId={activeHeadingId ?? headings[0]?.id}
+                  find={finding ? { value: search, onChange: setSearch, caseSensitive, onCaseSensitiveChange: setCaseSensitive, matches, index: matchIndex, onSelect: selectMatch } : undefined} onHeading={(heading) => {
+                  position.markInteraction();
+                  scrollToBlock(heading.block);
+                }}
+                  documents={{ items: siblings.map((entry) => ({ id: entry.id, title: entry.title, date: formatHomeDate(entry.updatedAt, i18n.resolvedLanguage, now), current: entry.id === noteId })), position: t('reading.documentPosition', { current: place + 1, total: siblings.length }) }}
+                  onDocument={(id) => navigate(routes.note(id), { replace: true })} metrics={metrics}
+                  facts={{ bookTitle: document.bookTitle, onBook: () => navigate(routes.book(document.bookId)), lastModified: formatAppDateTime(document.updatedAt, i18n.resolvedLanguage), format: (value) => formatAppNumber(value, i18n.resolvedLanguage) }} />
+              ) : null}
+            </div>
+          )}
+          <DocumentMenu open={menuOpen} onClose={() => setMenuOpen(false)} reading={reading} document={{ id: document.id, title: document.title, bookId: document.bookId }} />
+        </div>
+      </ReadingImagesContext.Provider>
+    </BookCharactersProvider>
+  );
+}

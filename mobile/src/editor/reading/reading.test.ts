@@ -1,0 +1,117 @@
+import { describe, expect, it } from 'vitest';
+import type { StringStore } from '@/storage/stringStore';
+import { readingBlocks } from './readingBlocks';
+import { createReadingPositionStore, READING_POSITIONS_KEY, readingBodySignature } from './readingPosition';
+import { verticalPreviewHtml } from './verticalPreviewHtml';
+import { matchSnippet, projectMarkdownText, readingHeadings, readingMatches, readingMetrics } from './readingText';
+
+describe('readingBlocks', () => {
+  it('reads an empty body as one empty block', () => {
+    expect(readingBlocks('')).toEqual([{ id: 'reading-0', text: '' }]);
+    expect(readingHeadings(readingBlocks(''))).toEqual([]);
+  });
+
+  it('cuts a plain paragraph of 4,000 characters into pieces of 1536, 1536 and 928, only the last closing the paragraph', () => {
+    const blocks = readingBlocks('x'.repeat(4000));
+    expect(blocks.map((block) => [block.id, block.text.length])).toEqual([
+      ['reading-0-prepared-0', 1536], ['reading-0-prepared-1', 1536], ['reading-0-prepared-2', 928],
+    ]);
+    expect(blocks.map((block) => block.prepared?.last)).toEqual([false, false, undefined]);
+  });
+
+  it('splits a heading line off the paragraph under it and keeps plain paragraphs together', () => {
+    const blocks = readingBlocks('# Arrival\nThe ferry was late.\n\nRain fell.\n\nIt kept falling.');
+    expect(blocks.map((block) => block.text)).toEqual(['# Arrival', 'The ferry was late.\n\nRain fell.\n\nIt kept falling.']);
+    expect(readingHeadings(blocks)).toEqual([{ id: 'heading-0-0', level: 1, title: 'Arrival', block: 0 }]);
+  });
+
+  it('splits plain text before every dialogue line', () => {
+    const blocks = readingBlocks('Narration first.\n:mina Hello\n:joon Hi');
+    expect(blocks.map((block) => block.text)).toEqual(['Narration first.', ':mina Hello', ':joon Hi']);
+  });
+});
+
+describe('readingMatches', () => {
+  it('finds a word in the third piece of a split paragraph and places the match in that piece', () => {
+    const body = `${'a '.repeat(1600)}needle ${'b '.repeat(100)}`;
+    const blocks = readingBlocks(body);
+    expect(blocks).toHaveLength(3);
+    const [match] = readingMatches(blocks, 'NEEDLE', false);
+    expect(match.block).toBe(2);
+    expect(blocks[2].text.slice(match.start, match.end)).toBe('needle');
+    expect(readingMatches(blocks, 'NEEDLE', true)).toEqual([]);
+    expect(readingMatches(blocks, '   ', false)).toEqual([]);
+  });
+
+  it('cuts a snippet with an ellipsis only where the text goes on', () => {
+    const text = `${'0123456789'}match${'z'.repeat(185)}`;
+    const snippet = matchSnippet(text, 10, 15);
+    expect(snippet.startsWith('…')).toBe(false);
+    expect(snippet.endsWith('…')).toBe(true);
+  });
+});
+
+describe('readingMetrics and projection', () => {
+  it.each([
+    ['', { characters: 0, words: 0, minutes: 1 }],
+    ['Three small words', { characters: 15, words: 3, minutes: 1 }],
+    [Array.from({ length: 401 }, () => 'word').join(' '), { characters: 1604, words: 401, minutes: 3 }],
+    ['# **Bold** [link](https://a.example.com) ![img](attachment:x)', { characters: 8, words: 2, minutes: 1 }],
+  ])('%#', (body, metrics) => {
+    expect(readingMetrics(body)).toEqual(metrics);
+  });
+
+  it('keeps the source offset of every kept character', () => {
+    expect(projectMarkdownText('a *b*', true)).toEqual({ text: 'a b', sourceOffsets: [0, 1, 3] });
+  });
+});
+
+function memoryStore(initial: Record<string, string> = {}): StringStore & { data: Record<string, string> } {
+  const data = { ...initial };
+  return { data, get: async (key) => data[key] ?? null, set: async (key, value) => void (data[key] = value), remove: async (key) => void delete data[key] };
+}
+
+describe('reading positions', () => {
+  it('signs a body with its length and FNV-1a hash', () => {
+    expect(readingBodySignature('')).toBe('0:2166136261');
+    expect(readingBodySignature('a')).toBe('1:3826002220');
+  });
+
+  it('answers only a record of the same signature, and the 101st document pushes the oldest out', async () => {
+    const storage = memoryStore();
+    const store = createReadingPositionStore(storage);
+    for (let n = 0; n < 101; n++) void store.set({ documentId: `doc-${n}`, signature: 's', index: n, inset: 0.5 });
+    expect(await store.get('doc-0', 's')).toBeUndefined();
+    expect(await store.get('doc-100', 's')).toEqual({ documentId: 'doc-100', signature: 's', index: 100, inset: 0.5 });
+    expect(await store.get('doc-100', 'edited')).toBeUndefined();
+    expect(JSON.parse(storage.data[READING_POSITIONS_KEY])).toHaveLength(100);
+  });
+
+  it('counts unreadable or invalid records as none', async () => {
+    const store = createReadingPositionStore(memoryStore({
+      [READING_POSITIONS_KEY]: JSON.stringify([{ documentId: 'a', signature: 's', index: -1 }, { documentId: 'b', signature: 's', index: 1, inset: 2 }, { documentId: 'c', signature: 's', index: 2 }]),
+    }));
+    expect(await store.get('a', 's')).toBeUndefined();
+    expect(await store.get('b', 's')).toBeUndefined();
+    expect(await store.get('c', 's')).toEqual({ documentId: 'c', signature: 's', index: 2 });
+    expect(await createReadingPositionStore(memoryStore({ [READING_POSITIONS_KEY]: '{' })).get('c', 's')).toBeUndefined();
+  });
+});
+
+describe('verticalPreviewHtml', () => {
+  it('builds a page without script: fixed policy, escaped ids, upright digits, alternative text for images, plain links', () => {
+    const html = verticalPreviewHtml({
+      blocks: [{ id: 'a"<b>', text: '第12章と2026年 [港](https://a.example.com) ![灯台](attachment:x)\n<script>alert(1)</script>' }],
+      color: '#111111', background: '#ffffff', fontSize: 16, lineHeight: 32,
+    });
+    expect(html).toContain(`content="default-src 'none'; style-src 'unsafe-inline'; script-src 'nonce-tavrin-preview'; img-src 'none'"`);
+    expect(html).toContain('<section id="a&quot;&lt;b&gt;">');
+    expect(html).toContain('第<span class="tcy">12</span>章と2026年');
+    expect(html).toContain('<span>港</span>');
+    expect(html).toContain('灯台');
+    expect(html).not.toContain('<img');
+    expect(html).not.toContain('<script>');
+    expect(html).toContain('&lt;script&gt;alert(<span class="tcy">1</span>)&lt;/script&gt;');
+    expect(html).toContain('line-height:2;');
+  });
+});

@@ -1,0 +1,72 @@
+import { useCallback, useEffect, useState } from 'react';
+import type { SearchHit } from '@/content';
+import { useLocalContent } from '@/content';
+import { bookPassword } from '@/security/stores';
+import { type ProtectedBooks, searchLibrary } from './librarySearch';
+
+/** Wait after the last change of the query before the overlay searches, in ms. */
+export const SEARCH_DEBOUNCE_MS = 180;
+
+/** What `useLibrarySearch` answers. */
+export interface LibrarySearch {
+  readonly query: string;
+  setQuery(query: string): void;
+  readonly items: SearchHit[];
+  readonly loading: boolean;
+  readonly failed: boolean;
+  retry(): void;
+}
+
+/**
+ * The library search of a field: every change clears the results; `debounceMs` after the last change the
+ * trimmed query is searched, and an answer for a query that has changed since is dropped.
+ */
+export function useLibrarySearch(debounceMs = SEARCH_DEBOUNCE_MS, locks: ProtectedBooks = bookPassword): LibrarySearch {
+  const { getRepository } = useLocalContent();
+  const [query, setQueryText] = useState('');
+  const [attempt, setAttempt] = useState(0);
+  const [items, setItems] = useState<SearchHit[]>([]);
+  const [loading, setLoading] = useState(false);
+  const [failed, setFailed] = useState(false);
+
+  const setQuery = useCallback((next: string) => {
+    setQueryText(next);
+    setItems([]);
+    setFailed(false);
+    setLoading(next.trim() !== '');
+  }, []);
+  const retry = useCallback(() => {
+    setFailed(false);
+    setLoading(true);
+    setAttempt((count) => count + 1);
+  }, []);
+
+  useEffect(() => {
+    const text = query.trim();
+    if (text === '') return undefined;
+    // Cleared when the query changes or the field goes: whatever the search answers then is stale.
+    let current = true;
+    const run = () => {
+      searchLibrary(getRepository, text, locks).then(
+        (found) => {
+          if (!current) return;
+          setItems(found);
+          setLoading(false);
+        },
+        () => {
+          if (!current) return;
+          setFailed(true);
+          setLoading(false);
+        },
+      );
+    };
+    const timer = debounceMs > 0 ? setTimeout(run, debounceMs) : undefined;
+    if (timer === undefined) run();
+    return () => {
+      current = false;
+      clearTimeout(timer);
+    };
+  }, [query, attempt, debounceMs, getRepository, locks]);
+
+  return { query, setQuery, items, loading, failed, retry };
+}
