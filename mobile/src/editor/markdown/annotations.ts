@@ -1,4 +1,5 @@
-import { closesFence, fenceOf, maskCode } from './codeMask';
+import { closesFence, fenceOf, maskCode, mayBeFence } from './codeMask';
+import { cutOut } from './commentPass';
 
 /** Prefix of the page anchors the reading view gives annotation definitions. */
 export const ANNOTATION_ID_PREFIX = 'tavrin-note-';
@@ -22,6 +23,7 @@ export interface DocumentAnnotation {
 }
 
 const definitionLine = /^\[\^([\p{L}\p{N}_-]+)\]:[ \t]*/u;
+const definitionAt = /\[\^([\p{L}\p{N}_-]+)\]:[ \t]*/uy;
 const referencePattern = /\[\^([\p{L}\p{N}_-]+)\](?!:)/gu;
 const anchorPattern = /^<!-- tavrin:anchor length=(\d+) -->/;
 const superscripts = '⁰¹²³⁴⁵⁶⁷⁸⁹';
@@ -33,53 +35,62 @@ interface DefinitionSpan {
   text: string;
 }
 
+/** True when the line at `pos` continues a definition: it starts with four spaces or a tab. */
+function continuesDefinition(text: string, pos: number): boolean {
+  return text.charCodeAt(pos) === 0x09 || text.startsWith('    ', pos);
+}
+
 /**
  * Definitions, found line by line outside fenced code; `end` stops before the line feed after the definition.
  * A definition's own lines (its text is stored as typed) open no fence and no code span, so backticks in one
  * note never hide the next, and the text after "]:" is measured on the text itself (a note may begin with code).
+ * Lines are looked at in place: only a definition's own lines are copied.
  */
 function definitionSpans(text: string): DefinitionSpan[] {
   if (!text.includes('[^')) return [];
   const spans: DefinitionSpan[] = [];
-  const lines = text.split('\n');
   let fence: { char: string; length: number } | undefined;
-  let offset = 0;
-  for (let i = 0; i < lines.length; i++) {
-    const line = lines[i];
-    const match = fence ? null : definitionLine.exec(line);
+  for (let pos = 0; pos <= text.length; ) {
+    let end = text.indexOf('\n', pos);
+    if (end < 0) end = text.length;
+    definitionAt.lastIndex = pos;
+    const match = fence || !text.startsWith('[^', pos) ? null : definitionAt.exec(text);
     if (!match) {
-      if (fence) {
-        if (closesFence(line, fence)) fence = undefined;
-      } else fence = fenceOf(line);
-      offset += line.length + 1;
+      if (mayBeFence(text, pos, end)) {
+        const line = text.slice(pos, end);
+        if (fence) {
+          if (closesFence(line, fence)) fence = undefined;
+        } else fence = fenceOf(line);
+      }
+      pos = end + 1;
       continue;
     }
-    const start = offset;
-    const parts = [line.slice(match[0].length)];
-    let end = offset + line.length;
-    offset = end + 1;
-    while (i + 1 < lines.length && /^( {4}|\t)/.test(lines[i + 1])) {
-      i += 1;
-      parts.push(lines[i].replace(/^( {4}|\t)/, ''));
-      end = offset + lines[i].length;
-      offset = end + 1;
+    const start = pos;
+    const parts = [text.slice(pos + match[0].length, end)];
+    while (end < text.length && continuesDefinition(text, end + 1)) {
+      pos = end + 1;
+      end = text.indexOf('\n', pos);
+      if (end < 0) end = text.length;
+      parts.push(text.slice(pos + (text.charCodeAt(pos) === 0x09 ? 1 : 4), end));
     }
     spans.push({ id: match[1], start, end, text: parts.join('\n').trim() });
+    pos = end + 1;
   }
   return spans;
 }
 
+/** The definitions of a text, first text per id, and the ranges they fill (each from a line start to a line end). */
+export function findAnnotationDefinitions(text: string): { definitions: AnnotationDefinitions; spans: { start: number; end: number }[] } {
+  const definitions: AnnotationDefinitions = new Map();
+  const spans = definitionSpans(text);
+  for (const span of spans) if (!definitions.has(span.id)) definitions.set(span.id, span.text);
+  return { definitions, spans };
+}
+
 /** The text without its definitions (surrounding line feeds stay) and the definitions, first text per id. */
 export function splitAnnotations(text: string): { body: string; definitions: AnnotationDefinitions } {
-  const definitions: AnnotationDefinitions = new Map();
-  let body = '';
-  let index = 0;
-  for (const span of definitionSpans(text)) {
-    if (!definitions.has(span.id)) definitions.set(span.id, span.text);
-    body += text.slice(index, span.start);
-    index = span.end;
-  }
-  return { body: body + text.slice(index), definitions };
+  const { definitions, spans } = findAnnotationDefinitions(text);
+  return { body: cutOut(text, spans), definitions };
 }
 
 /** References "[^id]" outside code and outside definitions, in order. */

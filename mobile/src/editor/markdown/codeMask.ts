@@ -12,6 +12,14 @@ export function fenceOf(line: string): { char: string; length: number } | undefi
   return { char: match[1][0], length: match[1].length };
 }
 
+/** True when the line from `pos` to `end` may open or close a fence: after quote markers and spaces, a backtick or tilde. @internal */
+export function mayBeFence(text: string, pos: number, end: number): boolean {
+  let i = pos;
+  while (i < end && (text.charCodeAt(i) === 0x20 || text.charCodeAt(i) === 0x09 || text.charCodeAt(i) === 0x3e)) i += 1;
+  const code = text.charCodeAt(i);
+  return i < end && (code === 0x60 || code === 0x7e);
+}
+
 /** True when `line` closes a fence opened with `fence`. @internal */
 export function closesFence(line: string, fence: { char: string; length: number }): boolean {
   const match = /^[ \t>]*(`{3,}|~{3,})[ \t]*$/.exec(line);

@@ -1,5 +1,5 @@
 import { type BlockDecoration, BLOCK_COMMENT_START, blockCommentDecoration } from './blockComments';
-import { closesFence, escapedAt, fenceOf, maskCode } from './codeMask';
+import { closesFence, escapedAt, fenceOf, maskCode, mayBeFence } from './codeMask';
 import { TABLE_COMMENT_START, parseMarkdownTable, type TableAlignment, type TableMerge } from './tables';
 
 /** What the comment lines of a body said, by the line (of the returned text) that they belong to. */
@@ -21,10 +21,11 @@ function isBlankAt(body: string, pos: number, end: number): boolean {
 // Table lines inside a quote or a list item carry the container's prefix; the table text starts at "|". The
 // table ends at the first line with another prefix or not starting a row there: a later line of another list
 // item or container may hold a "|" of its own and is not a row.
-function tableLinesAfter(body: string, from: number): string[] {
+function tableLinesAfter(body: string, from: number, cuts: Cuts): string[] {
   const table: string[] = [];
   let prefix: string | undefined;
   for (let pos = from; pos < body.length; ) {
+    if (cuts.has(pos)) break;
     const end = lineEnd(body, pos);
     const line = body.slice(pos, end);
     const linePrefix = /^[ \t>]*/.exec(line)?.[0] ?? '';
@@ -39,8 +40,9 @@ function tableLinesAfter(body: string, from: number): string[] {
 const containerLine = /^(?:[ \t>]|[*+-](?:[ \t]|$)|\d{1,9}[.)](?:[ \t]|$))/;
 
 /** True when the first line after `from` that is not a comment continues a quote or a list. */
-function continuesContainer(body: string, from: number): boolean {
+function continuesContainer(body: string, from: number, cuts: Cuts): boolean {
   for (let pos = from; pos < body.length; ) {
+    if (cuts.has(pos)) return false;
     const end = lineEnd(body, pos);
     if (!body.startsWith(COMMENT_START, pos)) return containerLine.test(body.slice(pos, end));
     pos = end + 1;
@@ -55,12 +57,20 @@ function lineEnd(body: string, pos: number): number {
 
 const COMMENT_START = '<!-- tavrin:';
 
-/** True when the line at `pos` may open or close a fence: after quote markers and spaces, a backtick or tilde. */
-function mayBeFence(body: string, pos: number, end: number): boolean {
-  let i = pos;
-  while (i < end && (body.charCodeAt(i) === 0x20 || body.charCodeAt(i) === 0x09 || body.charCodeAt(i) === 0x3e)) i += 1;
-  const code = body.charCodeAt(i);
-  return code === 0x60 || code === 0x7e;
+/** Ranges cut out of a body before its lines are read, by start: each reads as one empty line. */
+type Cuts = ReadonlyMap<number, number>;
+
+/** The body with the ranges (in order) cut out, copied once; unchanged without ranges. @internal */
+export function cutOut(body: string, cuts: readonly { start: number; end: number }[]): string {
+  if (cuts.length === 0) return body;
+  const pieces: string[] = [];
+  let copied = 0;
+  for (const cut of cuts) {
+    pieces.push(body.slice(copied, cut.start));
+    copied = cut.end;
+  }
+  pieces.push(body.slice(copied));
+  return pieces.join('');
 }
 
 /**
@@ -70,11 +80,16 @@ function mayBeFence(body: string, pos: number, end: number): boolean {
  * to the blocks opening on the next line, outermost first. A block comment followed by a blank line or the end
  * stays: it is an empty paragraph of its own (the reader gives it that decoration), so an empty paragraph and
  * its decoration keep their place. Lines are looked at in place; unchanged text is copied in slices.
+ *
+ * `cutRanges` (in order, each from a line start to a line end) are taken out in the same pass, as if cut
+ * before it: each reads as one empty line. The reader cuts the annotation definitions so, copying the
+ * body once.
  */
-export function commentPass(body: string): CommentPassResult {
+export function commentPass(body: string, cutRanges: readonly { start: number; end: number }[] = []): CommentPassResult {
   const decorations = new Map<number, BlockDecoration[]>();
   const tables = new Map<number, { merges: TableMerge[]; alignments: TableAlignment[] }>();
-  if (!body.includes(COMMENT_START)) return { text: body, decorations, tables };
+  if (!body.includes(COMMENT_START)) return { text: cutOut(body, cutRanges), decorations, tables };
+  const cuts: Cuts = new Map(cutRanges.map((cut) => [cut.start, cut.end]));
   const pieces: string[] = [];
   let copied = 0;
   let outLine = 0;
@@ -86,7 +101,7 @@ export function commentPass(body: string): CommentPassResult {
   // continues a quote or a list item: there it is removed, since a blank line would end or loosen it.
   const takeOut = (start: number, end: number) => {
     pieces.push(body.slice(copied, start));
-    if (lastBlank || !continuesContainer(body, end + 1)) {
+    if (lastBlank || !continuesContainer(body, end + 1, cuts)) {
       copied = end;
       outLine += 1;
       lastBlank = true;
@@ -95,6 +110,16 @@ export function commentPass(body: string): CommentPassResult {
     }
   };
   for (let pos = 0; pos <= body.length; ) {
+    const cut = cuts.get(pos);
+    if (cut !== undefined) {
+      pieces.push(body.slice(copied, pos));
+      copied = cut;
+      if (!fence) inRun = false;
+      lastBlank = true;
+      outLine += 1;
+      pos = cut + 1;
+      continue;
+    }
     const end = lineEnd(body, pos);
     const next = end + 1;
     if (fence) {
@@ -107,7 +132,7 @@ export function commentPass(body: string): CommentPassResult {
     if (body.startsWith(COMMENT_START, pos)) {
       const line = body.slice(pos, end);
       const decoration = line.startsWith(BLOCK_COMMENT_START) && line.endsWith(' -->') ? blockCommentDecoration(line) : undefined;
-      const standsAlone = next >= body.length || isBlankAt(body, next, lineEnd(body, next));
+      const standsAlone = next >= body.length || cuts.has(next) || isBlankAt(body, next, lineEnd(body, next));
       if (decoration && !standsAlone) {
         pending = inRun ? [...pending, decoration] : [decoration];
         inRun = true;
@@ -116,7 +141,7 @@ export function commentPass(body: string): CommentPassResult {
         continue;
       }
       if (!decoration && line.startsWith(TABLE_COMMENT_START) && line.endsWith(' -->')) {
-        const table = parseMarkdownTable([line, ...tableLinesAfter(body, next)].join('\n'));
+        const table = parseMarkdownTable([line, ...tableLinesAfter(body, next, cuts)].join('\n'));
         if (table) {
           takeOut(pos, end);
           tables.set(outLine, { merges: table.merges, alignments: table.alignments });

@@ -2,11 +2,11 @@ import type { Token } from 'markdown-it';
 import { safeProseHref } from '@/editor/prose/rules';
 import { proseSchema } from '@/editor/prose/schema';
 import type { ProseSnapshot, StoredProseNode } from '@/editor/prose/snapshot';
-import { splitAnnotations } from './annotations';
+import { findAnnotationDefinitions } from './annotations';
 import type { BlockDecoration } from './blockComments';
 import { commentPass, holdsHtml } from './commentPass';
 import { taskOf } from './dialect';
-import { type BlockMeta, type ReaderEnv, type TableMetadata, commentParagraph, inlineTokens, readerParser } from './readerParser';
+import { type BlockMeta, type ReaderEnv, type TableMetadata, cellBlocks, commentParagraph, inlineTokens, readerParser } from './readerParser';
 import type { TableAlignment, TableMerge } from './tables';
 import { type ManuscriptTemplate, templateImport } from '@/editor/prose/templates';
 import { StoredCheck } from './storedCheck';
@@ -31,36 +31,48 @@ const markTypes: Record<string, string> = {
   highlight: 'highlight',
   text_color: 'textColor',
 };
+const closingMarks = new Map(Object.entries(markTypes).map(([token, mark]) => [`${token}_close`, mark]));
 const markRank = new Map(Object.keys(proseSchema.marks).map((name, index) => [name, index]));
 
 const parser = readerParser();
 
-/**
- * The attributes of a node in stored form: every attribute of its type in the schema's order, the given value
- * or the default. This is the form the checked document would give back, so it is returned as it is.
- */
-function attrsOf(type: string, given: Record<string, unknown>): Record<string, unknown> {
-  const attrs: Record<string, unknown> = {};
-  for (const [name, fallback] of attributeDefaults(type)) attrs[name] = name in given ? given[name] : fallback;
-  return attrs;
-}
-
-const defaultsOf = new Map<string, [string, unknown][]>();
-
-/** The attributes of a node type in the schema's order, with their defaults. */
-function attributeDefaults(type: string): [string, unknown][] {
-  let defaults = defaultsOf.get(type);
-  if (!defaults) {
-    const specs = proseSchema.nodes[type].spec.attrs ?? {};
-    defaults = Object.keys(specs).map((name): [string, unknown] => [name, specs[name].default]);
-    defaultsOf.set(type, defaults);
-  }
-  return defaults;
-}
-
 // Shared by every token without a decoration or meta (most of them): read-only.
 const noAttrs: Readonly<Record<string, unknown>> = Object.freeze({});
 const noMeta: Readonly<BlockMeta> = Object.freeze({});
+
+/**
+ * The attributes of a node in stored form: every attribute of its type in the schema's order, the given value
+ * (from `given`, else from `decoration`) or the default. This is the form the checked document would give back,
+ * so it is returned as it is.
+ */
+function attrsOf(
+  type: string,
+  given: Readonly<Record<string, unknown>>,
+  decoration: Readonly<Record<string, unknown>> = noAttrs,
+): Record<string, unknown> {
+  const { names, defaults } = attributeDefaults(type);
+  const attrs: Record<string, unknown> = {};
+  for (let i = 0; i < names.length; i++) {
+    const name = names[i];
+    attrs[name] = name in given ? given[name] : name in decoration ? decoration[name] : defaults[i];
+  }
+  return attrs;
+}
+
+const defaultsOf = new Map<string, { names: string[]; defaults: unknown[] }>();
+
+/** The attributes of a node type in the schema's order, with their defaults. */
+function attributeDefaults(type: string): { names: string[]; defaults: unknown[] } {
+  let entry = defaultsOf.get(type);
+  if (!entry) {
+    const specs = proseSchema.nodes[type].spec.attrs ?? {};
+    const names = Object.keys(specs);
+    entry = { names, defaults: names.map((name) => specs[name].default) };
+    defaultsOf.set(type, entry);
+  }
+  return entry;
+}
+
 
 function decorationAttrs(decoration: BlockDecoration | undefined): Readonly<Record<string, unknown>> {
   if (!decoration) return noAttrs;
@@ -82,10 +94,30 @@ class OpenMarks {
   private readonly stack: { mark: StoredMark; key: string }[] = [];
   private state: MarkSet | undefined = OpenMarks.none;
 
+  // One entry per mark type without attributes, shared by every push of it.
+  private readonly plain = new Map<string, { mark: StoredMark; key: string }>();
+
   constructor(private readonly known: Map<string, MarkSet>) {}
+
+  /** Starts the marks of another inline content: none open. */
+  clear(): void {
+    this.stack.length = 0;
+    this.state = OpenMarks.none;
+  }
 
   push(mark: StoredMark): void {
     this.stack.push({ mark, key: mark.attrs ? `${mark.type}${JSON.stringify(mark.attrs)}` : mark.type });
+    this.state = undefined;
+  }
+
+  /** Opens a mark without attributes. */
+  pushType(type: string): void {
+    let entry = this.plain.get(type);
+    if (!entry) {
+      entry = { mark: { type }, key: type };
+      this.plain.set(type, entry);
+    }
+    this.stack.push(entry);
     this.state = undefined;
   }
 
@@ -126,7 +158,13 @@ class TokenReader {
   private counter = 0;
   private readonly stack: Frame[] = [];
   private readonly labels: Map<string, number>;
-  private readonly markSets = new Map<string, MarkSet>();
+  // The inline content being read: its nodes, open marks, and the text run being gathered.
+  private readonly marks = new OpenMarks(new Map<string, MarkSet>());
+  private content: StoredProseNode[] = [];
+  private strip = false;
+  private run: StoredProseNode | undefined;
+  private runKey = '';
+  private readonly parts: string[] = [];
 
   constructor(
     definitionIds: readonly string[],
@@ -140,8 +178,8 @@ class TokenReader {
     return `import-${this.counter++}`;
   }
 
-  private open(type: string, attrs: Record<string, unknown>): Frame {
-    const frame: Frame = { node: { type, attrs: attrsOf(type, attrs) }, content: [] };
+  private open(type: string, given: Record<string, unknown>, decoration?: Readonly<Record<string, unknown>>): Frame {
+    const frame: Frame = { node: { type, attrs: attrsOf(type, given, decoration) }, content: [] };
     this.stack.push(frame);
     return frame;
   }
@@ -173,10 +211,14 @@ class TokenReader {
   }
 
   read(tokens: Token[]): StoredProseNode[] {
-    tokens.forEach((token, index) => this.block(tokens, token, index));
+    this.blocks(tokens);
     const root = this.stack[0];
     if (root.content.length === 0) root.content.push(this.paragraph());
     return root.content;
+  }
+
+  private blocks(tokens: Token[]): void {
+    for (let index = 0; index < tokens.length; index++) this.block(tokens, tokens[index], index);
   }
 
   private block(tokens: Token[], token: Token, index: number): void {
@@ -185,24 +227,24 @@ class TokenReader {
       case 'paragraph_open': {
         // A paragraph written as a lone block comment is an empty paragraph with that comment's decoration.
         const empty = commentParagraph(tokens[index + 1]);
-        const frame = this.open('paragraph', { id: this.nextId(), ...(empty ? decorationAttrs(empty) : decoration) });
+        const frame = this.open('paragraph', { id: this.nextId() }, empty ? decorationAttrs(empty) : decoration);
         frame.emptyText = empty !== undefined;
         return;
       }
       case 'heading_open':
-        this.open('heading', { id: this.nextId(), ...decoration, level: Number(token.tag.slice(1)) });
+        this.open('heading', { id: this.nextId(), level: Number(token.tag.slice(1)) }, decoration);
         return;
       case 'blockquote_open':
-        this.open('blockquote', { id: this.nextId(), ...decoration });
+        this.open('blockquote', { id: this.nextId() }, decoration);
         return;
       case 'bullet_list_open':
-        this.open('bullet_list', { ...decoration, tight: TokenReader.tight(tokens, index) });
+        this.open('bullet_list', { tight: TokenReader.tight(tokens, index) }, decoration);
         return;
       case 'ordered_list_open':
-        this.open('ordered_list', { ...decoration, order: Number(token.attrGet('start') ?? 1), tight: TokenReader.tight(tokens, index) });
+        this.open('ordered_list', { order: Number(token.attrGet('start') ?? 1), tight: TokenReader.tight(tokens, index) }, decoration);
         return;
       case 'list_item_open':
-        this.open('list_item', { id: this.nextId(), ...decoration, checked: null });
+        this.open('list_item', { id: this.nextId(), checked: null }, decoration);
         return;
       case 'fence':
       case 'code_block': {
@@ -210,7 +252,7 @@ class TokenReader {
         const params = token.type === 'fence' ? token.info.trim() : '';
         this.add({
           type: 'code_block',
-          attrs: attrsOf('code_block', { id: this.nextId(), ...decoration, params }),
+          attrs: attrsOf('code_block', { id: this.nextId(), params }, decoration),
           ...(text === '' ? {} : { content: [{ type: 'text', text }] }),
         });
         return;
@@ -231,6 +273,11 @@ class TokenReader {
         return;
       }
       case 'inline': {
+        const cell = cellBlocks(token);
+        if (cell) {
+          this.blocks(cell);
+          return;
+        }
         if (this.stack[this.stack.length - 1].emptyText) return;
         const children = inlineTokens(parser, token, this.env);
         if (tokens[index - 2]?.type === 'list_item_open' && tokens[index - 1].type === 'paragraph_open') {
@@ -267,62 +314,36 @@ class TokenReader {
   private inline(children: Token[]): void {
     const frame = this.stack[this.stack.length - 1];
     const parent = this.stack[this.stack.length - 2];
-    let strip = parent?.stripTask === true && parent.content.length === 0;
-    const marks = new OpenMarks(this.markSets);
-    const content = frame.content;
-    let lastKey = '';
-    const pushPart = (part: string) => {
-      const { marks: set, key } = marks.current();
-      const last = content[content.length - 1];
-      if (last?.type === 'text' && key === lastKey) last.text += part;
-      else content.push(set.length > 0 ? { type: 'text', marks: set, text: part } : { type: 'text', text: part });
-      lastKey = key;
-    };
-    const pushText = (text: string) => {
-      if (strip) {
-        text = text.replace(/^[☑☐] ?/, '');
-        strip = false;
-      }
-      if (!text.includes('\n')) {
-        if (text !== '') pushPart(text);
-        return;
-      }
-      text.split('\n').forEach((part, index) => {
-        if (index > 0) content.push({ type: 'hard_break' });
-        if (part !== '') pushPart(part);
-      });
-    };
-    const leaf = (node: StoredProseNode) => {
-      strip = false;
-      const { marks: set } = marks.current();
-      content.push(set.length > 0 ? { ...node, marks: set } : node);
-    };
+    this.strip = parent?.stripTask === true && parent.content.length === 0;
+    this.content = frame.content;
+    const marks = this.marks;
+    marks.clear();
     for (const token of children) {
       const type = token.type;
       if (type.endsWith('_close')) {
-        marks.pop(markTypes[type.slice(0, -6)] ?? type);
+        marks.pop(closingMarks.get(type) ?? type);
         continue;
       }
       switch (type) {
         case 'text':
         case 'text_special':
-          pushText(token.content);
+          this.pushText(token.content);
           break;
         case 'code_inline':
-          marks.push({ type: 'code' });
-          pushText(token.content);
+          marks.pushType('code');
+          this.pushText(token.content);
           marks.pop('code');
           break;
         case 'softbreak':
         case 'hardbreak':
-          strip = false;
-          content.push({ type: 'hard_break' });
+          this.strip = false;
+          this.addInline({ type: 'hard_break' });
           break;
         case 'em_open':
         case 'strong_open':
         case 's_open':
         case 'code_leaf_open':
-          marks.push({ type: markTypes[type.slice(0, -5)] });
+          marks.pushType(markTypes[type.slice(0, -5)]);
           break;
         case 'link_open': {
           const href = token.attrGet('href') ?? '';
@@ -337,21 +358,69 @@ class TokenReader {
         case 'image': {
           const alt = altText(token.children ?? []);
           const title = token.attrGet('title') || null;
-          leaf({ type: 'image', attrs: attrsOf('image', { src: token.attrGet('src') ?? '', alt: alt === '' ? null : alt, title }) });
+          this.leaf({ type: 'image', attrs: attrsOf('image', { src: token.attrGet('src') ?? '', alt: alt === '' ? null : alt, title }) });
           break;
         }
         case 'annotation_ref': {
           const id = (token.meta as { id: string }).id;
-          leaf({ type: 'annotation', attrs: { id, label: this.labels.get(id) ?? '*' } });
+          this.leaf({ type: 'annotation', attrs: { id, label: this.labels.get(id) ?? '*' } });
           break;
         }
         case 'character_ref':
-          leaf({ type: 'character', attrs: { alias: (token.meta as { alias: string }).alias } });
+          this.leaf({ type: 'character', attrs: { alias: (token.meta as { alias: string }).alias } });
           break;
         default:
           throw new Error(`UNSUPPORTED_TOKEN:${type}`);
       }
     }
+    this.endRun();
+  }
+
+  // The pieces of a run of text with equal marks are joined once, when the run ends: joining them one by one
+  // would leave a chain of partial strings behind every text node of a long body.
+  private endRun(): void {
+    if (this.run && this.parts.length > 1) this.run.text = this.parts.join('');
+    this.run = undefined;
+    this.parts.length = 0;
+  }
+
+  private addInline(node: StoredProseNode): void {
+    this.endRun();
+    this.content.push(node);
+  }
+
+  private pushPart(part: string): void {
+    const { marks: set, key } = this.marks.current();
+    if (this.run && key === this.runKey) {
+      this.parts.push(part);
+      return;
+    }
+    this.endRun();
+    this.run = set.length > 0 ? { type: 'text', marks: set, text: part } : { type: 'text', text: part };
+    this.content.push(this.run);
+    this.parts.push(part);
+    this.runKey = key;
+  }
+
+  private pushText(text: string): void {
+    if (this.strip) {
+      text = text.replace(/^[☑☐] ?/, '');
+      this.strip = false;
+    }
+    if (!text.includes('\n')) {
+      if (text !== '') this.pushPart(text);
+      return;
+    }
+    text.split('\n').forEach((part, index) => {
+      if (index > 0) this.addInline({ type: 'hard_break' });
+      if (part !== '') this.pushPart(part);
+    });
+  }
+
+  private leaf(node: StoredProseNode): void {
+    this.strip = false;
+    const { marks: set } = this.marks.current();
+    this.addInline(set.length > 0 ? { ...node, marks: set } : node);
   }
 
   /** Gives every block that can carry an id and has none the next id, in document order. */
@@ -412,8 +481,10 @@ function snapshotOf(doc: StoredProseNode): ProseSnapshot {
 }
 
 function readMarkdown(text: string, template: ManuscriptTemplate | null): ProseSnapshot {
-  const { body, definitions } = splitAnnotations(text.replace(/\r\n?/g, '\n'));
-  const pass = commentPass(body);
+  const normalized = text.replace(/\r\n?/g, '\n');
+  // The definitions are cut out in the comment pass, so the body is copied once.
+  const { definitions, spans } = findAnnotationDefinitions(normalized);
+  const pass = commentPass(normalized, spans);
   if (holdsHtml(pass.text)) throw new Error('PRESERVE_UNSUPPORTED_HTML');
   const env: ReaderEnv = { decorations: pass.decorations, tables: pass.tables };
   const reader = new TokenReader([...definitions.keys()], env);

@@ -169,17 +169,14 @@ function metadataRule(state: StateCore): void {
 }
 
 // A cell's text is a body of its own: its "&#10;" are line feeds, its comment lines decorate its blocks, and
-// it is read into blocks.
-function expandCells(tokens: Token[], md: MarkdownIt, env: StateCore['env'], state: StateCore): Token[] {
-  const out: Token[] = [];
+// it is read into blocks. They are parsed here, in order, and left on the cell's inline token (`meta.cell`,
+// see `cellBlocks`), so the body's token list is not copied around them.
+function expandCells(tokens: Token[], md: MarkdownIt, env: StateCore['env'], state: StateCore): void {
   let inCell = false;
   for (const token of tokens) {
     if (token.type === 'th_open' || token.type === 'td_open') inCell = true;
     if (token.type === 'th_close' || token.type === 'td_close') inCell = false;
-    if (!(inCell && token.type === 'inline')) {
-      out.push(token);
-      continue;
-    }
+    if (!(inCell && token.type === 'inline')) continue;
     const pass = commentPass(tableCellContent(token.content));
     let inner: Token[] = [];
     md.block.parse(pass.text, md, env, inner);
@@ -189,18 +186,23 @@ function expandCells(tokens: Token[], md: MarkdownIt, env: StateCore['env'], sta
       inline.children = [];
       inner = [new state.Token('paragraph_open', 'p', 1), inline, new state.Token('paragraph_close', 'p', -1)];
     }
-    for (const child of expandCells(inner, md, env, state)) {
+    expandCells(inner, md, env, state);
+    for (const child of inner) {
       child.level += token.level;
       child.map = null;
       if (child.type === 'inline') child.meta = { ...(child.meta as object | null), inCell: true };
-      out.push(child);
     }
+    token.meta = { ...(token.meta as object | null), cell: inner };
   }
-  return out;
 }
 
 function cellRule(state: StateCore): void {
-  state.tokens = expandCells(state.tokens, state.md, state.env, state);
+  expandCells(state.tokens, state.md, state.env, state);
+}
+
+/** The block tokens of a table cell's text, when `inline` is a cell's inline token; else undefined. */
+export function cellBlocks(inline: Token): Token[] | undefined {
+  return (inline.meta as { cell?: Token[] } | null)?.cell;
 }
 
 // The reader's parser stops after the block step: the reader parses each inline token when it reaches it

@@ -11,8 +11,15 @@ interface AttributeRule {
   validate?: (value: unknown) => void;
 }
 
-function attributeRules(type: NodeType): Record<string, AttributeRule> {
-  return (type as unknown as { attrs: Record<string, AttributeRule> }).attrs;
+const rulesOf = new Map<NodeType, [string, AttributeRule][]>();
+
+function attributeEntries(type: NodeType): [string, AttributeRule][] {
+  let entries = rulesOf.get(type);
+  if (!entries) {
+    entries = Object.entries((type as unknown as { attrs: Record<string, AttributeRule> }).attrs);
+    rulesOf.set(type, entries);
+  }
+  return entries;
 }
 
 const textType = proseSchema.nodes.text;
@@ -24,10 +31,12 @@ const textType = proseSchema.nodes.text;
  */
 export class StoredCheck {
   private readonly markSets = new Map<StoredMarks, readonly Mark[]>();
+  // The marks of the node `node` checked last (returned beside its type without a wrapping object).
+  private checkedMarks: readonly Mark[] = Mark.none;
 
   /** Throws a RangeError when `doc` is not a document the schema accepts. */
   document(doc: StoredProseNode): void {
-    if (this.node(doc).type !== proseSchema.topNodeType) throw new RangeError('Invalid root for a document');
+    if (this.node(doc) !== proseSchema.topNodeType) throw new RangeError('Invalid root for a document');
   }
 
   // Marks in the schema's order after the checks of a node's marks (known types, attributes, no clashes).
@@ -43,12 +52,13 @@ export class StoredCheck {
     return set;
   }
 
-  private node(json: StoredProseNode): { type: NodeType; marks: readonly Mark[] } {
+  private node(json: StoredProseNode): NodeType {
     if (!json) throw new RangeError('Invalid node data');
     const marks = json.marks ? this.marks(json.marks) : Mark.none;
     if (json.type === 'text') {
       if (typeof json.text !== 'string' || json.text === '') throw new RangeError('Invalid text node');
-      return { type: textType, marks };
+      this.checkedMarks = marks;
+      return textType;
     }
     const type = Object.hasOwn(proseSchema.nodes, json.type) ? proseSchema.nodes[json.type] : undefined;
     if (!type || type === textType) throw new RangeError(`Unknown node type: ${json.type}`);
@@ -56,36 +66,39 @@ export class StoredCheck {
     const content = json.content ?? [];
     if (!Array.isArray(content)) throw new RangeError('Invalid input for content');
     let match = type.contentMatch;
-    let previous: { type: NodeType; marks: readonly Mark[] } | undefined;
+    let previousType: NodeType | undefined;
+    let previousMarks: readonly Mark[] = Mark.none;
     for (const child of content) {
-      const checked = this.node(child);
-      if (!allowsMarks(type, checked.marks)) throw new RangeError(`Invalid content for node ${type.name}`);
+      const childType = this.node(child);
+      const childMarks = this.checkedMarks;
+      if (!allowsMarks(type, childMarks)) throw new RangeError(`Invalid content for node ${type.name}`);
       // Adjacent text nodes with equal marks are joined into one when built, so they match once.
-      const joined = checked.type === textType && previous?.type === textType && Mark.sameSet(previous.marks, checked.marks);
+      const joined = childType === textType && previousType === textType && Mark.sameSet(previousMarks, childMarks);
       if (!joined) {
-        const next = match.matchType(checked.type);
+        const next = match.matchType(childType);
         if (!next) throw new RangeError(`Invalid content for node ${type.name}`);
         match = next;
       }
-      previous = checked;
+      previousType = childType;
+      previousMarks = childMarks;
     }
     if (!match.validEnd) throw new RangeError(`Invalid content for node ${type.name}`);
-    return { type, marks };
+    this.checkedMarks = marks;
+    return type;
   }
 }
 
 function allowsMarks(type: NodeType, marks: readonly Mark[]): boolean {
   if (type.markSet === null) return true;
   const allowed: readonly MarkType[] = type.markSet;
-  return marks.every((mark) => allowed.includes(mark.type));
+  for (const mark of marks) if (!allowed.includes(mark.type)) return false;
+  return true;
 }
 
 // A missing attribute takes its default (or fails without one) and every value passes its check; unknown
 // attributes are left out when a node is built, so they pass.
 function checkAttributes(type: NodeType, attrs: Record<string, unknown> | undefined): void {
-  const rules = attributeRules(type);
-  for (const name in rules) {
-    const rule = rules[name];
+  for (const [name, rule] of attributeEntries(type)) {
     let value = attrs ? attrs[name] : undefined;
     if (value === undefined) {
       if (!rule.hasDefault) throw new RangeError(`No value supplied for attribute ${name}`);
