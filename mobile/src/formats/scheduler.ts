@@ -109,8 +109,11 @@ function readTask(line: string, date: string, usedIds: Set<string>): SchedulerTa
 
 /** Reads a scheduler body; undefined when the body is not a scheduler. Never throws. */
 export function parseScheduler(body: string): SchedulerModel | undefined {
+  // Every body read is asked; most are no schedule, so the first line is looked at before the body is split.
+  const end = body.indexOf('\n');
+  const first = end < 0 ? body : body.slice(0, end > 0 && body[end - 1] === '\r' ? end - 1 : end);
+  if (first !== SCHEDULER_MARKER) return undefined;
   const lines = splitLines(body);
-  if (lines[0] !== SCHEDULER_MARKER) return undefined;
   const dates: string[] = [];
   const tasks: SchedulerTask[] = [];
   const extra: string[] = [];
