@@ -26,7 +26,11 @@ import { useReading } from '@/library/book/useReading';
 import { routes } from '@/routing/routes';
 import { useSync } from '@/sync/context/SyncProvider';
 import { UIFontContext } from '@/theme/ThemeContext';
+import { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';
 import { BookCharactersProvider } from './bookCharacters';
+import { ManuscriptLoading } from './ManuscriptLoading';
+import { NeighbourCards } from './NeighbourCards';
+import { bookNeighbours } from './neighbourDocuments';
 import { DocumentMenu } from './DocumentMenu';
 import { FindBar, useFindShortcut } from './FindBar';
 import { type ReadingBlock, readingBlocks } from './readingBlocks';
@@ -186,15 +190,14 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     window.document.getElementById(ANNOTATION_ID_PREFIX + id)?.scrollIntoView({ block: 'center' });
   }, [position]);
 
-  if (reading.query.isPending) return <ScreenState kind="loading" loadingPresentation="delayed" title={t('reading.loading')} />;
+  if (reading.query.isPending) return <ManuscriptLoading preview={reading.data?.documents.find((entry) => entry.id === noteId)} />;
   if (document === undefined) {
     return reading.query.isError
       ? <ScreenState kind="error" title={t('reading.error')} actionLabel={t('reading.retry')} onAction={() => void reading.query.refetch()} />
       : <ScreenState kind="empty" title={t('reading.missing')} actionLabel={t('reading.openLibrary')} onAction={() => navigate(routes.library, { replace: true })} />;
   }
 
-  const siblings = (reading.data?.documents ?? []).filter((entry) => entry.bookId === document.bookId).sort((a, b) => (a.updatedAt < b.updatedAt ? 1 : a.updatedAt > b.updatedAt ? -1 : 0));
-  const place = Math.max(0, siblings.findIndex((entry) => entry.id === noteId));
+  const { siblings, place, previous, next } = bookNeighbours(reading.data?.documents ?? [], document.bookId, noteId);
   const title = document.title.trim() || t('reading.untitled');
   const stage = manuscriptStageOf(document);
   const japanese = i18n.resolvedLanguage === 'ja';
@@ -220,14 +223,6 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     );
   };
 
-  const neighbour = (entry: (typeof siblings)[number] | undefined, key: string, right: boolean) => (entry === undefined ? <div style={{ flex: 1 }} /> : (
-    <button type="button" onClick={() => navigate(routes.note(entry.id), { replace: true })}
-      style={{ flex: 1, minHeight: 96, borderRadius: 16, background: colors.surfaceContainerLow, padding: 16, border: 'none', cursor: 'pointer', textAlign: right ? 'right' : 'left', color: colors.onSurface }}>
-      <div style={{ fontSize: 12, color: colors.onSurfaceVariant }}>{t(key)}</div>
-      <div>{entry.title || t('reading.untitled')}</div>
-    </button>
-  ));
-
   return (
     <BookCharactersProvider bookId={document.bookId}>
       <ReadingImagesContext.Provider value={images}>
@@ -241,7 +236,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
             actions={(
               <>
                 <IconButton icon="search-in-book" accessibilityLabel={t('reading.find')} onPress={() => (finding ? closeFind() : openFind())} />
-                <IconButton icon="vertical-dots" accessibilityLabel={t('reading.more')} onPress={() => setMenuOpen(true)} />
+                <CoachmarkTarget id="reading.menu"><IconButton icon="vertical-dots" accessibilityLabel={t('reading.more')} onPress={() => setMenuOpen(true)} /></CoachmarkTarget>
                 <IconButton icon="moon" accessibilityLabel={t('reading.theme')} onPress={() => void reading.toggleTheme()} />
               </>
             )} />
@@ -262,6 +257,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
                 <VerticalPreview blocks={blocks} height={verticalHeight} fontSize={presentation.fontSize} lineHeight={presentation.lineHeight} color={colors.onSurface}
                   background={colors.background} anchor={verticalAnchor} onAnchor={setVerticalAnchor} />
               </div>
+              {siblings.length > 1 ? <div style={{ paddingBottom: 16 }}><NeighbourCards previous={previous} next={next} /></div> : null}
             </div>
           ) : (
             <div style={{ flex: 1, minHeight: 0, display: 'flex' }}>
@@ -293,12 +289,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
                     const index = blocks.findIndex((block) => (block.source ?? block.text).includes(`[^${id}]`));
                     if (index >= 0) scrollToBlock(index);
                   }} />
-                  {siblings.length > 1 ? (
-                    <nav style={{ display: 'flex', gap: 12, marginTop: 48, paddingTop: 24, borderTop: `1px solid ${colors.outlineVariant}` }}>
-                      {neighbour(siblings[place - 1], 'reading.previousDocument', false)}
-                      {neighbour(siblings[place + 1], 'reading.nextDocument', true)}
-                    </nav>
-                  ) : null}
+                  {siblings.length > 1 ? <NeighbourCards previous={previous} next={next} /> : null}
                   {reading.notice ? <p aria-live="polite">{t(reading.notice)}</p> : null}
                 </footer>
               </div>

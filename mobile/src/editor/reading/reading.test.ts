@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { StringStore } from '@/storage/stringStore';
+import { bookNeighbours } from './neighbourDocuments';
 import { readingBlocks } from './readingBlocks';
 import { createReadingPositionStore, READING_POSITIONS_KEY, readingBodySignature } from './readingPosition';
 import { verticalPreviewHtml } from './verticalPreviewHtml';
@@ -113,5 +114,31 @@ describe('verticalPreviewHtml', () => {
     expect(html).not.toContain('<script>');
     expect(html).toContain('&lt;script&gt;alert(<span class="tcy">1</span>)&lt;/script&gt;');
     expect(html).toContain('line-height:2;');
+  });
+});
+
+describe('bookNeighbours', () => {
+  const entry = (id: string, updatedAt: string, bookId = 'b1') => ({ id, bookId, title: id, updatedAt });
+  const documents = [
+    entry('old', '2026-01-01T00:00:00.000Z'),
+    entry('other-book', '2026-06-01T00:00:00.000Z', 'b2'),
+    entry('new', '2026-03-01T00:00:00.000Z'),
+    entry('mid', '2026-02-01T00:00:00.000Z'),
+  ];
+  it.each([
+    ['new', 0, undefined, 'mid'],
+    ['mid', 1, 'new', 'old'],
+    ['old', 2, 'mid', undefined],
+    ['absent', 0, undefined, 'mid'],
+  ])('places %s among its book, newest first', (noteId, place, previous, next) => {
+    const result = bookNeighbours(documents, 'b1', noteId);
+    expect(result.siblings.map((item) => item.id)).toEqual(['new', 'mid', 'old']);
+    expect(result.place).toBe(place);
+    expect(result.previous?.id).toBe(previous);
+    expect(result.next?.id).toBe(next);
+  });
+  it('gives a lone document no neighbours', () => {
+    const result = bookNeighbours([entry('only', '2026-01-01T00:00:00.000Z')], 'b1', 'only');
+    expect([result.siblings.length, result.previous, result.next]).toEqual([1, undefined, undefined]);
   });
 });
