@@ -33,7 +33,7 @@ async function onboardedDevice(page: Page): Promise<void> {
   const entries = {
     [pref('identity.current')]: JSON.stringify(IDENTITY),
     [pref('library.onboarding-complete')]: 'true',
-    [pref('guidance.coachmarks.v1')]: JSON.stringify({ completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'reading'], suppressed: [] }),
+    [pref('guidance.coachmarks.v1')]: JSON.stringify({ completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'reading', 'storySettings'], suppressed: [] }),
   };
   await page.addInitScript(({ entries }) => {
     if (sessionStorage.getItem('seeded')) return;
