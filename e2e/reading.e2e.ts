@@ -131,6 +131,10 @@ test('a chapter reads with its marks, notes, code, dialogue and link card; find 
   await expect(view.getByRole('heading', { name: 'Arrival', exact: true })).toBeAttached();
   await expect.poll(() => scroller.evaluate((element) => element.scrollTop)).toBeGreaterThan(before - 40);
   expect(await scroller.evaluate((element) => element.scrollTop)).toBeLessThan(before + 40);
+
+  // The footnote reference leads down to its note, once the list has settled.
+  await view.locator('[data-annotation-reference="n1"]').click();
+  await expect(page.getByTestId('annotation-list').locator('li').first()).toBeInViewport();
 });
 
 test('in Japanese the chapter reads vertically, and find brings the lines back until it closes', async ({ page }, testInfo) => {

@@ -31,6 +31,7 @@ import { BookCharactersProvider } from './bookCharacters';
 import { ManuscriptLoading } from './ManuscriptLoading';
 import { NeighbourCards } from './NeighbourCards';
 import { bookNeighbours } from './neighbourDocuments';
+import { createAnnotationChase } from './annotationChase';
 import { DocumentMenu } from './DocumentMenu';
 import { FindBar, useFindShortcut } from './FindBar';
 import { type ReadingBlock, readingBlocks } from './readingBlocks';
@@ -96,6 +97,32 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const [verticalHeight, setVerticalHeight] = useState(400);
   const verticalBox = useRef<HTMLDivElement>(null);
   const list = useRef<HTMLDivElement>(null);
+  const footer = useRef<HTMLElement>(null);
+  const chase = useMemo(() => createAnnotationChase({
+    scrollToEnd: () => {
+      if (list.current) list.current.scrollTop = list.current.scrollHeight;
+    },
+    scrollTo: (top) => list.current?.scrollTo({ top }),
+    measure: (id) => {
+      const note = window.document.getElementById(ANNOTATION_ID_PREFIX + id);
+      const box = footer.current;
+      return {
+        contentHeight: list.current?.scrollHeight ?? 0,
+        footerHeight: box?.offsetHeight ?? 0,
+        annotationOffset: note && box ? note.getBoundingClientRect().top - box.getBoundingClientRect().top : undefined,
+      };
+    },
+  }), []);
+  useEffect(() => chase.forget, [chase, noteId]);
+  // Blocks that change size while an annotation is being reached put off settling on it.
+  const laidOutBody = document?.body;
+  useEffect(() => {
+    const scroller = list.current;
+    if (scroller === null) return undefined;
+    const observer = new ResizeObserver(() => chase.layout());
+    for (const child of Array.from(scroller.children)) observer.observe(child);
+    return () => observer.disconnect();
+  }, [chase, laidOutBody, finding, vertical]);
 
   useEffect(() => setMatchIndex(0), [search, caseSensitive]);
   useLayoutEffect(() => {
@@ -187,8 +214,8 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     position.markInteraction();
     setHighlighted(id);
     setTimeout(() => setHighlighted((current) => (current === id ? undefined : current)), 1400);
-    window.document.getElementById(ANNOTATION_ID_PREFIX + id)?.scrollIntoView({ block: 'center' });
-  }, [position]);
+    chase.open(id);
+  }, [position, chase]);
 
   if (reading.query.isPending) return <ManuscriptLoading preview={reading.data?.documents.find((entry) => entry.id === noteId)} />;
   if (document === undefined) {
@@ -266,7 +293,10 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
                 onScroll();
                 jump.onScroll(event.currentTarget);
               }}
-                onWheel={position.markInteraction} onPointerDown={position.markInteraction} onKeyDown={position.markInteraction}
+                onWheel={position.markInteraction} onPointerDown={() => {
+                  position.markInteraction();
+                  chase.forget();
+                }} onKeyDown={position.markInteraction}
                 style={{ flex: 1, overflowY: 'auto', position: 'relative' }}>
                 <header style={{ maxWidth: presentation.maxWidth, margin: '0 auto 28px', padding: '32px 20px 24px', borderBottom: `1px solid ${colors.outlineVariant}` }}>
                   <button type="button" onClick={() => navigate(routes.book(document.bookId))} style={{ display: 'flex', gap: 6, alignItems: 'center', border: 'none', background: 'transparent', color: colors.onSurfaceVariant, cursor: 'pointer', padding: 0 }}>
@@ -282,7 +312,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
                   </div>
                 </header>
                 {blocks.map(renderBlock)}
-                <footer style={{ maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px 128px' }}>
+                <footer ref={footer} style={{ maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px 128px' }}>
                   {unreferenced.map((id) => <ImageFigure key={id} attachmentId={id} />)}
                   <AnnotationList annotations={annotations} highlightedId={highlighted} onReferencePress={(id) => {
                     setHighlighted(id);
