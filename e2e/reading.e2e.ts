@@ -25,7 +25,8 @@ const BODY = [
   '[^n1]: The harbour wall was built in 1820.',
 ].join('\n\n');
 
-const onboardedDevice = (page: Page) => seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, 'reading'] });
+const onboardedDevice = (page: Page) =>
+  seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, 'reading', 'storySettings'] });
 
 // The book with Mina (her portrait a stored picture) and the chapter, stored through the screens' own store.
 async function seedChapter(page: Page): Promise<void> {
@@ -116,6 +117,10 @@ test('a chapter reads with its marks, notes, code, dialogue and link card; find 
   await expect(view.getByRole('heading', { name: 'Arrival', exact: true })).toBeAttached();
   await expect.poll(() => scroller.evaluate((element) => element.scrollTop)).toBeGreaterThan(before - 40);
   expect(await scroller.evaluate((element) => element.scrollTop)).toBeLessThan(before + 40);
+
+  // The footnote reference leads down to its note, once the list has settled.
+  await view.locator('[data-annotation-reference="n1"]').click();
+  await expect(page.getByTestId('annotation-list').locator('li').first()).toBeInViewport();
 });
 
 test('in Japanese the chapter reads vertically, and find brings the lines back until it closes', async ({ page }, testInfo) => {
@@ -130,6 +135,7 @@ test('in Japanese the chapter reads vertically, and find brings the lines back u
     const store = await hooks.content();
     const at = '2026-03-01T09:00:00.000Z';
     await store.saveBook({ id: 'book-ja', title: '港', description: '', createdAt: at, updatedAt: at });
+    await store.saveDocument({ id: 'doc-ja-0', bookId: 'book-ja', title: '出航', body: '朝。', imageAttachmentIds: [], createdAt: at, updatedAt: '2026-02-01T09:00:00.000Z' });
     await store.saveDocument({ id: 'doc-ja', bookId: 'book-ja', title: '到着', body: '第12章 雨の港。\n\n船は**遅れた**。<script>alert(1)</script>', imageAttachmentIds: [], createdAt: at, updatedAt: at });
   });
   await page.goto(`${APP}/note/doc-ja`);
@@ -144,6 +150,8 @@ test('in Japanese the chapter reads vertically, and find brings the lines back u
   // Raw HTML in a body is text, never markup.
   await expect(main.locator('script')).toHaveCount(0);
   await expect(page.locator('iframe')).toHaveCount(0);
+  // The older chapter of the book waits under the vertical lines.
+  await expect(page.getByTestId('reading-neighbours').getByRole('button')).toContainText('出航');
   await page.screenshot({ path: testInfo.outputPath('vertical.png') });
 
   await page.keyboard.press('Control+f');
@@ -180,7 +188,11 @@ test('on a narrow window find is a bar over the text, and the menu leads to the 
   await bar.getByRole('button', { name: 'Close' }).click();
   await expect(bar).toHaveCount(0);
 
+  await expect(page.getByTestId('coachmark-target-reading.menu').getByRole('button', { name: 'More' })).toBeVisible();
   await page.getByRole('button', { name: 'More' }).click();
+  for (const [target, label] of [['edit', 'Edit'], ['move', 'Move'], ['share', 'Share'], ['export', 'Export'], ['delete', 'Delete']]) {
+    await expect(page.getByTestId(`coachmark-target-storySettings.${target}`)).toContainText(label);
+  }
   await page.getByText('Export', { exact: true }).click();
   await expect(page.getByText('Markdown (.zip)')).toBeVisible();
 });

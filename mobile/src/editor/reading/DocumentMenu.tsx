@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import type { ExportFormat } from '@/export';
+import { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';
 import { SettingsRow } from '@/kit/SettingsRow';
 import { Button } from '@/kit/Button';
 import { BookPickerSheet } from '@/library/book/BookPickerSheet';
@@ -34,20 +35,20 @@ export function DocumentMenu({ open, onClose, reading, document }: {
     <>
       <ResponsiveDialog visible={current === 'menu'} title={title} icon="vertical-dots" onClose={close}>
         <div>
-          <SettingsRow label={t('reading.edit')} icon="pen-underline" onPress={() => {
+          <CoachmarkTarget id="storySettings.edit"><SettingsRow label={t('reading.edit')} icon="pen-underline" onPress={() => {
             close();
             navigate(routes.editNote(document.id));
-          }} />
-          <SettingsRow label={t('reading.move')} icon="move" onPress={() => setSheet('move')} />
-          <SettingsRow label={t('reading.share')} icon="share" onPress={() => {
+          }} /></CoachmarkTarget>
+          <CoachmarkTarget id="storySettings.move"><SettingsRow label={t('reading.move')} icon="move" onPress={() => setSheet('move')} /></CoachmarkTarget>
+          <CoachmarkTarget id="storySettings.share"><SettingsRow label={t('reading.share')} icon="share" onPress={() => {
             close();
             void reading.share(document.id);
-          }} />
-          <SettingsRow label={t('reading.export')} icon="download" onPress={() => setSheet('export')} />
-          <SettingsRow label={t('reading.delete')} icon="delete" last onPress={() => {
+          }} /></CoachmarkTarget>
+          <CoachmarkTarget id="storySettings.export"><SettingsRow label={t('reading.export')} icon="download" onPress={() => setSheet('export')} /></CoachmarkTarget>
+          <CoachmarkTarget id="storySettings.delete"><SettingsRow label={t('reading.delete')} icon="delete" last onPress={() => {
             close();
             reading.remove('document', document.id, () => navigate(routes.book(document.bookId), { replace: true }));
-          }} />
+          }} /></CoachmarkTarget>
           <div style={{ padding: 12 }}><Button label={t('reading.cancel')} variant="ghost" onPress={close} /></div>
         </div>
       </ResponsiveDialog>

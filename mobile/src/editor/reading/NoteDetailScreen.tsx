@@ -26,7 +26,12 @@ import { useReading } from '@/library/book/useReading';
 import { routes } from '@/routing/routes';
 import { useSync } from '@/sync/context/SyncProvider';
 import { UIFontContext } from '@/theme/ThemeContext';
+import { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';
 import { BookCharactersProvider } from './bookCharacters';
+import { ManuscriptLoading } from './ManuscriptLoading';
+import { NeighbourCards } from './NeighbourCards';
+import { bookNeighbours } from './neighbourDocuments';
+import { createAnnotationChase } from './annotationChase';
 import { DocumentMenu } from './DocumentMenu';
 import { FindBar, useFindShortcut } from './FindBar';
 import { type ReadingBlock, readingBlocks } from './readingBlocks';
@@ -92,6 +97,32 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const [verticalHeight, setVerticalHeight] = useState(400);
   const verticalBox = useRef<HTMLDivElement>(null);
   const list = useRef<HTMLDivElement>(null);
+  const footer = useRef<HTMLElement>(null);
+  const chase = useMemo(() => createAnnotationChase({
+    scrollToEnd: () => {
+      if (list.current) list.current.scrollTop = list.current.scrollHeight;
+    },
+    scrollTo: (top) => list.current?.scrollTo({ top }),
+    measure: (id) => {
+      const note = window.document.getElementById(ANNOTATION_ID_PREFIX + id);
+      const box = footer.current;
+      return {
+        contentHeight: list.current?.scrollHeight ?? 0,
+        footerHeight: box?.offsetHeight ?? 0,
+        annotationOffset: note && box ? note.getBoundingClientRect().top - box.getBoundingClientRect().top : undefined,
+      };
+    },
+  }), []);
+  useEffect(() => chase.forget, [chase, noteId]);
+  // Blocks that change size while an annotation is being reached put off settling on it.
+  const laidOutBody = document?.body;
+  useEffect(() => {
+    const scroller = list.current;
+    if (scroller === null) return undefined;
+    const observer = new ResizeObserver(() => chase.layout());
+    for (const child of Array.from(scroller.children)) observer.observe(child);
+    return () => observer.disconnect();
+  }, [chase, laidOutBody, finding, vertical]);
 
   useEffect(() => setMatchIndex(0), [search, caseSensitive]);
   useLayoutEffect(() => {
@@ -183,18 +214,17 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     position.markInteraction();
     setHighlighted(id);
     setTimeout(() => setHighlighted((current) => (current === id ? undefined : current)), 1400);
-    window.document.getElementById(ANNOTATION_ID_PREFIX + id)?.scrollIntoView({ block: 'center' });
-  }, [position]);
+    chase.open(id);
+  }, [position, chase]);
 
-  if (reading.query.isPending) return <ScreenState kind="loading" loadingPresentation="delayed" title={t('reading.loading')} />;
+  if (reading.query.isPending) return <ManuscriptLoading preview={reading.data?.documents.find((entry) => entry.id === noteId)} />;
   if (document === undefined) {
     return reading.query.isError
       ? <ScreenState kind="error" title={t('reading.error')} actionLabel={t('reading.retry')} onAction={() => void reading.query.refetch()} />
       : <ScreenState kind="empty" title={t('reading.missing')} actionLabel={t('reading.openLibrary')} onAction={() => navigate(routes.library, { replace: true })} />;
   }
 
-  const siblings = (reading.data?.documents ?? []).filter((entry) => entry.bookId === document.bookId).sort((a, b) => (a.updatedAt < b.updatedAt ? 1 : a.updatedAt > b.updatedAt ? -1 : 0));
-  const place = Math.max(0, siblings.findIndex((entry) => entry.id === noteId));
+  const { siblings, place, previous, next } = bookNeighbours(reading.data?.documents ?? [], document.bookId, noteId);
   const title = document.title.trim() || t('reading.untitled');
   const stage = manuscriptStageOf(document);
   const japanese = i18n.resolvedLanguage === 'ja';
@@ -220,14 +250,6 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     );
   };
 
-  const neighbour = (entry: (typeof siblings)[number] | undefined, key: string, right: boolean) => (entry === undefined ? <div style={{ flex: 1 }} /> : (
-    <button type="button" onClick={() => navigate(routes.note(entry.id), { replace: true })}
-      style={{ flex: 1, minHeight: 96, borderRadius: 16, background: colors.surfaceContainerLow, padding: 16, border: 'none', cursor: 'pointer', textAlign: right ? 'right' : 'left', color: colors.onSurface }}>
-      <div style={{ fontSize: 12, color: colors.onSurfaceVariant }}>{t(key)}</div>
-      <div>{entry.title || t('reading.untitled')}</div>
-    </button>
-  ));
-
   return (
     <BookCharactersProvider bookId={document.bookId}>
       <ReadingImagesContext.Provider value={images}>
@@ -241,7 +263,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
             actions={(
               <>
                 <IconButton icon="search-in-book" accessibilityLabel={t('reading.find')} onPress={() => (finding ? closeFind() : openFind())} />
-                <IconButton icon="vertical-dots" accessibilityLabel={t('reading.more')} onPress={() => setMenuOpen(true)} />
+                <CoachmarkTarget id="reading.menu"><IconButton icon="vertical-dots" accessibilityLabel={t('reading.more')} onPress={() => setMenuOpen(true)} /></CoachmarkTarget>
                 <IconButton icon="moon" accessibilityLabel={t('reading.theme')} onPress={() => void reading.toggleTheme()} />
               </>
             )} />
@@ -262,6 +284,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
                 <VerticalPreview blocks={blocks} height={verticalHeight} fontSize={presentation.fontSize} lineHeight={presentation.lineHeight} color={colors.onSurface}
                   background={colors.background} anchor={verticalAnchor} onAnchor={setVerticalAnchor} />
               </div>
+              {siblings.length > 1 ? <div style={{ paddingBottom: 16 }}><NeighbourCards previous={previous} next={next} /></div> : null}
             </div>
           ) : (
             <div style={{ flex: 1, minHeight: 0, display: 'flex' }}>
@@ -270,7 +293,10 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
                 onScroll();
                 jump.onScroll(event.currentTarget);
               }}
-                onWheel={position.markInteraction} onPointerDown={position.markInteraction} onKeyDown={position.markInteraction}
+                onWheel={position.markInteraction} onPointerDown={() => {
+                  position.markInteraction();
+                  chase.forget();
+                }} onKeyDown={position.markInteraction}
                 style={{ flex: 1, overflowY: 'auto', position: 'relative' }}>
                 <header style={{ maxWidth: presentation.maxWidth, margin: '0 auto 28px', padding: '32px 20px 24px', borderBottom: `1px solid ${colors.outlineVariant}` }}>
                   <button type="button" onClick={() => navigate(routes.book(document.bookId))} style={{ display: 'flex', gap: 6, alignItems: 'center', border: 'none', background: 'transparent', color: colors.onSurfaceVariant, cursor: 'pointer', padding: 0 }}>
@@ -286,19 +312,14 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
                   </div>
                 </header>
                 {blocks.map(renderBlock)}
-                <footer style={{ maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px 128px' }}>
+                <footer ref={footer} style={{ maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px 128px' }}>
                   {unreferenced.map((id) => <ImageFigure key={id} attachmentId={id} />)}
                   <AnnotationList annotations={annotations} highlightedId={highlighted} onReferencePress={(id) => {
                     setHighlighted(id);
                     const index = blocks.findIndex((block) => (block.source ?? block.text).includes(`[^${id}]`));
                     if (index >= 0) scrollToBlock(index);
                   }} />
-                  {siblings.length > 1 ? (
-                    <nav style={{ display: 'flex', gap: 12, marginTop: 48, paddingTop: 24, borderTop: `1px solid ${colors.outlineVariant}` }}>
-                      {neighbour(siblings[place - 1], 'reading.previousDocument', false)}
-                      {neighbour(siblings[place + 1], 'reading.nextDocument', true)}
-                    </nav>
-                  ) : null}
+                  {siblings.length > 1 ? <NeighbourCards previous={previous} next={next} /> : null}
                   {reading.notice ? <p aria-live="polite">{t(reading.notice)}</p> : null}
                 </footer>
               </div>

@@ -1,5 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { StringStore } from '@/storage/stringStore';
+import { type AnnotationLayout, annotationScrollTop, createAnnotationChase } from './annotationChase';
+import { bookNeighbours } from './neighbourDocuments';
 import { readingBlocks } from './readingBlocks';
 import { createReadingPositionStore, READING_POSITIONS_KEY, readingBodySignature } from './readingPosition';
 import { verticalPreviewHtml } from './verticalPreviewHtml';
@@ -113,5 +115,71 @@ describe('verticalPreviewHtml', () => {
     expect(html).not.toContain('<script>');
     expect(html).toContain('&lt;script&gt;alert(<span class="tcy">1</span>)&lt;/script&gt;');
     expect(html).toContain('line-height:2;');
+  });
+});
+
+describe('bookNeighbours', () => {
+  const entry = (id: string, updatedAt: string, bookId = 'b1') => ({ id, bookId, title: id, updatedAt });
+  const documents = [
+    entry('old', '2026-01-01T00:00:00.000Z'),
+    entry('other-book', '2026-06-01T00:00:00.000Z', 'b2'),
+    entry('new', '2026-03-01T00:00:00.000Z'),
+    entry('mid', '2026-02-01T00:00:00.000Z'),
+  ];
+  it.each([
+    ['new', 0, undefined, 'mid'],
+    ['mid', 1, 'new', 'old'],
+    ['old', 2, 'mid', undefined],
+    ['absent', 0, undefined, 'mid'],
+  ])('places %s among its book, newest first', (noteId, place, previous, next) => {
+    const result = bookNeighbours(documents, 'b1', noteId);
+    expect(result.siblings.map((item) => item.id)).toEqual(['new', 'mid', 'old']);
+    expect(result.place).toBe(place);
+    expect(result.previous?.id).toBe(previous);
+    expect(result.next?.id).toBe(next);
+  });
+  it('gives a lone document no neighbours', () => {
+    const result = bookNeighbours([entry('only', '2026-01-01T00:00:00.000Z')], 'b1', 'only');
+    expect([result.siblings.length, result.previous, result.next]).toEqual([1, undefined, undefined]);
+  });
+});
+
+describe('annotation navigation', () => {
+  it.each([
+    [{ contentHeight: 5000, footerHeight: 600, annotationOffset: 200 }, 4576],
+    [{ contentHeight: 300, footerHeight: 300, annotationOffset: 0 }, 0],
+    [{ contentHeight: 5000, footerHeight: 0, annotationOffset: 200 }, undefined],
+    [{ contentHeight: 5000, footerHeight: 600 }, undefined],
+  ])('settles %o at %s', (layout, top) => {
+    expect(annotationScrollTop(layout)).toBe(top);
+  });
+
+  it('jumps to the end, settles after the last layout change, and lets go of the target', () => {
+    vi.useFakeTimers();
+    try {
+      const moves: (number | 'end')[] = [];
+      let layout: AnnotationLayout = { contentHeight: 4000, footerHeight: 500 };
+      const chase = createAnnotationChase({ scrollToEnd: () => moves.push('end'), scrollTo: (top) => moves.push(top), measure: () => layout });
+      chase.open('n1');
+      expect(moves).toEqual(['end']);
+      vi.advanceTimersByTime(60);
+      layout = { contentHeight: 4200, footerHeight: 500, annotationOffset: 100 };
+      chase.layout();
+      vi.advanceTimersByTime(60);
+      expect(moves).toEqual(['end']);
+      vi.advanceTimersByTime(20);
+      expect(moves).toEqual(['end', 3776]);
+      vi.advanceTimersByTime(1200);
+      expect(chase.target).toBeUndefined();
+      chase.layout();
+      vi.advanceTimersByTime(200);
+      expect(moves).toEqual(['end', 3776]);
+      chase.open('n2');
+      chase.forget();
+      vi.advanceTimersByTime(200);
+      expect(moves).toEqual(['end', 3776, 'end']);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
