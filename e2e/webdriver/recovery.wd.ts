@@ -13,7 +13,7 @@ import { readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
-  By, type Tavrin, type WebDriver, type World, expect, launch, seedArrival, test, waitFor, waitForText,
+  By, type Tavrin, type WebDriver, type World, expect, launch, seedArrival, storedBody, test, waitFor, waitForText,
 } from './tavrin';
 
 const APPLE_SUBJECT = 'writer-apple';
@@ -67,16 +67,22 @@ function cloudQuery(world: World, sql: string): string {
 }
 
 // "Recover an existing library" → iCloud → the browser's sign-in, finished through the stand-in's hook.
-async function recoverWithICloud(tavrin: Tavrin): Promise<void> {
+async function recoverWithICloud(world: World, tavrin: Tavrin): Promise<void> {
   const { driver, backend } = tavrin;
   await clickWhenShown(driver, By.xpath("//button[.//*[normalize-space(text())='Recover an existing library'] or normalize-space(text())='Recover an existing library']"));
   await clickWhenShown(driver, By.css('[data-testid="recovery-provider-icloud"]'));
   await waitFor('the sign-in page in the system browser', () => tavrin.openedUrls().length > 0, 30_000);
+  await waitForText(driver, 'Finish signing in in your browser');
+  await world.keepScreen(tavrin);
   // The writer finishes the sign-in page with their Apple account.
   await waitFor('the pending authorization', async () => {
     const answer = await backend.call('POST', '/test/v1/oauth/apple/complete', { subject: APPLE_SUBJECT });
     return answer.status === 200;
   }, 30_000);
+}
+
+function libraryId(driver: WebDriver): Promise<string> {
+  return driver.executeScript<string>(`return JSON.parse(localStorage.getItem('tavrin.preferences.identity.current') || '{}').id || ''`);
 }
 
 async function clickWhenShown(driver: WebDriver, locator: By): Promise<void> {
@@ -93,7 +99,7 @@ test('a library bound to iCloud on one profile is recovered on a fresh one, and 
 
   // A: a fresh profile on the empty account creates its library there, then writes a book.
   const a = await launchFresh(world);
-  await recoverWithICloud(a);
+  await recoverWithICloud(world, a);
   await waitFor('A in its library', async () => !(await a.driver.getCurrentUrl()).includes('/onboarding'), 60_000);
   await waitFor('the recovery record in the account', () => Number(cloudQuery(world, 'SELECT count(*) FROM records')) > 0, 30_000);
   await seedArrival(a.driver, 'The ship came in.');
@@ -101,18 +107,21 @@ test('a library bound to iCloud on one profile is recovered on a fresh one, and 
   await world.keepScreen(a);
   await waitFor('A\'s book in the account',
     () => Number(cloudQuery(world, "SELECT count(*) FROM fields WHERE CAST(value AS TEXT) LIKE '%Harbour%'")) > 0, 90_000);
+  const libraryA = await libraryId(a.driver);
+  expect(libraryA).not.toBe('');
   const accountId = cloudQuery(world, "SELECT value FROM meta WHERE key = 'user_record_name'");
   expect(accountId).toMatch(/^_[0-9a-f]{32}$/);
   await a.quit();
 
   // B: fresh, recovers A's library and shows A's book.
   const b = await launchFresh(world);
-  await recoverWithICloud(b);
+  await recoverWithICloud(world, b);
   await waitFor('B in its library', async () => !(await b.driver.getCurrentUrl()).includes('/onboarding'), 90_000);
   await waitForText(b.driver, 'Harbour');
   await world.keepScreen(b);
-  const bText = await b.driver.executeScript<string>('return document.body.innerText');
-  expect(bText).not.toMatch(/Could not recover/);
+  // A's library itself, not a new one holding a copy, with the book's document.
+  expect(await libraryId(b.driver)).toBe(libraryA);
+  await waitFor('A\'s document on B', async () => (await storedBody(b.driver, 'doc-1')) === 'The ship came in.', 30_000);
   await b.quit();
 
   // A third library binding the same account is refused: the account belongs to A's library.
@@ -121,7 +130,7 @@ test('a library bound to iCloud on one profile is recovered on a fresh one, and 
   expect(boot.status).toBe(200);
   const token = (boot.body as { data: { session: { accessToken: string } } }).data.session.accessToken;
   const bind = await backend.call('POST', '/api/v1/recovery/bind',
-    { provider: 'icloud', providerAccountId: accountId, recoverySecret: 'x'.repeat(43) }, { authorization: `Bearer ${token}` });
+    { provider: 'icloud', providerAccountId: accountId, recoverySecret: 'x'.repeat(43) }, { authorization: `Device ${token}` });
   expect(bind.status).toBe(409);
   expect(bind.body).toMatchObject({ error: { code: 'CLOUD_ACCOUNT_BOUND' } });
 });
