@@ -28,7 +28,7 @@ export interface Backend {
   /** Hosts the pages tried to reach past loopback ("host:port"); the proxy refused them. */
   readonly refused: readonly string[];
   /** Calls the stand-in and gives the JSON answer's status and body. */
-  call(method: 'GET' | 'POST', path: string, body?: unknown): Promise<{ status: number; body: unknown }>;
+  call(method: 'GET' | 'POST', path: string, body?: unknown, headers?: Record<string, string>): Promise<{ status: number; body: unknown }>;
   /** How often each route of the stand-in ran (its test hook), e.g. {"/app-version.json": 1}. */
   calls(): Promise<Record<string, number>>;
 }
@@ -69,13 +69,13 @@ export async function startBackend(
   cleanup.add(() => proxy.sockets.forEach((socket) => socket.destroy()));
   log.note(`backend stand-in at ${url}, proxy at ${proxy.url}`);
 
-  const call: Backend['call'] = (method, path, body) =>
+  const call: Backend['call'] = (method, path, body, headers = {}) =>
     new Promise((resolve, reject) => {
       const payload = body === undefined ? undefined : JSON.stringify(body);
       const req = request(`${url}${path}`, {
         method,
         ca: caBytes,
-        headers: payload ? { 'content-type': 'application/json', 'content-length': Buffer.byteLength(payload) } : {},
+        headers: { ...headers, ...(payload ? { 'content-type': 'application/json', 'content-length': Buffer.byteLength(payload) } : {}) },
       }, (res) => {
         let text = '';
         res.on('data', (chunk: Buffer) => (text += chunk.toString()));
