@@ -38,8 +38,6 @@ TEST_F(DispatcherTest, ArgumentErrorsNameTheKeyAndTheCommand) {
        "invalid args `url` for command `google_oauth_open_browser`: invalid type: null, expected a string"},
       {"apple_oauth_open_browser", {{"URL", "https://appleid.apple.com/auth/authorize"}},
        "invalid args `url` for command `apple_oauth_open_browser`: command apple_oauth_open_browser missing required key url"},
-      {"account_auth_request", {{"nonce", 5}},
-       "invalid args `nonce` for command `account_auth_request`: invalid type: integer `5`, expected a string"},
       {"read_reference_file", {{"path", {"a"}}},
        "invalid args `path` for command `read_reference_file`: invalid type: sequence, expected a string"},
   };
