@@ -70,7 +70,7 @@ test('the writing toolbar links the selected word through the link dialog, refus
   await highlight.getByRole('button', { name: 'Apply' }).click();
   await expect(highlight).toHaveCount(0);
   await expect(editable.locator('[data-highlight-color="#fff299"]')).toHaveText('harbour');
-  await expect(page.locator('[data-save-state]')).toHaveText('Saved on device');
+  await expect(page.getByTestId('save-state')).toHaveText('Saved on device');
   await expect.poll(storedBody).toMatch(/^Rain on the .*==.*harbour.*==/);
 });
 
