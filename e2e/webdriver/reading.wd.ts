@@ -15,7 +15,7 @@ test('a document typed in the editor opens in its reading view with its bold wor
   await typeInto(driver, editor, 'harbour');
   await pressKeys(driver, Key.CONTROL, 'b');
   await typeInto(driver, editor, ' wall');
-  await waitFor('the typed text saved', async () => (await elementText(driver, await driver.findElement(By.css('[data-save-state]')))) === 'Saved on device');
+  await waitFor('the typed text saved', async () => (await elementText(driver, await driver.findElement(By.css('[data-testid="save-state"]')))) === 'Saved on device');
   await world.keepScreen(tavrin);
 
   await moveWithin(driver, '/note/doc-1');

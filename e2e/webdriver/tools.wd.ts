@@ -52,7 +52,7 @@ test('the link and highlight dialogs mark the selected words and a script link i
   await waitFor('the highlight dialog to close', gone(driver, 'Highlight'));
   const marked = await driver.wait(async () => (await editor.findElements(By.css('[data-highlight-color="#fff299"]')))[0], 10_000);
   expect(await elementText(driver, marked)).toBe('in.');
-  await waitFor('the save', async () => (await elementText(driver, await driver.findElement(By.css('[data-save-state]')))) === 'Saved on device');
+  await waitFor('the save', async () => (await elementText(driver, await driver.findElement(By.css('[data-testid="save-state"]')))) === 'Saved on device');
   await world.keepScreen(tavrin);
   await tavrin.quit();
 });
