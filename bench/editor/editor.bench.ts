@@ -2,21 +2,9 @@
 // server with xdotool into documents of 1,000, 10,000 and 100,000 words and an empty one opened in the
 // editor; then 30 s of typing into the 100,000-word document with autosave on, watching the main thread.
 
-import { writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-
 import {
-  By, type Tavrin, type WebDriver, type World, delay, expect, launch, programWindow, test, waitFor, xdotool,
+  By, type Tavrin, type WebDriver, delay, expect, launchOnboarded, moveWithin, programWindow, test, waitFor, xdotool,
 } from '../../e2e/webdriver/tavrin';
-
-// Before the page's own code: an onboarded device and the test hook that hands over the screens' content store.
-const PREPARE = `
-Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable: true });
-if (!localStorage.getItem('tavrin.preferences.library.onboarding-complete')) {
-  localStorage.setItem('tavrin.preferences.identity.current', JSON.stringify({ id: 'library-1', status: 'active', displayUid: '12345678' }));
-  localStorage.setItem('tavrin.preferences.library.onboarding-complete', 'true');
-  localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify({ completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings'], suppressed: [] }));
-}`;
 
 const SIZES = [0, 1_000, 10_000, 100_000];
 const TYPED = 'and the quiet harbour held its breath while the river ran on ';
@@ -80,18 +68,10 @@ const quantile = (values: number[], q: number) => {
 };
 const ms = (value: number) => `${value.toFixed(2)} ms`;
 
-async function prepared(world: World): Promise<Tavrin> {
-  const script = join(world.dir, 'prepare.js');
-  writeFileSync(script, PREPARE);
-  const tavrin = await launch(world, { env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8' } });
-  await tavrin.started();
-  return tavrin;
-}
-
 // Opens the document in the editor within the running page and puts the caret at the end of its first paragraph.
 async function open(tavrin: Tavrin, words: number): Promise<void> {
   const { driver } = tavrin;
-  await driver.executeScript(`history.pushState(null, '', '/note/doc-${words}/edit'); dispatchEvent(new PopStateEvent('popstate'));`);
+  await moveWithin(driver, `/note/doc-${words}/edit`);
   const paragraphs = Math.max(1, Math.ceil(words / 80));
   await waitFor(`the ${words}-word document in the editor`, () => driver.executeScript<boolean>(
     `const root = document.querySelector('.ProseMirror'); return root !== null && root.children.length === ${paragraphs}
@@ -132,7 +112,7 @@ async function keystrokes(tavrin: Tavrin, words: number): Promise<{ samples: num
 }
 
 test('keystroke to paint and the longest main-thread task while typing', async ({ world }) => {
-  const tavrin = await prepared(world);
+  const tavrin = await launchOnboarded(world);
   const { driver } = tavrin;
   expect(await driver.executeAsyncScript<string>(SEED, SIZES)).toBe('ok');
 
