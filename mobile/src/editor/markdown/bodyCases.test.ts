@@ -153,6 +153,11 @@ const caseHighlightsBang = (highlight: string) =>
 const settled: [string, ProseNode, ProseNode][] = [
   ['highlights differing only in letter case, in a quote in nested lists', caseHighlights('#fff0a6'), caseHighlights('#FFF0A6')],
   ['highlights differing only in letter case around "!"', caseHighlightsBang('#fff0a6'), caseHighlightsBang('#FFF0A6')],
+  [
+    'struck white space beside text whose highlight differs only in letter case',
+    docOf([para(null, marked('\u3000', ['strike'], ['highlight', { color: '#FFF0A6' }]), marked(':a', ['highlight', { color: '#fff0a6' }]))]),
+    docOf([para(null, marked('\u3000:a', ['highlight', { color: '#FFF0A6' }]))]),
+  ],
   ['emphasis over white space only', docOf([para(null, 'a', marked(' ', ['em']), 'b')]), docOf([para(null, 'a b')])],
   ['white space at the edge of bold', docOf([para(null, marked(' bold ', ['strong']), 'x')]), docOf([para(null, ' ', marked('bold', ['strong']), ' x')])],
   [

@@ -411,7 +411,8 @@ function groupCode(entries: Entry[]): Entry[] {
 }
 
 function sameText(a: Piece, b: Piece): boolean {
-  const plain = (marks: readonly Mark[]) => marks.filter((mark) => bitOf[mark.type.name] === undefined);
+  // Compared as written: highlights of one named colour spelt in another case are the same piece.
+  const plain = (marks: readonly Mark[]) => marks.filter((mark) => bitOf[mark.type.name] === undefined).map(writtenMark);
   return (
     a.kind === 'text' &&
     b.kind === 'text' &&
