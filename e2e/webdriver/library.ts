@@ -76,3 +76,8 @@ export function storedBody(driver: WebDriver, id: string): Promise<string> {
   return driver.executeAsyncScript<string>(`const done = arguments[arguments.length - 1];
     window.__TAVRIN_TEST_HOOKS__.content().then((store) => store.getDocument(arguments[0])).then((d) => done(d ? d.body : ''), (e) => done(String(e)));`, id);
 }
+
+/** What the editor's header says of saving ("Saved on device" once the text is stored), without its icon. */
+export function saveState(driver: WebDriver): Promise<string> {
+  return driver.executeScript<string>(`return (document.querySelector('[data-testid="save-state"]')?.textContent ?? '').trim();`);
+}

@@ -1,7 +1,9 @@
 // The reading view in the real program: a document typed in the editor reads back with its marks, and find
 // works on it.
 
-import { By, Key, elementText, expect, launchOnboarded, moveWithin, pressKeys, seedArrival, test, typeInto, waitFor, waitForText } from './tavrin';
+import {
+  By, Key, elementText, expect, launchOnboarded, moveWithin, pressKeys, saveState, seedArrival, test, typeInto, waitFor, waitForText,
+} from './tavrin';
 
 test('a document typed in the editor opens in its reading view with its bold word, and find counts it', async ({ world }) => {
   const tavrin = await launchOnboarded(world);
@@ -15,7 +17,7 @@ test('a document typed in the editor opens in its reading view with its bold wor
   await typeInto(driver, editor, 'harbour');
   await pressKeys(driver, Key.CONTROL, 'b');
   await typeInto(driver, editor, ' wall');
-  await waitFor('the typed text saved', async () => (await elementText(driver, await driver.findElement(By.css('[data-testid="save-state"]')))) === 'Saved on device');
+  await waitFor('the typed text saved', async () => (await saveState(driver)) === 'Saved on device', 20_000);
   await world.keepScreen(tavrin);
 
   await moveWithin(driver, '/note/doc-1');

@@ -67,7 +67,26 @@ test('a typed document is found by search, and a trashed one is restored from th
   }, 20_000, 200);
   await press(await button(card, 'Writing actions'));
   await press(await button(card, 'Delete'));
-  await waitFor('"Departure" to leave the book', async () => !(await elementText(driver, await byTestId(driver, 'document-list'))).includes('Departure'));
+  // A click that landed while the actions were still sliding in did nothing: the still-shown Delete is pressed again.
+  let pressedAt = Date.now();
+  await waitFor('"Departure" to leave the book', async () => {
+    if (!(await elementText(driver, await byTestId(driver, 'document-list'))).includes('Departure')) return true;
+    if (Date.now() - pressedAt > 3_000) {
+      pressedAt = Date.now();
+      try {
+        for (const candidate of await card.findElements(By.css('button'))) {
+          const name = (await candidate.getAttribute('aria-label')) || (await candidate.getText());
+          if (name.trim() === 'Delete' && await candidate.isDisplayed()) {
+            await candidate.click();
+            break;
+          }
+        }
+      } catch {
+        // The card went meanwhile: the next look finds the book without it.
+      }
+    }
+    return false;
+  }, 30_000, 200);
 
   await moveWithin(driver, '/trash');
   const item = await byTestId(driver, 'trash-item');

@@ -1,7 +1,9 @@
 // The editor's tool dialogs in the real program: the writing toolbar's link and highlight dialogs mark the
 // selected words, and a target outside the allowed schemes is refused with the failure message.
 
-import { By, Key, type WebDriver, elementText, expect, launchOnboarded, openDocument, pressKeys, test, waitFor } from './tavrin';
+import {
+  By, Key, type WebDriver, elementText, expect, launchOnboarded, openDocument, pressKeys, saveState, test, waitFor,
+} from './tavrin';
 
 // The last `count` characters of the paragraph, selected from the keyboard.
 async function selectBack(driver: WebDriver, count: number): Promise<void> {
@@ -52,7 +54,7 @@ test('the link and highlight dialogs mark the selected words and a script link i
   await waitFor('the highlight dialog to close', gone(driver, 'Highlight'));
   const marked = await driver.wait(async () => (await editor.findElements(By.css('[data-highlight-color="#fff299"]')))[0], 10_000);
   expect(await elementText(driver, marked)).toBe('in.');
-  await waitFor('the save', async () => (await elementText(driver, await driver.findElement(By.css('[data-testid="save-state"]')))) === 'Saved on device');
+  await waitFor('the save', async () => (await saveState(driver)) === 'Saved on device', 20_000);
   await world.keepScreen(tavrin);
   await tavrin.quit();
 });

@@ -3,7 +3,7 @@
 // key, and "/" bringing the writer back to the same text, marks and caret; full screen keeps the caret too.
 
 import {
-  By, type Desktop, type Tavrin, type WebDriver, type WebElement, elementText, expect, launchOnboarded, seedArrival, pressOn,
+  By, type Desktop, type Tavrin, type WebDriver, type WebElement, elementText, expect, launchOnboarded, saveState, seedArrival, pressOn,
   programWindow, run, test, typeOnDisplay, waitFor, waitForText,
 } from './tavrin';
 
@@ -57,9 +57,6 @@ const FINAL = `The ship came in.${TYPED}${LAST}`;
 // Counts as the header shows them: characters without line breaks, words between white space.
 const counts = (text: string) => `${text.length} characters · ${text.trim().split(/\s+/).length} words`;
 
-async function saveState(driver: WebDriver): Promise<string> {
-  return driver.executeScript<string>(`return (document.querySelector('[data-testid="save-state"]')?.textContent ?? '').trim();`);
-}
 
 test('a document typed into, made bold by accelerator and menu, comes back after closing the window', async ({ world }) => {
   const tavrin = await launchOnboarded(world);
