@@ -2,7 +2,7 @@
 // works on it.
 
 import {
-  By, Key, elementText, expect, launchOnboarded, moveWithin, pressKeys, saveState, seedArrival, test, typeInto, waitFor, waitForText,
+  By, Key, elementText, expect, launchOnboarded, moveWithin, pressKeys, saveState, seedArrival, test, typeInto, waitFor,
 } from './tavrin';
 
 test('a document typed in the editor opens in its reading view with its bold word, and find counts it', async ({ world }) => {
@@ -21,8 +21,9 @@ test('a document typed in the editor opens in its reading view with its bold wor
   await world.keepScreen(tavrin);
 
   await moveWithin(driver, '/note/doc-1');
-  await waitForText(driver, 'Rain on the harbour wall');
-  const view = await driver.findElement(By.css('[data-testid="reading-view"]'));
+  // The editor shows the same words until the reading view has taken its place.
+  const view = await driver.wait(async () => (await driver.findElements(By.css('[data-testid="reading-view"]')))[0], 20_000);
+  await waitFor('the reading view to show the text', async () => (await elementText(driver, view)).includes('Rain on the harbour wall'));
   expect(await elementText(driver, view)).toContain('The ferry was late');
   expect(await (await view.findElement(By.css('strong'))).getText()).toBe('harbour');
 
