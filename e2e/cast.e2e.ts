@@ -1,0 +1,54 @@
+import { expect, test, type Page } from '@playwright/test';
+import { HARNESS_ORIGIN } from './origins';
+import type { TavrinCastHarness } from './harness/cast';
+
+declare global {
+  interface Window {
+    tavrinCast: TavrinCastHarness;
+  }
+}
+
+const body = (page: Page) => page.evaluate(() => window.tavrinCast.body());
+
+test('connecting two characters as rivals, a rename follows into the relation, and one undo restores both', async ({ page }, testInfo) => {
+  await page.goto(`${HARNESS_ORIGIN}/cast.html`);
+  await expect(page.locator('body[data-ready="true"]')).toBeAttached();
+
+  await page.getByRole('button', { name: 'Map', exact: true }).click();
+  await page.getByRole('button', { name: 'Mira', exact: true }).click();
+  const panel = page.getByRole('region', { name: 'Mira' });
+  await panel.getByRole('button', { name: 'Connect Tomas' }).click();
+  const sheet = page.getByRole('dialog', { name: 'Connect' });
+  await expect(sheet.getByText('Mira → Tomas')).toBeVisible();
+  await sheet.getByRole('button', { name: 'Rivals' }).click();
+  await expect(sheet.getByRole('textbox')).toHaveValue('Rivals');
+  await sheet.getByRole('button', { name: 'Save' }).click();
+  await expect(sheet).toHaveCount(0);
+  // A preset label with no style chosen stores no style entry.
+  expect(await body(page)).toContain('- 관계: Tomas — Rivals\n');
+  expect(await body(page)).toMatch(/- 관계스타일: \n/);
+  await expect(panel.getByText('Mira ↔ Tomas')).toBeVisible();
+  await expect(panel.getByRole('button', { name: 'Rivals', exact: true })).toBeVisible();
+  await expect(page.locator('.cards-graph-edge[aria-label="Rivals"]')).toHaveCount(1);
+  await page.screenshot({ path: testInfo.outputPath('cast-map.png') });
+
+  // Retyping Tomas's name letter by letter carries Mira's relation line along with it.
+  await page.getByRole('button', { name: 'Cards', exact: true }).click();
+  const name = page.locator('article[data-card-id="tomas"] input[aria-label="Name"]');
+  await name.fill('');
+  await name.pressSequentially('Tobias');
+  const relations = page.locator('article[data-card-id="mira"]').getByLabel('Relationships');
+  await expect(relations).toHaveValue('Tobias — Rivals');
+  await page.getByRole('button', { name: 'Map', exact: true }).click();
+  expect(await body(page)).toContain('## Tobias\n');
+  expect(await body(page)).toContain('- 관계: Tobias — Rivals\n');
+
+  await page.getByRole('button', { name: 'Undo (2)' }).click();
+  await expect(page.getByRole('button', { name: 'Undo (1)' })).toBeVisible();
+  expect(await body(page)).toContain('## Tomas\n');
+  expect(await body(page)).toContain('- 관계: Tomas — Rivals\n');
+  await page.getByRole('button', { name: 'Cards', exact: true }).click();
+  await expect(name).toHaveValue('Tomas');
+  await expect(relations).toHaveValue('Tomas — Rivals');
+  await page.screenshot({ path: testInfo.outputPath('cast-cards.png') });
+});
