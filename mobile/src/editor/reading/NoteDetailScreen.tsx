@@ -27,7 +27,9 @@ import { routes } from '@/routing/routes';
 import { useSync } from '@/sync/context/SyncProvider';
 import { UIFontContext } from '@/theme/ThemeContext';
 import { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';
+import { parseCast, parseWorld } from '@/formats';
 import { BookCharactersProvider } from './bookCharacters';
+import { CardReadingScreen } from './CardReadingScreen';
 import { ManuscriptLoading } from './ManuscriptLoading';
 import { NeighbourCards } from './NeighbourCards';
 import { bookNeighbours } from './neighbourDocuments';
@@ -232,6 +234,17 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const anchorIndex = verticalAnchor === undefined ? -1 : blocks.findIndex((block) => block.id === verticalAnchor);
   const shownProgress = showVertical ? (anchorIndex + 1) / Math.max(1, blocks.length) : progress;
   const unreferenced = (document.imageAttachmentIds ?? []).filter((id) => !referencedMarkdownImageIds(body).includes(id));
+
+  // Cast and world documents read as their card views.
+  const cardKind = parseWorld(body) ? 'world' : parseCast(body) ? 'cast' : undefined;
+  if (cardKind !== undefined) {
+    return (
+      <>
+        <CardReadingScreen kind={cardKind} data={(cardKind === 'world' ? parseWorld(body) : parseCast(body))!} document={document} onMore={() => setMenuOpen(true)} />
+        <DocumentMenu open={menuOpen} onClose={() => setMenuOpen(false)} reading={reading} document={{ id: document.id, title: document.title, bookId: document.bookId }} />
+      </>
+    );
+  }
 
   const renderBlock = (block: ReadingBlock, index: number) => {
     const referenced = highlighted !== undefined && (block.source ?? block.text).includes(`[^${highlighted}]`);
