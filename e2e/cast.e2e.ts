@@ -1,3 +1,4 @@
+import { readFileSync } from 'node:fs';
 import { expect, test, type Page } from '@playwright/test';
 import { HARNESS_ORIGIN } from './origins';
 import type { TavrinCastHarness } from './harness/cast';
@@ -51,4 +52,13 @@ test('connecting two characters as rivals, a rename follows into the relation, a
   await expect(name).toHaveValue('Tomas');
   await expect(relations).toHaveValue('Tomas — Rivals');
   await page.screenshot({ path: testInfo.outputPath('cast-cards.png') });
+
+  // Outside the shell the poster is downloaded: a PNG of 1920 × 1880 named after the title.
+  await page.getByRole('button', { name: 'Map', exact: true }).click();
+  const download = page.waitForEvent('download');
+  await page.getByRole('button', { name: 'Save image' }).click();
+  const file = await download;
+  expect(file.suggestedFilename()).toBe('Harbour cast.png');
+  const png = readFileSync(await file.path());
+  expect([png.readUInt32BE(16), png.readUInt32BE(20)]).toEqual([1920, 1880]);
 });
