@@ -151,6 +151,20 @@ export function CastGraph({ cards, selected, matched, filterKey, onSelect, onMov
     }
   };
 
+  // The wheel zooms around the pointer; the listener is not passive so the page does not scroll as well.
+  const wheel = useRef((_event: WheelEvent) => {});
+  wheel.current = (event) => {
+    event.preventDefault();
+    setCamera(zoomCamera(camera, camera.scale * Math.exp(-0.002 * event.deltaY), width, height, local(event)));
+  };
+  useEffect(() => {
+    const element = box.current;
+    if (!element) return;
+    const listener = (event: WheelEvent) => wheel.current(event);
+    element.addEventListener('wheel', listener, { passive: false });
+    return () => element.removeEventListener('wheel', listener);
+  }, []);
+
   const zoomBy = (delta: number) => setCamera(zoomCamera(camera, camera.scale + delta, width, height, { x: width / 2, y: height / 2 }));
 
   return (
@@ -163,10 +177,6 @@ export function CastGraph({ cards, selected, matched, filterKey, onSelect, onMov
         onPointerMove={onPointerMove}
         onPointerUp={onPointerUp}
         onPointerCancel={onPointerUp}
-        onWheel={(event) => {
-          event.preventDefault();
-          setCamera(zoomCamera(camera, camera.scale * Math.exp(-0.002 * event.deltaY), width, height, local(event)));
-        }}
       >
         <div className="cards-graph-drawing" aria-hidden="true" dangerouslySetInnerHTML={{ __html: svg }} />
         {nodes.map((node) => {
