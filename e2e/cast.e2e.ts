@@ -62,3 +62,37 @@ test('connecting two characters as rivals, a rename follows into the relation, a
   const png = readFileSync(await file.path());
   expect([png.readUInt32BE(16), png.readUInt32BE(20)]).toEqual([1920, 1880]);
 });
+
+test('on the map, a handle dragged onto another character opens the relation, and a character dragged off the canvas stays on it', async ({ page }) => {
+  await page.goto(`${HARNESS_ORIGIN}/cast.html`);
+  await expect(page.locator('body[data-ready="true"]')).toBeAttached();
+  await page.getByRole('button', { name: 'Map', exact: true }).click();
+  const centre = async (name: string) => {
+    const box = (await page.getByRole('button', { name, exact: true }).boundingBox())!;
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2, radius: box.width / 2 };
+  };
+
+  const mira = await centre('Mira');
+  const tomas = await centre('Tomas');
+  await page.mouse.move(mira.x + 0.76 * mira.radius, mira.y - 0.76 * mira.radius);
+  await page.mouse.down();
+  await page.mouse.move(tomas.x + 10, tomas.y + 10, { steps: 8 });
+  await page.mouse.up();
+  const sheet = page.getByRole('dialog', { name: 'Connect' });
+  await expect(sheet.getByText('Mira → Tomas')).toBeVisible();
+  await sheet.getByRole('button', { name: 'Family' }).click();
+  await sheet.getByRole('button', { name: 'Brand', exact: true }).click();
+  await sheet.getByRole('button', { name: 'Save' }).click();
+  // A colour chosen by hand stores a style for the target's name.
+  expect(await body(page)).toContain('- 관계스타일: Tomas|brand|solid|none\n');
+
+  await page.mouse.move(tomas.x, tomas.y);
+  await page.mouse.down();
+  await page.mouse.move(tomas.x + 3000, tomas.y + 3000, { steps: 10 });
+  await page.mouse.up();
+  const width = await page.locator('.cards-graph-canvas').evaluate((element) => element.clientWidth);
+  // Radius 40 on a canvas of 600 px or more: the node and its name keep to the canvas.
+  const x = (4 / 3 - 52 / width).toFixed(5);
+  const y = (4 / 3 - 80 / 600).toFixed(5);
+  await expect.poll(() => body(page)).toContain(`- 위치: ${x},${y}\n`);
+});
