@@ -95,4 +95,12 @@ test('on the map, a handle dragged onto another character opens the relation, an
   const x = (4 / 3 - 52 / width).toFixed(5);
   const y = (4 / 3 - 80 / 600).toFixed(5);
   await expect.poll(() => body(page)).toContain(`- 위치: ${x},${y}\n`);
+
+  // Control-Z on the map undoes the move; typed into the search field it is left to the field.
+  await page.getByRole('searchbox', { name: 'Search by name' }).press('Control+z');
+  expect(await body(page)).toContain('- 위치: ');
+  await page.locator('.cards-hint').click();
+  await page.keyboard.press('Control+z');
+  await expect.poll(() => body(page)).not.toContain('- 위치: ');
+  expect(await body(page)).toContain('- 관계스타일: Tomas|brand|solid|none\n');
 });
