@@ -8,7 +8,7 @@ import { inflateSync } from 'node:zlib';
 
 import {
   By, type WebDriver, elementText, expect, launchOnboarded, moveWithin, pressOn, programWindows, seedArrival, test, typeOnDisplay,
-  waitFor,
+  waitFor, waitForText,
 } from './tavrin';
 
 // An 8 × 8 pure red PNG: its pixels in the poster show the photo was drawn.
@@ -25,6 +25,19 @@ const CAST = `<!--tavrin:cast-->
 ## Tomas
 <!-- tavrin:cast:id tomas -->
 - 역할: 조연
+`;
+
+const WORLD = `<!--tavrin:world-->
+
+## Harbour
+<!-- tavrin:world:id h -->
+- 분류: 장소
+- 한 줄 설명: Where the ships come in
+
+## Guild
+<!-- tavrin:world:id g -->
+- 분류: organization
+- 자세히: Meets at the harbour
 `;
 
 /** Width, height and the count of pure red pixels of a PNG (8-bit RGB or RGBA, not interlaced). */
@@ -96,6 +109,13 @@ test('the cast map saves its poster with the photo as a 1920 × 1880 PNG through
   expect({ width: poster.width, height: poster.height }).toEqual({ width: 1920, height: 1880 });
   // The photo fills a node's disc: hundreds of red pixels, none of which the theme draws otherwise.
   expect(poster.red).toBeGreaterThan(500);
+  await world.keepScreen(tavrin);
+
+  // A world document reads as its card collection.
+  await seedArrival(driver, 'The ship came in.', [{ id: 'world-1', title: 'Harbour world', body: WORLD }]);
+  await moveWithin(driver, '/note/world-1');
+  await waitForText(driver, '2 cards');
+  await waitForText(driver, 'Where the ships come in');
   await world.keepScreen(tavrin);
   await tavrin.quit();
 });

@@ -1,6 +1,7 @@
 import { type ReactNode, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { CARD_HIDDEN, type Card } from '@/formats';
+import { useThemeColors } from '@/kit/useThemeColors';
 import { type CardConfig, cardValue, optionLabel } from './cardConfig';
 import { CardHighlight } from './CardHighlight';
 import { CastAvatar } from './CastAvatar';
@@ -17,6 +18,7 @@ interface CardCollectionProps {
 /** The cards of a cast or world document for reading: searchable, filterable by category and sortable. */
 export function CardCollection({ cards, config, compact = false, onJump, renderFrame }: CardCollectionProps) {
   const { t, i18n } = useTranslation();
+  const colors = useThemeColors();
   const language = i18n.language;
   const [query, setQuery] = useState('');
   const [category, setCategory] = useState<string>();
@@ -47,7 +49,8 @@ export function CardCollection({ cards, config, compact = false, onJump, renderF
   const allOpen = listed.length > 0 && listed.every((card) => open.has(card.id));
 
   const toolbar = (
-    <div className={compact ? 'cards-collection-toolbar' : 'cards-collection-toolbar cards-sticky'} role="toolbar">
+    <div className={compact ? 'cards-collection-toolbar' : 'cards-collection-toolbar cards-sticky'} role="toolbar"
+      style={compact ? undefined : { background: colors.background }}>
       <span>{t('cardCollection.count', { count: cards.length })}</span>
       <button type="button" className="cards-chip" disabled={searching} onClick={() =>
         setOpen((previous) => {

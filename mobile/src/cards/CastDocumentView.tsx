@@ -185,7 +185,10 @@ export function CastDocumentView({ data, compact = false, title, edit, onFinish,
         <CardList cards={view.matched} config={castCardConfig} edit={edit} onFinish={onFinish} focusId={focusId}
           onPickPhoto={(id) => void photo.pick(id)} photoBusy={photo.busy} positions={positions} total={cards.length} />
       );
-    } else body = <CardCollection cards={cards} config={castCardConfig} compact={compact} onJump={onJump} />;
+    } else {
+      // Inside a reading frame the cast's toolbar already sticks; the collection's would stick under it.
+      body = <CardCollection cards={cards} config={castCardConfig} compact={compact || renderFrame !== undefined} onJump={onJump} />;
+    }
   } else {
     body = (
       <>
