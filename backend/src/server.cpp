@@ -109,6 +109,7 @@ BackendServer::BackendServer(ServerOptions options)
   addSiteRoutes(*this);
   addUpdateRoutes(*this);
   addWriteLeaseRoutes(*this);
+  addAIRoutes(*this);
   if (options_.testMode) addTestRoutes(*this);
 }
 
