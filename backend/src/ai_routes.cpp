@@ -63,12 +63,17 @@ struct AIState {
   std::map<std::string, std::shared_ptr<Completion>> running;   // by request id
   std::int64_t pieceDelayMillis = kDefaultPieceDelayMillis;
   nlohmann::json lastRequest;                                   // size and shape of the last completion request
+  Usage preset;                                                 // what a new identity starts with (tests change it)
 
   // The caller's allowance; a period that has ended starts afresh.
   Usage& usageOf(const std::string& identityId) {
-    Usage& current = usage[identityId];
+    auto found = usage.find(identityId);
+    if (found == usage.end()) found = usage.emplace(identityId, preset).first;
+    Usage& current = found->second;
     const std::int64_t now = nowMillis();
-    if (current.resetsAt <= now) {
+    if (current.resetsAt == 0) {
+      current.resetsAt = now + kWeekMillis;
+    } else if (current.resetsAt <= now) {
       current.requestCount = 0;
       current.consumedTokens = 0;
       current.resetsAt = now + kWeekMillis;
@@ -239,27 +244,29 @@ void addAIRoutes(BackendServer& server) {
 
   if (!server.options().testMode) return;
 
-  // Sets fields of the caller's allowance, so tests can show any figures.
-  server.route("POST", "/test/v1/ai/usage", [&server, state](const httplib::Request& req, httplib::Response& res) {
-    const std::string identityId = server.authenticate(req);
+  // Sets fields of every allowance, present and future, so tests can show any figures.
+  server.route("POST", "/test/v1/ai/usage", [state](const httplib::Request& req, httplib::Response& res) {
     const nlohmann::json body = parseObjectBody(req);
+    const auto apply = [&body](Usage& usage) {
+      for (auto [name, field] : {std::pair{"requestCount", &usage.requestCount}, {"requestLimit", &usage.requestLimit},
+                                 {"consumedTokens", &usage.consumedTokens}, {"tokenLimit", &usage.tokenLimit},
+                                 {"reservedTokens", &usage.reservedTokens}}) {
+        auto it = body.find(name);
+        if (it == body.end()) continue;
+        if (!it->is_number_integer() || it->get<std::int64_t>() < 0) throw validationError("Usage figures are whole numbers.");
+        *field = it->get<std::int64_t>();
+      }
+      if (auto it = body.find("unlimited"); it != body.end() && it->is_boolean()) usage.unlimited = it->get<bool>();
+      if (auto it = body.find("limitPeriod"); it != body.end() && it->is_string()) {
+        const std::string period = it->get<std::string>();
+        if (period != "week" && period != "day") throw validationError("Field \"limitPeriod\" is \"week\" or \"day\".");
+        usage.limitPeriod = period;
+      }
+    };
     std::lock_guard lock(state->mutex);
-    Usage& usage = state->usageOf(identityId);
-    for (auto [name, field] : {std::pair{"requestCount", &usage.requestCount}, {"requestLimit", &usage.requestLimit},
-                               {"consumedTokens", &usage.consumedTokens}, {"tokenLimit", &usage.tokenLimit},
-                               {"reservedTokens", &usage.reservedTokens}}) {
-      auto it = body.find(name);
-      if (it == body.end()) continue;
-      if (!it->is_number_integer() || it->get<std::int64_t>() < 0) throw validationError("Usage figures are whole numbers.");
-      *field = it->get<std::int64_t>();
-    }
-    if (auto it = body.find("unlimited"); it != body.end() && it->is_boolean()) usage.unlimited = it->get<bool>();
-    if (auto it = body.find("limitPeriod"); it != body.end() && it->is_string()) {
-      const std::string period = it->get<std::string>();
-      if (period != "week" && period != "day") throw validationError("Field \"limitPeriod\" is \"week\" or \"day\".");
-      usage.limitPeriod = period;
-    }
-    writeData(res, usageJson(usage));
+    apply(state->preset);
+    for (auto& [identity, usage] : state->usage) apply(usage);
+    writeData(res, usageJson(state->preset));
   });
   // The pause between the pieces of an answer; a long one keeps a completion running until cancelled.
   server.route("POST", "/test/v1/ai/pace", [state](const httplib::Request& req, httplib::Response& res) {
