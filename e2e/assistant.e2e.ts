@@ -22,7 +22,7 @@ test.beforeAll(async () => {
 test.afterAll(async () => {
   await backend.stop();
 });
-test.beforeEach(async ({ context }) => {
+test.beforeEach(async ({ context, page }) => {
   await routeApiToStandIn(context, () => backend, HARNESS_ORIGIN);
   await hook('/test/v1/ai/pace', { pieceDelayMillis: 30 });
 });
@@ -40,10 +40,12 @@ async function openDocument(page: Page, id: string, body: string, conversation?:
   await page.goto(`${HARNESS_ORIGIN}/editor.html`);
   await expect(page.locator('body[data-ready="true"]')).toBeAttached();
   await page.evaluate(async ({ id, body, conversation }) => {
+    await window.tavrinEditor.deviceIdentity();
     const store = await window.tavrinEditor.store();
     const at = '2026-03-01T09:00:00.000Z';
+    if (!(await store.getBook('book-ai'))) await store.saveBook({ id: 'book-ai', title: 'Harbour', description: '', createdAt: at, updatedAt: at });
     if (!(await store.getDocument(id))) {
-      await store.saveDocument({ id, bookId: null, title: 'Harbour', body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
+      await store.saveDocument({ id, bookId: 'book-ai', title: 'Harbour', body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
     }
     if (conversation) localStorage.setItem(`tavrin.preferences.ai-conversation.v1.${id}`, JSON.stringify(conversation));
     window.tavrinEditor.open(id);
@@ -137,7 +139,10 @@ test('usage of 12 requests out of 10 shows "0 requests left" with a full bar', a
   await hook('/test/v1/ai/usage', { requestCount: 12, requestLimit: 10, consumedTokens: 1200, tokenLimit: 1000, reservedTokens: 0 });
   await page.goto(`${HARNESS_ORIGIN}/editor.html`);
   await expect(page.locator('body[data-ready="true"]')).toBeAttached();
-  await page.evaluate(() => window.tavrinEditor.usage());
+  await page.evaluate(async () => {
+    await window.tavrinEditor.deviceIdentity();
+    window.tavrinEditor.usage();
+  });
   const card = page.getByTestId('ai-usage-card');
   await expect(card.getByTestId('ai-usage-remaining')).toHaveText('0 requests left');
   await expect(card.getByTestId('ai-usage-requests')).toHaveText('12 / 10');

@@ -12,7 +12,9 @@ import { PositionSourcesContext } from '@/editor/viewport';
 import { baseI18nInitialization, i18n } from '@/i18n/i18n';
 import { ResponsiveLayoutProvider } from '@/layout/responsiveLayout';
 import { editorPositionSources } from '@/routing/editorPositions';
+import { mobileIdentityClient } from '@/identity/mobileIdentity';
 import { MyAIUsageCard } from '@/personal/MyAIUsageCard';
+import { LifecycleProvider } from '@/lifecycle/Lifecycle';
 import { NetworkProvider } from '@/storage';
 
 const content = createLocalContent(() => createSqliteContentStore('library:e2e-editor', 'device-e2e'));
@@ -39,7 +41,9 @@ function AppServices({ children }: { children: ReactNode }) {
   return (
     <I18nextProvider i18n={i18n}>
       <QueryClientProvider client={queries}>
-        <NetworkProvider>{children}</NetworkProvider>
+        <LifecycleProvider>
+          <NetworkProvider>{children}</NetworkProvider>
+        </LifecycleProvider>
       </QueryClientProvider>
     </I18nextProvider>
   );
@@ -66,6 +70,10 @@ const harness = {
         </EditorContentProvider>
       </AppServices>,
     );
+  },
+  /** Gives the device a library identity with the backend (its session, else a new library), as onboarding does. */
+  async deviceIdentity(): Promise<void> {
+    await mobileIdentityClient.bootstrap({ newLibrary: true });
   },
   /** Shows the AI usage card of the personal page. */
   usage(): void {
