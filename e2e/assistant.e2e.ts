@@ -96,15 +96,18 @@ test('Stop cancels a running answer once on the backend and leaves the turn stop
   await hook('/test/v1/ai/pace', { pieceDelayMillis: 600_000 });
   await openDocument(page, 'doc-stop', 'A quiet street');
   const panel = await openPanel(page);
-  const before = (await backend.calls())['/api/v1/ai/completions/cancel'] ?? 0;
+  const calls = async (path: string) => (await backend.calls())[path] ?? 0;
+  const [started, before] = [await calls('/api/v1/ai/completions'), await calls('/api/v1/ai/completions/cancel')];
   await ask(page, 'Continue this writing');
   const turn = panel.getByTestId('ai-turn');
   await expect(turn).toHaveAttribute('data-status', 'streaming');
   await expect(panel.getByText('Thinking about the answer…')).toBeVisible();
+  // Stopped once the backend runs the completion (the routed answer arrives only as a whole).
+  await expect.poll(() => calls('/api/v1/ai/completions')).toBe(started + 1);
   await panel.getByRole('button', { name: 'Stop', exact: true }).click();
   await expect(turn).toHaveAttribute('data-status', 'stopped');
   await expect(panel.getByRole('button', { name: 'Send', exact: true })).toBeVisible();
-  await expect.poll(async () => (await backend.calls())['/api/v1/ai/completions/cancel'] ?? 0).toBe(before + 1);
+  await expect.poll(() => calls('/api/v1/ai/completions/cancel')).toBe(before + 1);
   // The backend confirmed the cancellation, so no warning is shown.
   await expect(panel.getByTestId('ai-notice')).toHaveCount(0);
   const stored = await page.evaluate(() => localStorage.getItem('tavrin.preferences.ai-conversation.v1.doc-stop'));
@@ -132,7 +135,9 @@ test('a 49-turn history over a 100 KB document carries the document once and sta
   expect(sent.bytes).toBeLessThan(RELAY_LIMIT);
   expect(sent.bytes).toBeLessThan(2 * body.length);
   const stored = await page.evaluate(() => localStorage.getItem('tavrin.preferences.ai-conversation.v1.doc-long') ?? '');
-  expect(stored).not.toContain('lighthouse keeper');
+  // The turn keeps the editor's capture of one paragraph, never the document.
+  expect(stored.length).toBeLessThan(body.length / 2);
+  expect(stored).not.toContain('1399 The lighthouse keeper');
 });
 
 test('usage of 12 requests out of 10 shows "0 requests left" with a full bar', async ({ page }, testInfo) => {

@@ -210,7 +210,11 @@ void addAIRoutes(BackendServer& server) {
     res.set_chunked_content_provider(
         "text/event-stream",
         [state, completion, pieces, next, delay](std::size_t, httplib::DataSink& sink) {
-          if (waitOrCancelled(*state, *completion, *next == 0 ? 0 : delay)) return false;
+          // A cancelled answer ends at once, without "done".
+          if (waitOrCancelled(*state, *completion, *next == 0 ? 0 : delay)) {
+            sink.done();
+            return true;
+          }
           std::string chunk;
           if (*next < pieces.size()) {
             chunk = sseEvent("delta", {{"text", pieces[*next]}});
