@@ -1,6 +1,7 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { AssistantSnapshot } from '@/ai/assistant';
+import type { WritingAssistantEditor } from '@/editor/assistant';
 import { exportManuscript } from '@/editor/markdown';
 import type { SurfaceCapture } from '@/editor/surface';
 import type { ProseV2Bridge } from './useProseV2Bridge';
@@ -9,15 +10,7 @@ import type { ProseV2Bridge } from './useProseV2Bridge';
 export const CAPTURE_EXPIRED = 'CAPTURE_EXPIRED';
 
 /** What the assistant panel may do with the editor. */
-export interface AssistantAdapter {
-  /** The current document; its body from the last capture when there is one. */
-  readonly document: { id: string; body: string };
-  snapshot(): Promise<AssistantSnapshot>;
-  apply(action: 'append', text: string, snapshot: AssistantSnapshot): Promise<{ kind: 'applied' } | { kind: 'conflict'; message: string }>;
-  undo(): Promise<void>;
-  readonly canUndo: boolean;
-  close(): void;
-}
+export type AssistantAdapter = WritingAssistantEditor;
 
 function assistantSnapshot(capture: SurfaceCapture): AssistantSnapshot {
   const blockId = capture.blockId ?? null;
