@@ -10,7 +10,15 @@ export async function routeApiToStandIn(context: BrowserContext, backend: () => 
     const address = new URL(route.request().url());
     // The stand-in refuses foreign origins; the request goes on as the shell's page would send it.
     const headers = { ...route.request().headers(), origin: 'tavrin://localhost' };
-    const response = await route.fetch({ url: `${backend().url}${address.pathname}${address.search}`, headers });
-    await route.fulfill({ response, headers: { ...response.headers(), 'access-control-allow-origin': pageOrigin, 'access-control-expose-headers': 'x-request-id' } });
+    let response;
+    try {
+      response = await route.fetch({ url: `${backend().url}${address.pathname}${address.search}`, headers });
+    } catch {
+      await route.abort().catch(() => undefined);
+      return;
+    }
+    // A request the page gave up meanwhile (a stopped AI answer) has no one left to answer.
+    await route.fulfill({ response, headers: { ...response.headers(), 'access-control-allow-origin': pageOrigin, 'access-control-expose-headers': 'x-request-id' } })
+      .catch(() => undefined);
   });
 }

@@ -15,9 +15,18 @@ namespace tavrin::backend {
 /// httplib's routing and answer writing, fed by the front instead of reading sockets itself.
 class Router final : public httplib::Server {
  public:
+  // httplib writes a streamed (chunked) answer only while it believes its own socket listens; the
+  // front listens instead, so the router says it serves until the server stops.
+  Router() { svr_sock_ = kServingMark; }
+  void stopServing() { svr_sock_ = INVALID_SOCKET; }
+
   bool serve(httplib::Stream& stream, bool closeConnection, bool& connectionClosed) {
     return process_request(stream, closeConnection, connectionClosed, [](httplib::Request&) {});
   }
+
+ private:
+  // Never a socket of this process that httplib would close: it closes only a socket it listened on.
+  static constexpr socket_t kServingMark = 0;
 };
 
 namespace {
@@ -109,6 +118,7 @@ BackendServer::BackendServer(ServerOptions options)
   addSiteRoutes(*this);
   addUpdateRoutes(*this);
   addWriteLeaseRoutes(*this);
+  addAIRoutes(*this);
   if (options_.testMode) addTestRoutes(*this);
 }
 
@@ -126,7 +136,10 @@ void BackendServer::waitUntilListening() {
   while (!front_->running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void BackendServer::stop() { front_->stop(); }
+void BackendServer::stop() {
+  http_->stopServing();
+  front_->stop();
+}
 
 void BackendServer::route(const std::string& method, const std::string& pattern, Handler handler) {
   auto wrapped = [this, pattern, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {

@@ -114,6 +114,8 @@ std::string readAppVersionPolicy(const std::string& path);
 void addUpdateRoutes(BackendServer& server);
 /// Adds the document write-lease endpoints (and their test hook in test mode).
 void addWriteLeaseRoutes(BackendServer& server);
+/// Adds the server AI endpoints: models, streamed completions, their cancellation, usage (and test hooks).
+void addAIRoutes(BackendServer& server);
 /// Adds the hooks that tests use; only called in test mode.
 void addTestRoutes(BackendServer& server);
 

@@ -13,7 +13,7 @@ export default {
   resolve: {
     alias: [
       { find: '@', replacement: here('../../mobile/src') },
-      { find: /^(react|react-dom|react-i18next|react-router|prosemirror-view)(\/.*)?$/, replacement: `${here('../../mobile/node_modules')}/$1$2` },
+      { find: /^(react|react-dom|react-i18next|react-router|prosemirror-view|@tanstack\/react-query)(\/.*)?$/, replacement: `${here('../../mobile/node_modules')}/$1$2` },
     ],
   },
   build: {

@@ -18,6 +18,7 @@ import { useBiometric } from '@/security/BiometricProvider';
 import { bookPassword } from '@/security/stores';
 import { isFontDownloaded, themePalettes, themePreferences, typographyFonts, useTheme, type Typography, type TypographyFont } from '@/theme';
 import { AnalyticsSettings } from './AnalyticsSettings';
+import { MyAIUsageCard } from './MyAIUsageCard';
 import { type AppLanguage, appLanguageChoices, languageNames, readAppLanguage, setAppLanguage } from './appLanguage';
 import { applyFontChoice, DOWNLOADABLE_FONTS } from './fontChoice';
 import { saveRecentDays } from './profile';
@@ -213,7 +214,11 @@ export function MySettings({ model, onOpenBackups }: { model: MyModel; onOpenBac
 
   return (
     <div data-testid="my-settings" style={{ display: 'flex', flexDirection: 'column', gap: 24 }}>
-      {/* seam: the AI usage group arrives with the AI usage work. */}
+      <Group title={t('my.aiUsage.title')}>
+        <AccordionRow id="aiUsage" icon="ai" label={t('my.aiUsage.title')} model={model}>
+          <MyAIUsageCard />
+        </AccordionRow>
+      </Group>
       <Group title={t('account.sections.display')}>
         <AccordionRow id="language" icon="language" label={t('languageSettings.title')} value={languageValue} model={model}>
           <LanguageOptions model={model} current={language} onChosen={setLanguage} />

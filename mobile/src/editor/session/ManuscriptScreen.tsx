@@ -2,6 +2,7 @@ import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'r
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { DictationBar, useProseV2Dictation } from '@/dictation';
+import { WritingAssistant } from '@/editor/assistant';
 import { useProseV2DesktopWindow } from '@/editor/desktop/useProseV2DesktopWindow';
 import { useEditorContent } from '@/editor/editorContent';
 import { type ManuscriptDraft, useProseV2Manuscript } from '@/editor/manuscript';
@@ -17,6 +18,7 @@ import { AdoptDialog } from './AdoptDialog';
 import { SessionBookPicker } from './SessionBookPicker';
 import { openExternalLink } from './externalLinks';
 import { combinedSaveState, saveLabelKey } from './saveState';
+import { useProseV2Assistant } from './useProseV2Assistant';
 import { useProseV2Bridge } from './useProseV2Bridge';
 import { WritingHeader } from './WritingHeader';
 
@@ -47,6 +49,10 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   const sendCommand = bridge.send;
   const dictationBridge = useMemo(() => ({ send: sendCommand }), [sendCommand]);
   const dictation = useProseV2Dictation(dictationBridge);
+  const latestManuscript = useRef<typeof manuscript | null>(null);
+  const savedBody = useCallback(() => latestManuscript.current?.currentDocument().body ?? '', []);
+  const assistant = useProseV2Assistant(bridge, draft.documentId, savedBody);
+  const [aiRequest, setAIRequest] = useState<{ id: number; prompt: string } | null>(null);
   const [surfaceStatus, setSurfaceStatus] = useState<CheckpointStatus>('saved');
   const [bookTitle, setBookTitle] = useState<string | null>(null);
   const [linkNotice, setLinkNotice] = useState('');
@@ -66,6 +72,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   const { mode, usesNavigationRail: wide } = useResponsiveLayout();
   const latest = useRef(manuscript);
   latest.current = manuscript;
+  latestManuscript.current = manuscript;
 
   const bookId = manuscript.currentDocumentInfo().bookId;
   useEffect(() => {
@@ -190,11 +197,12 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
     error: t('editorV2Draft.readError'),
   }), [t, dictation.locale]);
 
-  // seam: "Export", "Resources", "AI", "Character", "Versions" and "Archive" join as their screens arrive.
-  const documentActions = useMemo(() => (dictation.available ? ['Dictation'] : []), [dictation.available]);
+  // seam: "Export", "Resources", "Character", "Versions" and "Archive" join as their screens arrive.
+  const documentActions = useMemo(() => (dictation.available ? ['AI', 'Dictation'] : ['AI']), [dictation.available]);
   const dictationPhase = dictation.phase;
   const { start: startDictation, finish: finishDictation } = dictation;
   const onDocumentAction = useCallback((name: string) => {
+    if (name === 'AI') setAIRequest({ id: Date.now(), prompt: '' });
     if (name === 'Dictation') {
       if (dictationPhase === 'listening') finishDictation();
       else startDictation();
@@ -282,7 +290,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
           <Button label={t('editorV2Draft.reviewConflict')} variant="secondary" size="sm" onPress={() => void reviewConflict()} />
         )}
         {sourceChanged && !synchronized && <p role="status">{t('editorV2Draft.sourceChanged')}</p>}
-        <p aria-live="polite">{linkNotice || manuscript.notice}</p>
+        <p aria-live="polite">{linkNotice || assistant.notice || manuscript.notice}</p>
         <DictationBar
           state={dictation}
           onCancel={dictation.cancel}
@@ -336,6 +344,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
       {bookPicker && (
         <SessionBookPicker currentBookId={bookId} busy={bookSaving} onChoose={(next) => void chooseBook(next)} onClose={() => setBookPicker(false)} />
       )}
+      <WritingAssistant editor={assistant.adapter} request={aiRequest} />
       <AdoptDialog visible={adopting && !synchronized} onAdopt={() => latest.current.adopt()} onClose={() => setAdopting(false)} />
     </div>
   );

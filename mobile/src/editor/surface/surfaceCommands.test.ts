@@ -89,6 +89,25 @@ describe('surface commands', () => {
     expect(await run({ kind: 'undo' })).toMatchObject({ applied: true });
   });
 
+  it('appends an answer as Markdown blocks, undone as one step only while nothing changed since', async () => {
+    const { surface, run } = mount('One');
+    surface.engine.select(4);
+    surface.engine.replaceSelection(' typed');
+    const applied = await run({ kind: 'ai', action: 'append', text: '# Heading\n\n**Bold** end' });
+    expect(applied.applied).toBe(true);
+    const doc = surface.engine.state.doc;
+    expect(doc.childCount).toBe(3);
+    expect([doc.child(1).type.name, doc.child(1).textContent, doc.child(2).textContent]).toEqual(['heading', 'Heading', 'Bold end']);
+    expect(await run({ kind: 'undo', captureId: applied.capture!.id })).toMatchObject({ applied: true });
+    expect(surface.engine.state.doc.textContent).toBe('One typed');
+
+    const again = await run({ kind: 'ai', action: 'append', text: 'More' });
+    surface.engine.select(1);
+    surface.engine.replaceSelection('X');
+    expect(await run({ kind: 'undo', captureId: again.capture!.id })).toMatchObject({ applied: false, reason: 'CAPTURE_EXPIRED' });
+    expect(await run({ kind: 'ai', action: 'replace', text: 'x' })).toMatchObject({ applied: false });
+  });
+
   it('writes each newer transcript of a dictation run in place of the last, undone as one step', async () => {
     const { surface, run } = mount('Start end');
     surface.engine.select(7);

@@ -1,5 +1,6 @@
 import type { Node as ProseNode } from 'prosemirror-model';
 import type { ProseBookmark, SurfaceIdentity } from '@/editor/prose';
+import { readMarkdownDocument } from './documentText';
 import type { SurfaceController } from './surfaceController';
 import type { SurfaceCapture, WritingCommand, WritingCommandResult } from './surfaceInputs';
 
@@ -81,6 +82,7 @@ export class SurfaceCommands {
       text: state.doc.textBetween(from, to, '\n'),
       blockFrom, blockTo,
       blockText: state.doc.textBetween(blockFrom, blockTo, '\n'),
+      blockId: $from.depth > 0 ? ($from.node(1).attrs.id as string | null | undefined) ?? null : null,
     };
     this.captures.set(capture.id, {
       capture, selection: engine.bookmark(), block: engine.bookmarkRange(blockFrom, blockTo), intent: this.surface.intent, doc: state.doc,
@@ -131,10 +133,29 @@ export class SurfaceCommands {
       }
       case 'dictation':
         return this.dictation(command, kept, refuse);
+      case 'ai':
+        return this.assistantEdit(command);
       default:
-        // seam: "ai" insertions arrive with the writing assistant.
         return { id: command.id, applied: false };
     }
+  }
+
+  // An assistant's answer: "append" reads it as Markdown of the body dialect and adds it at the end. The
+  // answer carries a fresh capture, so the assistant's undo is refused once the writer changed anything since.
+  private assistantEdit(command: WritingCommand): WritingCommandResult {
+    if (command.action !== 'append') return { id: command.id, applied: false };
+    let document;
+    try {
+      document = readMarkdownDocument(command.text ?? '');
+    } catch {
+      return { id: command.id, applied: false };
+    }
+    // Its own undo step, apart from what the writer typed just before.
+    this.surface.engine.finishHistoryGroup();
+    if (this.surface.engine.appendRich(document) !== 'applied') return { id: command.id, applied: false };
+    this.surface.engine.finishHistoryGroup();
+    const capture = this.capture();
+    return { id: command.id, applied: true, ...(capture ? { capture } : {}) };
   }
 
   // Writes a transcript at the run's text (else the capture's selection); every later transcript of the run

@@ -12,6 +12,8 @@ export interface SurfaceCapture {
   blockFrom: number;
   blockTo: number;
   blockText: string;
+  /** The id of the top-level block holding the selection's start, when it has one. */
+  blockId?: string | null;
 }
 
 /** The kinds of command the writing session sends the surface. */
