@@ -1,5 +1,14 @@
 // New documents and the guarded write of structured documents, shared by the library screens and the editors.
-export { createDocument, prepareDocument, type NewDocumentStore } from './createDocument';
+export { createDocument, keepDocumentCopy, prepareDocument, type NewDocumentStore } from './createDocument';
 export {
-  changeModel, changeScheduler, formChange, queueDocumentWrite, schedulerAdapter, type GuardedWriteStore, type WritingTypeAdapter,
+  castAdapter, changeCast, changeDiary, changeModel, changeScheduler, changeTimeline, changeWorld, diaryAdapter, formChange, queueDocumentWrite,
+  schedulerAdapter, timelineAdapter, worldAdapter, type GuardedWriteStore, type WritingTypeAdapter,
 } from './changeModel';
+export { useSchedulerToday } from './useSchedulerToday';
+export { SchedulerView } from './SchedulerView';
+export { SchedulerDatePicker } from './SchedulerDatePicker';
+export { SchedulerDeadlineSheet } from './SchedulerDeadlineSheet';
+export { nextSchedulerTag } from './schedulerOperations';
+export { TimelineEditor, moveTimelineEvent, restoreTimelineEvent } from './TimelineEditor';
+export { WritingTypePicker } from './WritingTypePicker';
+export { readRecentWritingType, rememberWritingType } from './recentWritingType';
