@@ -84,10 +84,13 @@ export function TimelineEditor({ data, onChange, onFinish }: { data: TimelineMod
             onChange((model) => (model.autoSort ? sortTimeline({ ...model, timeKind: kind }) : { ...model, timeKind: kind }));
             onFinish();
           }} />
-        <Toggle value={data.autoSort} label={t('timeline.autoSort')} onValueChange={(on) => {
-          onChange((model) => (on ? sortTimeline({ ...model, autoSort: true }) : { ...model, autoSort: false }));
-          onFinish();
-        }} />
+        <label style={{ display: 'inline-flex', alignItems: 'center', gap: 8 }}>
+          <Toggle value={data.autoSort} label={t('timeline.autoSort')} onValueChange={(on) => {
+            onChange((model) => (on ? sortTimeline({ ...model, autoSort: true }) : { ...model, autoSort: false }));
+            onFinish();
+          }} />
+          <AppText className="text-sm" style={{ color: colors.onSurfaceVariant }}>{t('timeline.autoSort')}</AppText>
+        </label>
       </div>
       {data.autoSort && <AppText className="text-xs" style={{ color: colors.onSurfaceVariant }}>{t('timeline.autoHint')}</AppText>}
       <ol style={{ listStyle: 'none', margin: 0, padding: 0, display: 'flex', flexDirection: 'column', gap: 10 }}>
