@@ -12,3 +12,6 @@ export { nextSchedulerTag } from './schedulerOperations';
 export { TimelineEditor, moveTimelineEvent, restoreTimelineEvent } from './TimelineEditor';
 export { WritingTypePicker } from './WritingTypePicker';
 export { readRecentWritingType, rememberWritingType } from './recentWritingType';
+export { TimelineReadView, timelineColumns } from './TimelineReadView';
+export { escapeXml, posterScale, saveTimelinePosters, timelinePosters, wrapPosterText, type TimelinePosterText } from './timelinePoster';
+export { structuredReadingView } from './StructuredReadingView';
