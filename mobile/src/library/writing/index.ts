@@ -15,3 +15,4 @@ export { readRecentWritingType, rememberWritingType } from './recentWritingType'
 export { TimelineReadView, timelineColumns } from './TimelineReadView';
 export { escapeXml, posterScale, saveTimelinePosters, timelinePosters, wrapPosterText, type TimelinePosterText } from './timelinePoster';
 export { structuredReadingView } from './StructuredReadingView';
+export { DocumentImages, unreferencedImageIds } from './DocumentImages';
