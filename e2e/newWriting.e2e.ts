@@ -120,3 +120,19 @@ test('an unavailable type shows the picker, and choosing a type opens its sessio
   await goTo(page, '/write?bookId=book-1');
   await expect(page.getByRole('button', { name: 'Continue with Timeline' })).toBeVisible();
 });
+
+test('a new diary keeps today\'s entry, and back opens it for reading', async ({ page }, testInfo) => {
+  await openLibraryWithBook(page);
+  await goTo(page, '/write?bookId=book-1&editorType=diary');
+  await expect(page.getByTestId('diary-day')).toHaveCount(7);
+  await page.getByText('Write about today').click();
+  await page.keyboard.type('Rain on the harbour');
+  await expect(page).toHaveURL(/savedDocumentId=[0-9a-f-]{36}/);
+  const id = new URL(page.url()).searchParams.get('savedDocumentId') as string;
+  await expect.poll(async () => (await storedDocument(page, id))?.body ?? '').toContain('"text":"Rain on the harbour"');
+  await expect(page.getByTestId('diary-summary')).toHaveText('1 days · 19 characters');
+  await page.screenshot({ path: testInfo.outputPath('diary-session.png') });
+  await page.getByRole('button', { name: 'Back' }).click();
+  await expect(page).toHaveURL(`${APP_ORIGIN}/note/${id}`);
+  await expect(page.getByTestId('diary-view')).toContainText('Rain on the harbour');
+});

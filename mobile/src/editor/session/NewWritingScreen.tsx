@@ -35,6 +35,13 @@ export function chooseWritingBook(books: readonly { id: string; locked: boolean 
  */
 export function NewWritingScreen() {
   const [params] = useSearchParams();
+  const bookId = params.get('bookId');
+  const editorType = params.get('editorType');
+  // The screen may stay mounted while the writer is elsewhere; another request starts afresh.
+  return <NewWritingEntry key={`${bookId}\u0000${editorType}`} params={params} />;
+}
+
+function NewWritingEntry({ params }: { params: URLSearchParams }) {
   // Read once: the session itself adds `savedDocumentId` after its first save and must stay mounted.
   const [recoveryId] = useState(() => RECOVERY_PARAMS.map((name) => params.get(name)).find((value) => value !== null && value !== ''));
   if (recoveryId) {

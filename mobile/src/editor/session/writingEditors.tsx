@@ -1,7 +1,7 @@
 import type { ComponentType } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
-import { SchedulerWritingSession, TimelineWritingSession } from '@/editor/structured';
+import { DiaryWritingSession, SchedulerWritingSession, TimelineWritingSession } from '@/editor/structured';
 import type { StructuredWritingType } from '@/formats';
 import { ScreenState } from '@/kit/StateNotice';
 import type { DocumentRecord } from '@/records';
@@ -18,17 +18,9 @@ function CardSessionSeam() {
   return <ScreenState kind="empty" icon="characters" title={t('writingSession.cardsUnavailable')} actionLabel={t('reading.openLibrary')} onAction={() => navigate(-1)} />;
 }
 
-// seam: the diary's week, month and year views arrive with the diary screens; until then a diary opens to
-// this notice and stays as stored.
-function DiarySessionSeam() {
-  const { t } = useTranslation();
-  const navigate = useNavigate();
-  return <ScreenState kind="empty" icon="calendar" title={t('writingSession.diaryUnavailable')} actionLabel={t('reading.openLibrary')} onAction={() => navigate(-1)} />;
-}
-
 /** The session of each writing type. */
 export const writingEditors: Record<StructuredWritingType | 'blank', WritingSession> = {
-  diary: DiarySessionSeam,
+  diary: DiaryWritingSession,
   world: CardSessionSeam,
   blank: GeneralWritingSession,
   scheduler: SchedulerWritingSession,

@@ -2,3 +2,4 @@
 export { TimelineWritingSession } from './TimelineWritingSession';
 export { SchedulerWritingSession } from './SchedulerWritingSession';
 export { StructuredSessionFrame, sessionStatusKey, type SessionKeys } from './StructuredSessionFrame';
+export { DiaryWritingSession } from './DiaryWritingSession';

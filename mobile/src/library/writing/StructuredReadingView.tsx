@@ -1,4 +1,5 @@
-import { parseScheduler, parseTimeline, recognizeWritingType } from '@/formats';
+import { parseDiary, parseScheduler, parseTimeline, recognizeWritingType } from '@/formats';
+import { DiaryDocumentView } from './diary/DiaryDocumentView';
 import { SchedulerView } from './SchedulerView';
 import { TimelineReadView } from './TimelineReadView';
 import { useSchedulerToday } from './useSchedulerToday';
@@ -11,7 +12,7 @@ function SchedulerReading({ body }: { body: string }) {
 
 /**
  * The read-only view of a timeline or scheduler body, or nothing for other bodies (they read as Markdown).
- * seam: diary, cast and world bodies read as Markdown until their views arrive with their screens.
+ * seam: cast and world bodies read as Markdown until their views arrive with their screens.
  */
 export function structuredReadingView(body: string, title: string, onJump?: (element: HTMLElement) => void) {
   const type = recognizeWritingType(body);
@@ -20,5 +21,9 @@ export function structuredReadingView(body: string, title: string, onJump?: (ele
     return model ? <TimelineReadView content={model} title={title} onJump={onJump} /> : null;
   }
   if (type === 'scheduler') return <SchedulerReading body={body} />;
+  if (type === 'diary') {
+    const model = parseDiary(body);
+    return model ? <DiaryDocumentView data={model} /> : null;
+  }
   return null;
 }

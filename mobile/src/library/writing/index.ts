@@ -16,3 +16,5 @@ export { TimelineReadView, timelineColumns } from './TimelineReadView';
 export { escapeXml, posterScale, saveTimelinePosters, timelinePosters, wrapPosterText, type TimelinePosterText } from './timelinePoster';
 export { structuredReadingView } from './StructuredReadingView';
 export { DocumentImages, unreferencedImageIds } from './DocumentImages';
+export { DiaryDocumentView, diarySummary, setDiaryEntry, shiftDiaryPage } from './diary/DiaryDocumentView';
+export { DIARY_APPEARANCE_KEY, diaryCountryDefaults, readDiaryAppearance, useDiaryAppearance, type DiaryAppearance } from './diary/diaryAppearance';
