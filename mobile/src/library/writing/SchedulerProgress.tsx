@@ -2,6 +2,7 @@ import { useTranslation } from 'react-i18next';
 import { type SchedulerModel, schedulerStats, schedulerTasksFor } from '@/formats';
 import { AppText } from '@/kit/AppText';
 import { useThemeColors } from '@/kit/useThemeColors';
+import { schedulerTagColors } from './schedulerTagColors';
 
 const RADIUS = 40;
 const STROKE = 9;
@@ -58,7 +59,7 @@ export function SchedulerProgress({ data, today }: { data: SchedulerModel; today
       <AppText className="text-sm" style={{ fontWeight: 600 }}>{t('scheduler.byTag')}</AppText>
       {schedulerTagGroups(data, today).map(({ tag, stats: group }) => (
         <Bar key={tag} label={`${tag === '' ? t('scheduler.noTag') : t(`scheduler.${tag}`, { defaultValue: tag })} · ${group.done}/${group.total}`}
-          percent={group.percent} color={colors.primary} />
+          percent={group.percent} color={schedulerTagColors(colors, tag === '' ? undefined : tag).bar} />
       ))}
       <AppText className="text-sm" style={{ fontWeight: 600 }}>{t('scheduler.soon')}</AppText>
       {soon.map((task) => <AppText key={task.id} className="text-sm">{`${task.due} · ${task.text}`}</AppText>)}

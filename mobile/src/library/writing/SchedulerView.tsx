@@ -11,6 +11,7 @@ import { ResponsiveDialog } from '@/overlay/Modal';
 import { SchedulerDatePicker } from './SchedulerDatePicker';
 import { SchedulerDeadlineSheet } from './SchedulerDeadlineSheet';
 import { SchedulerProgress } from './SchedulerProgress';
+import { schedulerTagColors } from './schedulerTagColors';
 import { addSchedulerDate, addSchedulerTask, changeSchedulerTask, nextSchedulerTag, removeSchedulerTask } from './schedulerOperations';
 
 type Update = (model: SchedulerModel) => SchedulerModel;
@@ -150,6 +151,7 @@ function TaskRow({ task, today, editable, pending, onChange, onRemove, onDeadlin
     if (trimmed === '') setText(task.text);
     else if (trimmed !== task.text) onChange((current) => ({ ...current, text: trimmed }));
   };
+  const tagColors = schedulerTagColors(colors, task.tag);
   const tagLabel = task.tag === undefined ? undefined : (schedulerTags as readonly string[]).includes(task.tag) ? t(`scheduler.${task.tag}`) : task.tag;
   return (
     <div data-testid="scheduler-task" data-done={task.done || undefined}
@@ -169,11 +171,13 @@ function TaskRow({ task, today, editable, pending, onChange, onRemove, onDeadlin
       )}
       {editable ? (
         <>
-          <Button label={tagLabel ?? t('scheduler.noTag')} size="sm" variant="ghost" disabled={pending}
-            onPress={() => onChange(({ tag, ...current }) => {
+          <button type="button" disabled={pending} data-testid="scheduler-tag"
+            style={{ fontSize: 12, padding: '3px 10px', borderRadius: 999, border: 'none', cursor: 'pointer',
+              background: task.tag === undefined ? 'transparent' : tagColors.background, color: task.tag === undefined ? colors.onSurfaceVariant : tagColors.text }}
+            onClick={() => onChange(({ tag, ...current }) => {
               const next = nextSchedulerTag(tag);
               return next === undefined ? current : { ...current, tag: next };
-            })} />
+            })}>{tagLabel ?? t('scheduler.noTag')}</button>
           <IconButton icon="flag" iconSize={18} accessibilityLabel={t('scheduler.due')} disabled={pending} onPress={onDeadline} />
           <IconButton icon="close" iconSize={18} accessibilityLabel={t('scheduler.remove')} disabled={pending} onPress={onRemove} />
         </>

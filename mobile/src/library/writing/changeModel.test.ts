@@ -6,6 +6,7 @@ import { emptyTimeline, newTimelineEvent, parseTimeline, serializeScheduler, ser
 import { changeModel, changeScheduler, changeTimeline, timelineAdapter } from './changeModel';
 import { moveTimelineEvent, restoreTimelineEvent } from './TimelineEditor';
 import { nextSchedulerTag } from './schedulerOperations';
+import { schedulerTagColors } from './schedulerTagColors';
 
 const fixture = useContentFixture();
 const event = (time: string, title = `at ${time}`) => ({ ...newTimelineEvent(), time, title });
@@ -85,5 +86,17 @@ describe('timeline and scheduler operations', () => {
     [undefined, 'work'], ['work', 'personal'], ['personal', 'focus'], ['focus', 'schedule'], ['schedule', undefined], ['errands', 'work'],
   ])('the tag button turns %s into %s', (tag, next) => {
     expect(nextSchedulerTag(tag)).toBe(next);
+  });
+});
+
+describe('scheduler tag colours', () => {
+  const theme = { primary: '#000000', onPrimary: '#FFFFFF', surface: '#FFFFFF', onSurface: '#111111', surfaceContainerHigh: '#E9E9E9', onSurfaceVariant: '#555555' };
+  it.each([
+    { tag: 'work', surface: '#FFFFFF', background: '#d9d9d9', text: '#111111' },
+    { tag: 'focus', surface: '#FFFFFF', background: '#737373', text: '#FFFFFF' },
+    { tag: 'personal', surface: '#202020', background: '#131313', text: '#111111' },
+    { tag: 'errands', surface: '#FFFFFF', background: '#E9E9E9', text: '#555555' },
+  ])('$tag on $surface', ({ tag, surface, background, text }) => {
+    expect(schedulerTagColors({ ...theme, surface }, tag)).toMatchObject({ background, text });
   });
 });

@@ -18,3 +18,4 @@ export { structuredReadingView } from './StructuredReadingView';
 export { DocumentImages, unreferencedImageIds } from './DocumentImages';
 export { DiaryDocumentView, diarySummary, setDiaryEntry, shiftDiaryPage } from './diary/DiaryDocumentView';
 export { DIARY_APPEARANCE_KEY, diaryCountryDefaults, readDiaryAppearance, useDiaryAppearance, type DiaryAppearance } from './diary/diaryAppearance';
+export { mixColor, schedulerTagColors, type TagColors } from './schedulerTagColors';
