@@ -165,7 +165,7 @@ export function DiaryDocumentView({ data, edit, onFinish, settingsOpen = false, 
             <div key={day} data-testid="diary-day" data-date={day} style={{ flex: 1, minHeight: 68, display: 'flex', gap: 12, padding: '8px 12px',
               borderBottom: `1px solid ${colors.outlineVariant}`, backgroundImage: paperBackground(appearance.paper, colors.outline) }}
               onClick={() => editable && setEditing(day)}>
-              <div style={{ width: 44, color: ink(day), fontSize: 13, lineHeight: `${LINE}px` }}>
+              <div style={{ width: 64, flexShrink: 0, whiteSpace: 'nowrap', color: ink(day), fontSize: 13, lineHeight: `${LINE}px` }}>
                 {format({ weekday: 'short' }, day)} {Number(day.slice(8))}{day === today ? ' •' : ''}
               </div>
               <div style={{ flex: 1, minWidth: 0, fontFamily, fontSize, lineHeight: `${LINE}px`, whiteSpace: 'pre-wrap', color: colors.onSurface }}>
