@@ -1,9 +1,14 @@
 // A new timeline in the real program: chosen in the new-writing screen's picker, titled, stored on its first
 // change with the address naming it, and counted with its span on the book screen.
 
-import { By, byTestId, elementText, expect, launchOnboarded, moveWithin, seedArrival, test, typeInto, waitFor } from './tavrin';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 
-test('a timeline created from the new-writing screen opens its book showing three events from 1931 to 1933', async ({ world }) => {
+import {
+  By, byTestId, elementText, expect, launchOnboarded, moveWithin, seedArrival, test, typeInto, typeOnDisplay, waitFor, xdotool,
+} from './tavrin';
+
+test('a timeline made in the new-writing screen shows its span on its book and saves from its reading view as a PNG', async ({ world }) => {
   const tavrin = await launchOnboarded(world);
   const { driver } = tavrin;
   await seedArrival(driver, 'The ship came in.');
@@ -29,6 +34,24 @@ test('a timeline created from the new-writing screen opens its book showing thre
     return false;
   }, 20_000);
   await world.keepScreen(tavrin);
-  expect(await driver.executeScript<string>('return location.pathname')).toBe('/book/book-1');
+  const id = await driver.executeScript<string>(
+    'return [...document.querySelectorAll(\'[data-testid="document-card"]\')].find((card) => card.textContent.includes("Salt years")).dataset.documentId');
+
+  // Its reading view saves it as an image through the native save dialog: the SVG pages rasterise in WebKitGTK.
+  await moveWithin(driver, `/note/${id}`);
+  await byTestId(driver, 'timeline-read-view');
+  await (await driver.findElement(By.xpath('//button[normalize-space()="Save as image"]'))).click();
+  const desktop = tavrin.desktop;
+  await waitFor('the save dialog', async () => (await xdotool(desktop, 'getactivewindow', 'getwindowname').catch(() => 'Tavrin')).trim() !== 'Tavrin', 20_000);
+  await world.keepScreen(tavrin);
+  const file = join(world.dir, 'poster.png');
+  await xdotool(desktop, 'key', '--clearmodifiers', 'ctrl+a');
+  await typeOnDisplay(desktop, file);
+  await xdotool(desktop, 'key', '--clearmodifiers', 'Return');
+  await waitFor('the poster written', async () => existsSync(file) && readFileSync(file).length > 24, 20_000);
+  const png = readFileSync(file);
+  expect(png.subarray(1, 4).toString()).toBe('PNG');
+  // 960 wide at scale 2.
+  expect(png.readUInt32BE(16)).toBe(1920);
   await tavrin.quit();
 });
