@@ -1,5 +1,5 @@
 // A new timeline in the real program: chosen in the new-writing screen's picker, titled, stored on its first
-// change with the address naming it, and counted with its span on the book screen.
+// change with the address naming it, counted with its span on the book screen, and saved as an image.
 
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
