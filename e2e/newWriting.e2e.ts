@@ -62,6 +62,15 @@ test('a new timeline starts with three events, learns its address on the first s
   await expect(page.getByTestId('session-title')).toHaveValue('Salt years');
   await expect(page.getByTestId('timeline-event')).toHaveCount(3);
 
+  // Its reading view filters by a name of the cast.
+  await goTo(page, `/note/${id}`);
+  const summary = page.getByTestId('timeline-read-summary');
+  await expect(summary).toHaveText('3 events · 1931 – 1933 · 3 acts');
+  await page.getByTestId('timeline-read-view').getByRole('button', { name: 'Theo 2' }).click();
+  await expect(summary).toHaveText('2/3 events · 1931 – 1933 · 2 acts');
+  await expect(page.getByTestId('timeline-read-event')).toHaveCount(2);
+  await page.screenshot({ path: testInfo.outputPath('timeline-reading.png') });
+
   // The book's card gives the span.
   await goTo(page, '/book/book-1');
   const card = page.getByTestId('document-card').filter({ hasText: 'Salt years' });
