@@ -1,2 +1,12 @@
-// seam: NewWritingScreen arrives with the structured writing screens; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+import { NewWritingScreen } from '@/editor/session';
+import { PositionSourcesContext } from '@/editor/viewport';
+import { editorPositionSources } from '@/routing/editorPositions';
+
+/** "/write": a new piece of writing in the chosen type and book. */
+export default function WriteRoute() {
+  return (
+    <PositionSourcesContext.Provider value={editorPositionSources}>
+      <NewWritingScreen />
+    </PositionSourcesContext.Provider>
+  );
+}

@@ -13,6 +13,8 @@ export interface FormDocumentState<Model> {
   readonly error: boolean;
   readonly conflict: boolean;
   readonly ready: boolean;
+  /** The id of the copy that holds this writer's edits after the document was changed elsewhere. */
+  readonly keptCopyId?: string;
 }
 
 /** What a form document controller is built on besides its document and adapter. */
@@ -39,6 +41,7 @@ export class FormDocumentController<Model> {
   private conflict = false;
   private busy = false;
   private ready = false;
+  private keptCopyId: string | undefined;
   private attached = false;
   private closed = false;
   private autosave: DocumentAutosave<DocumentRecord>;
@@ -189,7 +192,14 @@ export class FormDocumentController<Model> {
   private async save(document: DocumentRecord): Promise<void> {
     const noted = this.edits;
     const store = await this.ports.store();
-    const stored = await this.adapter.persist(store, this.lastStored, document);
+    let stored: DocumentRecord;
+    try {
+      stored = await this.adapter.persist(store, this.lastStored, document);
+    } catch (error) {
+      if (!(error instanceof Error && error.message === 'EDIT_CHANGED_EXTERNALLY' && this.adapter.keepCopy)) throw error;
+      await this.keepCopy(store, document);
+      return;
+    }
     this.lastStored = stored;
     if (this.current === document) {
       this.storedEdits = noted;
@@ -203,6 +213,30 @@ export class FormDocumentController<Model> {
       this.current = { ...this.current, updatedAt: nextDocumentTimestamp(stored.updatedAt) };
       this.autosave.schedule(this.current.id, this.current);
     }
+  }
+
+  /**
+   * The stored document was changed elsewhere: this writer's edits go into a copy beside it, and the screen
+   * takes the stored one. Returning normally lets the autosave drop the recovery copy, which would otherwise
+   * be applied over the other version on the next opening.
+   */
+  private async keepCopy(store: FormDocumentStore, document: DocumentRecord): Promise<void> {
+    const edits = this.current;
+    const copy = await this.adapter.keepCopy!(store, edits);
+    const stored = await store.getDocument(document.id);
+    const model = stored === undefined ? undefined : this.adapter.read(stored.body);
+    if (stored !== undefined && model != null) {
+      this.model = model;
+      this.current = stored;
+      this.lastStored = stored;
+    }
+    this.storedEdits = this.edits;
+    this.keptCopyId = copy.id;
+    this.busy = false;
+    this.failed = false;
+    // A stored body this type cannot read stays a conflict: the screen still shows the writer's model.
+    this.conflict = model == null;
+    this.publish();
   }
 
   private makeAutosave(): DocumentAutosave<DocumentRecord> {
@@ -231,6 +265,7 @@ export class FormDocumentController<Model> {
       error: this.failed || this.conflict,
       conflict: this.conflict,
       ready: this.ready,
+      keptCopyId: this.keptCopyId,
     };
   }
 

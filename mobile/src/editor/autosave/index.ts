@@ -6,7 +6,7 @@ export { EditSession, type EditSessionPorts, type EditSessionState, type EditRet
 export { DocumentAutosave, type DocumentRecoveryPort } from './documentAutosave';
 export { DOCUMENT_RECOVERY_PREFIX, DocumentRecoveryBuffer, documentRecoveryBuffer } from './documentRecoveryBuffer';
 export {
-  modelAdapter, type FormChange, type FormDocumentStore, type FormModelAdapter, type FormModelBase,
+  modelAdapter, type FormChange, type KeepCopy, type FormDocumentStore, type FormModelAdapter, type FormModelBase,
 } from './modelAdapter';
 export { FormDocumentController, type FormDocumentPorts, type FormDocumentState } from './formDocument';
 export { useFormDocument, type FormDocument } from './useFormDocument';

@@ -15,9 +15,7 @@ export type FormDocumentStore = EditorContentStore;
 
 /**
  * A writing type's guarded write: applies `update` to the stored model and saves, failing rather than
- * overwriting when the stored document is no longer `expected`.
- * seam: the guarded `changeModel` and its five bindings arrive with the structured-writing screens issue;
- * until then the caller of `modelAdapter` hands in the write.
+ * overwriting when the stored document is no longer `expected`. The screens hand in their type's binding.
  */
 export type FormChange<Model> = (
   store: FormDocumentStore,
@@ -32,14 +30,25 @@ export type FormChange<Model> = (
 export interface FormModelAdapter<Model> extends FormModelBase<Model> {
   /** Saves `next` over `lastStored` (the document this editor last stored or loaded) and answers it as stored. */
   persist(store: FormDocumentStore, lastStored: DocumentRecord, next: DocumentRecord): Promise<DocumentRecord>;
+  /** Stores `document` as a new document beside the original, for edits the original can no longer take. */
+  keepCopy?(store: FormDocumentStore, document: DocumentRecord): Promise<DocumentRecord>;
 }
+
+/** Stores a document as a new one in the same book; the editors that can keep a copy hand this in. */
+export type KeepCopy = (store: FormDocumentStore, document: DocumentRecord) => Promise<DocumentRecord>;
 
 /**
  * Binds a writing type's model to its saves: a document that carries an editor draft is saved through the
  * diary or scheduler form save, which keep the draft in step; any other through the type's guarded write.
  */
-export function modelAdapter<Model>(base: FormModelBase<Model>, change: FormChange<Model>, allowBlank = false): FormModelAdapter<Model> {
+export function modelAdapter<Model>(
+  base: FormModelBase<Model>,
+  change: FormChange<Model>,
+  allowBlank = false,
+  keepCopy?: KeepCopy,
+): FormModelAdapter<Model> {
   return {
+    keepCopy,
     read: (body) => base.read(body),
     write: (model) => base.write(model),
     empty: () => base.empty(),

@@ -36,6 +36,7 @@ import { bookNeighbours } from './neighbourDocuments';
 import { createAnnotationChase } from './annotationChase';
 import { DocumentMenu } from './DocumentMenu';
 import { FindBar, useFindShortcut } from './FindBar';
+import { structuredReadingView } from '@/library/writing';
 import { type ReadingBlock, readingBlocks } from './readingBlocks';
 import { ReadingSidebar } from './ReadingSidebar';
 import { readingHeadings, readingMatches, readingMetrics } from './readingText';
@@ -263,6 +264,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     );
   };
 
+  const structured = structuredReadingView(body, title, (element) => element.scrollIntoView({ behavior: reduceMotion ? 'auto' : 'smooth', block: 'center' }));
   return (
     <BookCharactersProvider bookId={document.bookId}>
       <ReadingImagesContext.Provider value={images}>
@@ -324,7 +326,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
                     {t('library.home.lastEdited', { date: formatHomeDate(document.updatedAt, i18n.resolvedLanguage, now) })}
                   </div>
                 </header>
-                {blocks.map(renderBlock)}
+                {structured ? <div style={{ maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px' }}>{structured}</div> : blocks.map(renderBlock)}
                 <footer ref={footer} style={{ maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px 128px' }}>
                   {unreferenced.map((id) => <ImageFigure key={id} attachmentId={id} />)}
                   <AnnotationList annotations={annotations} highlightedId={highlighted} onReferencePress={(id) => {

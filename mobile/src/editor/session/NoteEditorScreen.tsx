@@ -3,7 +3,8 @@ import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { useEditorContent } from '@/editor/editorContent';
 import type { DocumentRecord } from '@/records';
-import { GeneralWritingSession } from './GeneralWritingSession';
+import { recognizeWritingType } from '@/formats';
+import { writingEditors } from './writingEditors';
 
 type Lookup = { kind: 'loading' } | { kind: 'failed' } | { kind: 'missing' } | { kind: 'found'; document: DocumentRecord };
 
@@ -35,11 +36,10 @@ export function NoteEditorScreen({ noteId, libraryPath }: { noteId: string; libr
   }, [getStore, noteId, attempt]);
 
   if (lookup.kind === 'found') {
-    // seam: the structured sessions (diary, world, cast, timeline, scheduler) arrive with the structured writing
-    // screens; every body opens the general session until then.
+    const Session = writingEditors[recognizeWritingType(lookup.document.body) ?? 'blank'];
     return (
       <div style={{ flex: 1, minWidth: 0, height: '100%', display: 'flex', flexDirection: 'column' }}>
-        <GeneralWritingSession key={noteId} initial={lookup.document} />
+        <Session key={noteId} initial={lookup.document} />
       </div>
     );
   }

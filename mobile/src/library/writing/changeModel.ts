@@ -1,5 +1,8 @@
 import type { FormChange, FormDocumentStore, FormModelBase } from '@/editor/autosave';
-import { emptyScheduler, parseScheduler, serializeScheduler, type SchedulerModel } from '@/formats';
+import {
+  type CardDocument, type DiaryModel, emptyScheduler, emptyTimeline, parseCast, parseDiary, parseScheduler, parseTimeline, parseWorld,
+  type SchedulerModel, serializeCast, serializeDiary, serializeScheduler, serializeTimeline, serializeWorld, type TimelineModel,
+} from '@/formats';
 import { type DocumentRecord, nextDocumentTimestamp } from '@/records';
 
 /** The store operations a guarded write reads and saves through. */
@@ -83,17 +86,56 @@ export const schedulerAdapter: WritingTypeAdapter<SchedulerModel> = {
   formatError: 'SCHEDULER_FORMAT_CHANGED',
 };
 
-/** The guarded write bound to the scheduler format. */
-export function changeScheduler(
+/** The timeline's reader, writer, empty model and format error. */
+export const timelineAdapter: WritingTypeAdapter<TimelineModel> = {
+  read: parseTimeline,
+  write: serializeTimeline,
+  empty: emptyTimeline,
+  formatError: 'TIMELINE_FORMAT_CHANGED',
+};
+
+/** The diary's reader, writer, empty model and format error. */
+export const diaryAdapter: WritingTypeAdapter<DiaryModel> = {
+  read: parseDiary,
+  write: serializeDiary,
+  empty: () => ({ version: 1, entries: [] }),
+  formatError: 'DIARY_FORMAT_CHANGED',
+};
+
+/** The cast's reader, writer, empty model and format error. */
+export const castAdapter: WritingTypeAdapter<CardDocument> = {
+  read: parseCast,
+  write: serializeCast,
+  empty: () => ({ cards: [], extra: [] }),
+  formatError: 'CAST_FORMAT_CHANGED',
+};
+
+/** The world's reader, writer, empty model and format error. */
+export const worldAdapter: WritingTypeAdapter<CardDocument> = {
+  read: parseWorld,
+  write: serializeWorld,
+  empty: () => ({ cards: [], extra: [] }),
+  formatError: 'WORLD_FORMAT_CHANGED',
+};
+
+type Binding<Model> = (
   store: GuardedWriteStore,
   base: DocumentRecord,
-  update: (model: SchedulerModel) => SchedulerModel,
+  update: (model: Model) => Model,
   title?: string,
-  allowMissing = false,
+  allowMissing?: boolean,
   expected?: DocumentRecord,
-): Promise<DocumentRecord> {
-  return changeModel(store, base, update, schedulerAdapter, title, allowMissing, expected);
-}
+) => Promise<DocumentRecord>;
+
+const bind = <Model>(adapter: WritingTypeAdapter<Model>): Binding<Model> =>
+  (store, base, update, title, allowMissing = false, expected) => changeModel(store, base, update, adapter, title, allowMissing, expected);
+
+/** The guarded write bound to each structured format. */
+export const changeScheduler: Binding<SchedulerModel> = bind(schedulerAdapter);
+export const changeTimeline: Binding<TimelineModel> = bind(timelineAdapter);
+export const changeDiary: Binding<DiaryModel> = bind(diaryAdapter);
+export const changeCast: Binding<CardDocument> = bind(castAdapter);
+export const changeWorld: Binding<CardDocument> = bind(worldAdapter);
 
 // The editors' store type leaves out the book read and the plain save; the application's store has both.
 function guardedStore(store: FormDocumentStore): GuardedWriteStore {

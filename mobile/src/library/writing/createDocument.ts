@@ -20,3 +20,17 @@ export async function createDocument(store: NewDocumentStore, bookId: string, ti
   await store.saveDocument(document);
   return document;
 }
+
+/**
+ * Stores `document`'s content as a new document of its book, created now: the writer's version of a document
+ * that was changed elsewhere, kept beside the other version instead of over it.
+ */
+export async function keepDocumentCopy(store: object, document: DocumentRecord, now: Date = new Date()): Promise<DocumentRecord> {
+  const target = store as Partial<NewDocumentStore>;
+  if (typeof target.saveDocument !== 'function') throw new Error('GUARDED_WRITE_UNAVAILABLE');
+  const { blockLengths: _lengths, editorVersion: _version, ...fields } = document;
+  const time = now.toISOString();
+  const copy: DocumentRecord = { ...fields, id: createUuid(), createdAt: time, updatedAt: time };
+  await target.saveDocument(copy);
+  return copy;
+}

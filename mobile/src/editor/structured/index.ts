@@ -1,0 +1,5 @@
+// The structured writing sessions: the frame they share and one session per writing type built here.
+export { TimelineWritingSession } from './TimelineWritingSession';
+export { SchedulerWritingSession } from './SchedulerWritingSession';
+export { StructuredSessionFrame, sessionStatusKey, type SessionKeys } from './StructuredSessionFrame';
+export { DiaryWritingSession } from './DiaryWritingSession';
