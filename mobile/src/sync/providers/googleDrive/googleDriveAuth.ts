@@ -1,0 +1,195 @@
+// The Drive authorization on the device: the current access token, its expiry and the connected Google
+// account in the credential storage, renewed through the backend shortly before it expires. No Google
+// refresh token is kept on the device.
+import { ApiError } from '@/api';
+import { isRecord } from '@/records/checks';
+import type { StringStore } from '@/storage';
+import { SyncError } from '../../errors';
+import type { ConnectionStatus } from '../../providerContract';
+import type { GoogleDriveAuthorization } from './driveTransport';
+
+/** Google's published scope of the Drive application-data folder. */
+export const GOOGLE_DRIVE_APPDATA_SCOPE = 'https://www.googleapis.com/auth/drive.appdata';
+/** Where the desktop adapter keeps its session. */
+export const DESKTOP_SESSION_KEY = 'sync.google-drive.desktop-session';
+/** Where a recovery ticket from Google's answer is kept for library recovery. */
+export const GOOGLE_RECOVERY_TICKET_KEY = 'identity.google-recovery-ticket';
+/** A token is used only while it has more than this left. */
+export const TOKEN_EXPIRY_MARGIN_MS = 30_000;
+
+/** The connected Google account. */
+export interface GoogleDriveConnection {
+  readonly accountId: string;
+  readonly email?: string;
+}
+
+/** The stored Drive session. */
+export interface StoredDriveSession {
+  readonly accessToken: string;
+  readonly expiresAt: number;
+  readonly connection: GoogleDriveConnection;
+}
+
+/** The administrator proof a Drive connection may carry (see the account sign-in). */
+export interface DriveAdministratorProof {
+  readonly nonce: string;
+  complete(connection: GoogleDriveConnection, proof: { idToken?: string }): void;
+}
+
+/** What the desktop adapter runs on; the application passes the backend client and the browser flow. */
+export interface GoogleDriveAuthEnvironment {
+  readonly credentials: StringStore;
+  /** POST "/api/v1/oauth/google/token" with device authorization: the answer's `data`. */
+  renew(): Promise<unknown>;
+  /** DELETE "/api/v1/oauth/google" with device authorization. */
+  revoke(): Promise<void>;
+  /** Whether a device identity session can be restored. */
+  hasDeviceSession(): Promise<boolean>;
+  /** The browser authorization with purpose "drive": the complete poll data. */
+  authorize(nonce?: string): Promise<{ access?: unknown }>;
+  prepareAdministratorProof?(): Promise<DriveAdministratorProof | undefined>;
+  readonly now?: () => number;
+}
+
+/**
+ * Checks a backend token answer against the account expected (when given) and answers its expiry in
+ * milliseconds.
+ */
+export function validateGoogleAccess(answer: unknown, expectedAccountId?: string): number {
+  const access = isRecord(answer) ? answer : {};
+  if (expectedAccountId !== undefined && typeof access.accountId === 'string' && access.accountId !== expectedAccountId) {
+    throw new SyncError('account-mismatch', 'Google token belongs to another account');
+  }
+  const expiresAt = typeof access.expiresAt === 'string' ? Date.parse(access.expiresAt) : Number.NaN;
+  if (!Number.isFinite(expiresAt) || typeof access.accessToken !== 'string' || access.accessToken === ''
+    || typeof access.accountId !== 'string' || access.accountId === '') {
+    throw new SyncError('corrupt-remote-data', 'Invalid Google token response');
+  }
+  return expiresAt;
+}
+
+/** A renewal failure as the controller reads it. */
+export function googleTokenRefreshError(error: unknown): SyncError {
+  if (error instanceof SyncError) return error;
+  const message = 'Google token refresh failed';
+  if (error instanceof ApiError) {
+    if (error.status === 401) return new SyncError('authentication-required', message, undefined, error);
+    if (error.status === 403) return new SyncError('permission-revoked', message, undefined, error);
+    if (error.status === 429) return new SyncError('rate-limited', message, undefined, error);
+    return new SyncError('provider-unavailable', message, undefined, error);
+  }
+  // fetch fails with a TypeError when the request never got an answer.
+  if (error instanceof TypeError) return new SyncError('network-unavailable', message, undefined, error);
+  return new SyncError('provider-unavailable', message, undefined, error);
+}
+
+function parseSession(text: string | null): StoredDriveSession | undefined {
+  if (text === null) return undefined;
+  try {
+    const value: unknown = JSON.parse(text);
+    if (isRecord(value) && typeof value.accessToken === 'string' && typeof value.expiresAt === 'number'
+      && isRecord(value.connection) && typeof value.connection.accountId === 'string') {
+      return value as unknown as StoredDriveSession;
+    }
+  } catch {
+    // not JSON: dropped below
+  }
+  return undefined;
+}
+
+const reconnect = () => new SyncError('authentication-required', 'Reconnect Google Drive to continue syncing');
+
+/** The desktop adapter: authorization in the system browser through the backend. */
+export class GoogleDriveDesktopAuthAdapter implements GoogleDriveAuthorization {
+  private readonly now: () => number;
+
+  constructor(private readonly environment: GoogleDriveAuthEnvironment) {
+    this.now = environment.now ?? Date.now;
+  }
+
+  async getConnectionStatus(): Promise<ConnectionStatus> {
+    const session = await this.readSession();
+    if (session === undefined) return { kind: 'disconnected' };
+    if (!this.usable(session)) {
+      try {
+        await this.refreshAccessToken(session.accessToken);
+      } catch (error) {
+        const mapped = googleTokenRefreshError(error);
+        if (mapped.code === 'authentication-required' || mapped.code === 'permission-revoked') {
+          return { kind: 'action-required', reason: mapped.code };
+        }
+        throw mapped;
+      }
+    }
+    return { kind: 'connected', accountId: session.connection.accountId };
+  }
+
+  async connect(): Promise<GoogleDriveConnection> {
+    const proof = await this.environment.prepareAdministratorProof?.();
+    const result = await this.environment.authorize(proof?.nonce);
+    if (!isRecord(result.access)) throw new Error('Invalid Google Drive authorization result');
+    const access = result.access;
+    await this.keepRecoveryTicket(access);
+    const expiresAt = validateGoogleAccess(access);
+    const connection: GoogleDriveConnection = {
+      accountId: access.accountId as string,
+      ...(typeof access.email === 'string' ? { email: access.email } : {}),
+    };
+    await this.writeSession({ accessToken: access.accessToken as string, expiresAt, connection });
+    proof?.complete(connection, typeof access.accountProof === 'string' ? { idToken: access.accountProof } : {});
+    return connection;
+  }
+
+  async disconnect(): Promise<void> {
+    try {
+      if (await this.environment.hasDeviceSession()) await this.environment.revoke();
+    } finally {
+      await this.environment.credentials.remove(DESKTOP_SESSION_KEY);
+    }
+  }
+
+  async getAccessToken(): Promise<string> {
+    const session = await this.readSession();
+    if (session === undefined) throw reconnect();
+    if (this.usable(session)) return session.accessToken;
+    return this.refreshAccessToken(session.accessToken);
+  }
+
+  async refreshAccessToken(previous: string): Promise<string> {
+    const session = await this.readSession();
+    if (session === undefined) throw reconnect();
+    // Another caller renewed it meanwhile.
+    if (session.accessToken !== previous && this.usable(session)) return session.accessToken;
+    let answer: unknown;
+    try {
+      answer = await this.environment.renew();
+    } catch (error) {
+      throw googleTokenRefreshError(error);
+    }
+    const expiresAt = validateGoogleAccess(answer, session.connection.accountId);
+    await this.keepRecoveryTicket(answer as Record<string, unknown>);
+    const accessToken = (answer as { accessToken: string }).accessToken;
+    await this.writeSession({ accessToken, expiresAt, connection: session.connection });
+    return accessToken;
+  }
+
+  private usable(session: StoredDriveSession): boolean {
+    return session.expiresAt - TOKEN_EXPIRY_MARGIN_MS > this.now();
+  }
+
+  private async readSession(): Promise<StoredDriveSession | undefined> {
+    const text = await this.environment.credentials.get(DESKTOP_SESSION_KEY);
+    const session = parseSession(text);
+    if (session === undefined && text !== null) await this.environment.credentials.remove(DESKTOP_SESSION_KEY);
+    return session;
+  }
+
+  private writeSession(session: StoredDriveSession): Promise<void> {
+    return this.environment.credentials.set(DESKTOP_SESSION_KEY, JSON.stringify(session));
+  }
+
+  private async keepRecoveryTicket(access: Record<string, unknown>): Promise<void> {
+    if (typeof access.recoveryTicket !== 'string' || typeof access.accountId !== 'string') return;
+    await this.environment.credentials.set(GOOGLE_RECOVERY_TICKET_KEY, JSON.stringify({ accountId: access.accountId, ticket: access.recoveryTicket }));
+  }
+}
