@@ -16,6 +16,8 @@ let drive: DriveStandIn;
 let api: typeof import('@/api');
 let browserFlow: typeof import('@/identity/googleBrowserAuthorization');
 let external: typeof import('@/identity/externalAuthentication');
+let signInModule: typeof import('@/identity/accountSignIn');
+let loginModule: typeof import('@/identity/accountLoginAdapter');
 // Loaded after the stand-in starts, so the API client has its address.
 let DESKTOP_SESSION_KEY: string;
 let GOOGLE_RECOVERY_TICKET_KEY: string;
@@ -26,6 +28,8 @@ beforeAll(async () => {
   ({ DESKTOP_SESSION_KEY, GOOGLE_RECOVERY_TICKET_KEY, GoogleDriveDesktopAuthAdapter, googleTokenRefreshError, validateGoogleAccess } = await import('./googleDriveAuth'));
   api = await import('@/api');
   browserFlow = await import('@/identity/googleBrowserAuthorization');
+  signInModule = await import('@/identity/accountSignIn');
+  loginModule = await import('@/identity/accountLoginAdapter');
   external = await import('@/identity/externalAuthentication');
   drive = await startDriveStandIn({ checkToken: (token) => backend().googleAccountOf(token) });
 });
@@ -34,11 +38,12 @@ afterAll(() => drive?.stop());
 let accounts = 0;
 
 // A device of a new library whose browser finishes Google's page as `accountId` (or cancels it).
-async function connectedDevice(options: { finish?: 'complete' | 'cancel'; now?: () => number } = {}) {
+async function connectedDevice(options: { finish?: 'complete' | 'cancel'; now?: () => number; withProof?: boolean } = {}) {
   const accountId = `drive-user-${++accounts}`;
   const page: MobileIdentityClient = newDevice();
   await page.bootstrap({ newLibrary: true });
   const credentials = memoryStore();
+  const signIn = signInModule.createAccountSignIn(page, loginModule.createAccountLoginAdapter({ insideShell: () => true }));
   const environment: GoogleDriveAuthEnvironment = {
     credentials,
     renew: async () => (await api.apiRequest<{ data: unknown }>('/api/v1/oauth/google/token', {
@@ -54,11 +59,12 @@ async function connectedDevice(options: { finish?: 'complete' | 'cancel'; now?: 
       },
     }),
     ...(options.now === undefined ? {} : { now: options.now }),
+    ...(options.withProof === true ? { prepareAdministratorProof: () => signIn.prepareDriveAdministratorProof() } : {}),
   };
   const auth = new GoogleDriveDesktopAuthAdapter(environment);
   const provider = new GoogleDriveSyncProvider(auth, { apiOrigin: drive.origin });
   const stored = async () => JSON.parse((await credentials.get(DESKTOP_SESSION_KEY)) ?? 'null') as { accessToken: string; expiresAt: number } | null;
-  return { accountId, auth, provider, credentials, stored };
+  return { accountId, auth, provider, credentials, stored, signIn };
 }
 
 describe('desktop Drive authorization', () => {
@@ -111,6 +117,18 @@ describe('desktop Drive authorization', () => {
 
     const cancelled = await connectedDevice({ finish: 'cancel' });
     await expect(cancelled.auth.connect()).rejects.toBeInstanceOf(browserFlow.GoogleDriveConnectionCancelledError);
+  });
+});
+
+describe('the Drive account proof', () => {
+  it('signs in with the proof the connection captured, for that Drive account only', async () => {
+    const device = await connectedDevice({ withProof: true });
+    const connection = await device.auth.connect();
+    await expect(device.signIn.authenticateAdministratorCloud('google-drive', 'another-drive')).rejects.toThrow('account_sign_in_required');
+    // The backend accepts the proof and answers that no account uses this Google sign-in yet.
+    await expect(device.signIn.authenticateAdministratorCloud('google-drive', connection.accountId)).rejects.toMatchObject({
+      status: 401, messageParams: { reason: 'not_registered' },
+    });
   });
 });
 
