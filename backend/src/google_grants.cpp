@@ -7,6 +7,8 @@ namespace {
 
 // Google's Drive access tokens live an hour.
 constexpr std::int64_t kAccessLifetimeMillis = 60 * 60 * 1000;
+// Google's authorization codes are short-lived.
+constexpr std::int64_t kCodeLifetimeMillis = 5 * 60 * 1000;
 
 SqlValue optionalText(const std::optional<std::string>& text) { return text ? SqlValue(*text) : SqlValue(nullptr); }
 
@@ -27,6 +29,13 @@ GoogleGrants::GoogleGrants(Database& db) : db_(db) {
       identity_id TEXT,
       expires_at INTEGER NOT NULL,
       refused INTEGER NOT NULL DEFAULT 0
+    );
+    CREATE TABLE IF NOT EXISTS google_codes (
+      digest TEXT PRIMARY KEY NOT NULL,
+      account_id TEXT NOT NULL,
+      email TEXT,
+      expires_at INTEGER NOT NULL,
+      spent INTEGER NOT NULL DEFAULT 0
     );
     CREATE TABLE IF NOT EXISTS google_authorization_purposes (
       id TEXT PRIMARY KEY NOT NULL,
@@ -73,6 +82,22 @@ std::optional<GoogleAccess> GoogleGrants::check(const std::string& accessToken) 
 
 bool GoogleGrants::expire(const std::string& accessToken) {
   return db_.run("UPDATE google_access_tokens SET expires_at = ? WHERE digest = ?", {nowMillis(), sha256Hex(accessToken)}) > 0;
+}
+
+std::string GoogleGrants::mintCode(const std::string& accountId, const std::optional<std::string>& email) {
+  const std::string code = newSecret();
+  db_.run("INSERT INTO google_codes (digest, account_id, email, expires_at) VALUES (?, ?, ?, ?)",
+          {sha256Hex(code), accountId, optionalText(email), nowMillis() + kCodeLifetimeMillis});
+  return code;
+}
+
+std::optional<std::pair<std::string, std::optional<std::string>>> GoogleGrants::spendCode(const std::string& code) {
+  const std::string digest = sha256Hex(code);
+  const auto rows = db_.query("SELECT account_id, email FROM google_codes WHERE digest = ? AND spent = 0 AND expires_at > ?",
+                              {digest, nowMillis()});
+  if (rows.empty()) return std::nullopt;
+  db_.run("UPDATE google_codes SET spent = 1 WHERE digest = ?", {digest});
+  return std::make_pair(*textAt(rows.front(), 0), textAt(rows.front(), 1));
 }
 
 void GoogleGrants::setPurpose(const std::string& authorizationId, const std::string& purpose) {

@@ -35,6 +35,10 @@ class GoogleGrants {
   std::optional<GoogleAccess> check(const std::string& accessToken);
   /// Lets a token expire now; false when unknown.
   bool expire(const std::string& accessToken);
+  /// Mints a one-use authorization code of a Google account, as Google's pop-up hands one to the page.
+  std::string mintCode(const std::string& accountId, const std::optional<std::string>& email);
+  /// Takes a code: the account and e-mail it stands for; nothing when unknown, spent or expired.
+  std::optional<std::pair<std::string, std::optional<std::string>>> spendCode(const std::string& code);
   /// Keeps the purpose ("login" or "drive") of a Google browser authorization.
   void setPurpose(const std::string& authorizationId, const std::string& purpose);
   /// The purpose of a Google browser authorization ("login" when unknown).

@@ -70,7 +70,36 @@ void addGoogleOAuthRoutes(BackendServer& server, const std::shared_ptr<AccountSt
     writeData(res, {{"disconnected", true}});
   });
 
+  // The web page's code exchange: the code its Google pop-up answered, for the caller's library or, on
+  // the recovery path, for no library yet.
+  const auto exchange = [grants](const httplib::Request& req, const std::optional<std::string>& identityId) {
+    const nlohmann::json body = parseObjectBody(req);
+    const std::string code = requireString(body, "code");
+    const std::string redirectUri = requireString(body, "redirectUri");
+    if (redirectUri.rfind("https://", 0) != 0 && redirectUri.rfind("http://127.0.0.1", 0) != 0 &&
+        redirectUri.rfind("http://localhost", 0) != 0)
+      throw validationError("Field \"redirectUri\" must be an HTTPS or loopback origin.");
+    const auto account = grants->spendCode(code);
+    if (!account) throw ApiError{400, "GOOGLE_CODE_INVALID", "my.syncErrors.authentication-required", "The Google authorization code is not valid."};
+    return accessAnswer(grants->connect(identityId, account->first, account->second));
+  };
+  server.route("POST", "/api/v1/oauth/google/callback", [&server, exchange](const httplib::Request& req, httplib::Response& res) {
+    const std::string identityId = server.authenticate(req);
+    writeData(res, exchange(req, identityId));
+  });
+  server.route("POST", "/api/v1/oauth/google/recovery/callback", [exchange](const httplib::Request& req, httplib::Response& res) {
+    writeData(res, exchange(req, std::nullopt));
+  });
+
   if (!server.options().testMode) return;
+
+  // Plays Google's pop-up: a code of the account `subject` for the page to exchange.
+  server.route("POST", "/test/v1/oauth/google/codes", [grants](const httplib::Request& req, httplib::Response& res) {
+    const nlohmann::json body = parseObjectBody(req);
+    const std::optional<std::string> email =
+        body.contains("email") ? std::optional<std::string>(requireString(body, "email")) : std::nullopt;
+    writeData(res, {{"code", grants->mintCode(requireString(body, "subject"), email)}});
+  });
 
   // Plays the writer finishing Google's page: completes (or fails) the newest pending Google
   // authorization, or the one named, for the Google account `subject`. A Drive authorization gets a

@@ -122,5 +122,32 @@ TEST_F(GoogleOAuthTest, StartsAreRefusedWithoutAValidPurposeOrNonceAndAFailedOne
   EXPECT_EQ(get(std::string("/api/v1/oauth/apple/authorizations/") + started.at("id").get<std::string>(), device(token))->status, 404);
 }
 
+TEST_F(GoogleOAuthTest, AWebCodeIsExchangedOnceForTheCallersLibraryOrOnTheRecoveryPath) {
+  const std::string token = bootstrap().at("session").at("accessToken");
+  const auto code = [this](const std::string& subject) {
+    return json(post("/test/v1/oauth/google/codes", nlohmann::json{{"subject", subject}}.dump())).at("data").at("code").get<std::string>();
+  };
+  const std::string first = code("web-account");
+  const nlohmann::json body = {{"code", first}, {"redirectUri", "https://app.example"}};
+  EXPECT_EQ(post("/api/v1/oauth/google/callback", body.dump())->status, 401);
+  auto exchanged = post("/api/v1/oauth/google/callback", body.dump(), device(token));
+  ASSERT_EQ(exchanged->status, 200);
+  EXPECT_EQ(json(exchanged).at("data").at("accountId"), "web-account");
+  EXPECT_EQ(check(json(exchanged).at("data").at("accessToken"))->status, 200);
+  // The grant is the library's now: renewal works.
+  EXPECT_EQ(post("/api/v1/oauth/google/token", "{}", device(token))->status, 200);
+  // A code is spent by its exchange.
+  auto again = post("/api/v1/oauth/google/callback", body.dump(), device(token));
+  ASSERT_EQ(again->status, 400);
+  EXPECT_EQ(errorCode(again), "GOOGLE_CODE_INVALID");
+
+  auto recovered = post("/api/v1/oauth/google/recovery/callback",
+                        nlohmann::json{{"code", code("web-account")}, {"redirectUri", "http://127.0.0.1:8081"}}.dump());
+  ASSERT_EQ(recovered->status, 200);
+  EXPECT_EQ(json(recovered).at("data").at("accountId"), "web-account");
+  EXPECT_EQ(post("/api/v1/oauth/google/recovery/callback",
+                 nlohmann::json{{"code", code("x")}, {"redirectUri", "javascript:alert(1)"}}.dump())->status, 400);
+}
+
 }  // namespace
 }  // namespace tavrin::backend::testing

@@ -1,12 +1,14 @@
-// The page's Drive authorization: the desktop adapter over the backend client, the browser flow and the
-// credential storage. Outside the desktop shell the Google web pop-up would take its place.
-import { apiFetch, apiRequest } from '@/api';
+// The page's Drive authorization: inside the desktop shell the browser flow through the backend,
+// elsewhere Google's pop-up with the build's web client id; both over the credential storage.
+import { apiFetch, apiRequest, env } from '@/api';
 import { accountSignIn, authorizeGoogleInBrowser, restoreMobileIdentitySession } from '@/identity';
-import { credentialsStorage } from '@/storage';
-import { GoogleDriveDesktopAuthAdapter, type GoogleDriveAuthEnvironment } from './googleDriveAuth';
+import { isInsideShell } from '@/shell';
+import { credentialsStorage, withOperationLock } from '@/storage';
+import { GoogleDriveDesktopAuthAdapter, type StoredDriveAuthorization, type StoredDriveEnvironment } from './googleDriveAuth';
+import { GOOGLE_TOKEN_REFRESH_LOCK, GoogleDriveWebAuthAdapter, loadGoogleIdentityServices } from './googleDriveWebAuth';
 
-/** The application's environment of the desktop adapter. */
-export function applicationDriveAuthEnvironment(): GoogleDriveAuthEnvironment {
+// Renewal, disconnection and the session check, as both adapters send them.
+function storedDriveEnvironment(): StoredDriveEnvironment {
   return {
     credentials: credentialsStorage,
     renew: async () => (await apiRequest<{ data: unknown }>('/api/v1/oauth/google/token', {
@@ -16,13 +18,30 @@ export function applicationDriveAuthEnvironment(): GoogleDriveAuthEnvironment {
       await apiFetch('/api/v1/oauth/google', { method: 'DELETE' });
     },
     hasDeviceSession: async () => (await restoreMobileIdentitySession()) !== null,
-    authorize: (nonce) => authorizeGoogleInBrowser({ purpose: 'drive', ...(nonce === undefined ? {} : { nonce }) }),
-    prepareAdministratorProof: () => accountSignIn.prepareDriveAdministratorProof(),
   };
 }
 
-/**
- * The page's one Drive authorization. seam: in a plain browser the Google web pop-up adapter takes its
- * place once the web client sign-in arrives; until then the desktop adapter serves every page.
- */
-export const googleDriveAuth = new GoogleDriveDesktopAuthAdapter(applicationDriveAuthEnvironment());
+function createGoogleDriveAuth(): StoredDriveAuthorization {
+  if (isInsideShell()) {
+    return new GoogleDriveDesktopAuthAdapter({
+      ...storedDriveEnvironment(),
+      authorize: (nonce) => authorizeGoogleInBrowser({ purpose: 'drive', ...(nonce === undefined ? {} : { nonce }) }),
+      prepareAdministratorProof: () => accountSignIn.prepareDriveAdministratorProof(),
+    });
+  }
+  return new GoogleDriveWebAuthAdapter({
+    ...storedDriveEnvironment(),
+    ...(env.EXPO_PUBLIC_GOOGLE_WEB_CLIENT_ID === undefined ? {} : { webClientId: env.EXPO_PUBLIC_GOOGLE_WEB_CLIENT_ID }),
+    withRenewalLock: (operation) => withOperationLock(GOOGLE_TOKEN_REFRESH_LOCK, operation),
+    loadIdentityServices: () => loadGoogleIdentityServices(),
+    exchangeCode: async (body, withDevice) => (await apiRequest<{ data: unknown }>(
+      withDevice ? '/api/v1/oauth/google/callback' : '/api/v1/oauth/google/recovery/callback',
+      { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) },
+      withDevice ? {} : { authenticated: false, retryAuthentication: false },
+    )).data,
+    origin: () => globalThis.location?.origin,
+  });
+}
+
+/** The page's one Drive authorization: the desktop adapter inside the shell, the web adapter elsewhere. */
+export const googleDriveAuth = createGoogleDriveAuth();

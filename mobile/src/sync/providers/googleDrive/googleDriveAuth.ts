@@ -37,18 +37,10 @@ export interface DriveAdministratorProof {
 }
 
 /** What the desktop adapter runs on; the application passes the backend client and the browser flow. */
-export interface GoogleDriveAuthEnvironment {
-  readonly credentials: StringStore;
-  /** POST "/api/v1/oauth/google/token" with device authorization: the answer's `data`. */
-  renew(): Promise<unknown>;
-  /** DELETE "/api/v1/oauth/google" with device authorization. */
-  revoke(): Promise<void>;
-  /** Whether a device identity session can be restored. */
-  hasDeviceSession(): Promise<boolean>;
+export interface GoogleDriveAuthEnvironment extends StoredDriveEnvironment {
   /** The browser authorization with purpose "drive": the complete poll data. */
   authorize(nonce?: string): Promise<{ access?: unknown }>;
   prepareAdministratorProof?(): Promise<DriveAdministratorProof | undefined>;
-  readonly now?: () => number;
 }
 
 /**
@@ -97,15 +89,44 @@ function parseSession(text: string | null): StoredDriveSession | undefined {
   return undefined;
 }
 
+const connectionOf = (access: Record<string, unknown>): GoogleDriveConnection => ({
+  accountId: access.accountId as string,
+  ...(typeof access.email === 'string' ? { email: access.email } : {}),
+});
+
 const reconnect = () => new SyncError('authentication-required', 'Reconnect Google Drive to continue syncing');
 
-/** The desktop adapter: authorization in the system browser through the backend. */
-export class GoogleDriveDesktopAuthAdapter implements GoogleDriveAuthorization {
-  private readonly now: () => number;
+/** What both adapters share: the stored session, its renewal through the backend, disconnection. */
+export interface StoredDriveEnvironment {
+  readonly credentials: StringStore;
+  /** POST "/api/v1/oauth/google/token" with device authorization: the answer's `data`. */
+  renew(): Promise<unknown>;
+  /** DELETE "/api/v1/oauth/google" with device authorization. */
+  revoke(): Promise<void>;
+  /** Whether a device identity session can be restored. */
+  hasDeviceSession(): Promise<boolean>;
+  /** Runs a renewal under a lock shared by the windows (the web adapter's); none runs it directly. */
+  withRenewalLock?<T>(operation: () => Promise<T>): Promise<T>;
+  readonly now?: () => number;
+}
 
-  constructor(private readonly environment: GoogleDriveAuthEnvironment) {
-    this.now = environment.now ?? Date.now;
+/**
+ * The session side of a Drive authorization: the stored token, renewed through the backend shortly
+ * before it expires. `keepConnection` keeps the stored account on renewal (desktop); otherwise the
+ * renewal answer's account is stored (web).
+ */
+export abstract class StoredDriveAuthorization implements GoogleDriveAuthorization {
+  protected readonly now: () => number;
+
+  constructor(
+    protected readonly store: StoredDriveEnvironment,
+    private readonly sessionKey: string,
+    private readonly keepConnection: boolean,
+  ) {
+    this.now = store.now ?? Date.now;
   }
+
+  abstract connect(): Promise<GoogleDriveConnection>;
 
   async getConnectionStatus(): Promise<ConnectionStatus> {
     const session = await this.readSession();
@@ -124,27 +145,11 @@ export class GoogleDriveDesktopAuthAdapter implements GoogleDriveAuthorization {
     return { kind: 'connected', accountId: session.connection.accountId };
   }
 
-  async connect(): Promise<GoogleDriveConnection> {
-    const proof = await this.environment.prepareAdministratorProof?.();
-    const result = await this.environment.authorize(proof?.nonce);
-    if (!isRecord(result.access)) throw new Error('Invalid Google Drive authorization result');
-    const access = result.access;
-    await this.keepRecoveryTicket(access);
-    const expiresAt = validateGoogleAccess(access);
-    const connection: GoogleDriveConnection = {
-      accountId: access.accountId as string,
-      ...(typeof access.email === 'string' ? { email: access.email } : {}),
-    };
-    await this.writeSession({ accessToken: access.accessToken as string, expiresAt, connection });
-    proof?.complete(connection, typeof access.accountProof === 'string' ? { idToken: access.accountProof } : {});
-    return connection;
-  }
-
   async disconnect(): Promise<void> {
     try {
-      if (await this.environment.hasDeviceSession()) await this.environment.revoke();
+      if (await this.store.hasDeviceSession()) await this.store.revoke();
     } finally {
-      await this.environment.credentials.remove(DESKTOP_SESSION_KEY);
+      await this.store.credentials.remove(this.sessionKey);
     }
   }
 
@@ -155,21 +160,36 @@ export class GoogleDriveDesktopAuthAdapter implements GoogleDriveAuthorization {
     return this.refreshAccessToken(session.accessToken);
   }
 
-  async refreshAccessToken(previous: string): Promise<string> {
+  refreshAccessToken(previous: string): Promise<string> {
+    const renewal = () => this.renewAfter(previous);
+    return this.store.withRenewalLock === undefined ? renewal() : this.store.withRenewalLock(renewal);
+  }
+
+  /** Stores the access a connection answered, with its recovery ticket; answers the connection. */
+  protected async storeAccess(access: Record<string, unknown>): Promise<GoogleDriveConnection> {
+    await this.keepRecoveryTicket(access);
+    const expiresAt = validateGoogleAccess(access);
+    const connection = connectionOf(access);
+    await this.writeSession({ accessToken: access.accessToken as string, expiresAt, connection });
+    return connection;
+  }
+
+  private async renewAfter(previous: string): Promise<string> {
     const session = await this.readSession();
     if (session === undefined) throw reconnect();
     // Another caller renewed it meanwhile.
     if (session.accessToken !== previous && this.usable(session)) return session.accessToken;
     let answer: unknown;
     try {
-      answer = await this.environment.renew();
+      answer = await this.store.renew();
     } catch (error) {
       throw googleTokenRefreshError(error);
     }
     const expiresAt = validateGoogleAccess(answer, session.connection.accountId);
-    await this.keepRecoveryTicket(answer as Record<string, unknown>);
-    const accessToken = (answer as { accessToken: string }).accessToken;
-    await this.writeSession({ accessToken, expiresAt, connection: session.connection });
+    const access = answer as Record<string, unknown>;
+    await this.keepRecoveryTicket(access);
+    const accessToken = access.accessToken as string;
+    await this.writeSession({ accessToken, expiresAt, connection: this.keepConnection ? session.connection : connectionOf(access) });
     return accessToken;
   }
 
@@ -178,18 +198,34 @@ export class GoogleDriveDesktopAuthAdapter implements GoogleDriveAuthorization {
   }
 
   private async readSession(): Promise<StoredDriveSession | undefined> {
-    const text = await this.environment.credentials.get(DESKTOP_SESSION_KEY);
+    const text = await this.store.credentials.get(this.sessionKey);
     const session = parseSession(text);
-    if (session === undefined && text !== null) await this.environment.credentials.remove(DESKTOP_SESSION_KEY);
+    if (session === undefined && text !== null) await this.store.credentials.remove(this.sessionKey);
     return session;
   }
 
   private writeSession(session: StoredDriveSession): Promise<void> {
-    return this.environment.credentials.set(DESKTOP_SESSION_KEY, JSON.stringify(session));
+    return this.store.credentials.set(this.sessionKey, JSON.stringify(session));
   }
 
   private async keepRecoveryTicket(access: Record<string, unknown>): Promise<void> {
     if (typeof access.recoveryTicket !== 'string' || typeof access.accountId !== 'string') return;
-    await this.environment.credentials.set(GOOGLE_RECOVERY_TICKET_KEY, JSON.stringify({ accountId: access.accountId, ticket: access.recoveryTicket }));
+    await this.store.credentials.set(GOOGLE_RECOVERY_TICKET_KEY, JSON.stringify({ accountId: access.accountId, ticket: access.recoveryTicket }));
+  }
+}
+
+/** The desktop adapter: authorization in the system browser through the backend. */
+export class GoogleDriveDesktopAuthAdapter extends StoredDriveAuthorization {
+  constructor(private readonly environment: GoogleDriveAuthEnvironment) {
+    super(environment, DESKTOP_SESSION_KEY, true);
+  }
+
+  async connect(): Promise<GoogleDriveConnection> {
+    const proof = await this.environment.prepareAdministratorProof?.();
+    const result = await this.environment.authorize(proof?.nonce);
+    if (!isRecord(result.access)) throw new Error('Invalid Google Drive authorization result');
+    const connection = await this.storeAccess(result.access);
+    proof?.complete(connection, typeof result.access.accountProof === 'string' ? { idToken: result.access.accountProof } : {});
+    return connection;
   }
 }

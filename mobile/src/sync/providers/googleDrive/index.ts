@@ -7,7 +7,12 @@ export { DRIVE_REQUEST_TIMEOUT_MS, DriveTransport, GOOGLE_API_ORIGIN } from './d
 export type { GoogleDriveAuthorization } from './driveTransport';
 export { mapDriveError } from './driveErrors';
 export {
-  DESKTOP_SESSION_KEY, GOOGLE_DRIVE_APPDATA_SCOPE, GOOGLE_RECOVERY_TICKET_KEY, GoogleDriveDesktopAuthAdapter, TOKEN_EXPIRY_MARGIN_MS,
+  DESKTOP_SESSION_KEY, GOOGLE_DRIVE_APPDATA_SCOPE, GOOGLE_RECOVERY_TICKET_KEY, GoogleDriveDesktopAuthAdapter, StoredDriveAuthorization,
+  TOKEN_EXPIRY_MARGIN_MS,
   googleTokenRefreshError, validateGoogleAccess,
 } from './googleDriveAuth';
-export type { GoogleDriveAuthEnvironment, GoogleDriveConnection, StoredDriveSession } from './googleDriveAuth';
+export type { GoogleDriveAuthEnvironment, GoogleDriveConnection, StoredDriveEnvironment, StoredDriveSession } from './googleDriveAuth';
+export {
+  GOOGLE_IDENTITY_SCRIPT, GOOGLE_TOKEN_REFRESH_LOCK, GoogleDriveWebAuthAdapter, WEB_SESSION_KEY, loadGoogleIdentityServices,
+} from './googleDriveWebAuth';
+export type { GoogleDriveWebAuthEnvironment, GoogleIdentityServices } from './googleDriveWebAuth';
