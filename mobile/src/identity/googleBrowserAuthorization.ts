@@ -3,7 +3,7 @@
 // backend until it is complete.
 import { apiFetch, apiRequest } from '@/api';
 import { invoke } from '@/shell';
-import { AUTHORIZATION_POLL_MS, BROWSER_AUTHORIZATION_LIMIT_MS, type BrowserAuthorizationOptions } from './appleBrowserAuthorization';
+import { AUTHORIZATION_POLL_MS, BROWSER_AUTHORIZATION_LIMIT_MS, type BrowserAuthorizationOptions, pause } from './appleBrowserAuthorization';
 import { beginExternalAuthentication } from './externalAuthentication';
 
 /** The writer closed or cancelled the authorization. */
@@ -56,24 +56,6 @@ const TIMED_OUT = 'Google authorization timed out';
 const openInBrowser = async (url: string) => {
   await invoke('google_oauth_open_browser', { url });
 };
-
-function pause(ms: number, signal: AbortSignal): Promise<void> {
-  return new Promise((resolve, reject) => {
-    if (signal.aborted) {
-      reject(new GoogleDriveConnectionCancelledError());
-      return;
-    }
-    const timer = setTimeout(() => {
-      signal.removeEventListener('abort', onAbort);
-      resolve();
-    }, ms);
-    const onAbort = () => {
-      clearTimeout(timer);
-      reject(new GoogleDriveConnectionCancelledError());
-    };
-    signal.addEventListener('abort', onAbort, { once: true });
-  });
-}
 
 /**
  * Runs a Google authorization in the browser and answers the complete poll data. Without a device token
@@ -132,7 +114,7 @@ export async function authorizeGoogleInBrowser(
       );
       if (poll.data.status === 'complete') return poll.data as GoogleAuthorizationResult;
       if (poll.data.status === 'failed') throw new GoogleAuthorizationFailedError();
-      await pause(AUTHORIZATION_POLL_MS, controller.signal);
+      await pause(AUTHORIZATION_POLL_MS, controller.signal, () => new GoogleDriveConnectionCancelledError());
     }
   } catch (error) {
     if (timedOut) throw new Error(TIMED_OUT, { cause: error });

@@ -1,13 +1,16 @@
 // The Google Drive provider against the Drive stand-in over real HTTP; every test works in an account
 // of its own.
 import fc from 'fast-check';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { sha256Hex } from '@/storage/randomness';
 import { type DriveStandIn, startDriveStandIn } from '@/testing/driveStandIn';
 import { SyncError } from '../../errors';
 import { DRIVE_ENTITY_MIME, DRIVE_RECOVERY_MIME } from './driveFiles';
 import { driveEntity as entity, driveProviderOver } from './driveTesting';
 import { GoogleDriveSyncProvider } from './GoogleDriveSyncProvider';
+
+// Thousands of HTTP requests in the paging test take a while on a loaded machine.
+vi.setConfig({ testTimeout: 60_000 });
 
 let standIn: DriveStandIn;
 let account = 0;

@@ -1,6 +1,7 @@
 // Test fixtures of the Google Drive provider: providers over the Drive stand-in, each a device of one
 // account with tokens the stand-in issued.
 import type { DriveStandIn } from '@/testing/driveStandIn';
+import { testSyncEntity } from '../../fixtures/syncEntity';
 import type { SyncEntity } from '../../providerContract';
 import { GoogleDriveSyncProvider, type GoogleDriveSyncProviderOptions } from './GoogleDriveSyncProvider';
 import type { GoogleDriveAuthorization } from './driveTransport';
@@ -30,16 +31,4 @@ export function driveProviderOver(standIn: DriveStandIn, accountId: string, opti
 }
 
 /** A document entity of schema version 1. */
-export const driveEntity = (id: string, change: string, extra: Partial<SyncEntity> = {}): SyncEntity => ({
-  schemaVersion: 1,
-  entityId: id,
-  entityType: 'documents.document/v1',
-  revision: 1,
-  changeId: change,
-  deviceId: 'device-a',
-  createdAt: '2026-03-01T09:00:00.000Z',
-  updatedAt: '2026-03-01T09:05:00.000Z',
-  contentHash: 'c'.repeat(64),
-  payload: { bookId: 'book-1', title: 'Chapter', body: `text of ${change}`, imageAttachmentIds: [] },
-  ...extra,
-});
+export const driveEntity = (id: string, change: string, extra: Partial<SyncEntity> = {}): SyncEntity => testSyncEntity(id, change, undefined, extra);
