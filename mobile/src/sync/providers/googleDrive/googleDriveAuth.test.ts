@@ -38,7 +38,7 @@ afterAll(() => drive?.stop());
 let accounts = 0;
 
 // A device of a new library whose browser finishes Google's page as `accountId` (or cancels it).
-async function connectedDevice(options: { finish?: 'complete' | 'cancel'; now?: () => number; withProof?: boolean } = {}) {
+async function connectedDevice(options: { finish?: 'complete' | 'cancel' | 'fail'; now?: () => number; withProof?: boolean } = {}) {
   const accountId = `drive-user-${++accounts}`;
   const page: MobileIdentityClient = newDevice();
   await page.bootstrap({ newLibrary: true });
@@ -55,7 +55,7 @@ async function connectedDevice(options: { finish?: 'complete' | 'cancel'; now?: 
       session: { restore: () => page.restoreMobileIdentitySession(), ensure: () => page.ensureMobileIdentitySession() },
       openBrowser: async () => {
         if (options.finish === 'cancel') setTimeout(() => external.currentExternalAuthentication()?.cancel(), 0);
-        else await backend().completeGoogleAuthorization(accountId, 'complete', `${accountId}@example.com`);
+        else await backend().completeGoogleAuthorization(accountId, options.finish === 'fail' ? 'failed' : 'complete', `${accountId}@example.com`);
       },
     }),
     ...(options.now === undefined ? {} : { now: options.now }),
@@ -105,7 +105,7 @@ describe('desktop Drive authorization', () => {
     expect(error).toMatchObject({ code: 'authentication-required', message: 'Google token refresh failed' });
   });
 
-  it('disconnecting tells the backend, which refuses the grant afterwards; a closed page cancels the connection', async () => {
+  it('disconnecting tells the backend, which refuses the grant afterwards; a closed page cancels the connection and a refusal asks to connect again', async () => {
     const device = await connectedDevice();
     await device.auth.connect();
     const token = (await device.stored())!.accessToken;
@@ -117,6 +117,10 @@ describe('desktop Drive authorization', () => {
 
     const cancelled = await connectedDevice({ finish: 'cancel' });
     await expect(cancelled.auth.connect()).rejects.toBeInstanceOf(browserFlow.GoogleDriveConnectionCancelledError);
+    const refused = await connectedDevice({ finish: 'fail' });
+    const error = await refused.auth.connect().catch((caught: unknown) => caught);
+    expect(error).toBeInstanceOf(SyncError);
+    expect(error).toMatchObject({ code: 'authentication-required', message: 'Google authorization failed. Try connecting again.' });
   });
 });
 

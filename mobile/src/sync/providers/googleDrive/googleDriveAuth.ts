@@ -222,7 +222,16 @@ export class GoogleDriveDesktopAuthAdapter extends StoredDriveAuthorization {
 
   async connect(): Promise<GoogleDriveConnection> {
     const proof = await this.environment.prepareAdministratorProof?.();
-    const result = await this.environment.authorize(proof?.nonce);
+    let result: { access?: unknown };
+    try {
+      result = await this.environment.authorize(proof?.nonce);
+    } catch (error) {
+      // Google's refusal travels as the sync error it stands for.
+      if (error instanceof Error && error.name === 'GoogleAuthorizationFailedError') {
+        throw new SyncError('authentication-required', error.message, undefined, error);
+      }
+      throw error;
+    }
     if (!isRecord(result.access)) throw new Error('Invalid Google Drive authorization result');
     const connection = await this.storeAccess(result.access);
     proof?.complete(connection, typeof result.access.accountProof === 'string' ? { idToken: result.access.accountProof } : {});
