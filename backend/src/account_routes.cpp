@@ -2,6 +2,7 @@
 // proof into a session, and the browser authorizations (with their recovery form) that produce proofs.
 
 #include "account_store.h"
+#include "browser_authorizations.h"
 #include "api_error.h"
 #include "server.h"
 #include "tokens.h"
@@ -43,16 +44,6 @@ std::string issuerOfMethod(const std::string& method) {
   throw validationError("Field \"method\" must be \"apple\" or \"google\".");
 }
 
-nlohmann::ordered_json startAnswer(const Authorization& authorization, const std::optional<std::string>& recoveryToken) {
-  nlohmann::ordered_json data;
-  data["id"] = authorization.id;
-  data["authorizationUrl"] = std::string(kAppleAuthorizeAddress) + "?response_mode=form_post&scope=email&state=" +
-                             authorization.id;
-  data["expiresAt"] = isoTime(authorization.expiresAtMillis);
-  if (recoveryToken) data["recoveryToken"] = *recoveryToken;
-  return data;
-}
-
 // The authorization `id` when the caller may see it: the device that started it, or the holder of
 // its recovery token. Anyone else learns nothing, not even that it exists.
 Authorization ownedAuthorization(BackendServer& server, AccountStore& accounts, const httplib::Request& req,
@@ -70,32 +61,46 @@ Authorization ownedAuthorization(BackendServer& server, AccountStore& accounts, 
   return *found;
 }
 
-void addAuthorizationRoutes(BackendServer& server, const std::shared_ptr<AccountStore>& accounts,
-                            const std::string& base, bool recoveryPath) {
-  server.route("POST", base, [&server, accounts, recoveryPath](const httplib::Request& req, httplib::Response& res) {
+}  // namespace
+
+void addBrowserAuthorizationRoutes(BackendServer& server, const std::shared_ptr<AccountStore>& accounts,
+                                   const std::string& base, bool recoveryPath, const AuthorizationFlavour& flavour) {
+  server.route("POST", base, [&server, accounts, recoveryPath, flavour](const httplib::Request& req,
+                                                                      httplib::Response& res) {
     const std::optional<std::string> identityId =
         recoveryPath ? std::nullopt : std::optional<std::string>(server.authenticate(req));
-    const std::string nonce = requireString(parseObjectBody(req), "nonce");
-    if (!lowerHex64(nonce)) throw validationError("Field \"nonce\" must be 64 lower-case hexadecimal characters.");
+    const nlohmann::json body = parseObjectBody(req);
+    const std::string nonce = flavour.nonceOf(body);
     const std::optional<std::string> recoveryToken = recoveryPath ? std::optional<std::string>(newSecret()) : std::nullopt;
-    writeData(res, startAnswer(accounts->startAuthorization(kAppleIssuer, nonce, identityId, recoveryToken), recoveryToken));
-  });
-  const std::string item = base + "/([0-9a-f-]{36})";
-  server.route("GET", item, [&server, accounts, recoveryPath](const httplib::Request& req, httplib::Response& res) {
-    const Authorization authorization = ownedAuthorization(server, *accounts, req, recoveryPath);
+    const Authorization authorization = accounts->startAuthorization(flavour.issuer, nonce, identityId, recoveryToken);
+    if (flavour.started) flavour.started(authorization, body);
     nlohmann::ordered_json data;
-    data["status"] = authorization.status;
-    if (authorization.status == "complete" && authorization.proof) data["proof"] = *authorization.proof;
+    data["id"] = authorization.id;
+    data["authorizationUrl"] = flavour.authorizeAddress + authorization.id;
+    data["expiresAt"] = isoTime(authorization.expiresAtMillis);
+    if (recoveryToken) data["recoveryToken"] = *recoveryToken;
     writeData(res, data);
   });
-  server.route("DELETE", item, [&server, accounts, recoveryPath](const httplib::Request& req, httplib::Response& res) {
+  const std::string item = base + "/([0-9a-f-]{36})";
+  server.route("GET", item, [&server, accounts, recoveryPath, flavour](const httplib::Request& req,
+                                                                     httplib::Response& res) {
     const Authorization authorization = ownedAuthorization(server, *accounts, req, recoveryPath);
+    if (authorization.issuer != flavour.issuer) throw notFound();
+    nlohmann::ordered_json data;
+    data["status"] = authorization.status;
+    if (authorization.status == "complete" && authorization.proof) flavour.completed(authorization, data);
+    writeData(res, data);
+  });
+  server.route("DELETE", item, [&server, accounts, recoveryPath, flavour](const httplib::Request& req,
+                                                                        httplib::Response& res) {
+    const Authorization authorization = ownedAuthorization(server, *accounts, req, recoveryPath);
+    if (authorization.issuer != flavour.issuer) throw notFound();
     accounts->deleteAuthorization(authorization.id);
     writeData(res, {{"deleted", true}});
   });
 }
 
-}  // namespace
+bool isNonceHash(const std::string& text) { return lowerHex64(text); }
 
 void addAccountRoutes(BackendServer& server) {
   auto accounts = std::make_shared<AccountStore>(server.database());
@@ -150,8 +155,18 @@ void addAccountRoutes(BackendServer& server) {
     writeData(res, sessionAnswer(identities, identityId, identities.createSession(identityId, server.options().sessionTtlMillis)));
   });
 
-  addAuthorizationRoutes(server, accounts, "/api/v1/oauth/apple/authorizations", false);
-  addAuthorizationRoutes(server, accounts, "/api/v1/oauth/apple/recovery/authorizations", true);
+  AuthorizationFlavour apple;
+  apple.issuer = kAppleIssuer;
+  apple.authorizeAddress = std::string(kAppleAuthorizeAddress) + "?response_mode=form_post&scope=email&state=";
+  apple.nonceOf = [](const nlohmann::json& body) {
+    const std::string nonce = requireString(body, "nonce");
+    if (!lowerHex64(nonce)) throw validationError("Field \"nonce\" must be 64 lower-case hexadecimal characters.");
+    return nonce;
+  };
+  apple.completed = [](const Authorization& authorization, nlohmann::ordered_json& data) { data["proof"] = *authorization.proof; };
+  addBrowserAuthorizationRoutes(server, accounts, "/api/v1/oauth/apple/authorizations", false, apple);
+  addBrowserAuthorizationRoutes(server, accounts, "/api/v1/oauth/apple/recovery/authorizations", true, apple);
+  addGoogleOAuthRoutes(server, accounts);
 
   if (server.options().testMode) {
     // Plays the writer finishing the sign-in page: completes (or fails) the newest pending Apple

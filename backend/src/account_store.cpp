@@ -104,6 +104,7 @@ Authorization AccountStore::startAuthorization(const std::string& issuer, const 
   out.identityId = identityId;
   if (recoveryToken) out.recoveryDigest = sha256Hex(*recoveryToken);
   out.status = "pending";
+  out.nonceHash = nonceHash;
   out.expiresAtMillis = nowMillis() + kAuthorizationLifetimeMillis;
   db_.run(
       "INSERT INTO oauth_authorizations (id, issuer, nonce_hash, identity_id, recovery_digest, status, created_at, "
@@ -115,12 +116,13 @@ Authorization AccountStore::startAuthorization(const std::string& issuer, const 
 
 std::optional<Authorization> AccountStore::authorization(const std::string& id) {
   const auto rows = db_.query(
-      "SELECT id, issuer, identity_id, recovery_digest, status, proof, expires_at FROM oauth_authorizations WHERE id = ?",
+      "SELECT id, issuer, identity_id, recovery_digest, status, proof, expires_at, nonce_hash FROM oauth_authorizations "
+      "WHERE id = ?",
       {id});
   if (rows.empty()) return std::nullopt;
   const SqlRow& row = rows.front();
-  Authorization out{*textAt(row, 0), *textAt(row, 1), textAt(row, 2), textAt(row, 3), *textAt(row, 4), textAt(row, 5),
-                    intAt(row, 6)};
+  Authorization out{*textAt(row, 0), *textAt(row, 1), textAt(row, 2), textAt(row, 3), *textAt(row, 4), *textAt(row, 7),
+                    textAt(row, 5), intAt(row, 6)};
   // Past its expiry a pending authorization can no longer complete.
   if (out.status == "pending" && out.expiresAtMillis <= nowMillis()) out.status = "failed";
   return out;
@@ -130,27 +132,47 @@ void AccountStore::deleteAuthorization(const std::string& id) {
   db_.run("DELETE FROM oauth_authorizations WHERE id = ?", {id});
 }
 
+std::optional<Authorization> AccountStore::pendingAuthorization(const std::string& issuer,
+                                                               const std::optional<std::string>& id) {
+  const std::string columns = "SELECT id, issuer, identity_id, recovery_digest, status, proof, expires_at, nonce_hash "
+                              "FROM oauth_authorizations ";
+  const auto rows =
+      id ? db_.query(columns + "WHERE id = ? AND issuer = ? AND status = 'pending' AND expires_at > ?",
+                     {*id, issuer, nowMillis()})
+         : db_.query(columns + "WHERE issuer = ? AND status = 'pending' AND expires_at > ? "
+                               "ORDER BY created_at DESC, rowid DESC LIMIT 1",
+                     {issuer, nowMillis()});
+  if (rows.empty()) return std::nullopt;
+  const SqlRow& row = rows.front();
+  return Authorization{*textAt(row, 0), *textAt(row, 1), textAt(row, 2), textAt(row, 3), *textAt(row, 4),
+                       *textAt(row, 7),  textAt(row, 5), intAt(row, 6)};
+}
+
+void AccountStore::failAuthorization(const std::string& id) {
+  db_.run("UPDATE oauth_authorizations SET status = 'failed' WHERE id = ?", {id});
+}
+
+void AccountStore::finishAuthorization(const std::string& id, const std::string& result) {
+  db_.run("UPDATE oauth_authorizations SET status = 'complete', proof = ? WHERE id = ?", {result, id});
+}
+
+std::string AccountStore::mintProof(const std::string& issuer, const std::string& subject, const std::string& nonceHash) {
+  const std::string proof = newSecret();
+  db_.run("INSERT INTO account_proofs (digest, issuer, subject, nonce_hash, expires_at) VALUES (?, ?, ?, ?, ?)",
+          {sha256Hex(proof), issuer, subject, nonceHash, nowMillis() + kProofLifetimeMillis});
+  return proof;
+}
+
 std::optional<std::string> AccountStore::completeAuthorization(const std::string& issuer,
                                                                const std::optional<std::string>& id,
                                                                const std::string& subject, bool failed) {
-  const auto rows =
-      id ? db_.query("SELECT id, nonce_hash FROM oauth_authorizations WHERE id = ? AND issuer = ? AND status = "
-                     "'pending' AND expires_at > ?",
-                     {*id, issuer, nowMillis()})
-         : db_.query("SELECT id, nonce_hash FROM oauth_authorizations WHERE issuer = ? AND status = 'pending' AND "
-                     "expires_at > ? ORDER BY created_at DESC, rowid DESC LIMIT 1",
-                     {issuer, nowMillis()});
-  if (rows.empty()) return std::nullopt;
-  const std::string found = *textAt(rows.front(), 0);
-  if (failed) {
-    db_.run("UPDATE oauth_authorizations SET status = 'failed' WHERE id = ?", {found});
-    return found;
-  }
-  const std::string proof = newSecret();
-  db_.run("INSERT INTO account_proofs (digest, issuer, subject, nonce_hash, expires_at) VALUES (?, ?, ?, ?, ?)",
-          {sha256Hex(proof), issuer, subject, *textAt(rows.front(), 1), nowMillis() + kProofLifetimeMillis});
-  db_.run("UPDATE oauth_authorizations SET status = 'complete', proof = ? WHERE id = ?", {proof, found});
-  return found;
+  const auto pending = pendingAuthorization(issuer, id);
+  if (!pending) return std::nullopt;
+  if (failed)
+    failAuthorization(pending->id);
+  else
+    finishAuthorization(pending->id, mintProof(issuer, subject, pending->nonceHash));
+  return pending->id;
 }
 
 std::optional<AccountProof> AccountStore::spendProof(const std::string& proof) {

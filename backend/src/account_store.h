@@ -32,6 +32,7 @@ struct Authorization {
   std::optional<std::string> identityId;      ///< the device identity that started it (normal path)
   std::optional<std::string> recoveryDigest;  ///< digest of the recovery token (recovery path)
   std::string status;                         ///< "pending", "complete", "failed"
+  std::string nonceHash;                      ///< the nonce hash it was started for ("" when none)
   std::optional<std::string> proof;           ///< the proof, once complete
   std::int64_t expiresAtMillis = 0;
 };
@@ -63,6 +64,14 @@ class AccountStore {
   /// minting a proof bound to its nonce hash; answers its id, or nothing when none is pending.
   std::optional<std::string> completeAuthorization(const std::string& issuer, const std::optional<std::string>& id,
                                                    const std::string& subject, bool failed);
+  /// The newest pending authorization of `issuer` (or the one named `id`): its id, nonce hash and identity.
+  std::optional<Authorization> pendingAuthorization(const std::string& issuer, const std::optional<std::string>& id);
+  /// Marks a pending authorization failed.
+  void failAuthorization(const std::string& id);
+  /// Marks a pending authorization complete with `result` (a proof, or the JSON text of a Drive access).
+  void finishAuthorization(const std::string& id, const std::string& result);
+  /// Mints a one-use proof of the sign-in `issuer`/`subject` bound to `nonceHash`.
+  std::string mintProof(const std::string& issuer, const std::string& subject, const std::string& nonceHash);
   /// Takes a proof for one sign-in; nothing when unknown, spent or expired.
   std::optional<AccountProof> spendProof(const std::string& proof);
 

@@ -35,6 +35,8 @@ export const MobileEnvSchema = z
     EXPO_PUBLIC_GOOGLE_WEB_CLIENT_ID: optional(googleClientId),
     EXPO_PUBLIC_GOOGLE_IOS_CLIENT_ID: optional(googleClientId),
     EXPO_PUBLIC_GOOGLE_DESKTOP_CLIENT_ID: optional(googleClientId),
+    // A Drive API stand-in to sync Google Drive through instead of Google (tests, self-run stand-ins).
+    EXPO_PUBLIC_GOOGLE_DRIVE_API_URL: optional(absoluteUrl),
   })
   .superRefine((settings, context) => {
     const storeUrl = settings.EXPO_PUBLIC_APP_STORE_URL;

@@ -2,6 +2,7 @@
 // leaves this window, only its SHA-256 hex.
 import { invoke, isInsideShell } from '@/shell';
 import { authorizeAppleInBrowser, type BrowserAuthorizationOptions } from './appleBrowserAuthorization';
+import { authorizeGoogleInBrowser } from './googleBrowserAuthorization';
 import { nonceHash } from './nonceHash';
 
 /** A sign-in method of an account. */
@@ -34,8 +35,11 @@ export function createAccountLoginAdapter(environment: AccountLoginEnvironment =
       if (!insideShell()) throw new Error('account_login_unavailable');
       const hash = await nonceHash(nonce);
       if (method === 'google') {
-        // seam: the Google sign-in arrives with the Google Drive authorization; until then it is unavailable.
-        throw new Error('account_login_unavailable');
+        const result = await authorizeGoogleInBrowser({
+          purpose: 'login', nonce: hash, ...(options.deviceAccessToken === undefined ? {} : { deviceAccessToken: options.deviceAccessToken }),
+        }, environment);
+        if (typeof result.proof !== 'string' || result.proof === '') throw new Error('account_login_failed');
+        return { method, proof: result.proof };
       }
       if ((environment.directDistribution ?? directDistributionFlag)()) {
         return { method, proof: await authorizeAppleInBrowser(hash, options.deviceAccessToken, environment) };

@@ -4,6 +4,7 @@ import { ApiError, apiRequest } from '@/api';
 import { fetchAccount, hasAppleSignIn, verifyCloudBinding, type CloudBinding } from './accountApi';
 import type { AccountCredential, AccountLoginAdapter } from './accountLoginAdapter';
 import type { MobileIdentityClient } from './mobileIdentityClient';
+import { nonceHash } from './nonceHash';
 import { providerWireName } from './providerWireName';
 import type { PreparedIdentity } from './preparedIdentity';
 import { parseSessionResponse } from './libraryIdentity';
@@ -69,10 +70,45 @@ export function createAccountSignIn(client: MobileIdentityClient, adapter: Accou
     return { nonce: challenge.data.nonce, ...(token === undefined ? {} : { deviceAccessToken: token }), prepare };
   }
 
-  /** An Apple sign-in for the iCloud account of a library (the Drive form arrives with its provider). */
-  async function authenticateAdministratorCloud(provider: 'google-drive' | 'icloud', _providerAccountId: string, link = false): Promise<VerifiedSignIn> {
-    // seam: the Drive sign-in reuses the proof captured by the Google Drive authorization, which arrives with that provider.
-    if (provider === 'google-drive') throw new Error('account_sign_in_required');
+  // The Google proof a Drive authorization captured, and the sign-in made of it once.
+  let captured: { accountId: string; attempt: AccountSignInAttempt; proof: string; signedIn?: Promise<VerifiedSignIn> } | undefined;
+
+  /**
+   * Starts a sign-in whose nonce a Drive authorization carries; `complete` keeps the Google proof of the
+   * connected account for `authenticateAdministratorCloud`.
+   */
+  async function prepareDriveAdministratorProof(): Promise<{ nonce: string; complete(connection: { accountId: string }, proof: { idToken?: string }): void } | undefined> {
+    captured = undefined;
+    let attempt: AccountSignInAttempt;
+    try {
+      attempt = await beginAccountSignIn(false, true);
+    } catch {
+      return undefined;
+    }
+    return {
+      nonce: await nonceHash(attempt.nonce),
+      complete(connection, { idToken }) {
+        if (idToken !== undefined && idToken !== '') captured = { accountId: connection.accountId, attempt, proof: idToken };
+      },
+    };
+  }
+
+  /**
+   * A sign-in for the cloud account of a library: for Drive with the proof its authorization captured
+   * (once per proof), for iCloud with Apple.
+   */
+  async function authenticateAdministratorCloud(provider: 'google-drive' | 'icloud', providerAccountId: string, link = false): Promise<VerifiedSignIn> {
+    if (provider === 'google-drive') {
+      const proof = captured;
+      if (proof === undefined || proof.accountId !== providerAccountId) throw new Error('account_sign_in_required');
+      proof.signedIn ??= proof.attempt.prepare({ method: 'google', proof: proof.proof });
+      try {
+        return await proof.signedIn;
+      } catch (error) {
+        proof.signedIn = undefined;
+        throw error;
+      }
+    }
     const attempt = await beginAccountSignIn(link, !link);
     const credential = await adapter.authenticate('apple', attempt.nonce, attempt.deviceAccessToken === undefined ? {} : { deviceAccessToken: attempt.deviceAccessToken });
     return attempt.prepare(credential);
@@ -102,5 +138,5 @@ export function createAccountSignIn(client: MobileIdentityClient, adapter: Accou
     if (verified.role !== 'admin' || verified.accountId !== stored.id) throw new Error('account_identity_conflict');
   }
 
-  return { beginAccountSignIn, authenticateAdministratorCloud, prepareCloudSignIn, ensureAdministratorAppleIdentity };
+  return { beginAccountSignIn, authenticateAdministratorCloud, prepareCloudSignIn, ensureAdministratorAppleIdentity, prepareDriveAdministratorProof };
 }

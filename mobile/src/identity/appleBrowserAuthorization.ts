@@ -27,11 +27,11 @@ const openInBrowser = async (url: string) => {
   await invoke('apple_oauth_open_browser', { url });
 };
 
-// Resolves after `ms`, or rejects with "account_login_cancelled" once `signal` aborts.
-function pause(ms: number, signal: AbortSignal): Promise<void> {
+/** Resolves after `ms`, or rejects with `cancelled()` once `signal` aborts. */
+export function pause(ms: number, signal: AbortSignal, cancelled: () => Error = () => new Error('account_login_cancelled')): Promise<void> {
   return new Promise((resolve, reject) => {
     if (signal.aborted) {
-      reject(new Error('account_login_cancelled'));
+      reject(cancelled());
       return;
     }
     const timer = setTimeout(() => {
@@ -40,7 +40,7 @@ function pause(ms: number, signal: AbortSignal): Promise<void> {
     }, ms);
     const onAbort = () => {
       clearTimeout(timer);
-      reject(new Error('account_login_cancelled'));
+      reject(cancelled());
     };
     signal.addEventListener('abort', onAbort, { once: true });
   });

@@ -27,6 +27,10 @@ export { createAccountSignIn } from './accountSignIn';
 export type { AccountSignInAttempt, VerifiedSignIn } from './accountSignIn';
 export { authorizeAppleInBrowser } from './appleBrowserAuthorization';
 export {
+  GoogleAuthorizationFailedError, GoogleDriveConnectionCancelledError, authorizeGoogleInBrowser, setGoogleAuthorizationSession,
+} from './googleBrowserAuthorization';
+export type { GoogleAuthorizationRequest, GoogleAuthorizationResult, GoogleAuthorizationSession } from './googleBrowserAuthorization';
+export {
   ADMINISTRATOR_LIBRARY_CODE, LIBRARY_RECOVERY_VERSION, LibraryRecoveryService, recoverySecretFactory, validateEnvelope,
 } from './libraryRecovery';
 export type { LibraryRecoveryRecord, LibraryRecoveryStore, RecoveryProvider } from './libraryRecovery';

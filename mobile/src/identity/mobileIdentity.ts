@@ -6,6 +6,7 @@ import {
 import { openConnectedDatabase, resetConnectedLibraryData } from './localDatabaseSeam';
 import { accountLoginAdapter } from './accountLoginAdapter';
 import { createAccountSignIn } from './accountSignIn';
+import { setGoogleAuthorizationSession } from './googleBrowserAuthorization';
 import { MobileIdentityClient } from './mobileIdentityClient';
 
 /** The page's one device identity client, over the application's stores and locks. */
@@ -56,3 +57,5 @@ mobileIdentityClient.setAdministratorCloudSignIn(accountSignIn.authenticateAdmin
 // Every backend request of the page carries this device's session.
 setAccessTokenProvider(ensureMobileIdentitySession);
 setTokenRefreshHandler(refreshDeviceSession);
+// A Google authorization without a device token runs with this device's session when there is one.
+setGoogleAuthorizationSession({ restore: restoreMobileIdentitySession, ensure: ensureMobileIdentitySession });

@@ -16,6 +16,14 @@ export interface BackendStandIn {
   revokeSession(accessToken: string): Promise<void>;
   /** Finishes the newest pending Apple authorization for `subject`, as the writer would in the browser. */
   completeAppleAuthorization(subject: string, outcome?: 'complete' | 'failed'): Promise<void>;
+  /** Finishes the newest pending Google authorization for the Google account `subject`. */
+  completeGoogleAuthorization(subject: string, outcome?: 'complete' | 'failed', email?: string): Promise<void>;
+  /** The Google account of a Drive access token the backend issued, while it is valid (Google's token check). */
+  googleAccountOf(accessToken: string): Promise<string | undefined>;
+  /** Lets a Drive access token expire now. */
+  expireGoogleAccessToken(accessToken: string): Promise<void>;
+  /** Revokes every Drive grant of a Google account. */
+  revokeGoogleAccount(accountId: string): Promise<void>;
   stop(): Promise<void>;
 }
 
@@ -76,6 +84,18 @@ export async function startBackendStandIn(): Promise<BackendStandIn> {
     expireAccessToken: (accessToken) => post(`${url}/test/v1/sessions/expire`, { accessToken }),
     revokeSession: (accessToken) => post(`${url}/test/v1/sessions/revoke`, { accessToken }),
     completeAppleAuthorization: (subject, outcome = 'complete') => post(`${url}/test/v1/oauth/apple/complete`, { subject, outcome }),
+    completeGoogleAuthorization: (subject, outcome = 'complete', email) =>
+      post(`${url}/test/v1/oauth/google/complete`, { subject, outcome, ...(email === undefined ? {} : { email }) }),
+    async googleAccountOf(accessToken) {
+      const response = await fetch(`${url}/test/v1/oauth/google/access`, {
+        method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ accessToken }),
+      });
+      if (response.status === 401) return undefined;
+      if (!response.ok) throw new Error(`The Google token check answered ${response.status}`);
+      return ((await response.json()) as { data: { accountId: string } }).data.accountId;
+    },
+    expireGoogleAccessToken: (accessToken) => post(`${url}/test/v1/oauth/google/expire`, { accessToken }),
+    revokeGoogleAccount: (accountId) => post(`${url}/test/v1/oauth/google/revoke`, { accountId }),
     async stop() {
       if (child.exitCode === null) child.kill('SIGTERM');
       await exited;

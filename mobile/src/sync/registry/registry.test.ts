@@ -130,11 +130,13 @@ describe('the registry', () => {
 });
 
 describe('availability', () => {
-  it.each<[string, { webClientId?: string; desktopClientId?: string }, boolean, boolean]>([
+  it.each<[string, { webClientId?: string; desktopClientId?: string; driveApiUrl?: string }, boolean, boolean]>([
     ['no client id', {}, true, false],
     ['a web client id', { webClientId: 'web' }, false, true],
     ['a desktop client id inside the shell', { desktopClientId: 'desktop' }, true, true],
     ['a desktop client id in a browser', { desktopClientId: 'desktop' }, false, false],
+    ['a Drive stand-in inside the shell', { driveApiUrl: 'https://127.0.0.1:3001' }, true, true],
+    ['a Drive stand-in in a browser', { driveApiUrl: 'https://127.0.0.1:3001' }, false, false],
   ])('Google Drive with %s', (_name, settings, insideShell, available) => {
     const availability = googleDriveAvailability(settings, insideShell);
     expect(availability).toEqual(available ? { available: true } : { available: false, reason: 'missing-configuration' });

@@ -9,6 +9,8 @@ import { createDocumentWriteCoordinator } from '../lease/createDocumentWriteCoor
 import { documentWriteLeaseGateway } from '../lease/HttpDocumentWriteLeaseGateway';
 import { type CloudCapabilities, type CloudProviderAdapter, FULL_CLOUD_CAPABILITIES, NO_CLOUD_CAPABILITIES } from '../providerContract';
 import { ICloudSyncProvider } from '../providers/icloud';
+import { GoogleDriveSyncProvider } from '../providers/googleDrive';
+import { googleDriveAuth } from '../providers/googleDrive/applicationDriveAuth';
 import { conflictIdSource } from '../reconcile';
 import { isDriveAccepted } from '../import/acceptedDrives';
 import type { BackendAvailability, SyncBackendDescriptor, SyncBackendKind } from './backendDescriptor';
@@ -21,9 +23,15 @@ import type { SyncContentStore } from './syncContentStore';
 /** The iCloud container of the application's configuration. */
 export const ICLOUD_CONTAINER_IDENTIFIER = 'iCloud.com.holbek.tavrin';
 
-/** Google Drive is available when a Google client id for this environment is configured in the build. */
-export function googleDriveAvailability(settings: { webClientId?: string; desktopClientId?: string }, insideShell: boolean): BackendAvailability {
-  const configured = Boolean(settings.webClientId) || (insideShell && Boolean(settings.desktopClientId));
+/**
+ * Google Drive is available when a Google client id for this environment is configured in the build, or,
+ * inside the desktop shell, when the build names a Drive API stand-in to sync through instead of Google.
+ */
+export function googleDriveAvailability(
+  settings: { webClientId?: string; desktopClientId?: string; driveApiUrl?: string },
+  insideShell: boolean,
+): BackendAvailability {
+  const configured = Boolean(settings.webClientId) || (insideShell && (Boolean(settings.desktopClientId) || Boolean(settings.driveApiUrl)));
   return configured ? { available: true } : { available: false, reason: 'missing-configuration' };
 }
 
@@ -84,26 +92,29 @@ function applicationBindingValidator(kind: SyncBackendKind, adapter: CloudProvid
   });
 }
 
-// A backend whose adapter is not built yet is listed unavailable, keeping the platform's own reason.
-const unbuilt = (availability: BackendAvailability): BackendAvailability =>
-  availability.available ? { available: false, reason: 'missing-configuration' } : availability;
-
 /**
  * The two catalogue entries. iCloud works inside the Mac desktop shell over the container of the
- * configuration. seam: the Google Drive adapter arrives with its provider; until then its entry is
- * unavailable over an adapter that reaches no cloud.
+ * configuration; Google Drive over the Drive API (or the build's stand-in of it) wherever it is configured.
  */
 export function syncBackendEntries(): SyncBackendEntry[] {
-  const google = unbuilt(googleDriveAvailability(
-    { webClientId: env.EXPO_PUBLIC_GOOGLE_WEB_CLIENT_ID, desktopClientId: env.EXPO_PUBLIC_GOOGLE_DESKTOP_CLIENT_ID },
+  const google = googleDriveAvailability(
+    {
+      webClientId: env.EXPO_PUBLIC_GOOGLE_WEB_CLIENT_ID,
+      desktopClientId: env.EXPO_PUBLIC_GOOGLE_DESKTOP_CLIENT_ID,
+      driveApiUrl: env.EXPO_PUBLIC_GOOGLE_DRIVE_API_URL,
+    },
     isInsideShell(),
-  ));
+  );
+  const googleAdapter = new GoogleDriveSyncProvider(googleDriveAuth, {
+    ...(env.EXPO_PUBLIC_GOOGLE_DRIVE_API_URL === undefined ? {} : { apiOrigin: env.EXPO_PUBLIC_GOOGLE_DRIVE_API_URL }),
+  });
   const icloud = iCloudAvailability(ICLOUD_CONTAINER_IDENTIFIER, isInsideMacShell());
   const icloudAdapter = new ICloudSyncProvider(ICLOUD_CONTAINER_IDENTIFIER, preferencesStorage);
   return [
     entry(
       { kind: 'google-drive', icon: 'google-drive', displayName: 'Google Drive', availability: google, capabilities: capabilitiesFor(google, FULL_CLOUD_CAPABILITIES) },
-      unreachableCloudAdapter('Google Drive'),
+      googleAdapter,
+      applicationBindingValidator('google-drive', googleAdapter),
     ),
     entry(
       {

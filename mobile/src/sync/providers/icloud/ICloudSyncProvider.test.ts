@@ -8,6 +8,7 @@ import type { AttachmentBlob, SyncEntity } from '../../providerContract';
 import { ICLOUD_INLINE_BYTES } from './icloudEnvelope';
 import { ICLOUD_ASSET_CURSOR, entityRecordName, iCloudEnabledKey, toCloudKitDateString } from './ICloudSyncProvider';
 import { TEST_CONTAINER, iCloudProviderOver } from './icloudTesting';
+import { testSyncEntity } from '../../fixtures/syncEntity';
 
 let server: CloudKitCommandServer;
 let account = 0;
@@ -20,19 +21,7 @@ beforeEach(async () => {
   await server.setEnvironment({ TAVRIN_CLOUDKIT_USER: `user-${account}`, TAVRIN_CLOUDKIT_FAULTS: null, TAVRIN_CLOUDKIT_ACCOUNT_STATUS: null, TAVRIN_CODESIGN: null });
 });
 
-const entity = (id: string, change: string, body = `text of ${change}`, extra: Partial<SyncEntity> = {}): SyncEntity => ({
-  schemaVersion: 1,
-  entityId: id,
-  entityType: 'documents.document/v1',
-  revision: 1,
-  changeId: change,
-  deviceId: 'device-a',
-  createdAt: '2026-03-01T09:00:00.000Z',
-  updatedAt: '2026-03-01T09:05:00.678Z',
-  contentHash: 'c'.repeat(64),
-  payload: { bookId: 'book-1', title: 'Chapter', body, imageAttachmentIds: [] },
-  ...extra,
-});
+const entity = testSyncEntity;
 
 // A connected provider of a device of the current account.
 async function device() {

@@ -10,4 +10,4 @@ export {
 } from './icloudEnvelope';
 export type { EnvelopeAsset, PreparedEnvelope } from './icloudEnvelope';
 export { isCloudKitNotFound, mapICloudError } from './icloudErrors';
-export { LIBRARY_RECOVERY_VERSION, readLibraryRecoveryRecord, validateLibraryRecovery } from './libraryRecoveryRecord';
+export { LIBRARY_RECOVERY_VERSION, isLibraryRecoveryRecord, readLibraryRecoveryRecord, validateLibraryRecovery } from './libraryRecoveryRecord';

@@ -11,19 +11,23 @@ const INVALID_RECORD = 'iCloud returned an invalid Tavrin library recovery recor
 const INVALID_JSON = 'iCloud returned invalid Tavrin library recovery JSON';
 
 /**
- * Checks a recovery record value: version 1, string `userId`, `libraryId` and `createdAt`, an eight-digit
- * `displayUid` not starting with 0, provider "icloud" and a `recoverySecret` of at least 43 characters.
+ * True for a recovery record of `provider`: version 1, string `userId`, `libraryId` and `createdAt`, an
+ * eight-digit `displayUid` not starting with 0 and a `recoverySecret` of at least 43 characters.
  */
-export function validateLibraryRecovery(value: unknown): LibraryRecoveryRecord {
-  const valid = isRecord(value) &&
+export function isLibraryRecoveryRecord(value: unknown, provider: 'icloud' | 'google-drive'): value is LibraryRecoveryRecord {
+  return isRecord(value) &&
     value.version === LIBRARY_RECOVERY_VERSION &&
     typeof value.userId === 'string' &&
     typeof value.displayUid === 'string' && /^[1-9][0-9]{7}$/.test(value.displayUid) &&
     typeof value.libraryId === 'string' &&
-    value.provider === 'icloud' &&
+    value.provider === provider &&
     typeof value.recoverySecret === 'string' && value.recoverySecret.length >= 43 &&
     typeof value.createdAt === 'string';
-  if (!valid) throw new SyncError('corrupt-remote-data', INVALID_RECORD);
+}
+
+/** Checks an iCloud recovery record value (`isLibraryRecoveryRecord` with provider "icloud"). */
+export function validateLibraryRecovery(value: unknown): LibraryRecoveryRecord {
+  if (!isLibraryRecoveryRecord(value, 'icloud')) throw new SyncError('corrupt-remote-data', INVALID_RECORD);
   return value;
 }
 
