@@ -63,7 +63,7 @@ describe('renderPdf', () => {
     const refs = [...new Set(fonts?.values() ?? [])];
     const maps = refs.map((ref) => {
       const font = document.context.lookup(ref as PDFRef, PDFDict);
-      const stream = document.context.lookup(font.get(PDFName.of('ToUnicode')) as PDFRef, PDFRawStream);
+      const stream = document.context.lookup(font.get(PDFName.of('ToUnicode')) as PDFRef) as PDFRawStream;
       return inflateSync(stream.contents).toString('latin1');
     });
     expect(maps).toHaveLength(2);
