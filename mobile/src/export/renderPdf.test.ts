@@ -7,6 +7,7 @@ import { PDFDict, PDFDocument, PDFName, PDFRawStream, PDFRef } from 'pdf-lib';
 import { describe, expect, it } from 'vitest';
 import { EMOJI_FONT_FILE } from '../../emojiFont.mjs';
 import { pdfTypography } from './pdfTypography';
+import { toUnicodeCMap } from './pdfUnicodeMappings';
 import { renderPdf } from './renderPdf';
 
 // The real files: the PDF text font of the reading fonts and the outline emoji font the build serves.
@@ -110,5 +111,15 @@ describe('pdfTypography', () => {
     expect(typography.wrap('a\n\nb', 11, 100)).toEqual(['a', '', 'b']);
     // A grapheme is never split: a flag stays whole even where the width allows one letter only.
     expect(typography.wrap('🇰🇷🇰🇷', 11, 1)).toEqual(['🇰🇷', '🇰🇷']);
+  });
+});
+
+describe('toUnicodeCMap', () => {
+  it('writes the entries in groups of at most 100', () => {
+    const entries = new Map(Array.from({ length: 101 }, (_, index) => [index.toString(16).padStart(4, '0'), '0041'] as [string, string]));
+    const lines = toUnicodeCMap(entries).split('\n');
+    expect(lines.filter((line) => line.endsWith('beginbfchar'))).toEqual(['100 beginbfchar', '1 beginbfchar']);
+    expect(lines.filter((line) => line === 'endbfchar')).toHaveLength(2);
+    expect(lines).toContain('<0064> <0041>');
   });
 });
