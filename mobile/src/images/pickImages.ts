@@ -2,7 +2,7 @@ import { i18n } from '@/i18n/i18n';
 import { isInsideShell } from '@/shell';
 import { pathFileName, readShellFile, showOpenDialog } from '@/files';
 import { canvasImageCodec, loadImageElement } from './canvasCodec';
-import { type ImageCodec, type ImageFailure, type PreparedImage, prepareAsset, releasePreparedImageCache } from './prepareImage';
+import { type ImageCodec, type ImageFailure, type PreparedImage, prepareAsset, refuseSvg, releasePreparedImageCache } from './prepareImage';
 
 /** What a pick brought: the prepared pictures and those that failed. */
 export interface PickedImages {
@@ -28,6 +28,8 @@ export async function prepareDroppedFiles(files: readonly File[], codec: ImageCo
     const uri = URL.createObjectURL(file);
     let preview: string | undefined;
     try {
+      // Refused before decoding: an SVG would otherwise fail as an undecodable file.
+      refuseSvg(file.type, file.name);
       const element = await loadImageElement(uri);
       const image = await prepareAsset(
         { uri, width: element.naturalWidth, height: element.naturalHeight, mimeType: file.type, fileName: file.name }, codec,

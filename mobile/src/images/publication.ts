@@ -1,5 +1,4 @@
-import { bytesToBase64 } from '@/files';
-import { canvasBlob, loadImageElement } from './canvasCodec';
+import { jpegDataUrl, loadImageElement, wholeImage as whole } from './canvasCodec';
 import type { PortraitCrop } from './portraits';
 
 const THUMBNAIL_WIDTHS = [600, 400, 256];
@@ -11,27 +10,6 @@ const PORTRAIT_WIDTH = 256;
 const IMAGE_WIDTH = 1200;
 const JPEG_PREFIX = 'data:image/jpeg;base64,';
 
-// A region of the picture drawn at `width` (height in proportion) and encoded as JPEG; nothing when the encoder gives nothing.
-async function jpegDataUrl(
-  image: HTMLImageElement, region: { x: number; y: number; width: number; height: number }, width: number, quality: number,
-): Promise<string | undefined> {
-  const canvas = document.createElement('canvas');
-  canvas.width = width;
-  canvas.height = Math.max(1, Math.round((region.height * width) / Math.max(1, region.width)));
-  try {
-    const context = canvas.getContext('2d');
-    if (context === null) return undefined;
-    context.drawImage(image, region.x, region.y, region.width, region.height, 0, 0, canvas.width, canvas.height);
-    const blob = await canvasBlob(canvas, 'image/jpeg', quality).catch(() => undefined);
-    if (blob === undefined || blob.size === 0) return undefined;
-    return `${JPEG_PREFIX}${bytesToBase64(new Uint8Array(await blob.arrayBuffer()))}`;
-  } finally {
-    canvas.width = 0;
-    canvas.height = 0;
-  }
-}
-
-const whole = (image: HTMLImageElement) => ({ x: 0, y: 0, width: image.naturalWidth, height: image.naturalHeight });
 
 /** A shared document's thumbnail: the first of 600, 400, 256 px wide whose Base64 fits 89,000 characters. */
 export async function publicationThumbnail(dataUrl: string): Promise<string | undefined> {
