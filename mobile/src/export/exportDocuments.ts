@@ -1,6 +1,7 @@
 import { renderTxt, sanitizeFilename } from '@/editor/markdown';
 import { downloadFile, saveDesktopFile } from '@/files';
-import { castMarkdown, schedulerText, timelineMarkdown, worldMarkdown } from '@/formats';
+import { castMarkdown, diaryMarkdown, schedulerText, timelineMarkdown, worldMarkdown } from '@/formats';
+import { getPdfEmojiFontBytes, getRemoteFontBytes } from '@/theme';
 import type { ExportDocument } from './exportDocument';
 import type { FileSaveResult } from './fileSaveFeedback';
 
@@ -19,22 +20,38 @@ export const exportFormats: Readonly<Record<ExportFormat, { extension: string; m
 /** The renderers of the archive and PDF formats, loaded on first use. */
 export interface ExportRenderers {
   renderMarkdownZip(documents: readonly ExportDocument[]): Promise<Uint8Array>;
-  renderPdf(documents: readonly ExportDocument[]): Promise<Uint8Array>;
+  renderPdf(documents: readonly ExportDocument[], fontBytes: Uint8Array, emojiFontBytes?: Uint8Array): Promise<Uint8Array>;
 }
+
+/** The font files a PDF embeds: the text font and the outline emoji font. */
+export interface PdfFonts {
+  text(): Promise<Uint8Array>;
+  emoji(): Promise<Uint8Array>;
+}
+
+/** The PDF text font of the reading fonts and the emoji font of the application's assets. */
+export const pdfFonts: PdfFonts = {
+  text: () => getRemoteFontBytes('NotoSansKR_400Regular'),
+  emoji: getPdfEmojiFontBytes,
+};
 
 /** The application's renderers, fetched as their own chunk on the first archive or PDF export. */
 export const loadExportRenderers = async (): Promise<ExportRenderers> => import('./exportRenderers');
 
-// Structured bodies read as Markdown in every format.
-const asMarkdown = (body: string) => castMarkdown(worldMarkdown(timelineMarkdown(body)));
+// Structured bodies read as Markdown in every format. Diaries too: their stored form is JSON, which no
+// writer wants in an exported file.
+const asMarkdown = (body: string) => castMarkdown(worldMarkdown(timelineMarkdown(diaryMarkdown(body))));
 
-async function render(format: ExportFormat, documents: readonly ExportDocument[], renderers: () => Promise<ExportRenderers>): Promise<Uint8Array> {
+async function render(
+  format: ExportFormat, documents: readonly ExportDocument[], renderers: () => Promise<ExportRenderers>, fonts: PdfFonts,
+): Promise<Uint8Array> {
   const prepared = documents.map((document) => ({ title: document.title, body: asMarkdown(document.body) }));
   if (format === 'txt') {
     return new TextEncoder().encode(renderTxt(prepared.map((document) => ({ ...document, body: schedulerText(document.body) }))));
   }
   if (format === 'markdown') return (await renderers()).renderMarkdownZip(prepared);
-  return (await renderers()).renderPdf(prepared.map((document) => ({ ...document, body: schedulerText(document.body) })));
+  const [loaded, fontBytes, emojiFontBytes] = await Promise.all([renderers(), fonts.text(), fonts.emoji()]);
+  return loaded.renderPdf(prepared.map((document) => ({ ...document, body: schedulerText(document.body) })), fontBytes, emojiFontBytes);
 }
 
 /**
@@ -46,8 +63,9 @@ export async function exportDocuments(
   documents: readonly ExportDocument[],
   baseName: string,
   renderers: () => Promise<ExportRenderers> = loadExportRenderers,
+  fonts: PdfFonts = pdfFonts,
 ): Promise<FileSaveResult> {
-  const bytes = await render(format, documents, renderers);
+  const bytes = await render(format, documents, renderers, fonts);
   const { extension, mimeType } = exportFormats[format];
   const fileName = `${sanitizeFilename(baseName)}.${extension}`;
   const saved = await saveDesktopFile(fileName, extension, bytes);
@@ -62,6 +80,7 @@ export function exportWriting(
   documents: readonly ExportDocument[],
   baseName: string,
   renderers?: () => Promise<ExportRenderers>,
+  fonts?: PdfFonts,
 ): Promise<FileSaveResult> {
-  return exportDocuments(format, documents.map(({ title, body }) => ({ title, body })), baseName, renderers);
+  return exportDocuments(format, documents.map(({ title, body }) => ({ title, body })), baseName, renderers, fonts);
 }

@@ -1,5 +1,5 @@
-// Binary strings are built a slice at a time (argument lists have limits); the Base64 encoding runs once.
-const SLICE = 0x8000;
+// Binary strings are built 8192 bytes at a time, which bounds each intermediate text and argument list.
+const SLICE = 8192;
 
 /** The bytes as standard Base64 text (with padding). */
 export function bytesToBase64(bytes: Uint8Array): string {

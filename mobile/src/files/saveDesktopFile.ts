@@ -1,8 +1,8 @@
 // The desktop save of a file: the shell's native save dialog, then its file-system extension writes
 // the bytes. Built first for the library code files; the export of books and documents saves through
 // this same function (extend it here rather than writing another).
-import { invoke, isInsideShell } from '@/shell';
-import { bytesToBase64 } from './bytesToBase64';
+import { isInsideShell } from '@/shell';
+import { showSaveDialog, writeShellFile } from './shellFiles';
 
 /** What a desktop save came to. */
 export type DesktopSaveResult = 'saved' | 'cancelled';
@@ -15,11 +15,8 @@ export type DesktopSaveResult = 'saved' | 'cancelled';
  */
 export async function saveDesktopFile(fileName: string, extension: string, bytes: Uint8Array): Promise<DesktopSaveResult | undefined> {
   if (!isInsideShell()) return undefined;
-  const path = await invoke<string | null>('plugin:dialog|save', {
-    options: { defaultPath: fileName, filters: [{ name: fileName, extensions: [extension] }] },
-  });
-  if (typeof path !== 'string' || path === '') return 'cancelled';
-  // The shell writes only paths its own dialog handed out, so the path goes back exactly as received.
-  await invoke('plugin:fs|write_file', { path, data: bytesToBase64(bytes) });
+  const path = await showSaveDialog({ defaultPath: fileName, filters: [{ name: fileName, extensions: [extension] }] });
+  if (path === undefined) return 'cancelled';
+  await writeShellFile(path, bytes);
   return 'saved';
 }

@@ -1,3 +1,4 @@
+import { bytesToBase64 } from '@/files';
 import type { ImageCodec } from './prepareImage';
 
 /** Loads a picture from a URI into an image element and answers it once decoded. */
@@ -43,3 +44,26 @@ export const canvasImageCodec: ImageCodec = {
     return { bytes: new Uint8Array(await blob.arrayBuffer()), uri: URL.createObjectURL(blob) };
   },
 };
+
+// A region of the picture drawn at `width` (height in proportion) and encoded as JPEG; nothing when the encoder gives nothing.
+export async function jpegDataUrl(
+  image: HTMLImageElement, region: { x: number; y: number; width: number; height: number }, width: number, quality: number,
+): Promise<string | undefined> {
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = Math.max(1, Math.round((region.height * width) / Math.max(1, region.width)));
+  try {
+    const context = canvas.getContext('2d');
+    if (context === null) return undefined;
+    context.drawImage(image, region.x, region.y, region.width, region.height, 0, 0, canvas.width, canvas.height);
+    const blob = await canvasBlob(canvas, 'image/jpeg', quality).catch(() => undefined);
+    if (blob === undefined || blob.size === 0) return undefined;
+    return `data:image/jpeg;base64,${bytesToBase64(new Uint8Array(await blob.arrayBuffer()))}`;
+  } finally {
+    canvas.width = 0;
+    canvas.height = 0;
+  }
+}
+
+/** The whole of a decoded picture, as a region. */
+export const wholeImage = (image: HTMLImageElement) => ({ x: 0, y: 0, width: image.naturalWidth, height: image.naturalHeight });

@@ -10,3 +10,7 @@ export {
   type CoverCache, type CoverLoader,
 } from './coverCache';
 export { createPersistentThumbnail } from './thumbnails';
+export { PORTRAIT_SIDE, cropCharacterImage, pickAndPrepareCharacterImage, portraitSquare, type PortraitCrop } from './portraits';
+export { publicationImage, publicationThumbnail, type AttachmentSource } from './publication';
+export { createInlineAttachmentUri, prepareInlinePortrait } from './inlineAttachments';
+export { bytesToBase64 } from '@/files';

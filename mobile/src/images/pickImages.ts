@@ -1,8 +1,8 @@
 import { i18n } from '@/i18n/i18n';
-import { invoke, isInsideShell } from '@/shell';
-import { base64ToBytes } from '@/files';
+import { isInsideShell } from '@/shell';
+import { pathFileName, readShellFile, showOpenDialog } from '@/files';
 import { canvasImageCodec, loadImageElement } from './canvasCodec';
-import { type ImageCodec, type ImageFailure, type PreparedImage, prepareAsset, releasePreparedImageCache } from './prepareImage';
+import { type ImageCodec, type ImageFailure, type PreparedImage, prepareAsset, refuseSvg, releasePreparedImageCache } from './prepareImage';
 
 /** What a pick brought: the prepared pictures and those that failed. */
 export interface PickedImages {
@@ -10,7 +10,10 @@ export interface PickedImages {
   readonly failures: ImageFailure[];
 }
 
-const PICKABLE_EXTENSIONS = ['jpg', 'jpeg', 'png', 'gif', 'webp', 'heic', 'heif'];
+// HEIC and HEIF are left out: neither the shell's web view nor the browser can decode them, so offering
+// them would only lead to a failure after the writer chose.
+const PICKABLE_EXTENSIONS = ['jpg', 'jpeg', 'png', 'gif', 'webp'];
+const PICKABLE_TYPES = 'image/jpeg,image/png,image/gif,image/webp';
 
 const reasonOf = (error: unknown) => (error instanceof Error && error.message !== '' ? error.message : 'IMAGE_FAILED');
 
@@ -25,6 +28,8 @@ export async function prepareDroppedFiles(files: readonly File[], codec: ImageCo
     const uri = URL.createObjectURL(file);
     let preview: string | undefined;
     try {
+      // Refused before decoding: an SVG would otherwise fail as an undecodable file.
+      refuseSvg(file.type, file.name);
       const element = await loadImageElement(uri);
       const image = await prepareAsset(
         { uri, width: element.naturalWidth, height: element.naturalHeight, mimeType: file.type, fileName: file.name }, codec,
@@ -42,24 +47,23 @@ export async function prepareDroppedFiles(files: readonly File[], codec: ImageCo
 
 // The file name after the last "/" or "\", "image" when empty; the type from the extension.
 function shellFile(path: string, bytes: Uint8Array): File {
-  const name = path.split(/[/\\]/).pop() || 'image';
+  const name = pathFileName(path) || 'image';
   const extension = (name.includes('.') ? name.split('.').pop() ?? '' : '').toLowerCase();
   const type = extension === 'jpg' || extension === 'jpeg' ? 'image/jpeg' : `image/${extension}`;
   return new File([bytes as BlobPart], name, { type });
 }
 
 async function pickInShell(): Promise<{ files: File[]; failures: ImageFailure[] }> {
-  const picked = await invoke<string[] | string | null>('plugin:dialog|open', {
-    options: { multiple: true, directory: false, filters: [{ name: i18n.t('common.imageFileFilter'), extensions: PICKABLE_EXTENSIONS }] },
+  const paths = await showOpenDialog({
+    multiple: true, directory: false, filters: [{ name: i18n.t('common.imageFileFilter'), extensions: PICKABLE_EXTENSIONS }],
   });
-  const paths = picked === null ? [] : Array.isArray(picked) ? picked : [picked];
   const files: File[] = [];
   const failures: ImageFailure[] = [];
   for (const path of paths) {
     try {
-      files.push(shellFile(path, base64ToBytes(await invoke<string>('plugin:fs|read_file', { path }))));
+      files.push(shellFile(path, await readShellFile(path)));
     } catch (error) {
-      failures.push({ name: path.split(/[/\\]/).pop() || 'image', reason: reasonOf(error) });
+      failures.push({ name: pathFileName(path) || 'image', reason: reasonOf(error) });
     }
   }
   return { files, failures };
@@ -70,7 +74,7 @@ function pickInPage(): Promise<File[]> {
   return new Promise((resolve) => {
     const input = document.createElement('input');
     input.type = 'file';
-    input.accept = 'image/*';
+    input.accept = PICKABLE_TYPES;
     input.multiple = true;
     input.style.display = 'none';
     const finish = (files: File[]) => {

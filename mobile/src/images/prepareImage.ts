@@ -64,6 +64,11 @@ export function releasePreparedImageCache(uri: string | undefined): void {
 
 const is = (type: string, name: string, mime: string, extension: string) => type === mime || name.toLowerCase().endsWith(extension);
 
+/** SVG is never stored (it can carry scripts): by its type or a name ending in ".svg", any case. */
+export function refuseSvg(mimeType: string | undefined, name: string): void {
+  if (is((mimeType ?? '').toLowerCase(), name, 'image/svg+xml', '.svg')) throw new Error('SVG_NOT_ALLOWED');
+}
+
 async function readAll(codec: ImageCodec, uri: string): Promise<Uint8Array> {
   let bytes: Uint8Array;
   try {
@@ -102,7 +107,7 @@ async function prepareJpeg(source: ImageSource, codec: ImageCodec): Promise<Prep
 export async function prepareAsset(source: ImageSource, codec: ImageCodec): Promise<PreparedImage> {
   const name = source.fileName || source.uri;
   const type = (source.mimeType ?? '').toLowerCase();
-  if (is(type, name, 'image/svg+xml', '.svg')) throw new Error('SVG_NOT_ALLOWED');
+  refuseSvg(type, name);
   if (is(type, name, 'image/gif', '.gif')) {
     const bytes = await readAll(codec, source.uri);
     if (bytes.length > GIF_MAX_BYTES) throw new Error('GIF_TOO_LARGE');

@@ -1,3 +1,4 @@
+import { createPersistentThumbnail } from '@/images/thumbnails';
 import { referencedMarkdownImageIds } from '@/editor/markdown/bodyBlocks';
 import { documentPreviewText } from '@/editor/markdown/plainText';
 import { sha256Hex } from '@/storage/randomness';
@@ -33,14 +34,11 @@ export interface ListMetadataHelpers {
   createPersistentThumbnail(uri: string): Promise<string | undefined>;
 }
 
-/**
- * The body dialect's own preview and image helpers. seam: the image thumbnailer is built elsewhere; until
- * it lands no thumbnail is made.
- */
+/** The body dialect's own preview and image helpers, and the page's thumbnailer. */
 export const defaultListMetadataHelpers: ListMetadataHelpers = {
   documentPreviewText,
   referencedMarkdownImageIds,
-  createPersistentThumbnail: async () => undefined,
+  createPersistentThumbnail,
 };
 
 /** The one write of list metadata: the narrowest slice of a database connection it needs. */

@@ -64,10 +64,14 @@ async function post(url: string, body: unknown): Promise<void> {
   if (!response.ok) throw new Error(`${url} answered ${response.status}`);
 }
 
-/** Starts the stand-in in test mode on a free loopback port with its data in a fresh temporary file. */
-export async function startBackendStandIn(): Promise<BackendStandIn> {
+/**
+ * Starts the stand-in in test mode on a free loopback port with its data in a fresh temporary file; with
+ * `fonts`, it serves the downloadable fonts of that folder.
+ */
+export async function startBackendStandIn(options: { fonts?: string } = {}): Promise<BackendStandIn> {
   const directory = mkdtempSync(join(tmpdir(), 'tavrin-backend-'));
-  const child = spawn(backendBinary(), ['--port', '0', '--data', join(directory, 'backend.sqlite'), '--test-mode'], {
+  const fontArgs = options.fonts === undefined ? [] : ['--fonts', options.fonts];
+  const child = spawn(backendBinary(), ['--port', '0', '--data', join(directory, 'backend.sqlite'), '--test-mode', ...fontArgs], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const url = await firstLine(child).catch((error: unknown) => {

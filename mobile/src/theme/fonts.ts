@@ -61,10 +61,7 @@ export const getRemoteFontBytes = (alias: string): Promise<Uint8Array> => loader
 /** True when every file of the font is in the cache with the right length and digest. */
 export const isFontDownloaded = (font: string): Promise<boolean> => loader.isDownloaded(font);
 
-/**
- * Address of the emoji font in the application's assets.
- * seam: the asset table does not carry the emoji font yet; until it does this fetch answers 404.
- */
+/** Address of the outline emoji font in the application's assets (the web build puts it there). */
 export const PDF_EMOJI_FONT_URL = '/assets/assets/fonts/NotoEmoji.ttf';
 
 /** The emoji font's bytes for the PDF export. */

@@ -20,6 +20,6 @@ export {
 } from './prepareProseImageFiles';
 export { attachWritingImages, importWritingImages, type WritingImage } from './writingImages';
 export {
-  ManuscriptServicesContext, defaultManuscriptServices, useManuscriptServices, type ManuscriptExportFormat,
+  ManuscriptServicesContext, defaultManuscriptServices, useManuscriptServices, type ManuscriptExportFormat, type ManuscriptExportResult,
   type ManuscriptServices, type PickedImages, type PreparedImage,
 } from './manuscriptServices';

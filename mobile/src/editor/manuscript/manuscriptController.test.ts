@@ -230,6 +230,7 @@ describe('hand-offs', () => {
       },
       exportDocument: async (format, document) => {
         exported.push([format, document]);
+        return 'saved';
       },
     });
     expect(await controller.clipboard('paste', '')).toBe('from the clipboard');

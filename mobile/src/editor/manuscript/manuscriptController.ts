@@ -7,7 +7,7 @@ import { type EditorSnapshot, checkedSnapshot, snapshotOfBody } from './checkedS
 import { distinctIds, editedImageIds, projectDocument, projectedDocument } from './documentProjection';
 import { imageDataUrl } from './imageDataUrl';
 import { normalizeManuscriptName } from './manuscriptName';
-import type { ManuscriptExportFormat, ManuscriptServices } from './manuscriptServices';
+import type { ManuscriptExportFormat, ManuscriptExportResult, ManuscriptServices } from './manuscriptServices';
 import { type ManuscriptStats, countManuscript } from './manuscriptStats';
 import { type ManuscriptDraft, type ManuscriptStore, draftSave, projectionTime, storedForm } from './manuscriptStore';
 import type { SnapshotProjection } from './snapshotProjection';
@@ -301,7 +301,7 @@ export class ManuscriptController {
   }
 
   /** Exports the projection of `snapshot` under the current title. */
-  exportCurrent(format: ManuscriptExportFormat, snapshot: EditorSnapshot): Promise<void> {
+  exportCurrent(format: ManuscriptExportFormat, snapshot: EditorSnapshot): Promise<ManuscriptExportResult> {
     return this.ports.services.exportDocument(format, this.valueOf(checkedSnapshot(snapshot)).document);
   }
 

@@ -1,6 +1,7 @@
 import { createContext, useContext } from 'react';
 import type { DocumentRecord } from '@/records';
 import type { ImageMimeType } from '@/records';
+import { pickAndPrepareImages, releasePreparedImageCache } from '@/images';
 
 /** A picture the image picker prepared: its bytes and type. */
 export interface PreparedImage {
@@ -17,6 +18,9 @@ export interface PickedImages {
 /** The formats a document exports to from the editor. */
 export type ManuscriptExportFormat = 'txt' | 'markdown' | 'pdf';
 
+/** What became of an export: written, dialog dismissed, or (outside the shell) a browser download started. */
+export type ManuscriptExportResult = 'saved' | 'cancelled' | 'prepared' | 'download-requested';
+
 /**
  * The hand-offs of the manuscript editor to services that other parts of the application own: the image
  * picker, the download of pictures through sync, the system clipboard and export.
@@ -26,13 +30,17 @@ export interface ManuscriptServices {
   downloadAttachments(hashes: readonly string[]): Promise<void>;
   readClipboardText(): Promise<string | null>;
   copyText(text: string): Promise<void>;
-  exportDocument(format: ManuscriptExportFormat, document: DocumentRecord): Promise<void>;
+  exportDocument(format: ManuscriptExportFormat, document: DocumentRecord): Promise<ManuscriptExportResult>;
 }
 
 /** The services an editor uses until the application provides its own. */
 export const defaultManuscriptServices: ManuscriptServices = {
-  // seam: the image picker (choose, prepare and report failures) arrives with the export and images issue.
-  pickImages: () => Promise.reject(new Error('IMAGE_PICKER_UNAVAILABLE')),
+  async pickImages() {
+    const { images, failures } = await pickAndPrepareImages();
+    // The editor keeps the bytes; the previews made while preparing are not needed.
+    for (const image of images) releasePreparedImageCache(image.previewUri);
+    return { images: images.map(({ bytes, mimeType }) => ({ bytes, mimeType })), failures: failures.length };
+  },
   // seam: the download of missing pictures through sync arrives with the sync engine issue.
   downloadAttachments: () => Promise.reject(new Error('ATTACHMENT_DOWNLOAD_UNAVAILABLE')),
   // seam: the shared clipboard service arrives with the native services; the page's clipboard stands in.
@@ -45,7 +53,7 @@ export const defaultManuscriptServices: ManuscriptServices = {
     if (clipboard === undefined) throw new Error('CLIPBOARD_UNAVAILABLE');
     await clipboard.writeText(text);
   },
-  // seam: export to txt, Markdown and PDF with the file download arrives with the export and images issue.
+  // Export lives above the editor; the writing session provides it (`applicationManuscriptServices`).
   exportDocument: () => Promise.reject(new Error('EXPORT_UNAVAILABLE')),
 };
 

@@ -6,15 +6,17 @@ import { WritingAssistant } from '@/editor/assistant';
 import { useProseV2DesktopWindow } from '@/editor/desktop/useProseV2DesktopWindow';
 import { useEditorContent } from '@/editor/editorContent';
 import { type ManuscriptDraft, useProseV2Manuscript } from '@/editor/manuscript';
-import { type SurfaceIdentity, newSessionEpoch } from '@/editor/prose';
+import { type ProseSnapshot, type SurfaceIdentity, newSessionEpoch } from '@/editor/prose';
 import { type CheckpointStatus, ProseSurface } from '@/editor/surface';
 import { AlignmentPicker, ListPicker, type ToolRect, WritingToolbar, proseToolLabels } from '@/editor/toolbar';
 import { PositionSourcesContext, type ProsePosition, useProsePosition } from '@/editor/viewport';
 import { Button } from '@/kit/Button';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { useResponsiveLayout } from '@/layout/responsiveLayout';
+import { fileSaveFeedbackKey } from '@/export';
 import { UIFontContext, useOptionalTheme } from '@/theme/ThemeContext';
 import { AdoptDialog } from './AdoptDialog';
+import { ExportDialog } from './ExportDialog';
 import { SessionBookPicker } from './SessionBookPicker';
 import { openExternalLink } from './externalLinks';
 import { combinedSaveState, saveLabelKey } from './saveState';
@@ -197,12 +199,15 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
     error: t('editorV2Draft.readError'),
   }), [t, dictation.locale]);
 
-  // seam: "Export", "Resources", "Character", "Versions" and "Archive" join as their screens arrive.
-  const documentActions = useMemo(() => (dictation.available ? ['AI', 'Dictation'] : ['AI']), [dictation.available]);
+  // The export request holds the action's snapshot until the dialog closes, which answers the action.
+  const [exportRequest, setExportRequest] = useState<{ snapshot: ProseSnapshot; closed(): void } | null>(null);
+  // seam: "Resources", "Character", "Versions" and "Archive" join as their screens arrive.
+  const documentActions = useMemo(() => ['Export', 'AI', ...(dictation.available ? ['Dictation'] : [])], [dictation.available]);
   const dictationPhase = dictation.phase;
   const { start: startDictation, finish: finishDictation } = dictation;
-  const onDocumentAction = useCallback((name: string) => {
+  const onDocumentAction = useCallback((name: string, snapshot: ProseSnapshot) => {
     if (name === 'AI') setAIRequest({ id: Date.now(), prompt: '' });
+    if (name === 'Export') return new Promise<null>((resolve) => setExportRequest({ snapshot, closed: () => resolve(null) }));
     if (name === 'Dictation') {
       if (dictationPhase === 'listening') finishDictation();
       else startDictation();
@@ -345,6 +350,17 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
         <SessionBookPicker currentBookId={bookId} busy={bookSaving} onChoose={(next) => void chooseBook(next)} onClose={() => setBookPicker(false)} />
       )}
       <WritingAssistant editor={assistant.adapter} request={aiRequest} />
+      <ExportDialog
+        visible={exportRequest !== null}
+        onExport={async (format) => {
+          if (exportRequest === null) return;
+          setLinkNotice(t(fileSaveFeedbackKey(await latest.current.exportCurrent(format, exportRequest.snapshot))));
+        }}
+        onClose={() => {
+          exportRequest?.closed();
+          setExportRequest(null);
+        }}
+      />
       <AdoptDialog visible={adopting && !synchronized} onAdopt={() => latest.current.adopt()} onClose={() => setAdopting(false)} />
     </div>
   );

@@ -1,0 +1,5 @@
+import type { Plugin } from 'vite';
+
+export declare const EMOJI_FONT_FILE: string;
+export declare const EMOJI_FONT_ASSET: string;
+export declare function emojiFontAsset(): Plugin;
