@@ -1,6 +1,6 @@
 import { type ReactNode, createContext, useContext } from 'react';
 import type { DraftProseSnapshot, EditorDraftStore, EditorV2Draft, EditorV2Recovery } from '@/editor/drafts';
-import type { DocumentRecord } from '@/records';
+import type { DocumentRecord, ManuscriptSnapshot } from '@/records';
 
 /**
  * The content store as the editors use it: documents, editor drafts and recoveries, versions and pictures.
@@ -19,6 +19,7 @@ export interface EditorContentStore extends EditorDraftStore {
   ): Promise<void>;
   writeEditorV2Recovery?(recovery: EditorV2Recovery): Promise<void>;
   clearEditorV2Recovery?(documentId: string, sessionId: string): Promise<void>;
+  listManuscriptSnapshots?(documentId: string): Promise<ManuscriptSnapshot[]>;
   archiveManuscript?(document: DocumentRecord, snapshotId?: string, prose?: DraftProseSnapshot): Promise<unknown>;
   saveAttachment?(bytes: Uint8Array, mimeType: string): Promise<{ contentHash: string }>;
   getAttachmentContent?(contentHash: string): Promise<{ bytes: Uint8Array; mimeType: string } | undefined>;

@@ -5,8 +5,10 @@ import { DictationBar, useProseV2Dictation } from '@/dictation';
 import { useProseV2DesktopWindow } from '@/editor/desktop/useProseV2DesktopWindow';
 import { useEditorContent } from '@/editor/editorContent';
 import { type ManuscriptDraft, useProseV2Manuscript } from '@/editor/manuscript';
-import { type SurfaceIdentity, newSessionEpoch } from '@/editor/prose';
+import { type ProseSnapshot, type SurfaceIdentity, newSessionEpoch } from '@/editor/prose';
+import type { ManuscriptSnapshot } from '@/records';
 import { type CheckpointStatus, ProseSurface } from '@/editor/surface';
+import { ManuscriptArchive, useManuscriptVersions } from '@/editor/versions';
 import { AlignmentPicker, ListPicker, type ToolRect, WritingToolbar, proseToolLabels } from '@/editor/toolbar';
 import { PositionSourcesContext, type ProsePosition, useProsePosition } from '@/editor/viewport';
 import { Button } from '@/kit/Button';
@@ -57,6 +59,12 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   const [bookSaving, setBookSaving] = useState(false);
   const [adopting, setAdopting] = useState(false);
   const [interaction, setInteraction] = useState(0);
+  const [archiveOpen, setArchiveOpen] = useState(false);
+  const [versionBusy, setVersionBusy] = useState(false);
+  // The document action waiting for the archive to close, and the version restored meanwhile.
+  const archiveWaiter = useRef<((snapshot: ProseSnapshot | null) => void) | null>(null);
+  const restored = useRef<ProseSnapshot | null>(null);
+  const versions = useManuscriptVersions(draft.documentId, archiveOpen);
   const lastPosition = useRef<ProsePosition | null>(null);
   const saveState = combinedSaveState(manuscript.phase, surfaceStatus);
   const theme = useOptionalTheme();
@@ -114,7 +122,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   }, [bridge]);
 
   // Full screen and resizing keep the caret while nothing is open over the editor.
-  useProseV2DesktopWindow(bridge, !preview && picker === null && !bookPicker && !adopting);
+  useProseV2DesktopWindow(bridge, !preview && picker === null && !bookPicker && !adopting && !archiveOpen);
 
   const chooseBook = useCallback(async (nextBookId: string) => {
     setBookSaving(true);
@@ -190,19 +198,48 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
     error: t('editorV2Draft.readError'),
   }), [t, dictation.locale]);
 
-  // seam: "Export", "Resources", "AI", "Character", "Versions" and "Archive" join as their screens arrive.
-  const documentActions = useMemo(() => (dictation.available ? ['Dictation'] : []), [dictation.available]);
+  const synchronized = manuscript.synchronized;
+  // seam: "Export", "Resources" and "AI" join as their screens arrive.
+  const documentActions = useMemo(
+    () => [...(dictation.available ? ['Dictation'] : []), ...(synchronized ? ['Versions', 'Archive'] : [])],
+    [dictation.available, synchronized],
+  );
   const dictationPhase = dictation.phase;
   const { start: startDictation, finish: finishDictation } = dictation;
-  const onDocumentAction = useCallback((name: string) => {
+  const onDocumentAction = useCallback(async (name: string, snapshot: ProseSnapshot): Promise<ProseSnapshot | null> => {
     if (name === 'Dictation') {
       if (dictationPhase === 'listening') finishDictation();
       else startDictation();
     }
-    return null;
+    if (name !== 'Versions' && name !== 'Archive') return null;
+    // The editor's text is stored before the archive reads it; the restored version comes back when it closes.
+    await latest.current.onCheckpoint(snapshot);
+    archiveWaiter.current?.(null);
+    restored.current = null;
+    setArchiveOpen(true);
+    return new Promise((resolve) => {
+      archiveWaiter.current = resolve;
+    });
   }, [dictationPhase, startDictation, finishDictation]);
 
-  const synchronized = manuscript.synchronized;
+  const closeArchive = useCallback(() => {
+    setArchiveOpen(false);
+    archiveWaiter.current?.(restored.current);
+    archiveWaiter.current = null;
+    restored.current = null;
+  }, []);
+
+  // One archive, rename or restore at a time; the list is read again after each.
+  const versionAction = useCallback(async (action: () => Promise<unknown>): Promise<boolean> => {
+    setVersionBusy(true);
+    try {
+      await action();
+      return true;
+    } finally {
+      setVersionBusy(false);
+      versions.reload();
+    }
+  }, [versions]);
   const heading = {
     title: manuscript.title,
     titleLabel: t('editor.placeholders.title'),
@@ -230,9 +267,8 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
         onBack={async () => {
           if (await flushAndSave()) navigate(-1);
         }}
-        // seam: the versions archive arrives with the manuscript versions screen; until then its icon stays disabled.
-        onArchive={() => undefined}
-        archiveDisabled
+        onArchive={() => void bridge.send({ kind: 'tool', text: 'archive' })}
+        archiveDisabled={!synchronized}
         // seam: the resources dialog arrives with reference resources; until then its icon stays disabled.
         onResources={() => undefined}
         resourcesDisabled
@@ -335,6 +371,20 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
       </div>
       {bookPicker && (
         <SessionBookPicker currentBookId={bookId} busy={bookSaving} onChoose={(next) => void chooseBook(next)} onClose={() => setBookPicker(false)} />
+      )}
+      {archiveOpen && (
+        <ManuscriptArchive
+          current={manuscript.currentDocument()}
+          versions={versions}
+          busy={versionBusy}
+          onClose={closeArchive}
+          onArchive={(name) => versionAction(() => latest.current.archive(name))}
+          onRename={(name) => versionAction(() => latest.current.renameManuscript(name))}
+          onRenameArchived={(id, name) => versionAction(() => latest.current.renameArchivedManuscript(id, name))}
+          onRestore={(version: ManuscriptSnapshot) => versionAction(async () => {
+            restored.current = (await latest.current.restoreVersion(version, versions.prepareRestore)) as unknown as ProseSnapshot;
+          })}
+        />
       )}
       <AdoptDialog visible={adopting && !synchronized} onAdopt={() => latest.current.adopt()} onClose={() => setAdopting(false)} />
     </div>

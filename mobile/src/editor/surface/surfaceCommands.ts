@@ -180,6 +180,10 @@ export class SurfaceCommands {
         this.surface.view.focus();
         void this.surface.documentAction('Image');
         return;
+      case 'archive':
+        // The header's history icon opens the archive as the document action does.
+        void this.surface.documentAction('Archive');
+        return;
       default:
         // seam: the workspace panels arrive with the rest of the surface.
         this.surface.runAction(name);
