@@ -8,6 +8,7 @@ import { type ManuscriptDraft, useProseV2Manuscript } from '@/editor/manuscript'
 import { type ProseSnapshot, type SurfaceIdentity, newSessionEpoch } from '@/editor/prose';
 import type { ManuscriptSnapshot } from '@/records';
 import { type CheckpointStatus, ProseSurface } from '@/editor/surface';
+import { CharacterPopover } from '@/editor/characters';
 import { ManuscriptArchive, useManuscriptVersions } from '@/editor/versions';
 import { AlignmentPicker, ListPicker, type ToolRect, WritingToolbar, proseToolLabels } from '@/editor/toolbar';
 import { PositionSourcesContext, type ProsePosition, useProsePosition } from '@/editor/viewport';
@@ -60,6 +61,8 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   const [adopting, setAdopting] = useState(false);
   const [interaction, setInteraction] = useState(0);
   const [archiveOpen, setArchiveOpen] = useState(false);
+  // The capture the character popover inserts its speaker at, while it is open.
+  const [characterCapture, setCharacterCapture] = useState<string | null>(null);
   const [versionBusy, setVersionBusy] = useState(false);
   // The document action waiting for the archive to close, and the version restored meanwhile.
   const archiveWaiter = useRef<((snapshot: ProseSnapshot | null) => void) | null>(null);
@@ -122,7 +125,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   }, [bridge]);
 
   // Full screen and resizing keep the caret while nothing is open over the editor.
-  useProseV2DesktopWindow(bridge, !preview && picker === null && !bookPicker && !adopting && !archiveOpen);
+  useProseV2DesktopWindow(bridge, !preview && picker === null && !bookPicker && !adopting && !archiveOpen && characterCapture === null);
 
   const chooseBook = useCallback(async (nextBookId: string) => {
     setBookSaving(true);
@@ -201,7 +204,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   const synchronized = manuscript.synchronized;
   // seam: "Export", "Resources" and "AI" join as their screens arrive.
   const documentActions = useMemo(
-    () => [...(dictation.available ? ['Dictation'] : []), ...(synchronized ? ['Versions', 'Archive'] : [])],
+    () => ['Character', ...(dictation.available ? ['Dictation'] : []), ...(synchronized ? ['Versions', 'Archive'] : [])],
     [dictation.available, synchronized],
   );
   const dictationPhase = dictation.phase;
@@ -210,6 +213,12 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
     if (name === 'Dictation') {
       if (dictationPhase === 'listening') finishDictation();
       else startDictation();
+    }
+    if (name === 'Character') {
+      void bridge.send({ kind: 'capture' }).then((captured) => {
+        if (captured.applied && captured.capture) setCharacterCapture(captured.capture.id);
+      });
+      return null;
     }
     if (name !== 'Versions' && name !== 'Archive') return null;
     // The editor's text is stored before the archive reads it; the restored version comes back when it closes.
@@ -220,7 +229,16 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
     return new Promise((resolve) => {
       archiveWaiter.current = resolve;
     });
-  }, [dictationPhase, startDictation, finishDictation]);
+  }, [dictationPhase, startDictation, finishDictation, bridge]);
+
+  const insertCharacter = useCallback(async (alias: string) => {
+    const captureId = characterCapture;
+    if (captureId === null) return;
+    const inserted = await bridge.send({ kind: 'character', text: alias, captureId });
+    if (!inserted.applied) return;
+    setCharacterCapture(null);
+    void bridge.send({ kind: 'focus', captureId });
+  }, [bridge, characterCapture]);
 
   const closeArchive = useCallback(() => {
     setArchiveOpen(false);
@@ -371,6 +389,18 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
       </div>
       {bookPicker && (
         <SessionBookPicker currentBookId={bookId} busy={bookSaving} onChoose={(next) => void chooseBook(next)} onClose={() => setBookPicker(false)} />
+      )}
+      {characterCapture !== null && (
+        <CharacterPopover
+          anchor={{ x: 12, y: 64, width: 320, height: 40 }}
+          bookId={bookId}
+          onClose={() => {
+            const captureId = characterCapture;
+            setCharacterCapture(null);
+            void bridge.send({ kind: 'focus', captureId });
+          }}
+          onInsert={(character) => void insertCharacter(character.alias)}
+        />
       )}
       {archiveOpen && (
         <ManuscriptArchive
