@@ -38,3 +38,8 @@ export function useEditorContent(): () => Promise<EditorContentStore> {
   if (getStore === null) throw new Error('useEditorContent must be used inside EditorContentProvider');
   return getStore;
 }
+
+/** The content store getter of the surrounding `EditorContentProvider`, or null outside one. */
+export function useOptionalEditorContent(): (() => Promise<EditorContentStore>) | null {
+  return useContext(EditorContentContext);
+}

@@ -9,3 +9,4 @@ export { useManuscriptArchiveActions, useManuscriptRestoration, type ArchiveDial
 export { useManuscriptVersions, type ManuscriptVersions } from './useManuscriptVersions';
 export { ManuscriptArchive, type ManuscriptArchiveProps } from './ManuscriptArchive';
 export { ManuscriptReference, type ManuscriptReferenceProps } from './ManuscriptReference';
+export { useReadingManuscript } from './useReadingManuscript';

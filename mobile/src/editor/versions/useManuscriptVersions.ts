@@ -1,6 +1,6 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useOptionalLocalContent } from '@/content';
-import { useEditorContent } from '@/editor/editorContent';
+import { type EditorContentStore, useOptionalEditorContent } from '@/editor/editorContent';
 import { useManuscriptServices } from '@/editor/manuscript';
 import { diagnosticSubscription, diagnosticTask } from '@/monitoring';
 import type { ManuscriptSnapshot } from '@/records';
@@ -24,8 +24,14 @@ export interface ManuscriptVersions {
  * `retry`; the answer of an older read is dropped.
  */
 export function useManuscriptVersions(documentId: string, enabled = true): ManuscriptVersions {
-  const getStore = useEditorContent();
+  const editorStore = useOptionalEditorContent();
   const content = useOptionalLocalContent();
+  // The editors' store where there is one (the editor screens), else the screens' own.
+  const getStore = useMemo((): (() => Promise<EditorContentStore>) => {
+    if (editorStore !== null) return editorStore;
+    if (content !== null) return content.getRepository;
+    return () => Promise.reject(new Error('EDITOR_V2_STORAGE_UNAVAILABLE'));
+  }, [editorStore, content]);
   const { downloadAttachments } = useManuscriptServices();
   const [versions, setVersions] = useState<readonly ManuscriptSnapshot[]>([]);
   const [selectedId, setSelectedId] = useState<string | null>(null);
