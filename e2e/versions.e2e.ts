@@ -1,5 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
-import { HARNESS_ORIGIN } from './origins';
+import { APP_ORIGIN, HARNESS_ORIGIN } from './origins';
+import { LIBRARY_GUIDES, seedOnboardedDevice } from './pageSeed';
 import type { TavrinEditorHarness } from './harness/editor';
 
 declare global {
@@ -89,4 +90,35 @@ test('a manuscript is archived as "Editor notes", edited, compared with one modi
   await expect(editable(page)).toHaveText('The ferry was late.Rain on the harbour wall.');
   await expect(saveState(page)).toHaveText('Saved on device');
   await expect.poll(() => storedBody(page, 'doc-v')).toBe('The ferry was late.\n\nRain on the harbour wall.');
+});
+
+test('the reading view names the current manuscript through its archive, at a later time than the stored one', async ({ page }) => {
+  test.setTimeout(120_000);
+  await page.setViewportSize({ width: 1280, height: 860 });
+  await seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, 'reading', 'storySettings'] });
+  await page.goto(`${APP_ORIGIN}/library`);
+  await expect(page.getByTestId('home-bookshelf')).toBeVisible({ timeout: 20_000 });
+  await page.evaluate(async () => {
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<{ saveBook(book: object): Promise<void>; saveDocument(document: object): Promise<void> }> } }).__TAVRIN_TEST_HOOKS__;
+    const store = await hooks.content();
+    const at = '2999-01-01T00:00:00.000Z';
+    await store.saveBook({ id: 'book-1', title: 'Harbour', description: '', createdAt: at, updatedAt: at });
+    await store.saveDocument({ id: 'doc-r', bookId: 'book-1', title: 'Arrival', body: 'Quiet.', imageAttachmentIds: [], createdAt: at, updatedAt: at });
+  });
+  await page.goto(`${APP_ORIGIN}/note/doc-r`);
+  await page.getByTestId('reading-view').getByRole('button', { name: 'Manuscript archive' }).click();
+  await archive(page).getByRole('button', { name: 'Name manuscript' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Name manuscript' });
+  await dialog.getByLabel('Manuscript name').fill(`  ${'n'.repeat(120)}`);
+  await expect(dialog.getByLabel('Manuscript name')).toHaveValue(`  ${'n'.repeat(98)}`);
+  await dialog.getByLabel('Manuscript name').fill('  Final version ');
+  await dialog.getByRole('button', { name: 'Save' }).click();
+  await expect(dialog).toBeHidden();
+  await expect(archive(page).getByTestId('current-manuscript')).toContainText('Final version');
+  const stored = await page.evaluate(async () => {
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<{ getDocument(id: string): Promise<{ updatedAt: string; manuscript?: object } | undefined> }> } }).__TAVRIN_TEST_HOOKS__;
+    return (await hooks.content()).getDocument('doc-r');
+  });
+  // The stored time was in the future: the rename is stored a millisecond after it, never before.
+  expect(stored).toMatchObject({ manuscript: { manuscriptId: 'doc-r', stage: 0, name: 'Final version' }, updatedAt: '2999-01-01T00:00:00.001Z' });
 });
