@@ -15,15 +15,17 @@ const archive = (page: Page) => page.getByTestId('manuscript-archive');
 const storedBody = (page: Page, id: string) =>
   page.evaluate(async (id) => (await (await window.tavrinEditor.store()).getDocument(id))?.body, id);
 
-async function openDocument(page: Page, id: string, body: string): Promise<void> {
+async function openDocument(page: Page, id: string, body: string, archived = false): Promise<void> {
   await page.goto(`${HARNESS_ORIGIN}/editor.html`);
   await expect(page.locator('body[data-ready="true"]')).toBeAttached();
-  await page.evaluate(async ({ id, body }) => {
+  await page.evaluate(async ({ id, body, archived }) => {
     const store = await window.tavrinEditor.store();
     const at = '2026-03-01T09:00:00.000Z';
     await store.saveBook({ id: 'book-1', title: 'Harbour', description: '', createdAt: at, updatedAt: at });
     await store.saveDocument({ id, bookId: 'book-1', title: 'Arrival', body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
-  }, { id, body });
+    const document = await store.getDocument(id);
+    if (archived && document) await store.archiveManuscript(document);
+  }, { id, body, archived });
   await page.evaluate((id) => window.tavrinEditor.open(id), id);
   await expect(editable(page)).toBeVisible();
 }
@@ -121,4 +123,21 @@ test('the reading view names the current manuscript through its archive, at a la
   });
   // The stored time was in the future: the rename is stored a millisecond after it, never before.
   expect(stored).toMatchObject({ manuscript: { manuscriptId: 'doc-r', stage: 0, name: 'Final version' }, updatedAt: '2999-01-01T00:00:00.001Z' });
+});
+
+test('below 1024 px a chosen version opens as a second page, and back returns to the list', async ({ page }) => {
+  await page.setViewportSize({ width: 800, height: 900 });
+  await openDocument(page, 'doc-n', 'Low tide.', true);
+  await page.getByRole('button', { name: 'Manuscript archive' }).click();
+  await expect(archive(page).getByTestId('version-row')).toHaveCount(1);
+  // No second pane beside the list.
+  await expect(archive(page).getByText('Choose archived draft')).toBeHidden();
+  await archive(page).getByTestId('version-row').click();
+  await expect(archive(page).getByRole('heading', { name: 'Compare First draft' })).toBeVisible();
+  await expect(archive(page).getByTestId('version-row')).toHaveCount(0);
+  // The layout switch is offered only in the wide layout.
+  await expect(archive(page).getByRole('group', { name: 'Comparison layout' })).toHaveCount(0);
+  await archive(page).getByRole('button', { name: 'Back' }).click();
+  await expect(archive(page).getByRole('heading', { name: 'Manuscript archive' })).toBeVisible();
+  await expect(archive(page).getByTestId('version-row')).toHaveCount(1);
 });
