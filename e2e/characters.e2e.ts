@@ -77,6 +77,15 @@ test('a character "Mina" is added with a cropped portrait and becomes the speake
   const character = (await stored(page, (content) => content.getBook('book-1')))?.characters?.[0];
   expect(character).toMatchObject({ name: 'Mina', alias: 'mina', illustrationAttachmentId: expect.stringMatching(/^[0-9a-f]{64}$/) });
   expect(character?.illustrationCrop).toBeUndefined();
+  // The 30 x 40 picture is stored as its cropped 320 x 320 face square, a PNG like the picked one.
+  const portrait = await page.evaluate(async (hash) => {
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<{ getAttachmentContent(hash: string): Promise<{ bytes: Uint8Array; mimeType: string } | undefined> }> } }).__TAVRIN_TEST_HOOKS__;
+    const content = await (await hooks.content()).getAttachmentContent(hash);
+    if (!content) return null;
+    const bitmap = await createImageBitmap(new Blob([content.bytes as BlobPart], { type: content.mimeType }));
+    return { mimeType: content.mimeType, width: bitmap.width, height: bitmap.height };
+  }, character?.illustrationAttachmentId as string);
+  expect(portrait).toEqual({ mimeType: 'image/png', width: 320, height: 320 });
   await page.screenshot({ path: testInfo.outputPath('characters-popover.png') });
 
   // Choosing her makes her the speaker of the caret's line.
