@@ -91,7 +91,11 @@ test('a character "Mina" is added with a cropped portrait and becomes the speake
   // Choosing her makes her the speaker of the caret's line.
   await row.click();
   await expect(popover).toBeHidden();
-  await expect(editable.locator('[data-character-alias="mina"]')).toBeVisible();
+  // In the text the speaker shows as her portrait and name.
+  const speaker = editable.locator('[data-character-alias="mina"]');
+  await expect(speaker).toHaveText('Mina');
+  await expect(speaker.getByRole('img', { name: 'Mina' }).locator('img')).toBeVisible();
+  await page.screenshot({ path: testInfo.outputPath('characters-editor.png') });
   await expect.poll(() => stored(page, (content) => content.getDocument('doc-1').then((document) => document?.body)))
     .toBe('The ferry was late.\n\n(:mina) Welcome aboard.');
 

@@ -1,6 +1,6 @@
 import { type ReactNode, createContext, useContext } from 'react';
 import type { DraftProseSnapshot, EditorDraftStore, EditorV2Draft, EditorV2Recovery } from '@/editor/drafts';
-import type { DocumentRecord, ManuscriptSnapshot } from '@/records';
+import type { BookCharacter, DocumentRecord, ManuscriptSnapshot } from '@/records';
 
 /**
  * The content store as the editors use it: documents, editor drafts and recoveries, versions and pictures.
@@ -8,7 +8,7 @@ import type { DocumentRecord, ManuscriptSnapshot } from '@/records';
  */
 export interface EditorContentStore extends EditorDraftStore {
   moveDocument?(documentId: string, targetBookId: string, time?: string): Promise<void>;
-  getBook?(bookId: string): Promise<{ title: string } | undefined>;
+  getBook?(bookId: string): Promise<{ title: string; characters?: readonly BookCharacter[] } | undefined>;
   listEditorV2Recoveries?(documentId: string): Promise<EditorV2Recovery[]>;
   saveEditorV2Draft?(
     draft: EditorV2Draft,

@@ -6,7 +6,7 @@ import { useProseV2DesktopWindow } from '@/editor/desktop/useProseV2DesktopWindo
 import { useEditorContent } from '@/editor/editorContent';
 import { type ManuscriptDraft, useProseV2Manuscript } from '@/editor/manuscript';
 import { type ProseSnapshot, type SurfaceIdentity, newSessionEpoch } from '@/editor/prose';
-import type { ManuscriptSnapshot } from '@/records';
+import type { BookCharacter, ManuscriptSnapshot } from '@/records';
 import { type CheckpointStatus, ProseSurface } from '@/editor/surface';
 import { CharacterPopover } from '@/editor/characters';
 import { ManuscriptArchive, useManuscriptVersions } from '@/editor/versions';
@@ -52,6 +52,9 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   const dictation = useProseV2Dictation(dictationBridge);
   const [surfaceStatus, setSurfaceStatus] = useState<CheckpointStatus>('saved');
   const [bookTitle, setBookTitle] = useState<string | null>(null);
+  const [characters, setCharacters] = useState<readonly BookCharacter[]>([]);
+  // Raised when the character popover closes, so the book's characters are read again.
+  const [charactersRead, setCharactersRead] = useState(0);
   const [linkNotice, setLinkNotice] = useState('');
   const [preview, setPreview] = useState(false);
   const [activeMarks, setActiveMarks] = useState<readonly string[]>([]);
@@ -82,12 +85,14 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   useEffect(() => {
     let live = true;
     void getStore().then((store) => store.getBook?.(bookId)).then((book) => {
-      if (live) setBookTitle(book?.title ?? null);
+      if (!live) return;
+      setBookTitle(book?.title ?? null);
+      setCharacters(book?.characters ?? []);
     }).catch(() => undefined);
     return () => {
       live = false;
     };
-  }, [getStore, bookId]);
+  }, [getStore, bookId, charactersRead]);
 
   // The position and the writing-session record, both under the document's current time.
   const record = useCallback(async (at: ProsePosition) => {
@@ -237,6 +242,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
     const inserted = await bridge.send({ kind: 'character', text: alias, captureId });
     if (!inserted.applied) return;
     setCharacterCapture(null);
+    setCharactersRead((count) => count + 1);
     void bridge.send({ kind: 'focus', captureId });
   }, [bridge, characterCapture]);
 
@@ -371,6 +377,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
             pickImages={manuscript.pickImages}
             importImages={manuscript.importImages}
             resolveImage={manuscript.resolveImage}
+            characters={characters}
             clipboard={manuscript.clipboard}
             onOpenLink={(href) => openExternalLink(href).then(
               () => setLinkNotice(''),
@@ -397,6 +404,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
           onClose={() => {
             const captureId = characterCapture;
             setCharacterCapture(null);
+            setCharactersRead((count) => count + 1);
             void bridge.send({ kind: 'focus', captureId });
           }}
           onInsert={(character) => void insertCharacter(character.alias)}
