@@ -85,3 +85,8 @@ export function useLocalContent(): LocalContent {
   if (content === null) throw new Error('useLocalContent must be used inside LocalContentProvider');
   return content;
 }
+
+/** The surrounding `LocalContentProvider`'s repository and write feed, or null outside one. */
+export function useOptionalLocalContent(): LocalContent | null {
+  return useContext(LocalContentContext);
+}

@@ -24,5 +24,5 @@ export { observeWrites, reportStorageFailure } from './observeWrites';
 export type { WriteFailureReporter } from './observeWrites';
 export { LOCAL_CONTENT_WRITES, observeLocalContentRepository } from './observeLocalContentRepository';
 export type { LocalContentChange, LocalContentWrite } from './observeLocalContentRepository';
-export { LocalContentProvider, createLocalContent, useLocalContent } from './LocalContentProvider';
+export { LocalContentProvider, createLocalContent, useLocalContent, useOptionalLocalContent } from './LocalContentProvider';
 export type { LocalContent, LocalContentListener } from './LocalContentProvider';

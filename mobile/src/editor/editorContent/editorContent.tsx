@@ -1,6 +1,6 @@
 import { type ReactNode, createContext, useContext } from 'react';
 import type { DraftProseSnapshot, EditorDraftStore, EditorV2Draft, EditorV2Recovery } from '@/editor/drafts';
-import type { DocumentRecord } from '@/records';
+import type { BookCharacter, DocumentRecord, ManuscriptSnapshot } from '@/records';
 
 /**
  * The content store as the editors use it: documents, editor drafts and recoveries, versions and pictures.
@@ -8,7 +8,7 @@ import type { DocumentRecord } from '@/records';
  */
 export interface EditorContentStore extends EditorDraftStore {
   moveDocument?(documentId: string, targetBookId: string, time?: string): Promise<void>;
-  getBook?(bookId: string): Promise<{ title: string } | undefined>;
+  getBook?(bookId: string): Promise<{ title: string; characters?: readonly BookCharacter[] } | undefined>;
   listEditorV2Recoveries?(documentId: string): Promise<EditorV2Recovery[]>;
   saveEditorV2Draft?(
     draft: EditorV2Draft,
@@ -19,6 +19,7 @@ export interface EditorContentStore extends EditorDraftStore {
   ): Promise<void>;
   writeEditorV2Recovery?(recovery: EditorV2Recovery): Promise<void>;
   clearEditorV2Recovery?(documentId: string, sessionId: string): Promise<void>;
+  listManuscriptSnapshots?(documentId: string): Promise<ManuscriptSnapshot[]>;
   archiveManuscript?(document: DocumentRecord, snapshotId?: string, prose?: DraftProseSnapshot): Promise<unknown>;
   saveAttachment?(bytes: Uint8Array, mimeType: string): Promise<{ contentHash: string }>;
   getAttachmentContent?(contentHash: string): Promise<{ bytes: Uint8Array; mimeType: string } | undefined>;
@@ -36,4 +37,9 @@ export function useEditorContent(): () => Promise<EditorContentStore> {
   const getStore = useContext(EditorContentContext);
   if (getStore === null) throw new Error('useEditorContent must be used inside EditorContentProvider');
   return getStore;
+}
+
+/** The content store getter of the surrounding `EditorContentProvider`, or null outside one. */
+export function useOptionalEditorContent(): (() => Promise<EditorContentStore>) | null {
+  return useContext(EditorContentContext);
 }

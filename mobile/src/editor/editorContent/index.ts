@@ -1,2 +1,2 @@
 // The content store as the editors reach it: one provider the application fills with its own store.
-export { EditorContentProvider, useEditorContent, type EditorContentStore } from './editorContent';
+export { EditorContentProvider, useEditorContent, useOptionalEditorContent, type EditorContentStore } from './editorContent';

@@ -1,7 +1,7 @@
 // The manuscript editor's saving: the draft a document is written through (entry, creation, reconciling,
 // recoveries), the controller that saves every checkpoint, version names, and the picture hand-offs.
 export { type ManuscriptDraft, type ManuscriptStore } from './manuscriptStore';
-export type { EditorSnapshot } from './checkedSnapshot';
+export { checkedSnapshot, snapshotOfBody, type EditorSnapshot } from './checkedSnapshot';
 export { prepareProseManuscript, type PrepareOptions } from './prepareProseManuscript';
 export { reconcilePublishedProse } from './reconcilePublishedProse';
 export { reconcileSourceDocument } from './reconcileSourceDocument';

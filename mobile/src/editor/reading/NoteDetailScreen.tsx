@@ -13,6 +13,7 @@ import { IconButton } from '@/kit/Button';
 import { Icon } from '@/kit/Icon';
 import { AppText } from '@/kit/AppText';
 import { DetailHeader } from '@/kit/headers';
+import { ManuscriptArchive, useReadingManuscript } from '@/editor/versions';
 import { ScreenState } from '@/kit/StateNotice';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { useResponsiveLayout } from '@/layout/responsiveLayout';
@@ -71,6 +72,8 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const desktop = layout.viewportWidth >= DESKTOP_WIDTH;
   const now = useAppClock();
   const reading = useReading(false, noteId);
+  const [archiveOpen, setArchiveOpen] = useState(false);
+  const manuscripts = useReadingManuscript(noteId, () => void reading.query.refetch(), archiveOpen);
   const { getRepository } = useLocalContent();
   const { downloadAttachments } = useSync();
   const typography = useContext(UIFontContext);
@@ -267,6 +270,11 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const structured = structuredReadingView(body, title, (element) => element.scrollIntoView({ behavior: reduceMotion ? 'auto' : 'smooth', block: 'center' }));
   return (
     <BookCharactersProvider bookId={document.bookId}>
+      {archiveOpen ? (
+        <ManuscriptArchive current={document} versions={manuscripts.versions} busy={manuscripts.busy} onClose={() => setArchiveOpen(false)}
+          onRename={manuscripts.renameCurrent} onRenameArchived={manuscripts.renameArchived}
+          onRestore={(snapshot) => manuscripts.restore(document, snapshot)} />
+      ) : null}
       <ReadingImagesContext.Provider value={images}>
         <div data-testid="reading-view" style={{ display: 'flex', flexDirection: 'column', flex: 1, width: '100%', minWidth: 0, height: '100%', background: colors.background }}>
           <div role="progressbar" aria-label={t('reading.progress')} aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.round(shownProgress * 100)}
@@ -277,6 +285,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
             onBack={() => (window.history.length > 1 ? navigate(-1) : navigate(routes.library, { replace: true }))}
             actions={(
               <>
+                <IconButton icon="history" accessibilityLabel={t('editor.versions.archive')} onPress={() => setArchiveOpen(true)} />
                 <IconButton icon="search-in-book" accessibilityLabel={t('reading.find')} onPress={() => (finding ? closeFind() : openFind())} />
                 <CoachmarkTarget id="reading.menu"><IconButton icon="vertical-dots" accessibilityLabel={t('reading.more')} onPress={() => setMenuOpen(true)} /></CoachmarkTarget>
                 <IconButton icon="moon" accessibilityLabel={t('reading.theme')} onPress={() => void reading.toggleTheme()} />

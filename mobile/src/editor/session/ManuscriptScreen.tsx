@@ -7,7 +7,10 @@ import { useProseV2DesktopWindow } from '@/editor/desktop/useProseV2DesktopWindo
 import { useEditorContent } from '@/editor/editorContent';
 import { type ManuscriptDraft, useProseV2Manuscript } from '@/editor/manuscript';
 import { type ProseSnapshot, type SurfaceIdentity, newSessionEpoch } from '@/editor/prose';
+import type { BookCharacter, ManuscriptSnapshot } from '@/records';
 import { type CheckpointStatus, ProseSurface } from '@/editor/surface';
+import { CharacterPopover } from '@/editor/characters';
+import { ManuscriptArchive, useManuscriptVersions } from '@/editor/versions';
 import { AlignmentPicker, ListPicker, type ToolRect, WritingToolbar, proseToolLabels } from '@/editor/toolbar';
 import { PositionSourcesContext, type ProsePosition, useProsePosition } from '@/editor/viewport';
 import { Button } from '@/kit/Button';
@@ -57,6 +60,9 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   const [aiRequest, setAIRequest] = useState<{ id: number; prompt: string } | null>(null);
   const [surfaceStatus, setSurfaceStatus] = useState<CheckpointStatus>('saved');
   const [bookTitle, setBookTitle] = useState<string | null>(null);
+  const [characters, setCharacters] = useState<readonly BookCharacter[]>([]);
+  // Raised when the character popover closes, so the book's characters are read again.
+  const [charactersRead, setCharactersRead] = useState(0);
   const [linkNotice, setLinkNotice] = useState('');
   const [preview, setPreview] = useState(false);
   const [activeMarks, setActiveMarks] = useState<readonly string[]>([]);
@@ -65,6 +71,14 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   const [bookSaving, setBookSaving] = useState(false);
   const [adopting, setAdopting] = useState(false);
   const [interaction, setInteraction] = useState(0);
+  const [archiveOpen, setArchiveOpen] = useState(false);
+  // The capture the character popover inserts its speaker at, while it is open.
+  const [characterCapture, setCharacterCapture] = useState<string | null>(null);
+  const [versionBusy, setVersionBusy] = useState(false);
+  // The document action waiting for the archive to close, and the version restored meanwhile.
+  const archiveWaiter = useRef<((snapshot: ProseSnapshot | null) => void) | null>(null);
+  const restored = useRef<ProseSnapshot | null>(null);
+  const versions = useManuscriptVersions(draft.documentId, archiveOpen);
   const lastPosition = useRef<ProsePosition | null>(null);
   const saveState = combinedSaveState(manuscript.phase, surfaceStatus);
   const theme = useOptionalTheme();
@@ -80,12 +94,14 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   useEffect(() => {
     let live = true;
     void getStore().then((store) => store.getBook?.(bookId)).then((book) => {
-      if (live) setBookTitle(book?.title ?? null);
+      if (!live) return;
+      setBookTitle(book?.title ?? null);
+      setCharacters(book?.characters ?? []);
     }).catch(() => undefined);
     return () => {
       live = false;
     };
-  }, [getStore, bookId]);
+  }, [getStore, bookId, charactersRead]);
 
   // The position and the writing-session record, both under the document's current time.
   const record = useCallback(async (at: ProsePosition) => {
@@ -123,7 +139,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   }, [bridge]);
 
   // Full screen and resizing keep the caret while nothing is open over the editor.
-  useProseV2DesktopWindow(bridge, !preview && picker === null && !bookPicker && !adopting);
+  useProseV2DesktopWindow(bridge, !preview && picker === null && !bookPicker && !adopting && !archiveOpen && characterCapture === null);
 
   const chooseBook = useCallback(async (nextBookId: string) => {
     setBookSaving(true);
@@ -201,21 +217,66 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
 
   // The export request holds the action's snapshot until the dialog closes, which answers the action.
   const [exportRequest, setExportRequest] = useState<{ snapshot: ProseSnapshot; closed(): void } | null>(null);
-  // seam: "Resources", "Character", "Versions" and "Archive" join as their screens arrive.
-  const documentActions = useMemo(() => ['Export', 'AI', ...(dictation.available ? ['Dictation'] : [])], [dictation.available]);
+  const synchronized = manuscript.synchronized;
+  // seam: "Resources" joins as its screen arrives.
+  const documentActions = useMemo(
+    () => ['Export', 'AI', 'Character', ...(dictation.available ? ['Dictation'] : []), ...(synchronized ? ['Versions', 'Archive'] : [])],
+    [dictation.available, synchronized],
+  );
   const dictationPhase = dictation.phase;
   const { start: startDictation, finish: finishDictation } = dictation;
-  const onDocumentAction = useCallback((name: string, snapshot: ProseSnapshot) => {
+  const onDocumentAction = useCallback(async (name: string, snapshot: ProseSnapshot): Promise<ProseSnapshot | null> => {
     if (name === 'AI') setAIRequest({ id: Date.now(), prompt: '' });
     if (name === 'Export') return new Promise<null>((resolve) => setExportRequest({ snapshot, closed: () => resolve(null) }));
     if (name === 'Dictation') {
       if (dictationPhase === 'listening') finishDictation();
       else startDictation();
     }
-    return null;
-  }, [dictationPhase, startDictation, finishDictation]);
+    if (name === 'Character') {
+      void bridge.send({ kind: 'capture' }).then((captured) => {
+        if (captured.applied && captured.capture) setCharacterCapture(captured.capture.id);
+      });
+      return null;
+    }
+    if (name !== 'Versions' && name !== 'Archive') return null;
+    // The editor's text is stored before the archive reads it; the restored version comes back when it closes.
+    await latest.current.onCheckpoint(snapshot);
+    archiveWaiter.current?.(null);
+    restored.current = null;
+    setArchiveOpen(true);
+    return new Promise((resolve) => {
+      archiveWaiter.current = resolve;
+    });
+  }, [dictationPhase, startDictation, finishDictation, bridge]);
 
-  const synchronized = manuscript.synchronized;
+  const insertCharacter = useCallback(async (alias: string) => {
+    const captureId = characterCapture;
+    if (captureId === null) return;
+    const inserted = await bridge.send({ kind: 'character', text: alias, captureId });
+    if (!inserted.applied) return;
+    setCharacterCapture(null);
+    setCharactersRead((count) => count + 1);
+    void bridge.send({ kind: 'focus', captureId });
+  }, [bridge, characterCapture]);
+
+  const closeArchive = useCallback(() => {
+    setArchiveOpen(false);
+    archiveWaiter.current?.(restored.current);
+    archiveWaiter.current = null;
+    restored.current = null;
+  }, []);
+
+  // One archive, rename or restore at a time; the list is read again after each.
+  const versionAction = useCallback(async (action: () => Promise<unknown>): Promise<boolean> => {
+    setVersionBusy(true);
+    try {
+      await action();
+      return true;
+    } finally {
+      setVersionBusy(false);
+      versions.reload();
+    }
+  }, [versions]);
   const heading = {
     title: manuscript.title,
     titleLabel: t('editor.placeholders.title'),
@@ -243,9 +304,8 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
         onBack={async () => {
           if (await flushAndSave()) navigate(-1);
         }}
-        // seam: the versions archive arrives with the manuscript versions screen; until then its icon stays disabled.
-        onArchive={() => undefined}
-        archiveDisabled
+        onArchive={() => void bridge.send({ kind: 'tool', text: 'archive' })}
+        archiveDisabled={!synchronized}
         // seam: the resources dialog arrives with reference resources; until then its icon stays disabled.
         onResources={() => undefined}
         resourcesDisabled
@@ -330,6 +390,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
             pickImages={manuscript.pickImages}
             importImages={manuscript.importImages}
             resolveImage={manuscript.resolveImage}
+            characters={characters}
             clipboard={manuscript.clipboard}
             onOpenLink={(href) => openExternalLink(href).then(
               () => setLinkNotice(''),
@@ -361,6 +422,33 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
           setExportRequest(null);
         }}
       />
+      {characterCapture !== null && (
+        <CharacterPopover
+          anchor={{ x: 12, y: 64, width: 320, height: 40 }}
+          bookId={bookId}
+          onClose={() => {
+            const captureId = characterCapture;
+            setCharacterCapture(null);
+            setCharactersRead((count) => count + 1);
+            void bridge.send({ kind: 'focus', captureId });
+          }}
+          onInsert={(character) => void insertCharacter(character.alias)}
+        />
+      )}
+      {archiveOpen && (
+        <ManuscriptArchive
+          current={manuscript.currentDocument()}
+          versions={versions}
+          busy={versionBusy}
+          onClose={closeArchive}
+          onArchive={(name) => versionAction(() => latest.current.archive(name))}
+          onRename={(name) => versionAction(() => latest.current.renameManuscript(name))}
+          onRenameArchived={(id, name) => versionAction(() => latest.current.renameArchivedManuscript(id, name))}
+          onRestore={(version: ManuscriptSnapshot) => versionAction(async () => {
+            restored.current = (await latest.current.restoreVersion(version, versions.prepareRestore)) as unknown as ProseSnapshot;
+          })}
+        />
+      )}
       <AdoptDialog visible={adopting && !synchronized} onAdopt={() => latest.current.adopt()} onClose={() => setAdopting(false)} />
     </div>
   );

@@ -68,6 +68,10 @@ export default function ProseSurface(props: SurfaceInputs) {
   }, [documentId, surfaceId, sessionEpoch]);
 
   useEffect(() => {
+    controller.current?.presentCharacters();
+  }, [props.characters]);
+
+  useEffect(() => {
     const list = props.commands ?? [];
     if (list.length === 0 || commands.current === null) return;
     void commands.current.run(list, (result) => void Promise.resolve(inputs.current.onCommandResult?.(result)).catch(() => undefined));

@@ -201,6 +201,13 @@ export class SurfaceCommands {
         this.surface.view.focus();
         void this.surface.documentAction('Image');
         return;
+      case 'characters':
+        void this.surface.documentAction('Character');
+        return;
+      case 'archive':
+        // The header's history icon opens the archive as the document action does.
+        void this.surface.documentAction('Archive');
+        return;
       default:
         // seam: the workspace panels arrive with the rest of the surface.
         this.surface.runAction(name);

@@ -2,6 +2,7 @@ import { Fragment, type Node as ProseNode, type Slice } from 'prosemirror-model'
 import { EditorView } from 'prosemirror-view';
 import { prepareProseImageFiles } from '@/editor/manuscript/prepareProseImageFiles';
 import { serializeProseDocument, readMarkdownDocument } from './documentText';
+import { CharacterView } from './characterView';
 import { ImageView } from './imageView';
 import { type WritingAction, writingShortcut } from '@/editor/desktop/writingShortcut';
 import { connectProseWritingMenu, toggleProseFullscreen } from '@/editor/desktop/writingMenu';
@@ -59,6 +60,7 @@ export class SurfaceController {
   private settleChecks = 0;
   private previewOpen: { position: ProsePosition; scrollTop: number } | null = null;
   private stopRestore: (() => void) | null = null;
+  private readonly characterViews = new Set<CharacterView>();
   private readonly disposers: (() => void)[] = [];
   private readonly viewport: ProseVirtualViewport;
   private closed = false;
@@ -98,6 +100,10 @@ export class SurfaceController {
       nodeViews: {
         // Top-level blocks are the viewport's (stand-ins while far away); pictures inside them are ours.
         ...this.viewport.nodeViews(this.engine.state.schema),
+        character: (node) => new CharacterView(node, {
+          characters: () => this.host.inputs().characters ?? [],
+          resolveImage: (source) => Promise.resolve(this.host.inputs().resolveImage?.(source) ?? null),
+        }, this.characterViews),
         image: (node, view, getPos) => new ImageView(node, view, getPos, {
           resolveImage: (source) => Promise.resolve(this.host.inputs().resolveImage?.(source) ?? source),
           labels: () => this.host.inputs().labels ?? {},
@@ -364,6 +370,11 @@ export class SurfaceController {
    * Runs a document action of the "More tools" panel or a tool: pictures, block moves and the clipboard here,
    * any other through the host, whose answered snapshot replaces the document. Nothing while composing.
    */
+  /** Presents every speaker in the text again, after the book's characters changed. */
+  presentCharacters(): void {
+    for (const view of this.characterViews) view.present();
+  }
+
   async documentAction(name: string): Promise<void> {
     if (this.engine.lifetime.isComposing) return;
     const focused = document.activeElement;

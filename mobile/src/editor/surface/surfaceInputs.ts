@@ -1,3 +1,4 @@
+import type { BookCharacter } from '@/records';
 import type { ProseImageInput, ProseSnapshot, SurfaceIdentity } from '@/editor/prose';
 import type { ProsePosition } from '@/editor/viewport';
 import type { CheckpointStatus } from './checkpointStatus';
@@ -89,6 +90,8 @@ export interface SurfaceInputs {
   pickImages?(): Promise<readonly ProseImageInput[]>;
   /** Stores pictures given as data URLs; answers what to insert. */
   importImages?(dataUrls: readonly string[]): Promise<readonly ProseImageInput[]>;
+  /** The book's characters: speakers in the text show their portraits and names. */
+  characters?: readonly BookCharacter[];
   /** A URL the editor may show for a picture's source, or null. */
   resolveImage?(source: string): Promise<string | null>;
   /** The system clipboard: "paste" answers its text, any other kind copies `text`. */
