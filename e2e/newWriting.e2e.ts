@@ -145,3 +145,44 @@ test('a new diary keeps today\'s entry, and back opens it for reading', async ({
   await expect(page).toHaveURL(`${APP_ORIGIN}/note/${id}`);
   await expect(page.getByTestId('diary-view')).toContainText('Rain on the harbour');
 });
+
+test('a new cast starts with three related cards, and a renamed card is stored with its relation and read back after a reload', async ({ page }, testInfo) => {
+  await openLibraryWithBook(page);
+  await goTo(page, '/write?bookId=book-1&editorType=characters');
+  const session = page.getByTestId('cast-session');
+  const names = session.locator('input.cards-name');
+  await expect(names).toHaveCount(3);
+  expect(await names.evaluateAll((inputs) => inputs.map((input) => (input as HTMLInputElement).value))).toEqual(['Mira', 'Theo', 'Victor']);
+  await expect(session.getByLabel('Relationships').first()).toHaveValue('Theo — Friends');
+  await page.screenshot({ path: testInfo.outputPath('cast-session.png') });
+
+  // Renaming the second card carries the first card's relation line along.
+  await names.nth(1).fill('Theodora');
+  await names.nth(1).blur();
+  await expect(page).toHaveURL(/savedDocumentId=[0-9a-f-]{36}/);
+  const id = new URL(page.url()).searchParams.get('savedDocumentId') as string;
+  await expect.poll(async () => (await storedDocument(page, id))?.body ?? '').toContain('- 관계: Theodora — Friends\n');
+  const body = (await storedDocument(page, id))!.body;
+  expect(body.trimStart().startsWith('<!--tavrin:cast-->')).toBe(true);
+  expect(body).toContain('## Theodora\n');
+  expect(body).toContain('- 관계: Mira — Rivals\n');
+
+  await page.getByRole('button', { name: 'Back' }).click();
+  await expect(page).toHaveURL(`${APP_ORIGIN}/note/${id}`);
+  await page.reload();
+  const reading = page.getByTestId('reading-view');
+  await expect(reading.locator('.cards-title')).toHaveText(['Mira', 'Theodora', 'Victor']);
+  await page.screenshot({ path: testInfo.outputPath('cast-reading.png') });
+});
+
+test('back from an untouched new world stores an empty world and opens it for reading', async ({ page }) => {
+  await openLibraryWithBook(page);
+  await goTo(page, '/write?bookId=book-1&editorType=world');
+  await expect(page.getByTestId('world-session')).toBeVisible();
+  await page.getByRole('button', { name: 'Back' }).click();
+  await expect(page).toHaveURL(new RegExp(`^${APP_ORIGIN}/note/[0-9a-f-]{36}$`));
+  const id = new URL(page.url()).pathname.split('/').pop() as string;
+  expect((await storedDocument(page, id))?.body.trim()).toBe('<!--tavrin:world-->');
+  await page.reload();
+  await expect(page.getByTestId('reading-view').getByText('No cards yet.')).toBeVisible();
+});

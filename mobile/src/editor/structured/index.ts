@@ -3,3 +3,6 @@ export { TimelineWritingSession } from './TimelineWritingSession';
 export { SchedulerWritingSession } from './SchedulerWritingSession';
 export { StructuredSessionFrame, sessionStatusKey, type SessionKeys } from './StructuredSessionFrame';
 export { DiaryWritingSession } from './DiaryWritingSession';
+export { CastWritingSession } from './CastWritingSession';
+export { WorldWritingSession } from './WorldWritingSession';
+export { createCastStarter } from './castStarter';

@@ -11,8 +11,8 @@ function SchedulerReading({ body }: { body: string }) {
 }
 
 /**
- * The read-only view of a timeline or scheduler body, or nothing for other bodies (they read as Markdown).
- * seam: cast and world bodies read as Markdown until their views arrive with their screens.
+ * The read-only view of a timeline, scheduler or diary body, or nothing for other bodies (cast and world
+ * bodies have their own reading screen; the rest read as Markdown).
  */
 export function structuredReadingView(body: string, title: string, onJump?: (element: HTMLElement) => void) {
   const type = recognizeWritingType(body);
