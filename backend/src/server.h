@@ -114,6 +114,11 @@ std::string readAppVersionPolicy(const std::string& path);
 void addUpdateRoutes(BackendServer& server);
 /// Adds the document write-lease endpoints (and their test hook in test mode).
 void addWriteLeaseRoutes(BackendServer& server);
+/// Adds the public share endpoints: the owner's reserve, upload, publish, revisions, revoke and list,
+/// and the unauthenticated read of a share's sealed content.
+void addShareRoutes(BackendServer& server);
+/// True for the share upload, the one request whose body is not JSON (application/octet-stream).
+bool isShareUploadPath(const std::string& method, const std::string& path);
 /// Adds the hooks that tests use; only called in test mode.
 void addTestRoutes(BackendServer& server);
 
