@@ -1,4 +1,5 @@
 // Hands a public link to the share picker inside the shell, else the browser's share sheet, else the clipboard.
+import { env } from '@/api';
 import { copyText } from '@/clipboard';
 import { invoke, isInsideShell } from '@/shell';
 
@@ -20,4 +21,9 @@ export async function sharePublicUrl(url: string, title?: string): Promise<Share
   }
   await copyText(url);
   return 'copied';
+}
+
+/** Shares the web site address of a note's reading page. */
+export async function shareWriting(document: { id: string; title: string }): Promise<ShareOutcome> {
+  return sharePublicUrl(`${env.EXPO_PUBLIC_WEB_URL.replace(/\/$/, '')}/note/${encodeURIComponent(document.id)}`, document.title);
 }
