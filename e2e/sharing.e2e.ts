@@ -50,7 +50,8 @@ async function readerContext(context: BrowserContext, site: string, seen: string
     delete headers.origin;
     const target = address.pathname.startsWith('/public/v1/') ? backend.url : APP;
     const response = await route.fetch({ url: `${target}${address.pathname}${address.search}`, headers });
-    await route.fulfill({ response });
+    // A request of a page that has since moved on has nobody left to answer.
+    await route.fulfill({ response }).catch(() => undefined);
   });
 }
 

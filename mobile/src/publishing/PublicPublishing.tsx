@@ -1,5 +1,6 @@
 // The publish dialog of a document: publish, see and share the link, publish the latest version, stop.
-import { useState } from 'react';
+import { type ReactNode, useState } from 'react';
+import { type TFunction } from 'i18next';
 import { useTranslation } from 'react-i18next';
 import { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';
 import { AppText } from '@/kit/AppText';
@@ -12,9 +13,8 @@ import { usePublications, type PublicationsModel } from '@/sharing';
 import { ShareLinkActions } from './ShareLinkActions';
 import { StopPublishing } from './StopPublishing';
 
-/** Offline without a list, loading and load-failure states shared by the dialog and the list; nothing once loaded. */
-export function PublicationsQueryState({ model }: { model: PublicationsModel }) {
-  const { t } = useTranslation();
+/** Offline without a list, loading and load-failure states shared by the dialog and the list; null once loaded. */
+export function publicationsQueryState(model: PublicationsModel, t: TFunction): ReactNode {
   const { query } = model;
   if (model.offline && query.data === undefined) {
     return <ScreenState kind="error" compact title={t('publicReader.networkError')} actionLabel={t('publicPublishing.retry')} onAction={() => void model.refresh()} />;
@@ -34,7 +34,7 @@ export function PublicPublishing({ documentId, visible = true, onClose }: { docu
   // Off unless the writer turns it on: a preview's title and picture are readable by the service.
   const preview = chosenPreview ?? (active ? active.descriptor?.previewEnabled === true : false);
   const loaded = model.query.data !== undefined;
-  const queryState = <PublicationsQueryState model={model} />;
+  const queryState = publicationsQueryState(model, t);
   const expiry = active ? new Intl.DateTimeFormat(i18n.language, { dateStyle: 'medium', timeStyle: 'short' }).format(new Date(active.expiresAt)) : '';
 
   return (

@@ -7,7 +7,7 @@ import { ScreenState } from '@/kit/StateNotice';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { routes } from '@/routing/routes';
 import type { ListedShare, PublicationsModel } from '@/sharing';
-import { PublicationsQueryState } from './PublicPublishing';
+import { publicationsQueryState } from './PublicPublishing';
 import { selectPublished } from './publishedOrder';
 import { ShareLinkActions } from './ShareLinkActions';
 import { StopPublishing } from './StopPublishing';
@@ -23,7 +23,7 @@ export function PublishedNotesContent({ model, inline = false, limit, items, sea
   const colors = useThemeColors();
   const sorted = items ? [...items] : selectPublished(model.items, '', 'recent', i18n.language);
   const rows = limit === undefined ? sorted : sorted.slice(0, limit);
-  const queryState = <PublicationsQueryState model={model} />;
+  const queryState = publicationsQueryState(model, t);
   const settled = model.query.data !== undefined && !model.query.isError;
   return (
     <div data-testid="published-notes" style={{ display: 'flex', flexDirection: 'column', gap: 12 }}>
