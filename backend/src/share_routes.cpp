@@ -26,7 +26,6 @@ constexpr int kPageSize = 50;
 constexpr const char* kSharePath = R"(/api/v1/shares/([^/]+))";
 
 ApiError gone() { return {410, "SHARE_GONE", "errors.api.gone", "The share has expired or been revoked."}; }
-ApiError forbidden() { return {403, "FORBIDDEN", "errors.api.forbidden", "You do not have permission to do this."}; }
 
 bool isUuid(const std::string& text) {
   static const std::regex uuid("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}");

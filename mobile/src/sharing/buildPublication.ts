@@ -5,7 +5,7 @@ import { characterDialogueLines } from '@/editor/renderer/dialogueLines';
 import { schedulerText } from '@/formats/scheduler';
 import type { Book, BookCharacter, DocumentRecord } from '@/records';
 import type { PublicLinkPreview, PublicSnapshot } from './snapshotFormat';
-import { previewUrl } from './publicLink';
+import { previewUrl } from '@/editor/linkPreview/previewUrl';
 
 export interface PublicationRepository {
   getDocument(id: string): Promise<DocumentRecord | undefined>;

@@ -1,5 +1,4 @@
 export * from './base64url';
-export * from './publicLink';
 export * from './snapshotFormat';
 export * from './publicationApi';
 export * from './PublicationController';

@@ -5,7 +5,6 @@ import {
   OWNER_LABEL, SNAPSHOT_LABEL, decryptPublicSnapshot, encryptPublicSnapshot, openDescriptor, publicShareUrl, sealDescriptor,
   type PublicDocument, type PublicSnapshot, type PublicationDescriptor, type SealedSnapshot,
 } from './snapshotFormat';
-import { previewUrl } from './publicLink';
 
 const random = (count: number) => globalThis.crypto.getRandomValues(new Uint8Array(count));
 const key = new Uint8Array(32).fill(7);
@@ -112,21 +111,9 @@ describe('Base64url', () => {
   });
 });
 
-describe('share link and public link rule', () => {
+describe('share link', () => {
   it('joins the base without its trailing slash, the encoded token and the key', () => {
     expect(publicShareUrl('https://tavrin.example.com/', 'a b', new Uint8Array(32))).toBe(`https://tavrin.example.com/share/a%20b#${'A'.repeat(43)}`);
-  });
-
-  it.each([
-    ['https://Example.com/a', 'https://example.com/a'],
-    ['http://example.com/', undefined],
-    ['https://user@example.com/', undefined],
-    ['https://localhost/', undefined],
-    ['https://10.0.0.1/', undefined],
-    ['https://app.localhost/', undefined],
-    ['not a link', undefined],
-  ])('judges %s', (text, expected) => {
-    expect(previewUrl(text)).toBe(expected);
   });
 });
 

@@ -3,7 +3,7 @@
 import { xchacha20poly1305 } from '@noble/ciphers/chacha.js';
 import { assertBookCharacters, type BookCharacter } from '@/records';
 import { decodeShareKey, encodeShareKey, isShareKeyText } from './base64url';
-import { previewUrl } from './publicLink';
+import { previewUrl } from '@/editor/linkPreview/previewUrl';
 
 /** Associated data of a sealed snapshot (25 bytes). */
 export const SNAPSHOT_LABEL = 'tavrin-public-snapshot-v1';
