@@ -121,6 +121,17 @@ test('a note is published, read with only its link, updated and stopped; the ser
   }, { timeout: 20_000 }).toContain(SECOND);
   expect(storedBytes().includes(SECOND)).toBe(false);
 
+  // The published notes screen lists it and finds it by its book's title.
+  const list = await context.newPage();
+  await list.goto(`${APP}/my/publications`);
+  const screen = list.getByTestId('publications-screen');
+  await expect(screen.getByTestId('published-note')).toContainText(TITLE);
+  await screen.getByRole('textbox').fill('harbour');
+  await expect(screen.getByTestId('published-note')).toHaveCount(1);
+  await screen.getByRole('textbox').fill('nothing like it');
+  await expect(screen.getByText('No results found.')).toBeVisible();
+  await list.screenshot({ path: testInfo.outputPath('publications.png') });
+
   // Stopped: the open page turns into the refusal when it next loads.
   await dialog.getByRole('button', { name: 'Stop publishing' }).click();
   const confirm = page.getByRole('dialog', { name: 'Stop publishing this note?' });
@@ -129,6 +140,9 @@ test('a note is published, read with only its link, updated and stopped; the ser
   await readerPage.evaluate(() => window.dispatchEvent(new Event('focus')));
   await expect(readerPage.getByText('The share has expired or been revoked.')).toBeVisible();
   await readerPage.screenshot({ path: testInfo.outputPath('revoked.png') });
+  await list.reload();
+  await expect(list.getByText('No published notes')).toBeVisible();
+  await expect(list.getByTestId('published-note')).toHaveCount(0);
 
   // Without the key the page does not ask the service at all.
   seen.length = 0;
