@@ -37,9 +37,10 @@ bool share_public_url(const std::string& window_label, const std::string& url, c
                       const ShareFunction& share) {
   if (window_label != "main" || url.size() > kMaxUrlBytes || !acceptable(url))
     throw native_bridge::BridgeCallError("invalid_share_url");
+  // Only the step holds the promise: a step dropped unrun breaks it, and the wait below ends.
   auto answer = std::make_shared<std::promise<bool>>();
   std::future<bool> shown = answer->get_future();
-  const bool scheduled = schedule([answer, url, share] {
+  const bool scheduled = schedule([answer = std::move(answer), url, share] {
     // A C string ends at the first NUL: such a link is not the one the page asked for.
     answer->set_value(url.find('\0') == std::string::npos && share(url.c_str()));
   });
