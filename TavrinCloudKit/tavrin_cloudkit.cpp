@@ -10,6 +10,7 @@
 #include "TavrinCloudKit/cloudkit_request.h"
 #include "TavrinCloudKit/dictation_bridge.h"
 #include "TavrinCloudKit/menu_language.h"
+#include "TavrinCloudKit/public_sharing.h"
 #include "text/utf8.h"
 
 extern "C" char* tavrin_cloudkit_request(const char* request) {
@@ -32,5 +33,7 @@ extern "C" char* tavrin_account_authenticate(const char* nonce) {
 }
 
 extern "C" bool tavrin_menu_prefers_korean(void) { return tavrin::bridge::tavrinMenuPrefersKorean(); }
+
+extern "C" bool tavrin_share_public_url(const char* url) { return tavrin::bridge::tavrinSharePublicUrl(url); }
 
 extern "C" void tavrin_cloudkit_free(char* reply) { std::free(reply); }

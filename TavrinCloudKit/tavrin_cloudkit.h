@@ -32,6 +32,11 @@ TAVRIN_EXPORT char* tavrin_account_authenticate(const char* nonce);
    Korean. Runs on the calling thread and allocates nothing. */
 TAVRIN_EXPORT bool tavrin_menu_prefers_korean(void);
 
+/* Shows the share picker for a public link (NUL-terminated UTF-8) and answers whether it is on
+   screen: false for a link the URL parser refuses, one whose scheme is not written "https", while
+   another picker is open, or without a window to anchor it. Allocates nothing; main thread only. */
+TAVRIN_EXPORT bool tavrin_share_public_url(const char* url);
+
 /* Releases a reply of any string function of this module; NULL is accepted and ignored. */
 TAVRIN_EXPORT void tavrin_cloudkit_free(char* reply);
 

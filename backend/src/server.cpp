@@ -90,7 +90,11 @@ BackendServer::BackendServer(ServerOptions options)
     // Checked before routing, so httplib never parses a form body either.
     const std::string length = req.get_header_value("content-length");
     const bool hasBody = !length.empty() && length != "0";
-    if (req.has_header("content-type") ? !isJsonContentType(req.get_header_value("content-type")) : hasBody) {
+    // A share's sealed content is uploaded as bytes; that type needs a preflight, so pages of other
+    // sites still cannot send it unasked.
+    const bool sealedUpload = isShareUploadPath(req.method, req.path) &&
+                              req.get_header_value("content-type") == "application/octet-stream";
+    if (!sealedUpload && (req.has_header("content-type") ? !isJsonContentType(req.get_header_value("content-type")) : hasBody)) {
       writeError(res, unsupportedMediaType());
       return httplib::Server::HandlerResponse::Handled;
     }
@@ -119,6 +123,7 @@ BackendServer::BackendServer(ServerOptions options)
   addUpdateRoutes(*this);
   addWriteLeaseRoutes(*this);
   addAIRoutes(*this);
+  addShareRoutes(*this);
   if (options_.testMode) addTestRoutes(*this);
 }
 

@@ -116,6 +116,11 @@ void addUpdateRoutes(BackendServer& server);
 void addWriteLeaseRoutes(BackendServer& server);
 /// Adds the server AI endpoints: models, streamed completions, their cancellation, usage (and test hooks).
 void addAIRoutes(BackendServer& server);
+/// Adds the public share endpoints: the owner's reserve, upload, publish, revisions, revoke and list,
+/// and the unauthenticated read of a share's sealed content.
+void addShareRoutes(BackendServer& server);
+/// True for the share upload, the one request whose body is not JSON (application/octet-stream).
+bool isShareUploadPath(const std::string& method, const std::string& path);
 /// Adds the hooks that tests use; only called in test mode.
 void addTestRoutes(BackendServer& server);
 

@@ -12,6 +12,7 @@
 #include "native_menu/native_menu.h"
 #include "personal_ai/relay.h"
 #include "personal_ai/vault.h"
+#include "public_sharing/share_public_url.h"
 #include "secure_credential/secure_credential.h"
 #include "speech/speech_request.h"
 #include "system/open_url.h"
@@ -41,6 +42,8 @@ std::vector<CommandRow> command_table(const FrameServices& services) {
        [](const CommandCall& c) { return account_auth::account_auth_request(c.window_label(), c.text("nonce")); }},
       {"cloudkit_request", Runs::async_pool,
        [](const CommandCall& c) { return cloudkit_command::cloudkit_request(c.window_label(), c.any("request")); }},
+      {"share_public_url", Runs::async_pool,
+       [](const CommandCall& c) { return nlohmann::json(public_sharing::share_public_url(c.window_label(), c.text("url"))); }},
       {"speech_request", Runs::async_pool,
        [](const CommandCall& c) {
          speech_command::SpeechRequest request;

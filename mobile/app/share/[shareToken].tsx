@@ -1,2 +1,7 @@
-// seam: PublicShareScreen arrives with publication; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+import { useParams } from 'react-router';
+import { PublicShareScreen } from '@/sharing/reader/PublicShareScreen';
+
+export default function ShareRoute() {
+  const { shareToken = '' } = useParams();
+  return <PublicShareScreen token={shareToken} />;
+}

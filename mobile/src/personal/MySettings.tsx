@@ -12,10 +12,13 @@ import { readBookLocks } from '@/library/loadHome';
 import { exportAllWriting } from '@/library/home/exportAll';
 import { RECENT_DAY_OPTIONS } from '@/library/recentDocuments';
 import { fileSaveFeedbackKey } from '@/export';
+import { PublishedNotesContent } from '@/publishing/PublishedNotesContent';
+import { selectPublished } from '@/publishing/publishedOrder';
 import { routes } from '@/routing/routes';
 import { AppLockSettingsContent } from '@/security/settings/AppLockSettingsContent';
 import { useBiometric } from '@/security/BiometricProvider';
 import { bookPassword } from '@/security/stores';
+import { usePublications } from '@/sharing/usePublications';
 import { isFontDownloaded, themePalettes, themePreferences, typographyFonts, useTheme, type Typography, type TypographyFont } from '@/theme';
 import { AnalyticsSettings } from './AnalyticsSettings';
 import { MyAIUsageCard } from './MyAIUsageCard';
@@ -45,6 +48,17 @@ function BookmarksRow({ model }: { model: MyModel }) {
   return (
     <AccordionRow id="bookmarks" icon="bookmark" label={t('my.bookmarks.title')} value={t('my.collection.count', { count: items.length })} model={model}>
       <MyBookmarks visible inline limit={5} onClose={() => model.toggle('bookmarks')} />
+    </AccordionRow>
+  );
+}
+
+function PublishedNotesRow({ model }: { model: MyModel }) {
+  const { t } = useTranslation();
+  const publications = usePublications();
+  const count = selectPublished(publications.items, '', 'recent').length;
+  return (
+    <AccordionRow id="publications" icon="public" label={t('publishedNotes.title')} value={t('my.collection.count', { count })} model={model}>
+      <PublishedNotesContent model={publications} inline limit={5} />
     </AccordionRow>
   );
 }
@@ -261,7 +275,7 @@ export function MySettings({ model, onOpenBackups }: { model: MyModel; onOpenBac
           <SettingsRow icon="delete" label={t('library.trash.title')} onPress={() => navigate(routes.trash)} />
         </CoachmarkTarget>
         <BookmarksRow model={model} />
-        {/* seam: the published notes row arrives with the publication work. */}
+        <PublishedNotesRow model={model} />
         <AccordionRow id="recentDays" icon="clock" label={t('account.settings.recentWritingPeriod')}
           value={profile ? t('account.settings.days', { count: profile.days }) : undefined} model={model}>
           <Choices values={RECENT_DAY_OPTIONS.map(String)} current={String(profile?.days ?? '')} disabled={model.busy || !profile}

@@ -20,6 +20,7 @@ import { PersistedQueryProvider } from './queryCache';
 import { ReadingAppearanceProvider } from './readingAppearance';
 import { ResourceDiagnosticsMonitor } from './ResourceDiagnosticsMonitor';
 import { ResponsiveLayoutProvider } from '@/layout/responsiveLayout';
+import { PublicationCoordinator } from '@/sharing/PublicationCoordinator';
 
 /** Lifecycle, app clock and responsive layout for everything below. */
 export function AppSetupProvider({ children }: { children: ReactNode }) {
@@ -81,10 +82,9 @@ function ProviderTree({ children }: { children: ReactNode }) {
                       <AppSecurityProvider>
                         <PermissionProvider>
                           <BiometricProvider>
-                            {/* seam: PublicationCoordinator (publication) goes inside the sync provider, before
-                                the screens. */}
                             <LocalContentProvider getContentStore={activeContentStore}>
                               <LibrarySync pathname={pathname}>
+                                <PublicationCoordinator />
                                 <EditorContent>{children}</EditorContent>
                                 <CoachmarkViewport />
                                 <OverlayViewport />

@@ -8,6 +8,8 @@ import { createInterface } from 'node:readline';
 export interface BackendStandIn {
   /** Base address, e.g. "http://127.0.0.1:41234". */
   url: string;
+  /** The folder holding its SQLite database (and the database's journal files). */
+  dataDirectory: string;
   /** How often each route ran, by route pattern. */
   calls(): Promise<Record<string, number>>;
   /** Lets an access token expire now on the server. */
@@ -81,6 +83,7 @@ export async function startBackendStandIn(options: { fonts?: string } = {}): Pro
   const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));
   return {
     url,
+    dataDirectory: directory,
     async calls() {
       const response = await fetch(`${url}/test/v1/calls`);
       return ((await response.json()) as { data: Record<string, number> }).data;

@@ -1,2 +1,1 @@
-// seam: PublicationsScreen arrives with publication; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+export { PublicationsScreen as default } from '@/publishing/PublicationsScreen';

@@ -9,12 +9,13 @@ import { BookPickerSheet } from '@/library/book/BookPickerSheet';
 import { ExportSheet } from '@/library/book/ExportSheet';
 import type { Reading } from '@/library/book/useReading';
 import { ResponsiveDialog } from '@/overlay/Modal';
+import { PublicPublishing } from '@/publishing/PublicPublishing';
 import { routes } from '@/routing/routes';
 
 const noLocks: ReadonlySet<string> = new Set();
-type Sheet = 'menu' | 'move' | 'export' | null;
+type Sheet = 'menu' | 'move' | 'export' | 'publish' | null;
 
-/** The document menu and the sheets it opens: edit, move, share, export and delete. */
+/** The document menu and the sheets it opens: edit, move, share, publish, export and delete. */
 export function DocumentMenu({ open, onClose, reading, document }: {
   open: boolean;
   onClose(): void;
@@ -44,6 +45,7 @@ export function DocumentMenu({ open, onClose, reading, document }: {
             close();
             void reading.share(document.id);
           }} /></CoachmarkTarget>
+          <CoachmarkTarget id="storySettings.publish"><SettingsRow label={t('publicPublishing.title')} icon="public" onPress={() => setSheet('publish')} /></CoachmarkTarget>
           <CoachmarkTarget id="storySettings.export"><SettingsRow label={t('reading.export')} icon="download" onPress={() => setSheet('export')} /></CoachmarkTarget>
           <CoachmarkTarget id="storySettings.delete"><SettingsRow label={t('reading.delete')} icon="delete" last onPress={() => {
             close();
@@ -56,6 +58,7 @@ export function DocumentMenu({ open, onClose, reading, document }: {
         busy={reading.busy} onClose={close} onChoose={async (bookId) => {
           if (bookId === document.bookId || (await reading.move(document.id, bookId))) close();
         }} />
+      {current === 'publish' ? <PublicPublishing documentId={document.id} onClose={close} /> : null}
       <ExportSheet visible={current === 'export'} busy={reading.busy} onClose={close} onExport={async (format: ExportFormat) => {
         if (await reading.export(format, [document.id], title)) close();
       }} />

@@ -9,6 +9,7 @@ import { ScreenFocusContext } from '@/monitoring/useScreenActivity';
 import { useOverlayActions } from '@/overlay/OverlayContext';
 import type { ChapterPlan, DocumentRecord } from '@/records';
 import { routes } from '@/routing/routes';
+import { shareWriting } from '@/sharing/sharePublicUrl';
 import { bookPassword } from '@/security/stores';
 import { useSync } from '@/sync/context/SyncProvider';
 import { useTheme } from '@/theme/ThemeContext';
@@ -205,11 +206,12 @@ export function useReading(bookPicker = false, documentId?: string, bookId?: str
         return true;
       })) === true;
     },
-    async share(_documentId: string) {
-      // seam: public sharing (the share picker of the document's public address) arrives with publication;
-      // until then sharing fails with the error notice.
+    async share(documentId: string) {
       return (await guard(async (): Promise<boolean> => {
-        throw new Error('SHARE_UNAVAILABLE');
+        const document = await (await getRepository()).getDocument(documentId);
+        if (!document) throw new Error('PUBLIC_DOCUMENT_MISSING');
+        await shareWriting(document);
+        return true;
       })) === true;
     },
     async toggleTheme() {
