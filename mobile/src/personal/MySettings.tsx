@@ -18,6 +18,7 @@ import { useBiometric } from '@/security/BiometricProvider';
 import { bookPassword } from '@/security/stores';
 import { isFontDownloaded, themePalettes, themePreferences, typographyFonts, useTheme, type Typography, type TypographyFont } from '@/theme';
 import { AnalyticsSettings } from './AnalyticsSettings';
+import { CloudSyncOverlays, CloudSyncPanel, useCloudSyncPanel } from './CloudSyncPanel';
 import { type AppLanguage, appLanguageChoices, languageNames, readAppLanguage, setAppLanguage } from './appLanguage';
 import { applyFontChoice, DOWNLOADABLE_FONTS } from './fontChoice';
 import { saveRecentDays } from './profile';
@@ -204,6 +205,7 @@ export function MySettings({ model, onOpenBackups }: { model: MyModel; onOpenBac
   const theme = useTheme();
   const navigate = useNavigate();
   const { profile, sync } = model;
+  const cloud = useCloudSyncPanel(model);
   const [language, setLanguage] = useState<AppLanguage | null>(null);
   useEffect(() => {
     void readAppLanguage().then(setLanguage, () => setLanguage('device'));
@@ -243,8 +245,7 @@ export function MySettings({ model, onOpenBackups }: { model: MyModel; onOpenBac
       <Group title={t('account.sections.account')}>
         <AccordionRow id="sync" icon="cloud" coachmark="my.sync" label={t('account.settings.sync')}
           value={sync.connection.kind === 'connected' ? sync.providerName : t('account.settings.disconnected')} model={model}>
-          {/* seam: the provider options and the connect and sync button arrive with the cloud sign-in work. */}
-          <AppText as="p" style={{ fontSize: 13 }}>{t('my.syncDescription')}</AppText>
+          <CloudSyncPanel panel={cloud} />
         </AccordionRow>
         <CoachmarkTarget id="my.backup" borderRadius={0}>
           <SettingsRow icon="backup" label={t('driveImport.backups')} onPress={onOpenBackups} />
@@ -269,6 +270,7 @@ export function MySettings({ model, onOpenBackups }: { model: MyModel; onOpenBac
       <Group title={t('my.analytics.section')}>
         <AnalyticsSettings model={model} />
       </Group>
+      <CloudSyncOverlays panel={cloud} />
     </div>
   );
 }
