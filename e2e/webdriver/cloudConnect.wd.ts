@@ -13,6 +13,8 @@ const byText = (text: string) => By.xpath(`//button[.//*[normalize-space(text())
 async function localLibrary(world: World): Promise<Tavrin> {
   const tavrin = await launchFresh(world);
   await clickWhenShown(tavrin.driver, byText('Start a new library'));
+  await waitForText(tavrin.driver, 'Your library is ready');
+  await clickWhenShown(tavrin.driver, byText('Go to my library'));
   await waitFor('the library', async () => !(await tavrin.driver.getCurrentUrl()).includes('/onboarding'), 60_000);
   await seedArrival(tavrin.driver, 'The ship came in.');
   await waitForText(tavrin.driver, 'Harbour');
@@ -46,10 +48,7 @@ const message = async (tavrin: Tavrin) => {
   return found.length > 0 ? found[0].getText() : '';
 };
 
-// fixme: "Start a new library" fails in the real program ("TypeError: Load failed" right after the stand-in
-// answered the bootstrap with 200, with main's test build too), so A never reaches its library; the test runs
-// again once that is mended.
-test.fixme('an existing library connects to iCloud from the personal page after the merge question, and another library is refused the account', async ({ world }) => {
+test('an existing library connects to iCloud from the personal page after the merge question, and another library is refused the account', async ({ world }) => {
   test.setTimeout(420_000);
 
   const a = await localLibrary(world);
@@ -57,7 +56,11 @@ test.fixme('an existing library connects to iCloud from the personal page after 
   await connectICloud(world, a, shown(a, '[data-testid="cloud-merge-confirmation"]'), 'the merge question');
   await waitForText(a.driver, 'This cloud holds no writing yet.');
   await world.keepScreen(a);
-  await clickWhenShown(a.driver, byText('Merge and connect'));
+  // The dialog fades in; its button is pressed once it takes presses.
+  await waitFor('the merge button', async () => {
+    const [merge] = await a.driver.findElements(byText('Merge and connect'));
+    return merge !== undefined && merge.click().then(() => true, () => false);
+  }, 30_000);
   await waitFor('"Synced." on the page', async () => (await message(a)) === 'Synced.', 120_000);
   await waitForText(a.driver, 'Connected with');
   await world.keepScreen(a);

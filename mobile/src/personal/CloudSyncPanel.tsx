@@ -77,7 +77,10 @@ function ProviderOption({ panel, provider }: { panel: CloudSyncPanelState; provi
   );
 }
 
-/** The options of the sync row: the providers, then the connect or sync button. */
+/**
+ * The options of the sync row: the providers, then the connect or sync button. The button's loading state
+ * covers the window, so it stands down while the merge question or the transfer view is shown.
+ */
 export function CloudSyncPanel({ panel }: { panel: CloudSyncPanelState }) {
   const { t } = useTranslation();
   const { sync, busy } = panel.model;
@@ -88,7 +91,7 @@ export function CloudSyncPanel({ panel }: { panel: CloudSyncPanelState }) {
       <div role="radiogroup" aria-label={t('account.settings.sync')} style={{ display: 'flex', flexDirection: 'column', gap: 8 }}>
         {sync.providers.map((provider) => <ProviderOption key={provider.kind} panel={panel} provider={provider} />)}
       </div>
-      <Button label={t(panel.labelKey)} size="sm" prefixIcon="cloud" loading={busy && panel.transfer === null}
+      <Button label={t(panel.labelKey)} size="sm" prefixIcon="cloud" loading={busy && panel.transfer === null && panel.merge.question === null}
         disabled={busy || chosen?.availability.available !== true} onPress={panel.connectAndSync} />
     </div>
   );
