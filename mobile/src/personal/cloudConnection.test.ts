@@ -5,8 +5,8 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { userFacingError } from '@/errors';
 import { useStandInDevices } from '@/identity/standInDevices';
-import type { StandInProfile } from '@/sync/context/standInProfiles';
-import { standInProfiles } from '@/sync/context/standInProfiles';
+import type { StandInProfile } from '@/sync/fixtures/standInProfiles';
+import { standInProfiles } from '@/sync/fixtures/standInProfiles';
 import { cloudProviderDescriptionKey, createCloudConnectionUseCase } from './cloudConnection';
 
 const devices = useStandInDevices();

@@ -4,7 +4,7 @@
 // before a merge restores.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { useStandInDevices } from '@/identity/standInDevices';
-import { STAND_IN_ACCOUNT as ACCOUNT, standInProfiles } from './standInProfiles';
+import { STAND_IN_ACCOUNT as ACCOUNT, standInProfiles } from '../fixtures/standInProfiles';
 
 const devices = useStandInDevices();
 let fixture: Awaited<ReturnType<typeof standInProfiles>>;
