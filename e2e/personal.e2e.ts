@@ -91,3 +91,21 @@ test('a new device is guided through the personal page, starting with the profil
   await expect(page.getByRole('dialog', { name: 'Your profile' })).toBeVisible();
   await page.screenshot({ path: testInfo.outputPath('my-guide.png') });
 });
+
+test('outside the desktop app the sync panel lists the providers as unavailable and offers no connection', async ({ page }, testInfo) => {
+  await onboardedDevice(page);
+  await page.goto(`${APP}/my`);
+  await page.getByRole('button', { name: /^Cloud sync/ }).click();
+  const panel = page.getByTestId('cloud-sync-panel');
+  await expect(panel.getByText('Keep your library in your own cloud storage and on your other devices.')).toBeVisible();
+  // iCloud is offered only inside the desktop app; what the browser lists cannot be connected here.
+  await expect(panel.getByTestId('cloud-provider-icloud')).toHaveCount(0);
+  const options = panel.getByRole('radio');
+  await expect(options).not.toHaveCount(0);
+  for (const option of await options.all()) {
+    await expect(option).toBeDisabled();
+    await expect(option).toContainText(/Not available on this device\.|Not set up in this version of Tavrin\.|Not available right now\./);
+  }
+  await expect(panel.getByRole('button', { name: 'Connect' })).toBeDisabled();
+  await panel.screenshot({ path: testInfo.outputPath('sync-panel.png') });
+});

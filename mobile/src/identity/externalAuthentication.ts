@@ -1,4 +1,4 @@
-import { useSyncExternalStore } from 'react';
+import { useEffect, useSyncExternalStore } from 'react';
 
 /** A browser sign-in that is waiting for the writer: cancelling it ends the flow that registered it. */
 export interface ExternalAuthentication {
@@ -40,4 +40,26 @@ export function currentExternalAuthentication(): ExternalAuthentication | null {
 /** The browser authentication that is running now, or null. */
 export function useExternalAuthentication(): ExternalAuthentication | null {
   return useSyncExternalStore(subscribe, () => current, () => null);
+}
+
+// Screens that show the waiting text themselves; the window's card stays away while any does, so the
+// writer reads it once.
+let inPlace = 0;
+
+/** Marks, while `active`, that the calling screen shows the waiting sign-in itself. */
+export function useExternalAuthenticationShownInPlace(active: boolean): void {
+  useEffect(() => {
+    if (!active) return undefined;
+    inPlace += 1;
+    notify();
+    return () => {
+      inPlace -= 1;
+      notify();
+    };
+  }, [active]);
+}
+
+/** Whether some screen shows the waiting sign-in itself. */
+export function useExternalAuthenticationShownElsewhere(): boolean {
+  return useSyncExternalStore(subscribe, () => inPlace > 0, () => false);
 }

@@ -17,7 +17,9 @@ export {
 export { MobileIdentityClient, providerWireName } from './mobileIdentityClient';
 export type { MobileIdentityEnvironment } from './mobileIdentityClient';
 export type { ApplySwitch, PreparedIdentity, PublishIdentityTransition } from './preparedIdentity';
-export { beginExternalAuthentication, useExternalAuthentication } from './externalAuthentication';
+export {
+  beginExternalAuthentication, useExternalAuthentication, useExternalAuthenticationShownElsewhere, useExternalAuthenticationShownInPlace,
+} from './externalAuthentication';
 export type { ExternalAuthentication } from './externalAuthentication';
 export { APPLE_SIGN_IN_ISSUER, fetchAccount, hasAppleSignIn, verifyCloudBinding } from './accountApi';
 export type { AccountSummary, CloudBinding } from './accountApi';

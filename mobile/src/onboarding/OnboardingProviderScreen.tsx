@@ -2,6 +2,7 @@ import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Navigate } from 'react-router';
 import { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';
+import { useExternalAuthenticationShownInPlace } from '@/identity';
 import { i18n } from '@/i18n';
 import { AppText } from '@/kit/AppText';
 import { Button, IconButton } from '@/kit/Button';
@@ -79,6 +80,7 @@ function DeletionCard({ model }: { model: RecoveryModel }) {
 function RecoveryBody({ model }: { model: RecoveryModel }) {
   const { t } = useTranslation();
   const colors = useThemeColors();
+  useExternalAuthenticationShownInPlace(model.authentication !== null);
   return (
     <div style={{ display: 'flex', flexDirection: 'column', gap: 14 }}>
       {model.authentication !== null ? (

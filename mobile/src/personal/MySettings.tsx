@@ -21,6 +21,7 @@ import { bookPassword } from '@/security/stores';
 import { usePublications } from '@/sharing/usePublications';
 import { isFontDownloaded, themePalettes, themePreferences, typographyFonts, useTheme, type Typography, type TypographyFont } from '@/theme';
 import { AnalyticsSettings } from './AnalyticsSettings';
+import { CloudSyncOverlays, CloudSyncPanel, useCloudSyncPanel } from './CloudSyncPanel';
 import { MyAIUsageCard } from './MyAIUsageCard';
 import { type AppLanguage, appLanguageChoices, languageNames, readAppLanguage, setAppLanguage } from './appLanguage';
 import { applyFontChoice, DOWNLOADABLE_FONTS } from './fontChoice';
@@ -219,6 +220,7 @@ export function MySettings({ model, onOpenBackups }: { model: MyModel; onOpenBac
   const theme = useTheme();
   const navigate = useNavigate();
   const { profile, sync } = model;
+  const cloud = useCloudSyncPanel(model);
   const [language, setLanguage] = useState<AppLanguage | null>(null);
   useEffect(() => {
     void readAppLanguage().then(setLanguage, () => setLanguage('device'));
@@ -262,8 +264,7 @@ export function MySettings({ model, onOpenBackups }: { model: MyModel; onOpenBac
       <Group title={t('account.sections.account')}>
         <AccordionRow id="sync" icon="cloud" coachmark="my.sync" label={t('account.settings.sync')}
           value={sync.connection.kind === 'connected' ? sync.providerName : t('account.settings.disconnected')} model={model}>
-          {/* seam: the provider options and the connect and sync button arrive with the cloud sign-in work. */}
-          <AppText as="p" style={{ fontSize: 13 }}>{t('my.syncDescription')}</AppText>
+          <CloudSyncPanel panel={cloud} />
         </AccordionRow>
         <CoachmarkTarget id="my.backup" borderRadius={0}>
           <SettingsRow icon="backup" label={t('driveImport.backups')} onPress={onOpenBackups} />
@@ -288,6 +289,7 @@ export function MySettings({ model, onOpenBackups }: { model: MyModel; onOpenBac
       <Group title={t('my.analytics.section')}>
         <AnalyticsSettings model={model} />
       </Group>
+      <CloudSyncOverlays panel={cloud} />
     </div>
   );
 }

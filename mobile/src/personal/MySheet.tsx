@@ -5,6 +5,7 @@ import { useThemeColors } from '@/kit/useThemeColors';
 import { useDesktopLayout } from '@/layout/responsiveLayout';
 import { mobileIdentityClient } from '@/identity/mobileIdentity';
 import { BottomSheet, Modal } from '@/overlay/Modal';
+import { LibraryTransferLoading } from './LibraryTransferLoading';
 import type { MyModel, MySheetName } from './useMy';
 
 const DESCRIPTIONS: Record<MySheetName, readonly string[]> = {
@@ -33,6 +34,7 @@ function SheetBody({ model, name }: { model: MyModel; name: MySheetName }) {
       ) : null}
       <Button label={t(confirm.label)} variant="danger" fullWidth loading={busy} onPress={() => void confirm.run()} />
       <Button label={t('common.actions.cancel')} variant="ghost" fullWidth disabled={busy} onPress={model.closeSheet} />
+      {name === 'disconnect' && busy ? <LibraryTransferLoading progress={null} /> : null}
     </div>
   );
 }

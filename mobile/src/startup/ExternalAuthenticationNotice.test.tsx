@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { beginExternalAuthentication } from '@/identity';
+import { beginExternalAuthentication, useExternalAuthenticationShownInPlace } from '@/identity';
 import { TavrinLoading } from '@/kit';
 import { beginGlobalLoading, OverlayProvider } from '@/overlay';
 import { useTestRoot } from '@/testing/reactRoot';
@@ -51,5 +51,17 @@ describe('external authentication', () => {
     await act(async () => vi.advanceTimersByTime(1000));
     expect(notice()).toBeNull();
     expect(overlay()).not.toBeNull();
+  });
+
+  it('leaves the waiting text to a screen that shows it itself, and comes back when that screen goes', async () => {
+    function Sheet() {
+      useExternalAuthenticationShownInPlace(true);
+      return <p>waiting here</p>;
+    }
+    cleanups.push(beginExternalAuthentication(() => undefined));
+    await act(async () => view.root.render(<><ExternalAuthenticationNotice /><Sheet /></>));
+    expect(notice()).toBeNull();
+    await act(async () => view.root.render(<ExternalAuthenticationNotice />));
+    expect(notice()).not.toBeNull();
   });
 });

@@ -1,12 +1,16 @@
 import { useTranslation } from 'react-i18next';
-import { useExternalAuthentication } from '@/identity';
+import { useExternalAuthentication, useExternalAuthenticationShownElsewhere } from '@/identity';
 import { AppText, Button } from '@/kit';
 
-/** While a browser sign-in waits for the writer: a card above everything at the bottom, with a way to cancel it. */
+/**
+ * While a browser sign-in waits for the writer: a card above everything at the bottom, with a way to cancel it,
+ * unless the screen in front shows the waiting sign-in itself.
+ */
 export function ExternalAuthenticationNotice() {
   const { t } = useTranslation();
   const authentication = useExternalAuthentication();
-  if (authentication === null) return null;
+  const shownElsewhere = useExternalAuthenticationShownElsewhere();
+  if (authentication === null || shownElsewhere) return null;
   return (
     <div
       data-testid="external-authentication-notice"

@@ -1,0 +1,25 @@
+import { useTranslation } from 'react-i18next';
+import { AppText } from '@/kit/AppText';
+import { TavrinLoading } from '@/kit/TavrinLoading';
+import type { ImportProgress } from '@/sync/import';
+
+/** The blocking view while a library moves between this device and a cloud, with the step it is at. */
+export function LibraryTransferLoading({ progress }: { progress: ImportProgress | null }) {
+  const { t } = useTranslation();
+  return (
+    <TavrinLoading presentation="overlay" delayMs={0} label={t('libraryTransfer.title')}>
+      <div data-testid="library-transfer" style={{ display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 6, maxWidth: 360, textAlign: 'center' }}>
+        <AppText as="p" style={{ fontWeight: 600 }}>{t('libraryTransfer.title')}</AppText>
+        {progress ? (
+          <AppText as="p" role="status">
+            {t(`libraryTransfer.${progress.phase}`)}
+            {progress.phase === 'attachments' ? ` ${t('libraryTransfer.count', { completed: progress.completed, total: progress.total })}` : ''}
+          </AppText>
+        ) : null}
+        <AppText as="p" style={{ fontSize: 13 }}>{t('libraryTransfer.duration')}</AppText>
+        <AppText as="p" style={{ fontSize: 13 }}>{t('libraryTransfer.comfort')}</AppText>
+        <AppText as="p" style={{ fontSize: 13 }}>{t('libraryTransfer.keepOpen')}</AppText>
+      </div>
+    </TavrinLoading>
+  );
+}
