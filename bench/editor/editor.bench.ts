@@ -161,7 +161,8 @@ test('keystroke to paint and the longest main-thread task while typing', async (
     const [text] = arguments;
     window.__TAVRIN_TEST_HOOKS__.content().then((store) => store.getDocument('doc-100000'))
       .then((document) => done(document.body.includes(text)), () => done(false));`,
-    shown), 180_000, 500);
+    // The body writes a paragraph's trailing space as a character reference.
+    shown.trimEnd()), 180_000, 500);
   expect(saved).toBe(true);
   console.log(`the typed text was in the library ${((Date.now() - lastKey) / 1000).toFixed(1)} s after the last key`);
   await world.keepScreen(tavrin);
