@@ -160,9 +160,9 @@ test('keystroke to paint and the longest main-thread task while typing', async (
   const saved = await waitFor('the typed text saved', () => driver.executeAsyncScript<boolean>(`const done = arguments[arguments.length - 1];
     const [text] = arguments;
     window.__TAVRIN_TEST_HOOKS__.content().then((store) => store.getDocument('doc-100000'))
-      .then((document) => done(document.body.includes(text)), () => done(false));`,
-    // The body writes a paragraph's trailing space as a character reference.
-    shown.trimEnd()), 180_000, 500);
+      .then((document) => done(document.body.replace(/&#32;/g, ' ').includes(text)), () => done(false));`,
+    // The body writes spaces a reader would lose (trailing, repeated) as character references.
+    shown), 180_000, 500);
   expect(saved).toBe(true);
   console.log(`the typed text was in the library ${((Date.now() - lastKey) / 1000).toFixed(1)} s after the last key`);
   await world.keepScreen(tavrin);
