@@ -12,6 +12,8 @@ export interface WrittenDocument {
   /** The document's `updatedAt`, a colon and the change id of its new record. */
   readonly version: string;
   readonly document: DocumentRecord;
+  /** The editor draft stored with the record, when the write carried one. */
+  readonly draft?: EditorV2Draft;
 }
 
 const sameManuscript = (stored: ManuscriptState, given: ManuscriptState) =>
@@ -75,8 +77,10 @@ export async function writeDocument(
   );
   await writeLiveDocumentRows(transaction, written);
   await writeRecord(transaction, context, entity, existing);
+  const storedDraft = (entity.payload as { editorV2?: EditorV2Draft }).editorV2;
   return {
     version: documentVersion(written.updatedAt, entity.changeId),
     document: draft !== undefined ? { ...written, editorVersion: 2 } : written,
+    ...(storedDraft !== undefined ? { draft: storedDraft } : {}),
   };
 }

@@ -91,7 +91,9 @@ export async function saveEditorV2Draft(
       ensure(draft.published === true, 'INVALID_EDITOR_V2_PROJECTION');
       check(publishedDocument.id === draft.documentId && expectedUpdatedAt === live.updatedAt, 'REMOTE_CONFLICT');
       ensure(sameJsonText(publishedDocument, draft.document), 'INVALID_EDITOR_V2_PROJECTION');
-      await writeDocument(transaction, context, publishedDocument, draft);
+      const written = await writeDocument(transaction, context, publishedDocument, draft);
+      // The record's write stored the draft already, unless it had to bring it in line with the record.
+      if (written.draft === draft) return;
     } else if (stored !== undefined && draft.published === true) {
       check(matchesLiveState(live, draft.document), 'REMOTE_CONFLICT');
       if (stored.published === true && !sameJsonText(stored.snapshot, draft.snapshot)) {

@@ -45,6 +45,4 @@ export function matchesLiveState(state: LiveDocumentState, document: DocumentRec
 }
 
 /** The same value by JSON text, the form in which drafts and payloads are hashed and compared. */
-export function sameJsonText(a: unknown, b: unknown): boolean {
-  return JSON.stringify(a) === JSON.stringify(b);
-}
+export { sameJsonText } from '@/sync/store';

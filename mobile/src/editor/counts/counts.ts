@@ -17,6 +17,10 @@ interface BlockCount {
 }
 
 const CACHE_LENGTH = 256_000;
+// Block counts are kept for a whole long manuscript: once its blocks outgrow the cache, every count of the
+// body segments all of them again (seconds for 100,000 words).
+const BLOCK_CACHE_LENGTH = 8_000_000;
+const BLOCK_CACHE_ENTRIES = 65_536;
 const graphemes = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
 
 /** Length of the pieces a long text is segmented in. */
@@ -92,7 +96,7 @@ function joinedClusters(before: string, after: string): number {
   return countGraphemes(end) + countGraphemes(start) - countGraphemes(end + start);
 }
 
-const blocks = new TextCache<BlockCount>(CACHE_LENGTH, 4096);
+const blocks = new TextCache<BlockCount>(BLOCK_CACHE_LENGTH, BLOCK_CACHE_ENTRIES);
 const bodies = new TextCache<{ withSpaces: number; withoutSpaces: number; words: number }>(CACHE_LENGTH, 4);
 
 // The counts of the body's visible text (its blocks' texts joined with nothing between them), summed per

@@ -7,8 +7,16 @@ const leaf = '\ufffc';
 const addressPattern = /https?:\/\/[^\s<>\ufffc]+/g;
 const openers = '([{"\'';
 
+// The text of each document met: the next change compares its new document with this one again.
+const texts = new WeakMap<ProseNode, string>();
+
 function documentText(doc: ProseNode): string {
-  return doc.textBetween(0, doc.content.size, '\n', leaf);
+  let text = texts.get(doc);
+  if (text === undefined) {
+    text = doc.textBetween(0, doc.content.size, '\n', leaf);
+    texts.set(doc, text);
+  }
+  return text;
 }
 
 /** Cuts trailing punctuation and unbalanced closing parentheses from a found address. @internal */

@@ -50,4 +50,15 @@ describe('blockIdentityPlugin', () => {
     const replaced = state.apply(state.tr.replaceWith(0, state.doc.child(0).nodeSize, para('orig', 'new')));
     expect(ids(replaced)).toEqual(['orig', 'b']);
   });
+
+  it('keeps checking after typing: a split after typed text gives the new paragraph its own id', () => {
+    let state = stateOf([para('a', 'one'), para('a', 'two')]);
+    state = state.apply(state.tr.insertText('!', 2));
+    expect(ids(state)).toEqual(['a', 'e-1']);
+    state = state.apply(state.tr.insertText('?', 3));
+    state = state.apply(state.tr.addMark(1, 3, state.schema.marks.strong.create()));
+    expect(ids(state)).toEqual(['a', 'e-1']);
+    state = state.apply(state.tr.split(3));
+    expect(ids(state)).toEqual(['a', 'e-2', 'e-1']);
+  });
 });

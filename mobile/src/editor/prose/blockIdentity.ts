@@ -1,6 +1,6 @@
 import type { Node as ProseNode } from 'prosemirror-model';
 import { Plugin, type EditorState, type Transaction } from 'prosemirror-state';
-import { Mapping } from 'prosemirror-transform';
+import { AddMarkStep, Mapping, RemoveMarkStep, ReplaceStep } from 'prosemirror-transform';
 import { hasBlockId } from './schema';
 
 function idsInUse(doc: ProseNode): Set<string> {
@@ -53,15 +53,42 @@ export function assignBlockIds(
   return changed ? transaction : null;
 }
 
+// Documents whose block ids are known to be unique and non-empty.
+const settled = new WeakSet<ProseNode>();
+
+// True when a transaction only changed text, inline nodes and marks inside text blocks: no block came, went
+// or changed its attributes, so the ids stay as they were.
+function inlineOnly(tr: Transaction): boolean {
+  return tr.steps.every((step, index) => {
+    if (step instanceof AddMarkStep || step instanceof RemoveMarkStep) return true;
+    if (!(step instanceof ReplaceStep) || step.slice.openStart !== 0 || step.slice.openEnd !== 0) return false;
+    let inline = true;
+    step.slice.content.forEach((node) => {
+      if (!node.isInline) inline = false;
+    });
+    if (!inline) return false;
+    const doc = tr.docs[index];
+    const $from = doc.resolve(step.from);
+    return $from.parent.isTextblock && $from.sameParent(doc.resolve(step.to));
+  });
+}
+
 /** The block identity rule: after each change, every block with an id attribute gets a unique non-empty id. */
 export function blockIdentityPlugin(nextId: () => string): Plugin {
   return new Plugin({
     appendTransaction(transactions, oldState: EditorState, newState: EditorState) {
       if (!transactions.some((tr) => tr.docChanged)) return null;
+      // Typing into a document already checked changes no block: it is not walked again.
+      if (settled.has(oldState.doc) && transactions.every(inlineOnly)) {
+        settled.add(newState.doc);
+        return null;
+      }
       const mapping = new Mapping();
       for (const tr of transactions) mapping.appendMapping(tr.mapping);
       const holders = survivingHolders(oldState.doc, newState.doc, mapping);
-      return assignBlockIds(newState.doc, nextId, newState.tr, holders);
+      const assigned = assignBlockIds(newState.doc, nextId, newState.tr, holders);
+      settled.add(assigned === null ? newState.doc : assigned.doc);
+      return assigned;
     },
   });
 }

@@ -24,7 +24,31 @@ export function storedProse(node: ProseNode): StoredProseNode {
 
 /** A snapshot of `doc` taken at `revision`. */
 export function proseSnapshot(doc: ProseNode, revision: number): ProseSnapshot {
-  return { schemaVersion: 1, revision, doc: storedProse(doc) };
+  return { schemaVersion: 1, revision, doc: storedDocument(doc) };
+}
+
+// Stored forms of top-level blocks: nodes never change, so a block the writer did not touch is not copied again.
+const storedBlocks = new WeakMap<ProseNode, StoredProseNode>();
+
+// The stored form of a document, the same as `storedProse` gives, from the kept forms of unchanged blocks.
+// Snapshots share them, so a stored form is never changed.
+function storedDocument(doc: ProseNode): StoredProseNode {
+  const stored: StoredProseNode = { type: doc.type.name };
+  if (Object.keys(doc.attrs).length > 0) stored.attrs = structuredClone(doc.attrs) as Record<string, unknown>;
+  if (doc.content.size > 0) {
+    const content: StoredProseNode[] = [];
+    doc.forEach((block) => {
+      let kept = storedBlocks.get(block);
+      if (kept === undefined) {
+        kept = storedProse(block);
+        storedBlocks.set(block, kept);
+      }
+      content.push(kept);
+    });
+    stored.content = content;
+  }
+  if (doc.marks.length > 0) stored.marks = structuredClone(doc.marks.map((mark) => mark.toJSON())) as StoredProseNode['marks'];
+  return stored;
 }
 
 /**

@@ -2,25 +2,26 @@ import { DOMSerializer, type Node as ProseNode, type Schema } from 'prosemirror-
 import type { Decoration, EditorView, NodeView, NodeViewConstructor } from 'prosemirror-view';
 import { blockKey } from './windowing';
 
-/** What a placeholder decoration says of its block. */
-export interface PlaceholderSpec {
-  readonly virtual: 'placeholder';
-  readonly height: number;
+/**
+ * What a mounted decoration says of its block. While virtualizing, the few blocks to show carry one and
+ * every other top-level text block stands in as a placeholder: a decoration per placeholder would make
+ * every update of the view look through all of them for each block.
+ */
+export const MOUNTED_SPEC = { virtual: 'mounted' } as const;
+
+/** True when a block's decorations mount it. */
+export function isMounted(decorations: readonly Decoration[]): boolean {
+  return decorations.some((decoration) => (decoration.spec as { virtual?: unknown }).virtual === MOUNTED_SPEC.virtual);
 }
 
-/** The placeholder spec among a block's decorations, if any. */
-export function placeholderOf(decorations: readonly Decoration[]): PlaceholderSpec | undefined {
-  for (const decoration of decorations) {
-    const spec = decoration.spec as Partial<PlaceholderSpec>;
-    if (spec.virtual === 'placeholder') return spec as PlaceholderSpec;
-  }
-  return undefined;
-}
-
-/** Where block views keep what they measured. */
+/** Where block views keep what they measured and learn whether the viewport virtualizes. */
 export interface BlockViewHost {
   /** A mounted block's height as it goes. */
   record(key: string, height: number): void;
+  /** The height last measured for a block. */
+  heightOf(key: string): number;
+  /** Whether blocks without a mounted decoration are placeholders now. */
+  virtualizing(): boolean;
 }
 
 function styled(element: HTMLElement, height: number): void {
@@ -41,14 +42,13 @@ class TopBlockView implements NodeView {
     const spec = node.type.spec.toDOM?.(node);
     const rendered = DOMSerializer.renderSpec(document, spec as never);
     this.dom = rendered.dom as HTMLElement;
-    const stand = placeholderOf(decorations);
-    this.placeholder = stand !== undefined;
-    if (stand !== undefined) {
+    this.placeholder = host.virtualizing() && !isMounted(decorations);
+    if (this.placeholder) {
       this.dom.replaceChildren();
       this.contentDOM = null;
       this.dom.dataset.virtualBlock = 'placeholder';
       this.dom.setAttribute('aria-hidden', 'true');
-      styled(this.dom, stand.height);
+      styled(this.dom, this.height());
     } else {
       this.contentDOM = (rendered.contentDOM as HTMLElement | undefined) ?? null;
       this.dom.dataset.virtualBlock = 'mounted';
@@ -57,11 +57,16 @@ class TopBlockView implements NodeView {
 
   update(node: ProseNode, decorations: readonly Decoration[]): boolean {
     if (!node.sameMarkup(this.node)) return false;
-    const stand = placeholderOf(decorations);
-    if ((stand !== undefined) !== this.placeholder) return false;
-    if (stand !== undefined) styled(this.dom, stand.height);
+    const placeholder = this.host.virtualizing() && !isMounted(decorations);
+    if (placeholder !== this.placeholder) return false;
     this.node = node;
+    if (placeholder) styled(this.dom, this.height());
     return true;
+  }
+
+  private height(): number {
+    const position = this.getPos();
+    return this.host.heightOf(position === undefined ? '' : blockKey(this.node, position));
   }
 
   ignoreMutation(): boolean {

@@ -1,11 +1,11 @@
 import type { Node as ProseNode, Schema } from 'prosemirror-model';
 import { type EditorState, Plugin, PluginKey, type Transaction } from 'prosemirror-state';
 import { Decoration, DecorationSet, type EditorView, type NodeViewConstructor } from 'prosemirror-view';
-import { topBlockViews } from './blockViews';
+import { MOUNTED_SPEC, topBlockViews } from './blockViews';
 import { proseLargeBlockLayout } from './largeBlockLayout';
 import {
-  type BlockRange, UNMEASURED_HEIGHT, VIRTUAL_BLOCK_THRESHOLD, blockKey, mountedRange, pictureBlockKeys, placeholderBlocks,
-  rangeCovers,
+  type BlockRange, UNMEASURED_HEIGHT, VIRTUAL_BLOCK_THRESHOLD, blockKey, mayBePlaceholder, mountedRange, pictureBlockKeys,
+  placeholderBlocks, rangeCovers,
 } from './windowing';
 
 /** The virtual viewport of one editor surface. */
@@ -29,23 +29,43 @@ const placeholderKey = new PluginKey<DecorationSet>('proseVirtualViewport');
 // Keys that move the caret or the view far: the writer may leave the frozen blocks behind with them.
 const NAVIGATION_KEYS = new Set(['PageUp', 'PageDown', 'ArrowUp', 'ArrowDown', 'Home', 'End']);
 
-// Placeholders map through edits; a selection that reaches one brings its block back.
-function placeholderPlugin(): Plugin<DecorationSet> {
+// The mounted decorations map through edits; a block the selection reaches is mounted while virtualizing.
+function placeholderPlugin(virtualizing: () => boolean): Plugin<DecorationSet> {
   return new Plugin<DecorationSet>({
     key: placeholderKey,
     state: {
       init: () => DecorationSet.empty,
       apply(tr: Transaction, set: DecorationSet, _before: EditorState, after: EditorState) {
         const replaced = tr.getMeta(placeholderKey) as DecorationSet | undefined;
-        let next = replaced ?? (tr.docChanged ? set.map(tr.mapping, tr.doc) : set);
+        const next = replaced ?? (tr.docChanged ? set.map(tr.mapping, tr.doc) : set);
+        if (!virtualizing()) return next;
         const { from, to } = after.selection;
-        const touched = next.find(from, to);
-        if (touched.length > 0) next = next.remove(touched);
-        return next;
+        const reached = selectedBlocks(after.doc, from, to).filter(
+          (block) => next.find(block.from, block.to, (spec) => spec.virtual === MOUNTED_SPEC.virtual).length === 0,
+        );
+        return reached.length === 0 ? next : next.add(after.doc, reached.map((block) => mountedDecoration(block.from, block.to)));
       },
     },
     props: { decorations: (state) => placeholderKey.getState(state) },
   });
+}
+
+const mountedDecoration = (from: number, to: number) => Decoration.node(from, to, {}, MOUNTED_SPEC);
+
+// The top-level blocks whose range overlaps or meets the selection's, found from its ends.
+function selectedBlocks(doc: ProseNode, from: number, to: number): { from: number; to: number }[] {
+  const blocks: { from: number; to: number }[] = [];
+  if (doc.childCount === 0) return blocks;
+  const $from = doc.resolve(from);
+  const first = Math.max(0, $from.index(0) - 1);
+  const last = Math.min(doc.childCount - 1, doc.resolve(to).index(0));
+  let offset = $from.posAtIndex(first, 0);
+  for (let index = first; index <= last; index += 1) {
+    const end = offset + doc.child(index).nodeSize;
+    if (offset <= to && end >= from) blocks.push({ from: offset, to: end });
+    offset = end;
+  }
+  return blocks;
 }
 
 function fontSignature(element: HTMLElement): string {
@@ -60,10 +80,10 @@ function fontSignature(element: HTMLElement): string {
  */
 export function proseVirtualViewport(host: HTMLElement, isComposing: () => boolean, enabled = true): ProseVirtualViewport {
   const layout = proseLargeBlockLayout(isComposing);
-  const plugin = placeholderPlugin();
+  let active = false;
+  const plugin = placeholderPlugin(() => active);
   const heights = new Map<string, number>();
   let view: EditorView | null = null;
-  let active = false;
   let range: BlockRange = { first: 0, last: Number.MAX_SAFE_INTEGER };
   let frozen: Set<string> | null = null;
   let releasing = false;
@@ -80,7 +100,21 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
     heights.set(key, height);
   };
 
-  // Replaces the placeholders by those of the current range, selection and freeze.
+  const showMounted = (set: DecorationSet) => {
+    if (view === null) return;
+    view.dispatch(view.state.tr.setMeta(placeholderKey, set).setMeta('addToHistory', false));
+  };
+
+  // Every block mounted: each text block carries a mounted decoration.
+  const everyBlockMounted = (doc: ProseNode) => {
+    const mounted: Decoration[] = [];
+    doc.forEach((node, offset) => {
+      if (mayBePlaceholder(node)) mounted.push(mountedDecoration(offset, offset + node.nodeSize));
+    });
+    return DecorationSet.create(doc, mounted);
+  };
+
+  // Mounts the blocks of the current range, selection and freeze; the other text blocks become placeholders.
   const redecorate = () => {
     if (view === null) return;
     const state = view.state;
@@ -88,11 +122,12 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
     const blocks = placeholderBlocks(doc, {
       active, range, from: state.selection.from, to: state.selection.to, pictures: pictureBlockKeys(doc), frozen,
     });
-    const set = DecorationSet.create(doc, blocks.map((block) =>
-      Decoration.node(block.from, block.to, {}, { virtual: 'placeholder', height: heights.get(block.key) ?? UNMEASURED_HEIGHT })));
-    const current = placeholderKey.getState(state) ?? DecorationSet.empty;
-    if (blocks.length === 0 && current === DecorationSet.empty) return;
-    view.dispatch(state.tr.setMeta(placeholderKey, set).setMeta('addToHistory', false));
+    const placeholders = new Set(blocks.map((block) => block.from));
+    const mounted: Decoration[] = [];
+    doc.forEach((node, offset) => {
+      if (mayBePlaceholder(node) && !placeholders.has(offset)) mounted.push(mountedDecoration(offset, offset + node.nodeSize));
+    });
+    showMounted(DecorationSet.create(doc, mounted));
   };
 
   // The blocks' elements, when they are one per top-level block.
@@ -122,10 +157,13 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
     if (view === null) return;
     rebuildPending = false;
     const count = view.state.doc.childCount;
-    active = enabled && count >= VIRTUAL_BLOCK_THRESHOLD;
+    // Placeholders are dropped: every block mounted, then without decorations when virtualizing stops.
+    const next = enabled && count >= VIRTUAL_BLOCK_THRESHOLD;
+    const wasActive = active;
+    if (wasActive || next) showMounted(everyBlockMounted(view.state.doc));
+    active = next;
+    if (wasActive && !next) showMounted(DecorationSet.empty);
     range = { first: 0, last: Math.max(0, count - 1) };
-    const hadPlaceholders = (placeholderKey.getState(view.state) ?? DecorationSet.empty) !== DecorationSet.empty;
-    if (hadPlaceholders) view.dispatch(view.state.tr.setMeta(placeholderKey, DecorationSet.empty).setMeta('addToHistory', false));
     layout.measure(view, true);
     const elements = blockElements();
     if (elements !== null) measure(elements, 0, count - 1);
@@ -195,9 +233,14 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
     releasing = false;
     const keys = new Set<string>();
     const set = placeholderKey.getState(view.state) ?? DecorationSet.empty;
-    view.state.doc.forEach((node, offset) => {
-      if (set.find(offset, offset + node.nodeSize, (spec) => spec.virtual === 'placeholder').length === 0) keys.add(blockKey(node, offset));
-    });
+    if (active) {
+      for (const decoration of set.find(undefined, undefined, (spec) => spec.virtual === MOUNTED_SPEC.virtual)) {
+        const node = view.state.doc.nodeAt(decoration.from);
+        if (node !== null) keys.add(blockKey(node, decoration.from));
+      }
+    } else {
+      view.state.doc.forEach((node, offset) => keys.add(blockKey(node, offset)));
+    }
     frozen = keys;
   };
 
@@ -220,7 +263,9 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
   return {
     plugin,
     layoutPlugin: layout.plugin,
-    nodeViews: (schema) => (enabled ? topBlockViews(schema, { record }) : {}),
+    nodeViews: (schema) => (enabled
+      ? topBlockViews(schema, { record, heightOf: (key) => heights.get(key) ?? UNMEASURED_HEIGHT, virtualizing: () => active })
+      : {}),
     attach(attached) {
       view = attached;
       if (!enabled) return;

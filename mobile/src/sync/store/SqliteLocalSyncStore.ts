@@ -118,7 +118,7 @@ export class SqliteLocalSyncStore {
        ORDER BY r.updated_at, r.entity_id LIMIT ?`,
       [this.replicaKey, SYNC_KINDS.attachment, this.replicaKey, this.replicaKey, this.replicaKey, limit],
     );
-    return rows.map(decodeSyncRow);
+    return rows.map((row) => decodeSyncRow(row));
   }
 
   /**

@@ -1,7 +1,11 @@
 import type { TransactionHandle } from '@/database';
 import { type EditorV2Draft, assertEditorV2Draft, proseSnapshotReferences } from '@/editor/drafts';
+import { jsonText } from './jsonText';
+import { KeptTexts, replicaRowKey } from './keptTexts';
 
 const ATTACHMENT_HASH = /^[0-9a-f]{64}$/;
+
+const keptDrafts = new KeptTexts(8);
 
 /** The attachment hashes a draft keeps alive: its original's images, its document's, then its snapshot's. */
 export function editorV2References(draft: EditorV2Draft): string[] {
@@ -23,11 +27,13 @@ export async function persistEditorV2Draft(
   draft: EditorV2Draft,
 ): Promise<void> {
   assertEditorV2Draft(draft);
+  const text = jsonText(draft);
   await transaction.runAsync(
     `INSERT INTO editor_v2_drafts (replica_key, document_id, revision, payload_json) VALUES (?, ?, ?, ?)
      ON CONFLICT (replica_key, document_id) DO UPDATE SET revision = excluded.revision, payload_json = excluded.payload_json`,
-    [replicaKey, draft.documentId, draft.revision, JSON.stringify(draft)],
+    [replicaKey, draft.documentId, draft.revision, text],
   );
+  keptDrafts.set(replicaRowKey(replicaKey, draft.documentId), text, draft);
   await transaction.runAsync('DELETE FROM editor_v2_attachment_refs WHERE replica_key = ? AND document_id = ?', [
     replicaKey,
     draft.documentId,
@@ -46,9 +52,17 @@ export async function readEditorV2Draft(
   replicaKey: string,
   documentId: string,
 ): Promise<unknown> {
-  const row = await transaction.getFirstAsync<{ payload_json: string }>(
-    'SELECT payload_json FROM editor_v2_drafts WHERE replica_key = ? AND document_id = ?',
-    [replicaKey, documentId],
+  const key = replicaRowKey(replicaKey, documentId);
+  const kept = keptDrafts.get(key);
+  // The stored text comes back only when it is not the one kept (a rolled-back write, another window, a sync).
+  const row = await transaction.getFirstAsync<{ payload_json: string | null }>(
+    'SELECT nullif(payload_json, ?) AS payload_json FROM editor_v2_drafts WHERE replica_key = ? AND document_id = ?',
+    [kept?.text ?? null, replicaKey, documentId],
   );
-  return row === undefined ? undefined : (JSON.parse(row.payload_json) as unknown);
+  if (row === undefined) return undefined;
+  if (row.payload_json === null && kept !== undefined) return kept.value;
+  const text = String(row.payload_json);
+  const value = JSON.parse(text) as unknown;
+  keptDrafts.set(key, text, value);
+  return value;
 }

@@ -4,6 +4,7 @@ import { assertManuscriptSnapshot } from '@/records';
 import { isRecord } from '@/records/checks';
 import { editorV2References, persistEditorV2Draft, readEditorV2Draft } from './editorDraftStorage';
 import { SYNC_KINDS, type SyncEntity } from './syncEntity';
+import { jsonText } from './jsonText';
 import { hashJson } from './syncHashes';
 
 /** Device id of the prose backups this module writes. */
@@ -37,9 +38,18 @@ export async function proseBackupId(draft: EditorV2Draft): Promise<string> {
   return `prose-backup:${draft.documentId}:${await hashJson(draft)}`;
 }
 
+// Hashes of originals already taken: one original stays with every save of an editing session.
+const originalHashes = new WeakMap<object, string>();
+
 /** True when the hash of the draft's original still matches `originalHash`. */
 export async function hasIntactOriginal(draft: EditorV2Draft): Promise<boolean> {
-  return (await hashJson(draft.original)) === draft.originalHash;
+  const original = draft.original as object;
+  let hash = originalHashes.get(original);
+  if (hash === undefined) {
+    hash = await hashJson(original);
+    originalHashes.set(original, hash);
+  }
+  return hash === draft.originalHash;
 }
 
 function payloadOf(entity: Pick<SyncEntity, 'payload'>): Record<string, unknown> {
@@ -109,7 +119,7 @@ async function writeProseRecord(transaction: TransactionHandle, replicaKey: stri
       record.updatedAt,
       record.contentHash,
       record.deletedAt ?? null,
-      JSON.stringify(record.payload),
+      jsonText(record.payload),
     ],
   );
 }

@@ -1,15 +1,22 @@
 import type { SqlRow, TransactionHandle } from '@/database';
 import { type ManuscriptSnapshot, assertManuscriptSnapshot, sameManuscriptSnapshot } from '@/records';
 import { SyncError, assertCompatibleSchema } from '../errors';
+import { jsonText } from './jsonText';
+import { KeptTexts, replicaRowKey } from './keptTexts';
 import { SNAPSHOT_ENTITY_PREFIX, SYNC_KINDS, SYNC_SCHEMA_VERSION, type StoredSyncRecord, type SyncEntity } from './syncEntity';
 
 const text = (value: unknown): string => String(value);
 const optionalText = (value: unknown): string | undefined => (value === null || value === undefined ? undefined : String(value));
 
-/** Builds a stored record from a `sync_records` row, checking its schema version and pending state. */
-export function decodeSyncRow(row: SqlRow): StoredSyncRecord {
-  let payload: unknown;
-  if (row.payload_json !== null && row.payload_json !== undefined) {
+const keptPayloads = new KeptTexts(8);
+
+/**
+ * Builds a stored record from a `sync_records` row, checking its schema version and pending state;
+ * `parsed` is the row's payload when the caller already has it.
+ */
+export function decodeSyncRow(row: SqlRow, parsed?: { readonly payload: unknown }): StoredSyncRecord {
+  let payload: unknown = parsed?.payload;
+  if (parsed === undefined && row.payload_json !== null && row.payload_json !== undefined) {
     try {
       payload = JSON.parse(text(row.payload_json));
     } catch (failure) {
@@ -28,7 +35,7 @@ export function decodeSyncRow(row: SqlRow): StoredSyncRecord {
     updatedAt: text(row.updated_at),
     contentHash: text(row.content_hash),
     ...(deletedAt !== undefined ? { deletedAt } : {}),
-    ...(row.payload_json !== null && row.payload_json !== undefined ? { payload } : {}),
+    ...(parsed !== undefined || (row.payload_json !== null && row.payload_json !== undefined) ? { payload } : {}),
   };
   assertCompatibleSchema(entity, SYNC_SCHEMA_VERSION);
   const pending = Number(row.pending);
@@ -51,12 +58,33 @@ export async function readSyncRecord(
   replicaKey: string,
   entityId: string,
 ): Promise<StoredSyncRecord | undefined> {
-  const row = await transaction.getFirstAsync('SELECT * FROM sync_records WHERE replica_key = ? AND entity_id = ?', [
-    replicaKey,
-    entityId,
-  ]);
-  return row === undefined ? undefined : decodeSyncRow(row);
+  const key = replicaRowKey(replicaKey, entityId);
+  const kept = keptPayloads.get(key);
+  if (kept === undefined) {
+    const row = await transaction.getFirstAsync('SELECT * FROM sync_records WHERE replica_key = ? AND entity_id = ?', [
+      replicaKey,
+      entityId,
+    ]);
+    if (row === undefined) return undefined;
+    const record = decodeSyncRow(row);
+    if (typeof row.payload_json === 'string') keptPayloads.set(key, row.payload_json, record.entity.payload);
+    return record;
+  }
+  // The payload text comes back only when it is not the one kept.
+  const row = await transaction.getFirstAsync(
+    `SELECT ${RECORD_COLUMNS}, nullif(payload_json, ?) AS payload_json, payload_json IS NULL AS payload_missing
+     FROM sync_records WHERE replica_key = ? AND entity_id = ?`,
+    [kept.text, replicaKey, entityId],
+  );
+  if (row === undefined) return undefined;
+  if (row.payload_json === null && Number(row.payload_missing) === 0) return decodeSyncRow(row, { payload: kept.value });
+  const record = decodeSyncRow(row);
+  if (typeof row.payload_json === 'string') keptPayloads.set(key, row.payload_json, record.entity.payload);
+  return record;
 }
+
+const RECORD_COLUMNS = `replica_key, entity_id, entity_type, schema_version, revision, change_id, device_id, created_at,
+  updated_at, content_hash, deleted_at, pending, base_provider_version, acknowledged_provider_version`;
 
 /** The state a record is stored in: pending or not, and which provider versions it keeps. */
 export interface SyncRecordState {
@@ -113,6 +141,7 @@ export async function writeSyncRecord(
     throw new SyncError('corrupt-remote-data', 'Snapshot IDs cannot be used for editable entities');
   }
   if (entity.entityType === SYNC_KINDS.snapshot) await assertWritableSnapshot(transaction, replicaKey, entity);
+  const payloadText = entity.payload === undefined ? null : jsonText(entity.payload);
   await transaction.runAsync(
     `INSERT INTO sync_records (replica_key, entity_id, entity_type, schema_version, revision, change_id, device_id,
        created_at, updated_at, content_hash, deleted_at, payload_json, pending, base_provider_version,
@@ -136,10 +165,11 @@ export async function writeSyncRecord(
       entity.updatedAt,
       entity.contentHash,
       entity.deletedAt ?? null,
-      entity.payload === undefined ? null : JSON.stringify(entity.payload),
+      payloadText,
       state.pending ? 1 : 0,
       state.baseProviderVersion ?? null,
       state.acknowledgedProviderVersion ?? null,
     ],
   );
+  if (payloadText !== null) keptPayloads.set(replicaRowKey(replicaKey, entity.entityId), payloadText, entity.payload);
 }

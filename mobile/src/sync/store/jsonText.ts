@@ -1,0 +1,61 @@
+/**
+ * JSON texts of the large records the store writes, kept with the objects they were made from. A save of a
+ * long manuscript nests the same snapshot, original and projection in the draft, the document record and
+ * the prose state; each is serialised once and its text reused. Stored records are values: an object is
+ * never changed after it was written or read, so its text stays right.
+ */
+
+const texts = new WeakMap<object, string>();
+
+// Objects with shorter texts are serialised again rather than kept.
+const KEPT_LENGTH = 16_384;
+
+// The last long string written, with its JSON text: a document's body appears in the projection, the
+// record and the draft of one save.
+let lastString = '';
+let lastStringText = '""';
+
+function isPlainObject(value: object): value is Record<string, unknown> {
+  if (Array.isArray(value)) return false;
+  const prototype = Object.getPrototypeOf(value) as unknown;
+  return (prototype === Object.prototype || prototype === null) && typeof (value as { toJSON?: unknown }).toJSON !== 'function';
+}
+
+function stringText(value: string): string {
+  if (value.length < KEPT_LENGTH) return JSON.stringify(value);
+  if (value !== lastString) {
+    lastString = value;
+    lastStringText = JSON.stringify(value);
+  }
+  return lastStringText;
+}
+
+/** Keeps `text` as the JSON text of `value` (made elsewhere, e.g. in a worker, from an equal value). */
+export function rememberJsonText(value: object, text: string): void {
+  if (text.length >= KEPT_LENGTH) texts.set(value, text);
+}
+
+/**
+ * The same text as `JSON.stringify(value)`, reusing the texts of the objects inside it that were written
+ * before. Plain objects are walked key by key; everything else is left to `JSON.stringify`.
+ */
+export function jsonText(value: unknown): string {
+  if (typeof value === 'string') return stringText(value);
+  if (typeof value !== 'object' || value === null || !isPlainObject(value)) return JSON.stringify(value) as string;
+  const kept = texts.get(value);
+  if (kept !== undefined) return kept;
+  const parts: string[] = [];
+  for (const key of Object.keys(value)) {
+    const child = value[key];
+    if (child === undefined || typeof child === 'function' || typeof child === 'symbol') continue;
+    parts.push(`${JSON.stringify(key)}:${jsonText(child)}`);
+  }
+  const text = `{${parts.join(',')}}`;
+  rememberJsonText(value, text);
+  return text;
+}
+
+/** True when two values have the same JSON text; the same object always has. */
+export function sameJsonText(a: unknown, b: unknown): boolean {
+  return a === b || jsonText(a) === jsonText(b);
+}
