@@ -282,6 +282,56 @@ void addAIRoutes(BackendServer& server) {
     state->pieceDelayMillis = it->get<std::int64_t>();
     writeData(res, {{"pieceDelayMillis", state->pieceDelayMillis}});
   });
+  // The writer's own provider, shaped as its chat-completions interface, for tests whose personal
+  // connections are routed here. Any bearer key is accepted; the answer is the same local one, paced alike.
+  server.route("GET", "/v1/models", [](const httplib::Request& req, httplib::Response& res) {
+    if (!req.get_header_value("authorization").starts_with("Bearer ")) {
+      res.status = 401;
+      res.set_content(R"({"error":{"message":"Missing API key."}})", "application/json");
+      return;
+    }
+    res.set_content(R"({"object":"list","data":[{"id":"gpt-4o-mini"},{"id":"gpt-5.2"}]})", "application/json");
+  });
+  server.route("POST", "/v1/chat/completions", [state](const httplib::Request& req, httplib::Response& res) {
+    if (!req.get_header_value("authorization").starts_with("Bearer ")) {
+      res.status = 401;
+      res.set_content(R"({"error":{"message":"Missing API key."}})", "application/json");
+      return;
+    }
+    const nlohmann::json body = parseObjectBody(req);
+    const std::vector<AIMessage> messages = requireMessages(body);
+    const std::vector<std::string> pieces = answerPieces(messages);
+    const std::int64_t used = tokenEstimate(messages, pieces);
+    std::int64_t delay = 0;
+    {
+      std::lock_guard lock(state->mutex);
+      delay = state->pieceDelayMillis;
+      state->lastRequest = {{"bytes", req.body.size()}, {"messages", messages.size()}};
+    }
+    auto next = std::make_shared<std::size_t>(0);
+    res.set_chunked_content_provider(
+        "text/event-stream", [pieces, next, delay, used](std::size_t, httplib::DataSink& sink) {
+          // The caller going away (a stopped answer) ends the stream.
+          const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(*next == 0 ? 0 : delay);
+          while (std::chrono::steady_clock::now() < until) {
+            if (!sink.is_writable()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+          nlohmann::json event;
+          if (*next < pieces.size()) {
+            event = {{"choices", {{{"index", 0}, {"delta", {{"content", pieces[*next]}}}, {"finish_reason", nullptr}}}}};
+          } else {
+            event = {{"choices", {{{"index", 0}, {"delta", nlohmann::json::object()}, {"finish_reason", "stop"}}}},
+                     {"usage", {{"prompt_tokens", used - 1}, {"completion_tokens", 1}}}};
+          }
+          std::string chunk = "data: " + event.dump() + "\n\n";
+          if (*next == pieces.size()) chunk += "data: [DONE]\n\n";
+          if (!sink.write(chunk.data(), chunk.size())) return false;
+          if (*next == pieces.size()) sink.done();
+          *next += 1;
+          return true;
+        });
+  });
   // The size and message count of the last completion request.
   server.route("GET", "/test/v1/ai/last-request", [state](const httplib::Request&, httplib::Response& res) {
     std::lock_guard lock(state->mutex);

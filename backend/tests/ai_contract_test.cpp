@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tavrin::backend::testing {
 namespace {
@@ -150,6 +151,38 @@ TEST_F(AITest, AUsedUpAllowanceRefusesFurtherCompletions) {
   ASSERT_EQ(refused->status, 429);
   EXPECT_EQ(errorCode(refused), "AI_LIMIT_REACHED");
   EXPECT_EQ(usage().at("requestCount"), 12);
+}
+
+TEST_F(AITest, TheProviderShapedRoutesCheckTheKeyAndStreamChatCompletionChunksEndingWithDone) {
+  EXPECT_EQ(client_->Get("/v1/models")->status, 401);
+  const httplib::Headers key{{"authorization", "Bearer sk-test"}};
+  auto models = client_->Get("/v1/models", key);
+  ASSERT_EQ(models->status, 200);
+  EXPECT_EQ(json(models).at("data").at(0).at("id"), "gpt-4o-mini");
+
+  const std::string request = nlohmann::json{{"model", "gpt-4o-mini"}, {"stream", true},
+      {"messages", {{{"role", "user"}, {"content", "Describe the harbour at dawn"}}}}}.dump();
+  EXPECT_EQ(post("/v1/chat/completions", request)->status, 401);
+  auto res = post("/v1/chat/completions", request, key);
+  ASSERT_EQ(res->status, 200);
+  std::string text;
+  std::vector<std::string> finishes;
+  std::size_t start = 0;
+  std::string last;
+  for (std::size_t end; (end = res->body.find("\n\n", start)) != std::string::npos; start = end + 2) {
+    last = res->body.substr(start, end - start);
+    ASSERT_EQ(last.rfind("data: ", 0), 0u) << last;
+    if (last == "data: [DONE]") continue;
+    const auto choice = nlohmann::json::parse(last.substr(6)).at("choices").at(0);
+    if (choice.at("delta").contains("content")) text += choice.at("delta").at("content").get<std::string>();
+    if (!choice.at("finish_reason").is_null()) finishes.push_back(choice.at("finish_reason"));
+  }
+  EXPECT_EQ(start, res->body.size());
+  EXPECT_EQ(last, "data: [DONE]");
+  EXPECT_EQ(finishes, std::vector<std::string>{"stop"});
+  // The same answer the server route writes for the same prompt.
+  auto server = post("/api/v1/ai/completions", completionBody(kRequestId, "Describe the harbour at dawn"), device(token_));
+  EXPECT_EQ(text, answerOf(server->body));
 }
 
 }  // namespace

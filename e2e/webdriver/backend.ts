@@ -43,7 +43,7 @@ export interface BackendPaths {
 const loopbackHosts = new Set(['127.0.0.1', 'localhost', '[::1]', '::1']);
 
 /** Starts the stand-in in test mode with its data under `dir`, and the proxy in front of it.
- * `hosts` are further names its certificate carries (the update feed's host, which libcurl in the
+ * `hosts` are further names its certificate carries (the update feed's and AI providers' hosts, which libcurl in the
  * program is pointed at through its test route). */
 export async function startBackend(
   dir: string,

@@ -61,7 +61,7 @@ export class World {
     this.backendStarted ??= (async () => {
       const folder = join(this.dir, 'backend');
       mkdirSync(folder, { recursive: true });
-      return startBackend(folder, paths, updateHosts(), this.cleanup, this.log);
+      return startBackend(folder, paths, [...updateHosts(), ...PERSONAL_AI_HOSTS], this.cleanup, this.log);
     })();
     return this.backendStarted;
   }
@@ -292,6 +292,9 @@ async function endProcess(pid: number): Promise<void> {
 
 // The update feed's host, as the build tree of the test program was configured; the stand-in's
 // certificate names it, so the program's update check ends at the stand-in.
+// Personal AI providers the program's relay reaches, routed to the stand-in's provider-shaped routes.
+const PERSONAL_AI_HOSTS = ['api.openai.com'];
+
 function updateHosts(): string[] {
   const cache = join(dirname(dirname(paths.testProgram)), 'CMakeCache.txt');
   if (!existsSync(cache)) return [];

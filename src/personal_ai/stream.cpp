@@ -1,6 +1,7 @@
 #include "personal_ai/stream.h"
 
 #include "net/curl.h"
+#include "net/test_route.h"
 
 #include <curl/curl.h>
 
@@ -117,13 +118,17 @@ bool configure(CURL* easy, const StreamRequest& request, curl_slist* headers, Ex
   }
 #if TAVRIN_TEST_BUILD
   std::lock_guard lock(test_route_mutex);
-  if (test_route) {
-    ok = ok && append(connect_to, test_route->connect_to) &&
+  std::optional<TestRoute> route = test_route;
+  // The program under test takes the route the rest of its network code takes, from its environment.
+  if (!route)
+    if (auto shell = net::test_route()) route = TestRoute{shell->connect_to, shell->ca_file};
+  if (route) {
+    ok = ok && append(connect_to, route->connect_to) &&
          curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connect_to.get()) == CURLE_OK &&
-         curl_easy_setopt(easy, CURLOPT_CAINFO, test_route->ca_file.c_str()) == CURLE_OK &&
+         (route->ca_file.empty() || curl_easy_setopt(easy, CURLOPT_CAINFO, route->ca_file.c_str()) == CURLE_OK) &&
          curl_easy_setopt(easy, CURLOPT_NOPROXY, "*") == CURLE_OK;
-    if (test_route->time_limit_ms)
-      ok = ok && curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, *test_route->time_limit_ms) == CURLE_OK;
+    if (route->time_limit_ms)
+      ok = ok && curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, *route->time_limit_ms) == CURLE_OK;
   }
 #endif
   return ok;
