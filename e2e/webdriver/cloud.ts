@@ -157,6 +157,18 @@ export async function finishSignIns(tavrin: Tavrin, option: CloudOption, done: (
   }, 90_000);
 }
 
+/** Says yes to the merge question shown, then waits for the page's "Synced." and the connection line. */
+export async function agreeToMerge(world: World, tavrin: Tavrin): Promise<void> {
+  // The dialog fades in; its button is pressed once it takes presses.
+  await waitFor('the merge button', async () => {
+    const [merge] = await tavrin.driver.findElements(byText('Merge and connect'));
+    return merge !== undefined && merge.click().then(() => true, () => false);
+  }, 30_000);
+  await waitFor('"Synced." on the page', async () => (await pageMessage(tavrin)) === 'Synced.', 120_000);
+  await waitForText(tavrin.driver, 'Connected with');
+  await world.keepScreen(tavrin);
+}
+
 export const shown = (tavrin: Tavrin, css: string) => async () => (await tavrin.driver.findElements(By.css(css))).length > 0;
 
 /** What the personal page says of its last action ("Synced.", an error), or ''. */

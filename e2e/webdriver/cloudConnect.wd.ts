@@ -4,7 +4,7 @@
 // recovery record gone (the writer emptied the cloud), a second library connecting the same account is
 // refused by the stand-in, and the page says so.
 
-import { ICLOUD, byText, cloudQuery, cloudWrite, connectCloud, libraryId, localLibrary, pageMessage as message, shown } from './cloud';
+import { ICLOUD, agreeToMerge, cloudQuery, cloudWrite, connectCloud, libraryId, localLibrary, pageMessage as message, shown } from './cloud';
 import { type Tavrin, type World, expect, test, waitFor, waitForText } from './tavrin';
 
 const connectICloud = (world: World, tavrin: Tavrin, done: () => Promise<boolean>, what: string) =>
@@ -18,14 +18,7 @@ test('an existing library connects to iCloud from the personal page after the me
   await connectICloud(world, a, shown(a, '[data-testid="cloud-merge-confirmation"]'), 'the merge question');
   await waitForText(a.driver, 'This cloud holds no writing yet.');
   await world.keepScreen(a);
-  // The dialog fades in; its button is pressed once it takes presses.
-  await waitFor('the merge button', async () => {
-    const [merge] = await a.driver.findElements(byText('Merge and connect'));
-    return merge !== undefined && merge.click().then(() => true, () => false);
-  }, 30_000);
-  await waitFor('"Synced." on the page', async () => (await message(a)) === 'Synced.', 120_000);
-  await waitForText(a.driver, 'Connected with');
-  await world.keepScreen(a);
+  await agreeToMerge(world, a);
   // The same library, now in the account with its book.
   expect(await libraryId(a.driver)).toBe(libraryA);
   await waitFor('A\'s book in the account',

@@ -4,7 +4,7 @@
 // starts an empty library, connects the same Drive, takes on A's library and shows A's book and document. Both then edit that document before
 // hearing of the other's edit; after syncing, both profiles hold both texts, one as a conflict copy.
 
-import { type CloudOption, byText, clickWhenShown, finishSignIns, libraryId, localLibrary, newLibrary, openCloudSync, pageMessage, shown } from './cloud';
+import { type CloudOption, agreeToMerge, byText, clickWhenShown, finishSignIns, libraryId, localLibrary, newLibrary, openCloudSync, shown } from './cloud';
 import { GOOGLE_SUBJECT, startDrive } from './drive';
 import { By, type Tavrin, type WebDriver, type World, expect, moveWithin, storedBody, test, waitFor, waitForText } from './tavrin';
 
@@ -54,13 +54,8 @@ async function connectDrive(world: World, tavrin: Tavrin, question?: string): Pr
   await finishSignIns(tavrin, DRIVE, shown(tavrin, '[data-testid="cloud-merge-confirmation"]'), 'the merge question');
   if (question !== undefined) await waitForText(tavrin.driver, question);
   await world.keepScreen(tavrin);
-  await waitFor('the merge button', async () => {
-    const [merge] = await tavrin.driver.findElements(byText('Merge and connect'));
-    return merge !== undefined && merge.click().then(() => true, () => false);
-  }, 30_000);
-  await waitFor('"Synced." on the page', async () => (await pageMessage(tavrin)) === 'Synced.', 120_000);
+  await agreeToMerge(world, tavrin);
   await waitForText(tavrin.driver, 'Connected with Google Drive');
-  await world.keepScreen(tavrin);
 }
 
 // The book screen of "Harbour", kept as a screenshot.
