@@ -31,6 +31,9 @@ export interface Backend {
   call(method: 'GET' | 'POST', path: string, body?: unknown, headers?: Record<string, string>): Promise<{ status: number; body: unknown }>;
   /** How often each route of the stand-in ran (its test hook), e.g. {"/app-version.json": 1}. */
   calls(): Promise<Record<string, number>>;
+  /** From now on, tunnels to loopback port `port` end at the loopback port `to` (another stand-in the
+   * web build names by a fixed address) instead of the backend stand-in. */
+  route(port: number, to: number): void;
 }
 
 /** Paths of the programs a test needs; see `paths` in program.ts. */
@@ -64,7 +67,8 @@ export async function startBackend(
   const caBytes = readFileSync(ca);
 
   const refused: string[] = [];
-  const proxy = await startProxy(port, refused, log);
+  const routes = new Map<number, number>();
+  const proxy = await startProxy(port, routes, refused, log);
   cleanup.add(() => new Promise<void>((resolve) => proxy.server.close(() => resolve())));
   cleanup.add(() => proxy.sockets.forEach((socket) => socket.destroy()));
   log.note(`backend stand-in at ${url}, proxy at ${proxy.url}`);
@@ -105,6 +109,7 @@ export async function startBackend(
       const answer = await call('GET', '/test/v1/calls');
       return ((answer.body as { data?: Record<string, number> })?.data) ?? {};
     },
+    route: (from, to) => void routes.set(from, to),
   };
 }
 
@@ -114,9 +119,9 @@ interface Proxy {
   readonly sockets: Set<Socket>;
 }
 
-// A CONNECT proxy: tunnels to a loopback host (any port) end at the stand-in; every other request
-// is refused. TLS runs end to end through the tunnel, so the program checks the stand-in's certificate.
-function startProxy(backendPort: number, refused: string[], log: Log): Promise<Proxy> {
+// A CONNECT proxy: tunnels to a loopback host end at the stand-in (or where `routes` sends their
+// port); every other request is refused. TLS runs end to end through the tunnel, so the program checks the stand-in's certificate.
+function startProxy(backendPort: number, routes: ReadonlyMap<number, number>, refused: string[], log: Log): Promise<Proxy> {
   const sockets = new Set<Socket>();
   const server = createServer((req, res) => {
     refused.push(`${req.method} ${req.url}`);
@@ -134,7 +139,7 @@ function startProxy(backendPort: number, refused: string[], log: Log): Promise<P
       client.end('HTTP/1.1 403 Forbidden\r\n\r\n');
       return;
     }
-    const upstream = connect(backendPort, '127.0.0.1', () => {
+    const upstream = connect(routes.get(Number(target.slice(target.lastIndexOf(':') + 1))) ?? backendPort, '127.0.0.1', () => {
       client.write('HTTP/1.1 200 Connection Established\r\n\r\n');
       if (head.length > 0) upstream.write(head);
       upstream.pipe(client);

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { By, type Tavrin, type WebDriver, type World, launch, waitFor, waitForText } from './tavrin';
+import { By, type Tavrin, type WebDriver, type World, launch, seedArrival, waitFor, waitForText } from './tavrin';
 
 export const APPLE_SUBJECT = 'writer-apple';
 
@@ -91,4 +91,88 @@ export function cloudWrite(world: World, sql: string): void {
   const file = cloudDatabase(world);
   if (file === undefined) throw new Error('the emulated account has no database yet');
   execFileSync('sqlite3', [file, sql]);
+}
+
+export const byText = (text: string) =>
+  By.xpath(`//button[.//*[normalize-space(text())='${text}'] or normalize-space(text())='${text}']`);
+
+/** A fresh profile that starts an empty library of its own. */
+export async function newLibrary(world: World): Promise<Tavrin> {
+  const tavrin = await launchFresh(world);
+  await clickWhenShown(tavrin.driver, byText('Start a new library'));
+  await waitForText(tavrin.driver, 'Your library is ready');
+  await clickWhenShown(tavrin.driver, byText('Go to my library'));
+  await waitFor('the library', async () => !(await tavrin.driver.getCurrentUrl()).includes('/onboarding'), 60_000);
+  return tavrin;
+}
+
+/** A fresh profile that starts a library of its own and holds the book "Harbour". */
+export async function localLibrary(world: World): Promise<Tavrin> {
+  const tavrin = await newLibrary(world);
+  await seedArrival(tavrin.driver, 'The ship came in.');
+  await waitForText(tavrin.driver, 'Harbour');
+  return tavrin;
+}
+
+/** A provider option of the personal page's sync row, and the stand-in's hook that finishes its sign-in. */
+export interface CloudOption {
+  readonly kind: string;
+  readonly description: string;
+  readonly completeHook: string;
+  readonly subject: string;
+}
+
+export const ICLOUD: CloudOption = {
+  kind: 'icloud', description: 'Sync your library through your own iCloud account.', completeHook: '/test/v1/oauth/apple/complete', subject: APPLE_SUBJECT,
+};
+
+/** The personal page with its sync row open. */
+export async function openCloudSync(tavrin: Tavrin, option: CloudOption): Promise<void> {
+  const { driver } = tavrin;
+  await clickWhenShown(driver, By.xpath("//*[@data-testid='app-sidebar']//*[normalize-space(text())='My']"));
+  await waitForText(driver, 'Support ID');
+  await clickWhenShown(driver, byText('Cloud sync'));
+  await waitForText(driver, option.description);
+}
+
+/** The personal page's sync row, then `option`; a browser sign-in on the way is finished through the
+ * stand-in's hook, until `done` holds. */
+export async function connectCloud(world: World, tavrin: Tavrin, option: CloudOption, done: () => Promise<boolean>, what: string): Promise<void> {
+  await openCloudSync(tavrin, option);
+  await world.keepScreen(tavrin);
+  await clickWhenShown(tavrin.driver, By.css(`[data-testid="cloud-provider-${option.kind}"]`));
+  await finishSignIns(tavrin, option, done, what);
+}
+
+/** Finishes every browser sign-in the program opens through the stand-in's hook, until `done` holds. */
+export async function finishSignIns(tavrin: Tavrin, option: CloudOption, done: () => Promise<boolean>, what: string): Promise<void> {
+  let signIns = 0;
+  await waitFor(what, async () => {
+    if (await done()) return true;
+    if (tavrin.openedUrls().length > signIns) {
+      const answer = await tavrin.backend.call('POST', option.completeHook, { subject: option.subject });
+      if (answer.status === 200) signIns += 1;
+    }
+    return false;
+  }, 90_000);
+}
+
+/** Says yes to the merge question shown, then waits for the page's "Synced." and the connection line. */
+export async function agreeToMerge(world: World, tavrin: Tavrin): Promise<void> {
+  // The dialog fades in; its button is pressed once it takes presses.
+  await waitFor('the merge button', async () => {
+    const [merge] = await tavrin.driver.findElements(byText('Merge and connect'));
+    return merge !== undefined && merge.click().then(() => true, () => false);
+  }, 30_000);
+  await waitFor('"Synced." on the page', async () => (await pageMessage(tavrin)) === 'Synced.', 120_000);
+  await waitForText(tavrin.driver, 'Connected with');
+  await world.keepScreen(tavrin);
+}
+
+export const shown = (tavrin: Tavrin, css: string) => async () => (await tavrin.driver.findElements(By.css(css))).length > 0;
+
+/** What the personal page says of its last action ("Synced.", an error), or ''. */
+export async function pageMessage(tavrin: Tavrin): Promise<string> {
+  const found = await tavrin.driver.findElements(By.css('[data-testid="my-message"]'));
+  return found.length > 0 ? found[0].getText() : '';
 }

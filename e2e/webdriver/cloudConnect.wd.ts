@@ -4,49 +4,11 @@
 // recovery record gone (the writer emptied the cloud), a second library connecting the same account is
 // refused by the stand-in, and the page says so.
 
-import { APPLE_SUBJECT, clickWhenShown, cloudQuery, cloudWrite, launchFresh, libraryId } from './cloud';
-import { By, type Tavrin, type World, expect, seedArrival, test, waitFor, waitForText } from './tavrin';
+import { ICLOUD, agreeToMerge, cloudQuery, cloudWrite, connectCloud, libraryId, localLibrary, pageMessage as message, shown } from './cloud';
+import { type Tavrin, type World, expect, test, waitFor, waitForText } from './tavrin';
 
-const byText = (text: string) => By.xpath(`//button[.//*[normalize-space(text())='${text}'] or normalize-space(text())='${text}']`);
-
-// A fresh profile that starts a library of its own and holds the book "Harbour".
-async function localLibrary(world: World): Promise<Tavrin> {
-  const tavrin = await launchFresh(world);
-  await clickWhenShown(tavrin.driver, byText('Start a new library'));
-  await waitForText(tavrin.driver, 'Your library is ready');
-  await clickWhenShown(tavrin.driver, byText('Go to my library'));
-  await waitFor('the library', async () => !(await tavrin.driver.getCurrentUrl()).includes('/onboarding'), 60_000);
-  await seedArrival(tavrin.driver, 'The ship came in.');
-  await waitForText(tavrin.driver, 'Harbour');
-  return tavrin;
-}
-
-// The personal page's sync row, then iCloud; a browser sign-in on the way is finished through the stand-in's
-// hook, until `done` holds.
-async function connectICloud(world: World, tavrin: Tavrin, done: () => Promise<boolean>, what: string): Promise<void> {
-  const { driver, backend } = tavrin;
-  await clickWhenShown(driver, By.xpath("//*[@data-testid='app-sidebar']//*[normalize-space(text())='My']"));
-  await waitForText(driver, 'Support ID');
-  await clickWhenShown(driver, byText('Cloud sync'));
-  await waitForText(driver, 'Sync your library through your own iCloud account.');
-  await world.keepScreen(tavrin);
-  await clickWhenShown(driver, By.css('[data-testid="cloud-provider-icloud"]'));
-  let signIns = 0;
-  await waitFor(what, async () => {
-    if (await done()) return true;
-    if (tavrin.openedUrls().length > signIns) {
-      const answer = await backend.call('POST', '/test/v1/oauth/apple/complete', { subject: APPLE_SUBJECT });
-      if (answer.status === 200) signIns += 1;
-    }
-    return false;
-  }, 90_000);
-}
-
-const shown = (tavrin: Tavrin, css: string) => async () => (await tavrin.driver.findElements(By.css(css))).length > 0;
-const message = async (tavrin: Tavrin) => {
-  const found = await tavrin.driver.findElements(By.css('[data-testid="my-message"]'));
-  return found.length > 0 ? found[0].getText() : '';
-};
+const connectICloud = (world: World, tavrin: Tavrin, done: () => Promise<boolean>, what: string) =>
+  connectCloud(world, tavrin, ICLOUD, done, what);
 
 test('an existing library connects to iCloud from the personal page after the merge question, and another library is refused the account', async ({ world }) => {
   test.setTimeout(420_000);
@@ -56,14 +18,7 @@ test('an existing library connects to iCloud from the personal page after the me
   await connectICloud(world, a, shown(a, '[data-testid="cloud-merge-confirmation"]'), 'the merge question');
   await waitForText(a.driver, 'This cloud holds no writing yet.');
   await world.keepScreen(a);
-  // The dialog fades in; its button is pressed once it takes presses.
-  await waitFor('the merge button', async () => {
-    const [merge] = await a.driver.findElements(byText('Merge and connect'));
-    return merge !== undefined && merge.click().then(() => true, () => false);
-  }, 30_000);
-  await waitFor('"Synced." on the page', async () => (await message(a)) === 'Synced.', 120_000);
-  await waitForText(a.driver, 'Connected with');
-  await world.keepScreen(a);
+  await agreeToMerge(world, a);
   // The same library, now in the account with its book.
   expect(await libraryId(a.driver)).toBe(libraryA);
   await waitFor('A\'s book in the account',

@@ -87,19 +87,21 @@ web_inputs_hash() {
   {
     node --version
     env | grep '^EXPO_PUBLIC_' | LC_ALL=C sort
-    (cd "$ROOT/mobile" && find . \( -path ./node_modules -o -path ./dist-web \) -prune -o -type f \
+    (cd "$ROOT/mobile" && find . \( -path ./node_modules -o -path './dist-web*' \) -prune -o -type f \
       ! -name '*.test.ts' ! -name '*.test.tsx' -printf '%p %s %T@\n' | LC_ALL=C sort)
   } | sha1sum | cut -d' ' -f1
 }
 
-# Builds the web bundle unless the one in mobile/dist-web was made from the same inputs.
+# Builds the web bundle into mobile/<out> (dist-web when not given) unless the one there was made
+# from the same inputs.
 build_web() {
-  local stamp="$ROOT/mobile/dist-web/.tavrin-inputs" hash
+  local out=${1:-dist-web}
+  local stamp="$ROOT/mobile/$out/.tavrin-inputs" hash
   hash=$(web_inputs_hash)
   if [[ -f "$stamp" && "$(cat "$stamp")" == "$hash" ]]; then return 0; fi
-  log "building the web bundle"
-  step "building the web bundle (npm run build in mobile/)" \
-    bash -c 'cd "$1" && npm run --silent build >/dev/null' _ "$ROOT/mobile"
+  log "building the web bundle in mobile/$out"
+  step "building the web bundle (npm run build in mobile/, into $out)" \
+    bash -c 'cd "$1" && npm run --silent build -- --outDir "$2" >/dev/null' _ "$ROOT/mobile" "$out"
   printf '%s\n' "$hash" >"$stamp"
 }
 

@@ -354,6 +354,22 @@ export async function startDriveStandIn(options: { checkToken?: DriveTokenCheck;
   };
 
   const listener = (req: IncomingMessage, res: ServerResponse) => {
+    // Drive answers pages of other origins (the shell's own scheme) as CORS asks, preflights included.
+    const pageOrigin = req.headers.origin;
+    if (pageOrigin !== undefined) {
+      res.setHeader('access-control-allow-origin', pageOrigin);
+      res.setHeader('access-control-expose-headers', 'location, retry-after');
+      res.setHeader('vary', 'Origin');
+      if (req.method === 'OPTIONS') {
+        res.writeHead(204, {
+          'access-control-allow-methods': 'GET, POST, PUT, PATCH, DELETE',
+          'access-control-allow-headers': req.headers['access-control-request-headers'] ?? 'authorization, content-type',
+          'access-control-max-age': '600',
+        });
+        res.end();
+        return;
+      }
+    }
     handle(req, res).catch((error: unknown) => {
       if (!res.headersSent) driveError(res, 500, 'backendError', String(error));
       else res.destroy();
