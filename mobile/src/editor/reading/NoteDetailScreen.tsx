@@ -28,7 +28,7 @@ import { routes } from '@/routing/routes';
 import { useSync } from '@/sync/context/SyncProvider';
 import { UIFontContext } from '@/theme/ThemeContext';
 import { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';
-import { parseCast, parseWorld } from '@/formats';
+import { parseCast, parseWorld, recognizeWritingType } from '@/formats';
 import { BookCharactersProvider } from './bookCharacters';
 import { CardReadingScreen } from './CardReadingScreen';
 import { ManuscriptLoading } from './ManuscriptLoading';
@@ -45,6 +45,7 @@ import { PreviewDirectionPicker, readPreviewDirection, savePreviewDirection } fr
 import { ScrollJumpButton, useScrollJump } from './ScrollJumpButton';
 import { useReadingPosition } from './useReadingPosition';
 import { VerticalPreview } from './VerticalPreview';
+import { WritingViewToggle } from './WritingViewToggle';
 
 const DESKTOP_WIDTH = 1024;
 
@@ -267,6 +268,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     );
   };
 
+  const timeline = recognizeWritingType(body) === 'timeline';
   const structured = structuredReadingView(body, title, (element) => element.scrollIntoView({ behavior: reduceMotion ? 'auto' : 'smooth', block: 'center' }));
   return (
     <BookCharactersProvider bookId={document.bookId}>
@@ -285,6 +287,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
             onBack={() => (window.history.length > 1 ? navigate(-1) : navigate(routes.library, { replace: true }))}
             actions={(
               <>
+                {timeline ? <WritingViewToggle preview onChange={() => navigate(routes.editNote(document.id))} /> : null}
                 <IconButton icon="history" accessibilityLabel={t('editor.versions.archive')} onPress={() => setArchiveOpen(true)} />
                 <IconButton icon="search-in-book" accessibilityLabel={t('reading.find')} onPress={() => (finding ? closeFind() : openFind())} />
                 <CoachmarkTarget id="reading.menu"><IconButton icon="vertical-dots" accessibilityLabel={t('reading.more')} onPress={() => setMenuOpen(true)} /></CoachmarkTarget>
