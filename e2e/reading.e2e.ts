@@ -188,6 +188,19 @@ test('on a narrow window find is a bar over the text, and the menu leads to the 
   await bar.getByRole('button', { name: 'Close' }).click();
   await expect(bar).toHaveCount(0);
 
+  // Straight after opening, find reaches the last row, whether or not the list has filled in that far.
+  await page.reload();
+  await expect(page.getByTestId('reading-scroll').getByRole('heading', { name: 'Arrival', exact: true })).toBeVisible();
+  await page.keyboard.press('Control+f');
+  await bar.getByRole('textbox', { name: 'Find in document' }).fill('paragraph 30 of');
+  await expect(page.getByTestId('find-counter')).toHaveText('1/1');
+  await page.keyboard.press('Enter');
+  // The closing paragraphs run on from the long one; the word is in its last piece, which the view brings up.
+  const last = view.locator('[data-block-id="reading-4-prepared-3"]');
+  await expect(last.locator('mark[data-search-hit]')).toHaveText('paragraph 30 of');
+  await expect(last).toBeInViewport();
+  await bar.getByRole('button', { name: 'Close' }).click();
+
   await expect(page.getByTestId('coachmark-target-reading.menu').getByRole('button', { name: 'More' })).toBeVisible();
   await page.getByRole('button', { name: 'More' }).click();
   for (const [target, label] of [['edit', 'Edit'], ['move', 'Move'], ['share', 'Share'], ['publish', 'Publish to web'], ['export', 'Export'], ['delete', 'Delete']]) {
