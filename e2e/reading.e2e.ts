@@ -210,7 +210,7 @@ test('on a narrow window find is a bar over the text, and the menu leads to the 
   await expect(page.getByText('Markdown (.zip)')).toBeVisible();
 });
 
-test('a timeline reads with the write/preview toggle on preview, and choosing write opens its editor', async ({ page }) => {
+test('a timeline reads with the write/preview toggle on preview, and choosing write opens its editor', async ({ page }, testInfo) => {
   await page.setViewportSize({ width: 1280, height: 900 });
   await onboardedDevice(page);
   await page.goto(`${APP}/library`);
@@ -227,6 +227,7 @@ test('a timeline reads with the write/preview toggle on preview, and choosing wr
   await expect(toggle.getByRole('tab', { name: 'Preview' })).toHaveAttribute('aria-selected', 'true');
   await expect(toggle.getByRole('tab', { name: 'Write' })).toHaveAttribute('aria-selected', 'false');
   await expect(page.getByTestId('reading-view')).toContainText('The ferry leaves');
+  await page.screenshot({ path: testInfo.outputPath('timeline-toggle.png') });
   await toggle.getByRole('tab', { name: 'Write' }).click();
   await expect(page).toHaveURL(`${APP}/note/doc-t/edit`);
 
