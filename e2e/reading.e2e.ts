@@ -188,11 +188,51 @@ test('on a narrow window find is a bar over the text, and the menu leads to the 
   await bar.getByRole('button', { name: 'Close' }).click();
   await expect(bar).toHaveCount(0);
 
+  // Straight after opening, find reaches the last row, whether or not the list has filled in that far.
+  await page.reload();
+  await expect(page.getByTestId('reading-scroll').getByRole('heading', { name: 'Arrival', exact: true })).toBeVisible();
+  await page.keyboard.press('Control+f');
+  await bar.getByRole('textbox', { name: 'Find in document' }).fill('paragraph 30 of');
+  await expect(page.getByTestId('find-counter')).toHaveText('1/1');
+  await page.keyboard.press('Enter');
+  // The closing paragraphs run on from the long one; the word is in its last piece, which the view brings up.
+  const last = view.locator('[data-block-id="reading-4-prepared-3"]');
+  await expect(last.locator('mark[data-search-hit]')).toHaveText('paragraph 30 of');
+  await expect(last).toBeInViewport();
+  await bar.getByRole('button', { name: 'Close' }).click();
+
   await expect(page.getByTestId('coachmark-target-reading.menu').getByRole('button', { name: 'More' })).toBeVisible();
   await page.getByRole('button', { name: 'More' }).click();
-  for (const [target, label] of [['edit', 'Edit'], ['move', 'Move'], ['share', 'Share'], ['export', 'Export'], ['delete', 'Delete']]) {
+  for (const [target, label] of [['edit', 'Edit'], ['move', 'Move'], ['share', 'Share'], ['publish', 'Publish to web'], ['export', 'Export'], ['delete', 'Delete']]) {
     await expect(page.getByTestId(`coachmark-target-storySettings.${target}`)).toContainText(label);
   }
   await page.getByText('Export', { exact: true }).click();
   await expect(page.getByText('Markdown (.zip)')).toBeVisible();
+});
+
+test('a timeline reads with the write/preview toggle on preview, and choosing write opens its editor', async ({ page }, testInfo) => {
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await onboardedDevice(page);
+  await page.goto(`${APP}/library`);
+  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
+  await seedChapter(page);
+  await page.evaluate(async () => {
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<{ saveDocument(document: object): Promise<void> }> } }).__TAVRIN_TEST_HOOKS__;
+    const at = '2026-03-02T09:00:00.000Z';
+    const body = ['<!--tavrin:timeline-->', '', '## The ferry leaves', '<!-- tavrin:event e1 -->', '- year: 1820', ''].join('\n');
+    await (await hooks.content()).saveDocument({ id: 'doc-t', bookId: 'book-1', title: 'Crossings', body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
+  });
+  await page.goto(`${APP}/note/doc-t`);
+  const toggle = page.getByRole('tablist', { name: 'Preview' });
+  await expect(toggle.getByRole('tab', { name: 'Preview' })).toHaveAttribute('aria-selected', 'true');
+  await expect(toggle.getByRole('tab', { name: 'Write' })).toHaveAttribute('aria-selected', 'false');
+  await expect(page.getByTestId('reading-view')).toContainText('The ferry leaves');
+  await page.screenshot({ path: testInfo.outputPath('timeline-toggle.png') });
+  await toggle.getByRole('tab', { name: 'Write' }).click();
+  await expect(page).toHaveURL(`${APP}/note/doc-t/edit`);
+
+  // An ordinary chapter has no toggle.
+  await page.goto(`${APP}/note/doc-1`);
+  await expect(page.getByTestId('reading-view').getByRole('heading', { name: 'Arrival', exact: true })).toBeVisible();
+  await expect(page.getByRole('tablist', { name: 'Preview' })).toHaveCount(0);
 });

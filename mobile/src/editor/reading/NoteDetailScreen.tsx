@@ -28,7 +28,7 @@ import { routes } from '@/routing/routes';
 import { useSync } from '@/sync/context/SyncProvider';
 import { UIFontContext } from '@/theme/ThemeContext';
 import { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';
-import { parseCast, parseWorld } from '@/formats';
+import { parseCast, parseWorld, recognizeWritingType } from '@/formats';
 import { BookCharactersProvider } from './bookCharacters';
 import { CardReadingScreen } from './CardReadingScreen';
 import { ManuscriptLoading } from './ManuscriptLoading';
@@ -45,6 +45,8 @@ import { PreviewDirectionPicker, readPreviewDirection, savePreviewDirection } fr
 import { ScrollJumpButton, useScrollJump } from './ScrollJumpButton';
 import { useReadingPosition } from './useReadingPosition';
 import { VerticalPreview } from './VerticalPreview';
+import { useProgressiveRows } from './listPolicy';
+import { WritingViewToggle } from './WritingViewToggle';
 
 const DESKTOP_WIDTH = 1024;
 
@@ -120,7 +122,8 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     },
   }), []);
   useEffect(() => chase.forget, [chase, noteId]);
-  // Blocks that change size while an annotation is being reached put off settling on it.
+  const rows = useProgressiveRows(blocks.length, noteId);
+  // Blocks that change size while an annotation is being reached put off settling on it; rows still filling in count too.
   const laidOutBody = document?.body;
   useEffect(() => {
     const scroller = list.current;
@@ -128,7 +131,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     const observer = new ResizeObserver(() => chase.layout());
     for (const child of Array.from(scroller.children)) observer.observe(child);
     return () => observer.disconnect();
-  }, [chase, laidOutBody, finding, vertical]);
+  }, [chase, laidOutBody, finding, vertical, rows.count]);
 
   useEffect(() => setMatchIndex(0), [search, caseSensitive]);
   useLayoutEffect(() => {
@@ -173,12 +176,32 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   };
 
   const blockElement = (index: number) => list.current?.querySelector<HTMLElement>(`[data-block-index="${index}"]`) ?? null;
-  const scrollToBlock = useCallback((index: number, inset = 0, smooth = false) => {
+  const scrollTarget = useRef<number | undefined>(undefined);
+  const scrollRetry = useRef<ReturnType<typeof setTimeout>>(undefined);
+  useEffect(() => () => clearTimeout(scrollRetry.current), []);
+  const { reveal } = rows;
+  const scrollToBlock = useCallback((index: number, inset = 0, smooth = false, attempt = 0) => {
     const scroller = list.current;
-    const element = scroller?.querySelector<HTMLElement>(`[data-block-index="${index}"]`);
-    if (!scroller || !element) return;
-    scroller.scrollTo({ top: element.offsetTop + inset * element.offsetHeight - (inset === 0 ? 24 : 0), behavior: smooth ? 'smooth' : 'auto' });
-  }, []);
+    if (!scroller) return;
+    if (attempt === 0) {
+      scrollTarget.current = index;
+      clearTimeout(scrollRetry.current);
+    }
+    const element = scroller.querySelector<HTMLElement>(`[data-block-index="${index}"]`);
+    if (element) {
+      scroller.scrollTo({ top: element.offsetTop + inset * element.offsetHeight - (inset === 0 ? 24 : 0), behavior: smooth ? 'smooth' : 'auto' });
+      return;
+    }
+    // A row not rendered yet: bring it in, scroll near where it will be, and try again shortly.
+    reveal(index);
+    if (attempt >= 8) return;
+    const shown = Array.from(scroller.querySelectorAll<HTMLElement>('[data-block-index]'));
+    const average = shown.length === 0 ? 0 : shown.reduce((sum, row) => sum + row.offsetHeight, 0) / shown.length;
+    scroller.scrollTo({ top: average * index });
+    scrollRetry.current = setTimeout(() => {
+      if (scrollTarget.current === index) scrollToBlock(index, inset, smooth, attempt + 1);
+    }, 100);
+  }, [reveal]);
   const position = useReadingPosition({ documentId: noteId, body, count: blocks.length, restore: (index, inset) => requestAnimationFrame(() => scrollToBlock(index, inset)) });
 
   useFindShortcut(openFind, closeFind);
@@ -267,6 +290,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     );
   };
 
+  const timeline = recognizeWritingType(body) === 'timeline';
   const structured = structuredReadingView(body, title, (element) => element.scrollIntoView({ behavior: reduceMotion ? 'auto' : 'smooth', block: 'center' }));
   return (
     <BookCharactersProvider bookId={document.bookId}>
@@ -285,6 +309,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
             onBack={() => (window.history.length > 1 ? navigate(-1) : navigate(routes.library, { replace: true }))}
             actions={(
               <>
+                {timeline ? <WritingViewToggle preview onChange={() => navigate(routes.editNote(document.id))} /> : null}
                 <IconButton icon="history" accessibilityLabel={t('editor.versions.archive')} onPress={() => setArchiveOpen(true)} />
                 <IconButton icon="search-in-book" accessibilityLabel={t('reading.find')} onPress={() => (finding ? closeFind() : openFind())} />
                 <CoachmarkTarget id="reading.menu"><IconButton icon="vertical-dots" accessibilityLabel={t('reading.more')} onPress={() => setMenuOpen(true)} /></CoachmarkTarget>
@@ -319,6 +344,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
               }}
                 onWheel={position.markInteraction} onPointerDown={() => {
                   position.markInteraction();
+                  scrollTarget.current = undefined;
                   chase.forget();
                 }} onKeyDown={position.markInteraction}
                 style={{ flex: 1, overflowY: 'auto', position: 'relative' }}>
@@ -335,7 +361,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
                     {t('library.home.lastEdited', { date: formatHomeDate(document.updatedAt, i18n.resolvedLanguage, now) })}
                   </div>
                 </header>
-                {structured ? <div style={{ maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px' }}>{structured}</div> : blocks.map(renderBlock)}
+                {structured ? <div style={{ maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px' }}>{structured}</div> : blocks.slice(0, rows.count).map(renderBlock)}
                 <footer ref={footer} style={{ maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px 128px' }}>
                   {unreferenced.map((id) => <ImageFigure key={id} attachmentId={id} />)}
                   <AnnotationList annotations={annotations} highlightedId={highlighted} onReferencePress={(id) => {
