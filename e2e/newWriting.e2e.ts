@@ -13,7 +13,8 @@ type Store = {
 
 async function openLibraryWithBook(page: Page): Promise<void> {
   await page.setViewportSize({ width: 1400, height: 900 });
-  await seedOnboardedDevice(page, { hooks: true, seenGuides: LIBRARY_GUIDES });
+  // The reading view's tour would cover the timeline's filters.
+  await seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, 'reading', 'storySettings'] });
   await page.goto(`${APP_ORIGIN}/library`);
   await expect(page.getByTestId('home-bookshelf')).toBeVisible();
   await page.evaluate(async () => {
