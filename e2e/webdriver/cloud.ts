@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { By, type Tavrin, type WebDriver, type World, launch, seedArrival, waitFor, waitForText } from './tavrin';
+import { By, type Desktop, type Tavrin, type WebDriver, type World, launch, seedArrival, waitFor, waitForText } from './tavrin';
 
 export const APPLE_SUBJECT = 'writer-apple';
 
@@ -22,10 +22,10 @@ export function cloudEnv(world: World): Record<string, string> {
   return { TAVRIN_CLOUDKIT_DIR: join(world.dir, 'icloud'), TAVRIN_CLOUDKIT_USER: 'writer@example.com' };
 }
 
-export async function launchFresh(world: World, profile?: string): Promise<Tavrin> {
+export async function launchFresh(world: World, profile?: string, desktop?: Desktop): Promise<Tavrin> {
   const script = join(world.dir, 'fresh-device.js');
   writeFileSync(script, FRESH_DEVICE);
-  const tavrin = await launch(world, { profile, env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8', ...cloudEnv(world) } });
+  const tavrin = await launch(world, { profile, desktop, env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8', ...cloudEnv(world) } });
   await tavrin.started();
   return tavrin;
 }

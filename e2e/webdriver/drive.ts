@@ -16,12 +16,16 @@ export const GOOGLE_SUBJECT = 'writer-google';
 export interface Drive {
   /** What every Drive file of the accounts the program used holds, as text. */
   contents(): string[];
+  /** Lets every access token the programs have used so far expire now (as an hour passing would);
+   * gives how many there were. */
+  expireTokens(): Promise<number>;
 }
 
 export async function startDrive(world: World): Promise<Drive> {
   const backend = await world.backend();
   const folder = dirname(backend.certificate);
   const accounts = new Set<string>();
+  const tokens = new Set<string>();
   const drive = await startDriveStandIn({
     tls: { key: readFileSync(join(folder, 'server.key')), cert: readFileSync(backend.certificate) },
     checkToken: async (accessToken) => {
@@ -29,6 +33,7 @@ export async function startDrive(world: World): Promise<Drive> {
       if (answer.status !== 200) return undefined;
       const accountId = (answer.body as { data: { accountId: string } }).data.accountId;
       accounts.add(accountId);
+      tokens.add(accessToken);
       return accountId;
     },
   });
@@ -40,5 +45,11 @@ export async function startDrive(world: World): Promise<Drive> {
   world.log.note(`Drive stand-in at ${drive.origin} for ${DRIVE_API_URL}`);
   return {
     contents: () => [...accounts].flatMap((account) => drive.files(account).map((file) => file.content.toString('utf8'))),
+    async expireTokens() {
+      const used = [...tokens];
+      tokens.clear();
+      for (const accessToken of used) await backend.call('POST', '/test/v1/oauth/google/expire', { accessToken });
+      return used.length;
+    },
   };
 }

@@ -56,6 +56,12 @@ export class World {
     return this.desktopStarted;
   }
 
+  /** Another desktop of this test, with its own display, bus and keyring: a program started on it
+   * shares no stored credentials with the programs of the test's desktop, as on another computer. */
+  otherDesktop(name: string): Promise<Desktop> {
+    return startDesktop(join(this.dir, `desktop-${name}`), this.cleanup, this.log);
+  }
+
   /** The test's backend stand-in and the proxy in front of it. */
   backend(): Promise<Backend> {
     this.backendStarted ??= (async () => {
@@ -114,6 +120,8 @@ export interface LaunchOptions {
   profile?: string;
   /** The executable; the test build when not given. */
   program?: string;
+  /** The desktop it runs on; the test's desktop when not given. */
+  desktop?: Desktop;
   /** Its arguments; `--automation` when not given. */
   args?: string[];
   /** More environment variables for the program (test seams of platform/). */
@@ -152,7 +160,7 @@ export interface Tavrin {
 
 /** Starts WebKitWebDriver and, through a new session, the program on the test's desktop. */
 export async function launch(world: World, options: LaunchOptions = {}): Promise<Tavrin> {
-  const [desktop, backend] = await Promise.all([world.desktop(), world.backend()]);
+  const [desktop, backend] = await Promise.all([options.desktop ?? world.desktop(), world.backend()]);
   const profile = options.profile ?? world.freshProfile();
   const opened = join(dirname(profile), `${basename(profile)}-opened-urls.log`);
   const env: Record<string, string> = {

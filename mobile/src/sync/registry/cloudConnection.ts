@@ -30,15 +30,17 @@ const notRegistered = (error: unknown) => error instanceof ApiError && error.sta
   && error.messageKey === 'account.signInRequired' && error.messageParams?.reason === 'not_registered';
 
 // The sign-in a cloud connection inside the shell starts with; nothing when the backend does not know
-// the account (or, for iCloud, another library holds it): the recovery record decides then.
-async function verifiedCloudSignIn(environment: CloudConnectionEnvironment, kind: RecoveryProvider, accountId: string, importExisting: boolean): Promise<PreparedIdentity | null> {
+// the account (or, for iCloud, another library holds it): the recovery record decides then. A Drive
+// connection never registers its Google sign-in with the library's account, so a new device recovering a
+// library kept in Drive always meets "not registered" and finds the library through the record as well.
+async function verifiedCloudSignIn(environment: CloudConnectionEnvironment, kind: RecoveryProvider, accountId: string): Promise<PreparedIdentity | null> {
   try {
     return await environment.prepareCloudSignIn(
       async () => (await environment.authenticateAdministratorCloud(kind, accountId)).verifiedSession,
       kind === 'icloud' ? { provider: 'icloud', providerAccountId: accountId } : undefined,
     );
   } catch (error) {
-    const tolerated = kind === 'icloud' ? notRegistered(error) || (error instanceof ApiError && error.status === 409) : notRegistered(error) && !importExisting;
+    const tolerated = notRegistered(error) || (kind === 'icloud' && error instanceof ApiError && error.status === 409);
     if (tolerated) return null;
     throw error;
   }
@@ -50,7 +52,7 @@ export function createConnectionPreparation(environment: CloudConnectionEnvironm
   const service = new LibraryRecoveryService(client);
   return async (kind: SyncBackendKind, accountId: string, provider: unknown, importExisting: boolean, cancelDeletion?: unknown): Promise<PreparedConnection> => {
     const store = provider as LibraryRecoveryStore;
-    let prepared = environment.insideShell() ? await verifiedCloudSignIn(environment, kind, accountId, importExisting) : null;
+    let prepared = environment.insideShell() ? await verifiedCloudSignIn(environment, kind, accountId) : null;
     let initializedCloud = false;
     if (prepared === null) {
       if (kind === 'icloud' && importExisting && (await store.readLibraryRecovery()) === undefined) {
