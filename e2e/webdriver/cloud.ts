@@ -97,8 +97,8 @@ export const byText = (text: string) =>
   By.xpath(`//button[.//*[normalize-space(text())='${text}'] or normalize-space(text())='${text}']`);
 
 /** A fresh profile that starts an empty library of its own. */
-export async function newLibrary(world: World): Promise<Tavrin> {
-  const tavrin = await launchFresh(world);
+export async function newLibrary(world: World, desktop?: Desktop): Promise<Tavrin> {
+  const tavrin = await launchFresh(world, undefined, desktop);
   await clickWhenShown(tavrin.driver, byText('Start a new library'));
   await waitForText(tavrin.driver, 'Your library is ready');
   await clickWhenShown(tavrin.driver, byText('Go to my library'));
@@ -107,8 +107,8 @@ export async function newLibrary(world: World): Promise<Tavrin> {
 }
 
 /** A fresh profile that starts a library of its own and holds the book "Harbour". */
-export async function localLibrary(world: World): Promise<Tavrin> {
-  const tavrin = await newLibrary(world);
+export async function localLibrary(world: World, desktop?: Desktop): Promise<Tavrin> {
+  const tavrin = await newLibrary(world, desktop);
   await seedArrival(tavrin.driver, 'The ship came in.');
   await waitForText(tavrin.driver, 'Harbour');
   return tavrin;

@@ -4,6 +4,7 @@ import { AppText } from '@/kit/AppText';
 import { Button } from '@/kit/Button';
 import { Icon } from '@/kit/Icon';
 import { useThemeColors } from '@/kit/useThemeColors';
+import { EmptyCloudBindingConfirmationRequired } from '@/sync/context/SyncSession';
 import type { SyncProviderSummary } from '@/sync/context/syncContextTypes';
 import type { ImportProgress } from '@/sync/import';
 import type { SyncBackendKind } from '@/sync/registry/backendDescriptor';
@@ -17,21 +18,31 @@ const PROVIDER_TITLES: Record<SyncBackendKind, string> = {
   icloud: 'common.cloudProviders.icloud',
 };
 
+/** A connection waiting for the writer to agree to attach an empty cloud. */
+interface EmptyCloudChoice {
+  readonly provider: SyncBackendKind | undefined;
+  readonly providerName: string;
+}
+
 /**
- * The sync panel's state: connecting or syncing as one action of the page, the merge question the
- * engine asks on the way, and the transfer overlay from the authenticated account until the library is
- * ready for editing.
+ * The sync panel's state: connecting or syncing as one action of the page, the merge question and the
+ * empty-cloud choice the engine asks on the way, and the transfer overlay from the authenticated account
+ * until the library is ready for editing.
  */
 export function useCloudSyncPanel(model: MyModel) {
   const merge = useCloudMergeConfirmation();
   const [transfer, setTransfer] = useState<{ progress: ImportProgress | null } | null>(null);
+  const [emptyCloud, setEmptyCloud] = useState<EmptyCloudChoice | null>(null);
   const { sync, perform } = model;
   const connection = createCloudConnectionUseCase(sync);
 
-  const run = useCallback((provider?: SyncBackendKind) => perform(async () => {
+  const run = useCallback((provider?: SyncBackendKind, attachEmptyCloud = false) => perform(async () => {
+    setEmptyCloud(null);
+    const target = provider ?? (sync.connection.kind === 'connected' ? undefined : sync.providerKind);
     try {
       return await connection.connectAndSync({
-        provider: provider ?? (sync.connection.kind === 'connected' ? undefined : sync.providerKind),
+        provider: target,
+        ...(attachEmptyCloud ? { attachEmptyCloud } : {}),
         confirmMerge: merge.confirmMerge,
         onAuthenticated: () => setTransfer((current) => current ?? { progress: null }),
         onReadyForEditing: () => setTransfer(null),
@@ -40,13 +51,23 @@ export function useCloudSyncPanel(model: MyModel) {
     } catch (error) {
       // A refused merge leaves the library as it was; nothing to report.
       if (error instanceof Error && error.name === 'CloudMergeCancelledError') return 'cancelled';
+      if (error instanceof EmptyCloudBindingConfirmationRequired) {
+        setEmptyCloud({ provider: target ?? sync.providerKind, providerName: error.providerName });
+        return 'cancelled';
+      }
       throw error;
     } finally {
       setTransfer(null);
     }
   }, { success: 'my.synced', reload: true }), [connection, merge.confirmMerge, perform, sync.connection.kind, sync.providerKind]);
 
-  return { model, merge, transfer, labelKey: connection.labelKey, connectAndSync: () => void run(), choose: (kind: SyncBackendKind) => void run(kind) };
+  return {
+    model, merge, transfer, emptyCloud, labelKey: connection.labelKey,
+    connectAndSync: () => void run(),
+    choose: (kind: SyncBackendKind) => void run(kind),
+    attachEmptyCloud: () => void run(emptyCloud?.provider, true),
+    cancelEmptyCloud: () => setEmptyCloud(null),
+  };
 }
 
 type CloudSyncPanelState = ReturnType<typeof useCloudSyncPanel>;
@@ -91,8 +112,16 @@ export function CloudSyncPanel({ panel }: { panel: CloudSyncPanelState }) {
       <div role="radiogroup" aria-label={t('account.settings.sync')} style={{ display: 'flex', flexDirection: 'column', gap: 8 }}>
         {sync.providers.map((provider) => <ProviderOption key={provider.kind} panel={panel} provider={provider} />)}
       </div>
-      <Button label={t(panel.labelKey)} size="sm" prefixIcon="cloud" loading={busy && panel.transfer === null && panel.merge.question === null}
-        disabled={busy || chosen?.availability.available !== true} onPress={panel.connectAndSync} />
+      {panel.emptyCloud === null ? (
+        <Button label={t(panel.labelKey)} size="sm" prefixIcon="cloud" loading={busy && panel.transfer === null && panel.merge.question === null}
+          disabled={busy || chosen?.availability.available !== true} onPress={panel.connectAndSync} />
+      ) : (
+        <div data-testid="empty-cloud-choice" style={{ display: 'flex', flexDirection: 'column', gap: 8 }}>
+          <AppText as="p" role="alert" style={{ fontSize: 13 }}>{t('my.emptyCloudConfirmation', { provider: panel.emptyCloud.providerName })}</AppText>
+          <Button label={t('my.attachEmptyCloud')} size="sm" prefixIcon="cloud" disabled={busy} onPress={panel.attachEmptyCloud} />
+          <Button label={t('common.actions.cancel')} size="sm" variant="secondary" disabled={busy} onPress={panel.cancelEmptyCloud} />
+        </div>
+      )}
     </div>
   );
 }

@@ -1,7 +1,8 @@
 // The sync panel's connection over the real backend stand-in and real stores: a library with writing
 // connects to a cloud only after the merge question, a refusal leaves it as it was, the button turns from
 // connect to sync, a second library takes on the cloud's library keeping both, and a third that would bind
-// the account afresh gets the stand-in's refusal as the page shows it.
+// the account afresh gets the stand-in's refusal as the page shows it; the library that kept an account
+// found emptied attaches the empty storage only once the writer agrees.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { userFacingError } from '@/errors';
 import { useStandInDevices } from '@/identity/standInDevices';
@@ -68,6 +69,24 @@ describe('the sync panel', () => {
     expect(userFacingError(failure, 'my.actionError')).toBe('The request conflicts with the current state.');
     expect(third.session.getState().connection.kind).not.toBe('connected');
     expect(await third.titles()).toEqual(['Quay']);
+
+    // The library that kept the account finds it emptied: the pass stops at the binding check, and
+    // connecting again asks before attaching the empty storage; cancelling leaves the cloud empty.
+    devices.use(first.client);
+    await expect(first.session.syncNow()).rejects.toMatchObject({ code: 'account-mismatch' });
+    expect(panel(first).labelKey).toBe('my.connect');
+    const asking = await panel(first).connectAndSync({ confirmMerge: agree }).then(() => null, (error: unknown) => error);
+    expect(asking).toMatchObject({
+      name: 'EmptyCloudBindingConfirmationRequired', providerName: 'Apple iCloud',
+      message: 'Apple iCloud no longer holds this library. Attach the empty storage and copy the library on this device to it?',
+    });
+    expect(cloud.recovery).toBeUndefined();
+    expect(first.session.getState().connection.kind).not.toBe('connected');
+    // Attaching it writes the library's record there again and syncs, without another question.
+    await expect(panel(first).connectAndSync({ provider: 'icloud', attachEmptyCloud: true, confirmMerge: agree })).resolves.toBe('synced');
+    expect(cloud.recovery).toMatchObject({ userId: (await first.client.getStoredIdentity())?.id });
+    expect(panel(first).labelKey).toBe('my.syncNow');
+    expect(asked).toHaveLength(3);
   });
 
   it.each([

@@ -28,6 +28,18 @@ export class CloudMergeCancelledError extends Error {
   override readonly name = 'CloudMergeCancelledError';
 }
 
+/**
+ * The connection found the cloud account this library was kept in without the library's recovery record
+ * (the cloud was emptied, or another account of the same kind was signed in); it goes on only once the
+ * writer agrees to attach that empty storage (`attachEmptyCloud`).
+ */
+export class EmptyCloudBindingConfirmationRequired extends Error {
+  override readonly name = 'EmptyCloudBindingConfirmationRequired';
+  constructor(message: string, readonly providerName: string) {
+    super(message);
+  }
+}
+
 // A failure a later sync may overcome: the cloud stays connected after it.
 function isTransientSyncFailure(error: unknown): boolean {
   for (let current: unknown = error; current instanceof Error; current = current.cause) {
@@ -206,6 +218,10 @@ export class SyncSession {
       await (this.backend ?? target).controller.waitForIdle();
       if (((await this.runtime.getStoredIdentity())?.id ?? null) !== (identityBefore?.id ?? null)) throw new Error('session_changed');
       const isSwitch = identityBefore !== null && active !== undefined && target.kind !== active.kind;
+      if (options.attachEmptyCloud !== true && identityBefore !== null && await this.runtime.isDriveAccepted(target.kind, accountId)
+        && (await target.recovery.readLibraryRecovery()) === undefined) {
+        throw new EmptyCloudBindingConfirmationRequired(this.i18n.t('my.emptyCloudConfirmation', { provider: target.displayName }), target.displayName);
+      }
       const prepared = await this.runtime.prepareConnection(target.kind, accountId, target.recovery, options.importExistingLibrary === true, options.cancelDeletion);
       identityChanged = prepared.identity.id !== identityBefore?.id;
       if (options.beforeImport !== undefined) {
