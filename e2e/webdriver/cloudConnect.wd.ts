@@ -7,9 +7,9 @@
 
 import {
   ICLOUD, agreeToMerge, byText, clickWhenShown, cloudQuery, cloudWrite, connectCloud, finishSignIns, launchFresh, libraryId, localLibrary,
-  openCloudSync, pageMessage as message, shown,
+  newLibrary, openCloudSync, pageMessage as message, shown,
 } from './cloud';
-import { type Tavrin, type World, expect, test, waitFor, waitForText } from './tavrin';
+import { By, type Tavrin, type World, expect, moveWithin, test, waitFor, waitForText } from './tavrin';
 
 const connectICloud = (world: World, tavrin: Tavrin, done: () => Promise<boolean>, what: string) =>
   connectCloud(world, tavrin, ICLOUD, done, what);
@@ -60,4 +60,61 @@ test('an existing library connects to iCloud from the personal page after the me
   await waitFor('the record back in the account',
     () => Number(cloudQuery(world, "SELECT count(*) FROM records WHERE name = 'library-recovery-v1'")) === 1, 30_000);
   await again.quit();
+});
+
+// The titles of the library's books, read through the screens' content store.
+function bookTitles(tavrin: Tavrin): Promise<string[]> {
+  return tavrin.driver.executeAsyncScript<string[]>(`const done = arguments[arguments.length - 1];
+    (async () => {
+      const store = await window.__TAVRIN_TEST_HOOKS__.content();
+      return (await store.listBooks()).map((book) => book.title).sort();
+    })().then(done, (error) => done([String(error)]));`);
+}
+
+// A book of its own, stored as the book form stores it.
+async function saveBook(tavrin: Tavrin, id: string, title: string): Promise<void> {
+  const saved = await tavrin.driver.executeAsyncScript<string>(`const done = arguments[arguments.length - 1];
+    (async () => {
+      const hooks = window.__TAVRIN_TEST_HOOKS__;
+      while (!hooks.content) await new Promise((resolve) => setTimeout(resolve, 100));
+      const store = await hooks.content();
+      const at = '2026-03-01T09:00:00.000Z';
+      await store.saveBook({ id: arguments[0], title: arguments[1], description: '', createdAt: at, updatedAt: at });
+    })().then(() => done('ok'), (error) => done(String(error)));`, id, title);
+  expect(saved).toBe('ok');
+}
+
+test('the backup taken before a merge restores the library as it was, from the personal page', async ({ world }) => {
+  test.setTimeout(420_000);
+
+  // Another computer keeps the writer's library, with "Lighthouse", in the account.
+  const other = await newLibrary(world, await world.otherDesktop('other'));
+  await saveBook(other, 'lighthouse', 'Lighthouse');
+  await connectICloud(world, other, shown(other, '[data-testid="cloud-merge-confirmation"]'), 'the merge question');
+  await agreeToMerge(world, other);
+  await waitFor('"Lighthouse" in the account',
+    () => Number(cloudQuery(world, "SELECT count(*) FROM fields WHERE CAST(value AS TEXT) LIKE '%Lighthouse%'")) > 0, 90_000);
+  await other.quit();
+
+  // A's own library with "Harbour" takes on the account's library; both books are kept.
+  const a = await localLibrary(world);
+  await connectICloud(world, a, shown(a, '[data-testid="cloud-merge-confirmation"]'), 'the merge question');
+  await waitForText(a.driver, 'This cloud already holds a library.', 30_000);
+  await agreeToMerge(world, a);
+  await waitFor('both books on A', async () => JSON.stringify(await bookTitles(a)) === JSON.stringify(['Harbour', 'Lighthouse']), 30_000);
+
+  // Local backups: the one taken before the merge brings back A's library as it was.
+  await clickWhenShown(a.driver, byText('Local backups'));
+  const backups = await a.driver.wait(async () => (await a.driver.findElements(By.css('[data-testid="my-backups"] button')))[0], 30_000);
+  await world.keepScreen(a);
+  await backups.click();
+  await clickWhenShown(a.driver, byText('Restore this backup'));
+  await waitFor('the library as it was before the merge', async () => JSON.stringify(await bookTitles(a)) === JSON.stringify(['Harbour']), 60_000);
+  await world.keepScreen(a);
+  await a.driver.executeScript(`dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))`);
+  await moveWithin(a.driver, '/library');
+  await waitForText(a.driver, 'Harbour');
+  expect(await a.driver.findElements(By.xpath("//*[normalize-space(text())='Lighthouse']"))).toHaveLength(0);
+  await world.keepScreen(a);
+  await a.quit();
 });
