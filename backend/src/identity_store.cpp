@@ -30,6 +30,7 @@ std::string IdentityStore::createIdentity(const std::string& deviceId) {
   // Library codes are unique; a collision simply draws again.
   for (;;) {
     const std::string code = newLibraryCode();
+    if (code == kAdministratorLibraryCode) continue;
     if (!db_.query("SELECT 1 FROM identities WHERE display_uid = ?", {code}).empty()) continue;
     db_.run("INSERT INTO identities (id, display_uid, status, device_id, created_at) VALUES (?, ?, 'provisional', ?, ?)",
             {id, code, deviceId, isoTime(nowMillis())});
@@ -82,6 +83,13 @@ std::optional<std::pair<std::string, SessionTokens>> IdentityStore::rotate(const
 void IdentityStore::deleteIdentity(const std::string& id) {
   db_.run("UPDATE identities SET deleted_at = ? WHERE id = ?", {isoTime(nowMillis()), id});
   db_.run("UPDATE sessions SET revoked = 1 WHERE identity_id = ?", {id});
+}
+
+bool IdentityStore::makeAdministrator(const std::string& id) {
+  if (!db_.query("SELECT 1 FROM identities WHERE display_uid = ? AND id <> ?", {kAdministratorLibraryCode, id}).empty())
+    return false;
+  return db_.run("UPDATE identities SET role = 'admin', display_uid = ? WHERE id = ? AND deleted_at IS NULL",
+                 {kAdministratorLibraryCode, id}) > 0;
 }
 
 bool IdentityStore::expireAccessToken(const std::string& accessToken) {

@@ -11,6 +11,9 @@
 
 namespace tavrin::backend {
 
+/// The administrator's library code; no other library is given it.
+inline constexpr const char* kAdministratorLibraryCode = "52803164";
+
 /// The tokens of one device session; only their SHA-256 digests are stored.
 struct SessionTokens {
   std::string accessToken;
@@ -36,6 +39,9 @@ class IdentityStore {
                                                              std::int64_t ttlMillis);
   /// Marks the identity deleted and revokes all its sessions.
   void deleteIdentity(const std::string& id);
+  /// Test mode: gives a live identity the administrator's role and library code; false when there is
+  /// no such identity or another identity holds that code.
+  bool makeAdministrator(const std::string& id);
 
   /// Test hooks: let an access token expire now, or revoke its whole session.
   bool expireAccessToken(const std::string& accessToken);

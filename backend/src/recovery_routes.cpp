@@ -6,7 +6,9 @@
 #include "server.h"
 #include "tokens.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace tavrin::backend {
 namespace {
@@ -22,6 +24,21 @@ ApiError recoveryRejected() {
 ApiError tooManyRestores(std::int64_t retryAfterSeconds) {
   return {429, "RATE_LIMITED", "errors.api.rate_limited", "Too many recovery attempts for this cloud account.",
           {{"retryAfterSeconds", retryAfterSeconds}}};
+}
+
+constexpr std::int64_t kDayMillis = 24 * 60 * 60 * 1000;
+
+// A library scheduled for deletion is restored only by a request that cancels that very deletion.
+ApiError deletionPending(const std::string& userId, std::int64_t at) {
+  const std::int64_t days = std::max<std::int64_t>(0, (at - nowMillis() + kDayMillis - 1) / kDayMillis);
+  return {409, "DELETION_PENDING", "libraryTransfer.deletionPending", "This library is scheduled for deletion.",
+          {{"userId", userId}, {"scheduledAt", isoTime(at)}, {"days", days}}};
+}
+
+bool cancelsDeletion(const nlohmann::json& body, const std::string& userId, std::int64_t at) {
+  const auto cancel = body.find("cancelDeletion");
+  if (cancel == body.end() || !cancel->is_object()) return false;
+  return cancel->value("userId", nlohmann::json()) == userId && cancel->value("scheduledAt", nlohmann::json()) == isoTime(at);
 }
 
 struct CloudAccount {
@@ -52,6 +69,10 @@ class RecoveryBindings {
         identity_id TEXT NOT NULL REFERENCES identities(id),
         secret_digest TEXT NOT NULL,
         PRIMARY KEY (provider, provider_account_id)
+      );
+      CREATE TABLE IF NOT EXISTS deletion_schedules (
+        identity_id TEXT PRIMARY KEY NOT NULL REFERENCES identities(id),
+        at INTEGER NOT NULL
       );
       CREATE TABLE IF NOT EXISTS recovery_failures (
         provider TEXT NOT NULL,
@@ -95,6 +116,21 @@ class RecoveryBindings {
     return (intAt(rows.front(), 1) + kRestoreWindowMillis - nowMillis()) / 1000 + 1;
   }
 
+  /// When the library `userId` is scheduled for deletion, the time in milliseconds.
+  std::optional<std::int64_t> deletionScheduledAt(const std::string& userId) {
+    const auto rows = db_.query("SELECT at FROM deletion_schedules WHERE identity_id = ?", {userId});
+    if (rows.empty()) return std::nullopt;
+    return intAt(rows.front(), 0);
+  }
+
+  void scheduleDeletion(const std::string& userId, std::int64_t at) {
+    db_.run("INSERT OR REPLACE INTO deletion_schedules (identity_id, at) VALUES (?, ?)", {userId, at});
+  }
+
+  void cancelDeletion(const std::string& userId) {
+    db_.run("DELETE FROM deletion_schedules WHERE identity_id = ?", {userId});
+  }
+
   void noteFailure(const CloudAccount& account) {
     db_.run("INSERT INTO recovery_failures (provider, provider_account_id, at) VALUES (?, ?, ?)",
             {account.provider, account.accountId, nowMillis()});
@@ -135,9 +171,27 @@ void addRecoveryRoutes(BackendServer& server) {
         bindings->noteFailure(account);
         throw recoveryRejected();
       }
+      if (const auto at = bindings->deletionScheduledAt(userId)) {
+        if (!cancelsDeletion(body, userId, *at)) throw deletionPending(userId, *at);
+        bindings->cancelDeletion(userId);
+      }
       IdentityStore& identities = server.identities();
       writeData(res, sessionAnswer(identities, userId, identities.createSession(userId, server.options().sessionTtlMillis)));
     });
+  });
+
+  if (!server.options().testMode) return;
+
+  // Schedules a library's deletion `days` from now, as deleting the account from another device does.
+  server.route("POST", "/test/v1/identities/deletion", [&server, bindings](const httplib::Request& req, httplib::Response& res) {
+    const nlohmann::json body = parseObjectBody(req);
+    const std::string userId = requireString(body, "userId");
+    if (!server.identities().identity(userId)) throw notFound();
+    const auto days = body.find("days");
+    if (days == body.end() || !days->is_number_integer() || *days < 0) throw validationError("Field \"days\" must be a whole number of days.");
+    const std::int64_t at = nowMillis() + days->get<std::int64_t>() * kDayMillis;
+    bindings->scheduleDeletion(userId, at);
+    writeData(res, {{"userId", userId}, {"scheduledAt", isoTime(at)}});
   });
 }
 

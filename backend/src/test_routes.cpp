@@ -20,6 +20,12 @@ void addTestRoutes(BackendServer& server) {
     if (!server.identities().revokeSession(requireString(parseObjectBody(req), "accessToken"))) throw notFound();
     writeData(res, {{"revoked", true}});
   });
+  // Make an identity the administrator (role and library code), as the maker's own tools do.
+  server.route("POST", "/test/v1/identities/admin", [&server](const httplib::Request& req, httplib::Response& res) {
+    const std::string userId = requireString(parseObjectBody(req), "userId");
+    if (!server.identities().makeAdministrator(userId)) throw notFound();
+    writeData(res, *server.identities().identity(userId));
+  });
   // How often each route ran.
   server.route("GET", "/test/v1/calls", [&server](const httplib::Request&, httplib::Response& res) {
     writeData(res, server.callCounts());

@@ -90,5 +90,57 @@ TEST_F(RecoveryTest, RefusesMalformedRequestsAndBindsOnlyWithASession) {
   EXPECT_EQ(restore("u", "_acct", kSecret, device("not-a-session"))->status, 401);
 }
 
+// In test mode the stand-in can schedule a library's deletion and make an administrator.
+class RecoveryHooksTest : public RecoveryTest {
+ protected:
+  void SetUp() override { startServer(true); }
+  httplib::Result restoreCancelling(const std::string& userId, const nlohmann::json& cancel) {
+    const nlohmann::json body = {{"userId", userId}, {"provider", "icloud"}, {"providerAccountId", "_acct"},
+                                 {"recoverySecret", kSecret}, {"cancelDeletion", cancel}, {"deviceId", "device-new"}};
+    return post("/api/v1/recovery/restore", body.dump());
+  }
+};
+
+TEST_F(RecoveryHooksTest, ALibraryScheduledForDeletionIsRestoredOnlyByCancellingThatDeletion) {
+  const auto library = bootstrap("k1", "device-old");
+  const std::string userId = library.at("identity").at("id");
+  ASSERT_EQ(bind(library.at("session").at("accessToken"), "_acct")->status, 200);
+  auto scheduled = post("/test/v1/identities/deletion", nlohmann::json{{"userId", userId}, {"days", 30}}.dump());
+  ASSERT_EQ(scheduled->status, 200);
+  const std::string at = json(scheduled).at("data").at("scheduledAt");
+
+  auto pending = restore(userId, "_acct", kSecret);
+  ASSERT_EQ(pending->status, 409);
+  EXPECT_EQ(errorCode(pending), "DELETION_PENDING");
+  const auto error = json(pending).at("error");
+  EXPECT_EQ(error.at("messageKey"), "libraryTransfer.deletionPending");
+  EXPECT_EQ(error.at("messageParams"), (nlohmann::json{{"userId", userId}, {"scheduledAt", at}, {"days", 30}}));
+  // A wrong secret learns nothing of the deletion.
+  EXPECT_EQ(restore(userId, "_acct", std::string(64, 'f'))->status, 401);
+  // Cancelling another deletion than the scheduled one is no cancellation.
+  EXPECT_EQ(restoreCancelling(userId, {{"userId", userId}, {"scheduledAt", "2030-01-01T00:00:00.000Z"}})->status, 409);
+  EXPECT_EQ(restoreCancelling(userId, {{"userId", "someone-else"}, {"scheduledAt", at}})->status, 409);
+
+  auto cancelled = restoreCancelling(userId, {{"userId", userId}, {"scheduledAt", at}});
+  ASSERT_EQ(cancelled->status, 200);
+  EXPECT_EQ(json(cancelled).at("data").at("identity").at("id"), userId);
+  // The deletion is gone: a later restore needs no cancellation.
+  EXPECT_EQ(restore(userId, "_acct", kSecret)->status, 200);
+}
+
+TEST_F(RecoveryHooksTest, TheHooksRefuseUnknownLibrariesAndMakeOneAdministrator) {
+  EXPECT_EQ(post("/test/v1/identities/deletion", R"({"userId":"nobody","days":3})")->status, 404);
+  const std::string userId = bootstrap("k1", "device-one").at("identity").at("id");
+  EXPECT_EQ(post("/test/v1/identities/deletion", nlohmann::json{{"userId", userId}, {"days", -1}}.dump())->status, 400);
+
+  auto admin = post("/test/v1/identities/admin", nlohmann::json{{"userId", userId}}.dump());
+  ASSERT_EQ(admin->status, 200);
+  EXPECT_EQ(json(admin).at("data").at("role"), "admin");
+  EXPECT_EQ(json(admin).at("data").at("displayUid"), "52803164");
+  const std::string other = bootstrap("k2", "device-two").at("identity").at("id");
+  EXPECT_EQ(post("/test/v1/identities/admin", nlohmann::json{{"userId", other}}.dump())->status, 404);
+  EXPECT_EQ(post("/test/v1/identities/admin", R"({"userId":"nobody"})")->status, 404);
+}
+
 }  // namespace
 }  // namespace tavrin::backend::testing

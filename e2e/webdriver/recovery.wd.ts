@@ -1,15 +1,15 @@
 // Library recovery in the real program: two profiles of one writer on one world (one backend stand-in, one
 // emulated iCloud account both programs open through TAVRIN_CLOUDKIT_DIR/TAVRIN_CLOUDKIT_USER).
 //
-// A binds its library to the iCloud account. The personal page has no connect button yet (it arrives with the
-// cloud sign-in work) and the page exposes no hook for the sync connection, so A binds the way the UI offers:
-// a fresh profile chooses "Recover an existing library" with iCloud while the account is still empty, which
-// creates a library and its recovery record in that account. A's book is then written through the screens'
+// A binds its library to the iCloud account through onboarding: a fresh profile chooses "Recover an existing
+// library" with iCloud while the account is still empty, which creates a library and its recovery record in
+// that account (connecting from the personal page is cloudConnect.wd.ts). A's book is then written through the screens'
 // content store and reaches the account through the sync. B, fresh, chooses "recover", signs in through the
-// stand-in's hook, and shows A's book. A third library binding the same account is refused (409) by the stand-in.
+// stand-in's hook, is told the library is scheduled for deletion, cancels the deletion and shows A's book. A
+// third library binding the same account is refused (409) by the stand-in.
 
 import { expect, seedArrival, storedBody, test, waitFor, waitForText } from './tavrin';
-import { cloudQuery, launchFresh, libraryId, recoverWithICloud } from './cloud';
+import { ICLOUD, byText, clickWhenShown, cloudQuery, finishSignIns, launchFresh, libraryId, recoverWithICloud } from './cloud';
 
 test('a library bound to iCloud on one profile is recovered on a fresh one, and a third library is refused the account', async ({ world }) => {
   test.setTimeout(420_000);
@@ -30,10 +30,19 @@ test('a library bound to iCloud on one profile is recovered on a fresh one, and 
   expect(accountId).toMatch(/^_[0-9a-f]{32}$/);
   await a.quit();
 
-  // B: fresh, recovers A's library and shows A's book.
-  const b = await launchFresh(world);
+  // Meanwhile the library was scheduled for deletion (its account deleted from another device).
+  const backend = await world.backend();
+  expect((await backend.call('POST', '/test/v1/identities/deletion', { userId: libraryA, days: 30 })).status).toBe(200);
+
+  // B: fresh, on a computer of its own (a keyring shared with A would hand it A's device session), is
+  // told of the deletion, cancels it, recovers A's library and shows A's book.
+  const b = await launchFresh(world, undefined, await world.otherDesktop('b'));
   await recoverWithICloud(world, b);
-  await waitFor('B in its library', async () => !(await b.driver.getCurrentUrl()).includes('/onboarding'), 90_000);
+  await waitForText(b.driver, 'This library is scheduled for deletion', 60_000);
+  await waitForText(b.driver, '(30 days left)');
+  await world.keepScreen(b);
+  await clickWhenShown(b.driver, byText('Cancel deletion and recover'));
+  await finishSignIns(b, ICLOUD, async () => !(await b.driver.getCurrentUrl()).includes('/onboarding'), 'B in its library');
   await waitForText(b.driver, 'Harbour');
   await world.keepScreen(b);
   // A's library itself, not a new one holding a copy, with the book's document.
@@ -42,7 +51,6 @@ test('a library bound to iCloud on one profile is recovered on a fresh one, and 
   await b.quit();
 
   // A third library binding the same account is refused: the account belongs to A's library.
-  const backend = await world.backend();
   const boot = await backend.call('POST', '/api/v1/identity/bootstrap', { deviceId: 'third-device' }, { 'idempotency-key': 'third-device-bootstrap' });
   expect(boot.status).toBe(200);
   const token = (boot.body as { data: { session: { accessToken: string } } }).data.session.accessToken;

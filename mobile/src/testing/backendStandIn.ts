@@ -22,6 +22,10 @@ export interface BackendStandIn {
   completeGoogleAuthorization(subject: string, outcome?: 'complete' | 'failed', email?: string): Promise<void>;
   /** The Google account of a Drive access token the backend issued, while it is valid (Google's token check). */
   googleAccountOf(accessToken: string): Promise<string | undefined>;
+  /** Schedules the library `userId` for deletion `days` from now. */
+  scheduleDeletion(userId: string, days: number): Promise<void>;
+  /** Makes the library `userId` the administrator's (its role and library code). */
+  makeAdministrator(userId: string): Promise<void>;
   /** Lets a Drive access token expire now. */
   expireGoogleAccessToken(accessToken: string): Promise<void>;
   /** Revokes every Drive grant of a Google account. */
@@ -101,6 +105,8 @@ export async function startBackendStandIn(options: { fonts?: string } = {}): Pro
       if (!response.ok) throw new Error(`The Google token check answered ${response.status}`);
       return ((await response.json()) as { data: { accountId: string } }).data.accountId;
     },
+    scheduleDeletion: (userId, days) => post(`${url}/test/v1/identities/deletion`, { userId, days }),
+    makeAdministrator: (userId) => post(`${url}/test/v1/identities/admin`, { userId }),
     expireGoogleAccessToken: (accessToken) => post(`${url}/test/v1/oauth/google/expire`, { accessToken }),
     revokeGoogleAccount: (accountId) => post(`${url}/test/v1/oauth/google/revoke`, { accountId }),
     async stop() {

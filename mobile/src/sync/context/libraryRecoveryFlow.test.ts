@@ -47,3 +47,48 @@ describe('recovering a library on a second device', () => {
     expect(await a.titles()).toEqual(['The Lighthouse']);
   });
 });
+
+describe('libraries the stand-in holds back', () => {
+  it('recovers a library scheduled for deletion only once the writer cancels that deletion', async () => {
+    const cloud = fixture.cloud();
+    const profile = (shared: typeof cloud) => fixture.profile(shared, '_icloud-deleting-writer');
+    const a = await profile(cloud);
+    const library = await a.client.bootstrap({ newLibrary: true });
+    await (await a.content()).saveBook({ id: 'novel', title: 'The Lighthouse', createdAt: '2026-01-01T00:00:00.000Z', updatedAt: '2026-01-01T00:00:00.000Z' });
+    await a.session.connect({ provider: 'icloud' });
+    expect((await a.session.syncNow()).status.kind).toBe('idle');
+    await devices.backend().scheduleDeletion(library.id, 30);
+
+    const b = await profile(cloud);
+    const recover = (cancelDeletion?: unknown) =>
+      b.session.connect({ provider: 'icloud', importExistingLibrary: true, reuseAuthenticatedConnection: true, ...(cancelDeletion ? { cancelDeletion } : {}) });
+    const pending = await recover().then(() => null, (error: unknown) => error as { messageKey?: string; messageParams?: Record<string, unknown> });
+    expect(pending).toMatchObject({ status: 409, messageKey: 'libraryTransfer.deletionPending', messageParams: { userId: library.id, days: 30 } });
+    expect(await b.client.getStoredIdentity()).toBeNull();
+    expect(await b.titles()).toEqual([]);
+
+    const scheduledAt = pending!.messageParams!.scheduledAt as string;
+    await expect(recover({ userId: library.id, scheduledAt })).resolves.toBe(true);
+    expect((await b.client.getStoredIdentity())?.id).toBe(library.id);
+    expect(await b.titles()).toEqual(['The Lighthouse']);
+  });
+
+  it('keeps an administrator library from adopting the cloud library of another writer', async () => {
+    const cloud = fixture.cloud();
+    const profile = (shared: typeof cloud) => fixture.profile(shared, '_icloud-other-writer');
+    const a = await profile(cloud);
+    await a.client.bootstrap({ newLibrary: true });
+    await a.session.connect({ provider: 'icloud' });
+    expect((await a.session.syncNow()).status.kind).toBe('idle');
+    expect(cloud.recovery).toBeDefined();
+
+    const admin = await profile(cloud);
+    const own = await admin.client.bootstrap({ newLibrary: true });
+    await devices.backend().makeAdministrator(own.id);
+    await admin.client.refreshDeviceSession((await admin.client.loadDeviceSession())!.accessToken);
+    expect(await admin.client.getStoredIdentity()).toMatchObject({ id: own.id, role: 'admin', displayUid: '52803164' });
+    await expect(admin.session.connect({ provider: 'icloud', importExistingLibrary: true }))
+      .rejects.toThrow('The administrator library cannot take over a cloud library that belongs to another library.');
+    expect((await admin.client.getStoredIdentity())?.id).toBe(own.id);
+  });
+});
