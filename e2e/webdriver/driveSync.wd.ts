@@ -83,9 +83,9 @@ test('two profiles syncing through Google Drive converge: A\'s book reaches B, a
   await waitFor('A\'s book and document in Drive', () =>
     drive.contents().some((text) => text.includes('Harbour')) && drive.contents().some((text) => text.includes('The ship came in.')), 60_000);
 
-  // B: a fresh profile starts an empty library and connects the same Drive; it takes on A's library and
-  // shows A's book and document.
-  const b = await newLibrary(world);
+  // B: a fresh profile on a computer of its own (its own keyring) starts an empty library and connects the
+  // same Drive; it takes on A's library and shows A's book and document.
+  const b = await newLibrary(world, await world.otherDesktop('b'));
   await connectDrive(world, b);
   await waitFor('A\'s library on B', async () => (await libraryId(b.driver)) === libraryA, 60_000);
   await waitFor('A\'s document on B', async () => (await storedBody(b.driver, 'doc-1')) === 'The ship came in.', 60_000);
