@@ -43,6 +43,8 @@ async function world(targetId = LIBRARY) {
   connections.push(connection);
   const cloud = new MemoryCloud();
   cloud.store(await bookEntity('cloud-book', { deviceId: 'other-device' }), undefined);
+  // The library's recovery record, as the connection that first bound the account wrote it.
+  cloud.recovery = { version: 1, userId: LIBRARY, displayUid: '12345678', libraryId: LIBRARY, provider: 'icloud', recoverySecret: 'a'.repeat(64), createdAt: '2026-01-01T00:00:00.000Z' };
   const adapter = new MemoryCloudProvider(cloud, { accountId: '_acct' });
   let identity = { id: LIBRARY };
   const registry = createSyncBackendCatalog(
