@@ -68,12 +68,14 @@ describe('reading a body', () => {
   });
 
   it('reads task markers only when white space follows them', () => {
-    const [list] = blocks('* [x] done\n* [ ] open\n* [x]glued\n* \\[x\\] escaped');
+    const [list] = blocks('* [x] done\n* [ ] open\n* [x]glued\n* \\[x\\] escaped\n* [ \\] closed by an escape\n* [x]\\* star');
     expect(list.content?.map((item) => [item.attrs?.checked, item.content?.[0].content?.[0].text])).toEqual([
       [true, 'done'],
       [false, 'open'],
       [null, '[x]glued'],
       [null, '[x] escaped'],
+      [null, '[ ] closed by an escape'],
+      [null, '[x]* star'],
     ]);
   });
 

@@ -3,6 +3,7 @@ import type { BlockDecoration } from './blockComments';
 import { blockCommentDecoration } from './blockComments';
 import { commentPass } from './commentPass';
 import { dialectParser } from './dialect';
+import { usePlainTokens } from './readerTokens';
 import { tableCellContent, type TableAlignment, type TableMerge } from './tables';
 
 /** Table metadata read from a table's comment line. */
@@ -67,6 +68,24 @@ function referenceRule(state: StateInline, silent: boolean): boolean {
     token.meta = reference ? { id: match[1] } : { alias: match[1] };
   }
   state.pos += match[0].length;
+  return true;
+}
+
+// ASCII punctuation, which a backslash escapes.
+const escapable = new Set(Array.from('!"#$%&\'()*+,-./:;<=>?@[\\]^_`{|}~', (char) => char.charCodeAt(0)));
+
+/**
+ * An escaped punctuation character joins the text around it instead of standing as a token of its own: the
+ * writer escapes every "_" and "*" in text, so most text pieces would otherwise be cut in three. The first
+ * characters of inline content keep the parser's own escape token, which a task marker must not hold.
+ */
+function escapeRule(state: StateInline, silent: boolean): boolean {
+  const pos = state.pos;
+  if (pos < 4 || pos + 1 >= state.posMax || state.src.charCodeAt(pos) !== 0x5c) return false;
+  const code = state.src.charCodeAt(pos + 1);
+  if (!escapable.has(code)) return false;
+  if (!silent) state.pending += state.src[pos + 1];
+  state.pos = pos + 2;
   return true;
 }
 
@@ -229,7 +248,9 @@ export function readerParser(): MarkdownIt {
   md.normalizeLink = (url: string) => url;
   md.normalizeLinkText = (text: string) => text;
   md.validateLink = () => true;
+  usePlainTokens(md);
   md.inline.ruler.at('text', textRule);
+  md.inline.ruler.before('escape', 'tavrin_escape', escapeRule);
   md.inline.ruler.before('strikethrough', 'tavrin_reference', referenceRule);
   md.inline.ruler.before('backticks', 'tavrin_code_leaf', codeLeafRule);
   md.core.ruler.after('block', 'tavrin_metadata', metadataRule);
