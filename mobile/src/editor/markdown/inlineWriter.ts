@@ -66,7 +66,8 @@ export function leafSyntax(node: ProseNode, place: TextPlace): string {
 
 /** Writes one textblock's inline content; text pieces are escaped once and their edges classified for the runs. */
 class InlineOutput {
-  private written = '';
+  // Joined once at the end: a long paragraph is thousands of pieces.
+  private readonly written: string[] = [];
   private lineStart = true;
   private readonly place: TextPlace;
 
@@ -75,19 +76,25 @@ class InlineOutput {
   }
 
   text(): string {
-    return this.written;
+    return this.written.join('');
+  }
+
+  /** True when the written text ends with white space other than a written line break. */
+  endsWithSpace(): boolean {
+    const last = this.written[this.written.length - 1];
+    return last !== undefined && last !== '\\\n' && /\s/.test(last[last.length - 1]);
   }
 
   private push(text: string): void {
     if (text === '') return;
-    this.written += text;
+    this.written.push(text);
     this.lineStart = false;
   }
 
   private lineBreak(): void {
     if (this.inline.kind === 'heading') this.push(lineFeedEntity(this.place));
     else {
-      this.written += '\\\n';
+      this.written.push('\\\n');
       this.lineStart = true;
     }
   }
@@ -183,7 +190,9 @@ export function writeInline(block: ProseNode, place: InlinePlace): string {
   const output = new InlineOutput(place);
   output.scope(inlineEntries(block), 'space', false);
   let text = output.text();
-  if (place.kind === 'heading') text = text.replace(/(^|[ \t])#(#*)$/, '$1\\#$2');
-  if (/\s$/u.test(text) && !text.endsWith('\\\n')) text = withLastAsReference(text);
+  if (place.kind === 'heading') {
+    text = text.replace(/(^|[ \t])#(#*)$/, '$1\\#$2');
+    if (/\s$/u.test(text)) text = withLastAsReference(text);
+  } else if (output.endsWithSpace()) text = withLastAsReference(text);
   return text;
 }

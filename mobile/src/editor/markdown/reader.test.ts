@@ -79,6 +79,14 @@ describe('reading a body', () => {
     ]);
   });
 
+  it.each([
+    ['inside emphasis and at the end', 'x *a\\*b*\\_c \\\\ d\\', [['x ', []], ['a*b', ['em']], ['_c \\ d\\', []]]],
+    ['"~" right before a closing "~~"', 'ab ~~*c*\\~~~', [['ab ', []], ['c', ['em', 'strike']], ['~', ['strike']]]],
+  ])('reads escaped characters as text: %s', (_name, body, pieces) => {
+    const [paragraph] = blocks(body);
+    expect(paragraph.content?.map((node) => [node.text, (node.marks ?? []).map((mark) => mark.type)])).toEqual(pieces);
+  });
+
   it('hands a comment to the blocks opening on its line, lists aside', () => {
     const [paragraph] = blocks('<!-- tavrin:block color=highlight checked -->\ntext');
     expect(decorationOf(paragraph)).toEqual({ color: 'primary', bookmarked: true });

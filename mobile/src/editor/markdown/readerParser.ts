@@ -71,19 +71,20 @@ function referenceRule(state: StateInline, silent: boolean): boolean {
   return true;
 }
 
-// ASCII punctuation, which a backslash escapes.
-const escapable = new Set(Array.from('!"#$%&\'()*+,-./:;<=>?@[\\]^_`{|}~', (char) => char.charCodeAt(0)));
+// ASCII punctuation, which a backslash escapes; "~" aside (see `escapeRule`).
+const joinedEscapes = new Set(Array.from('!"#$%&\'()*+,-./:;<=>?@[\\]^_`{|}', (char) => char.charCodeAt(0)));
 
 /**
  * An escaped punctuation character joins the text around it instead of standing as a token of its own: the
  * writer escapes every "_" and "*" in text, so most text pieces would otherwise be cut in three. The first
- * characters of inline content keep the parser's own escape token, which a task marker must not hold.
+ * characters of inline content keep the parser's own escape token, which a task marker must not hold, and so
+ * does "~": the strike-through rule moves a text token of a lone "~" that stands before a closing "~~".
  */
 function escapeRule(state: StateInline, silent: boolean): boolean {
   const pos = state.pos;
   if (pos < 4 || pos + 1 >= state.posMax || state.src.charCodeAt(pos) !== 0x5c) return false;
   const code = state.src.charCodeAt(pos + 1);
-  if (!escapable.has(code)) return false;
+  if (!joinedEscapes.has(code)) return false;
   if (!silent) state.pending += state.src[pos + 1];
   state.pos = pos + 2;
   return true;
