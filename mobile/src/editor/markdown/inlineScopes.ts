@@ -310,17 +310,13 @@ function layOutSpans(entries: readonly Entry[]): Span[] {
     }
     const starting = target & ~open;
     if (starting === 0) continue;
-    const opened = (bit: number) => {
+    const bits = (starting & (starting - 1)) === 0 ? [starting] : EMPHASIS_BITS.filter((bit) => starting & bit);
+    if (bits.length > 1) bits.sort((x, y) => reachOf(y)[b] - reachOf(x)[b] || x - y);
+    for (const bit of bits) {
       const span: Span = { bit, start: b, end: size };
       stack.push(span);
       spans.push(span);
       open |= bit;
-    };
-    if ((starting & (starting - 1)) === 0) opened(starting);
-    else {
-      const bits = EMPHASIS_BITS.filter((bit) => starting & bit);
-      bits.sort((x, y) => reachOf(y)[b] - reachOf(x)[b] || x - y);
-      bits.forEach(opened);
     }
   }
   return spans;
