@@ -87,6 +87,15 @@ describe('reading a body', () => {
     expect(paragraph.content?.map((node) => [node.text, (node.marks ?? []).map((mark) => mark.type)])).toEqual(pieces);
   });
 
+  it('reads reference definitions from anywhere, the body\'s own before those in cells', () => {
+    const body = '[a] and [b]\n\n| x |\n| --- |\n| [a]: https://x.org/cell-a&#10;&#10;[b]: https://x.org/cell-b&#10;&#10;z |\n\n[a]: https://x.org/body-a';
+    const [paragraph] = blocks(body);
+    expect(paragraph.content?.filter((node) => node.marks).map((node) => [node.text, node.marks?.[0].attrs?.href])).toEqual([
+      ['a', 'https://x.org/body-a'],
+      ['b', 'https://x.org/cell-b'],
+    ]);
+  });
+
   it('hands a comment to the blocks opening on its line, lists aside', () => {
     const [paragraph] = blocks('<!-- tavrin:block color=highlight checked -->\ntext');
     expect(decorationOf(paragraph)).toEqual({ color: 'primary', bookmarked: true });
