@@ -66,8 +66,9 @@ export function leafSyntax(node: ProseNode, place: TextPlace): string {
 
 /** Writes one textblock's inline content; text pieces are escaped once and their edges classified for the runs. */
 class InlineOutput {
-  // Joined once at the end: a long paragraph is thousands of pieces.
-  private readonly written: string[] = [];
+  private written = '';
+  // The last piece written: what the written text ends with is looked up there, not in the whole text.
+  private last = '';
   private lineStart = true;
   private readonly place: TextPlace;
 
@@ -76,25 +77,27 @@ class InlineOutput {
   }
 
   text(): string {
-    return this.written.join('');
+    return this.written;
   }
 
   /** True when the written text ends with white space other than a written line break. */
   endsWithSpace(): boolean {
-    const last = this.written[this.written.length - 1];
-    return last !== undefined && last !== '\\\n' && /\s/.test(last[last.length - 1]);
+    const last = this.last;
+    return last !== '' && last !== '\\\n' && /\s/.test(last[last.length - 1]);
   }
 
   private push(text: string): void {
     if (text === '') return;
-    this.written.push(text);
+    this.written += text;
+    this.last = text;
     this.lineStart = false;
   }
 
   private lineBreak(): void {
     if (this.inline.kind === 'heading') this.push(lineFeedEntity(this.place));
     else {
-      this.written.push('\\\n');
+      this.written += '\\\n';
+      this.last = '\\\n';
       this.lineStart = true;
     }
   }
