@@ -142,7 +142,7 @@ const broken = fastest(
     italic: () => markdown.exportManuscript(withItalic),
     plain: () => markdown.exportManuscript(without),
   },
-  15,
+  31,
 );
 const italicBody = markdown.exportManuscript(withItalic);
 console.log(

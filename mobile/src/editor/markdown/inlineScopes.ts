@@ -154,7 +154,7 @@ function keptScopes(stack: readonly OpenScope[], chain: readonly Mark[]): number
 }
 
 function buildTree(pieces: readonly Piece[]): { root: OpenScope; scopes: OpenScope[] } {
-  const nextContent: number[] = new Array(pieces.length);
+  const nextContent = new Int32Array(pieces.length);
   for (let i = pieces.length - 1, next = -1; i >= 0; i--) {
     nextContent[i] = next;
     if (pieces[i].kind !== 'break') next = i;
