@@ -4,6 +4,7 @@
 //     throughputs, at least 1 wanted);
 //  2. one paragraph of 8,000 hard-broken lines with one italic word per line, next to the same text without the
 //     italics (ratio of times, at most 2 wanted: writing stays linear inside a paragraph).
+// Each ratio is printed by the wall clock and by CPU time, each the fastest of rounds that alternate the runs.
 // Run from anywhere: node bench/markdown/run.mjs (needs `npm ci` in mobile/ first).
 import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -89,21 +90,28 @@ setFlagsFromString('--expose-gc');
 const collect = runInNewContext('gc');
 
 /**
- * Times of `runs` (named functions) in milliseconds: the rounds alternate between them, so that a busy
- * machine slows all of them alike, and the fastest round of each counts. Each run starts on a collected heap.
+ * Times of `runs` (named functions) in milliseconds, by the wall clock and by the process's CPU time (all its
+ * threads, so the collector's helpers count): the rounds alternate between them, so that a busy machine slows
+ * all of them alike, and the fastest round of each counts, for each clock on its own. Each run starts on a
+ * collected heap.
  */
-function fastest(runs, rounds = 7) {
+function fastest(runs, rounds = 9) {
   for (const run of Object.values(runs)) run();
-  const best = Object.fromEntries(Object.keys(runs).map((name) => [name, Infinity]));
+  const wall = Object.fromEntries(Object.keys(runs).map((name) => [name, Infinity]));
+  const cpu = { ...wall };
   for (let i = 0; i < rounds; i++) {
     for (const [name, run] of Object.entries(runs)) {
       collect();
+      const cpuStart = process.cpuUsage();
       const start = performance.now();
       run();
-      best[name] = Math.min(best[name], performance.now() - start);
+      const elapsed = performance.now() - start;
+      const used = process.cpuUsage(cpuStart);
+      wall[name] = Math.min(wall[name], elapsed);
+      cpu[name] = Math.min(cpu[name], (used.user + used.system) / 1000);
     }
   }
-  return best;
+  return { wall, cpu };
 }
 
 const doc = manuscript(5);
@@ -112,28 +120,34 @@ const megabytes = Buffer.byteLength(body, 'utf8') / 1e6;
 const plain = markdownIt('default', { html: false });
 const fellBack = markdown.importManuscript(body).doc.content[0].type === 'preserved_source';
 
-const { parse: parseTime, write: writeTime, read: readTime } = fastest({
+const mixed = fastest({
   parse: () => plain.parse(body, {}),
   write: () => markdown.exportManuscript(doc),
   read: () => markdown.importManuscript(body),
 });
 const rate = (ms) => (megabytes / (ms / 1000)).toFixed(1);
+const mixedLine = (label, name) =>
+  `${label}${rate(mixed.wall[name])} MB/s  ratio ${(mixed.wall.parse / mixed.wall[name]).toFixed(2)} wall, ${(mixed.cpu.parse / mixed.cpu[name]).toFixed(2)} CPU (at least 1 wanted)`;
 
 console.log(`mixed manuscript: ${megabytes.toFixed(2)} MB body, ${doc.childCount} blocks${fellBack ? ' (READ FELL BACK)' : ''}`);
-console.log(`markdown-it parse (baseline): ${rate(parseTime)} MB/s`);
-console.log(`write (exportManuscript):     ${rate(writeTime)} MB/s  ratio ${(parseTime / writeTime).toFixed(2)} (at least 1 wanted)`);
-console.log(`read (importManuscript):      ${rate(readTime)} MB/s  ratio ${(parseTime / readTime).toFixed(2)} (at least 1 wanted)`);
+console.log(`markdown-it parse (baseline): ${rate(mixed.wall.parse)} MB/s`);
+console.log(mixedLine('write (exportManuscript):     ', 'write'));
+console.log(mixedLine('read (importManuscript):      ', 'read'));
 
 const lines = 8000;
 const withItalic = brokenParagraph(lines, true);
 const without = brokenParagraph(lines, false);
-const { italic: italicTime, plain: plainTime } = fastest(
+const broken = fastest(
   {
     italic: () => markdown.exportManuscript(withItalic),
     plain: () => markdown.exportManuscript(without),
   },
-  15,
+  31,
 );
 const italicBody = markdown.exportManuscript(withItalic);
-console.log(`paragraph of ${lines} lines (${(italicBody.length / 1e6).toFixed(2)} MB): with an italic word per line ${italicTime.toFixed(0)} ms, without ${plainTime.toFixed(0)} ms, ratio ${(italicTime / plainTime).toFixed(2)} (at most 2 wanted)`);
+console.log(
+  `paragraph of ${lines} lines (${(italicBody.length / 1e6).toFixed(2)} MB): with an italic word per line ${broken.wall.italic.toFixed(0)} ms, ` +
+    `without ${broken.wall.plain.toFixed(0)} ms, ratio ${(broken.wall.italic / broken.wall.plain).toFixed(2)} wall, ` +
+    `${(broken.cpu.italic / broken.cpu.plain).toFixed(2)} CPU (at most 2 wanted)`,
+);
 await server.close();

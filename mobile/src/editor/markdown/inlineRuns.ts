@@ -67,44 +67,50 @@ function canClose(char: string, before: CharClass, after: CharClass): boolean {
   return right && (!left || after === 'punct');
 }
 
+// What stands at a boundary: runs closing there, opening there.
+const CLOSES = 1;
+const OPENS = 2;
+
 /** The delimiter runs of a scope and the edge characters that must be references for them to work; null when it has none. */
 export function planRuns(entries: readonly Entry[], edges: EntryEdges): RunPlan | null {
   const spans = writtenSpans(entries);
   if (spans.length === 0) return null;
   const size = entries.length;
   let italicText: string[] | undefined;
-  const italic = spans.filter((span) => span.bit === EM);
-  if (italic.length > 0 && spans.some((span) => span.bit === STRONG)) {
+  if (spans.some((span) => span.bit === STRONG)) {
+    const italic = spans.filter((span) => span.bit === EM);
     const bold = spans.filter((span) => span.bit === STRONG).map((span): [number, number] => [span.start, span.end]);
-    italicText = italicDelimiters(italic.map((span): [number, number] => [span.start, span.end]), bold, size);
+    if (italic.length > 0) italicText = italicDelimiters(italic.map((span): [number, number] => [span.start, span.end]), bold, size);
   }
   // Spans are listed in the order they open, so openers at a boundary come outermost first; closers are
-  // gathered backwards, innermost first.
-  const closing = new Array<string | undefined>(size + 1);
-  const opening = new Array<string | undefined>(size + 1);
+  // gathered backwards, innermost first, and stand before the openers at the same boundary.
+  const plan: RunPlan = { runs: new Array<string | undefined>(size + 1), encodeFirst: new Uint8Array(size), encodeLast: new Uint8Array(size) };
+  const runs = plan.runs;
+  const sides = new Uint8Array(size + 1);
   let italicIndex = 0;
   const text = spans.map((span) => (span.bit === STRONG ? '**' : span.bit === EM ? (italicText?.[italicIndex++] ?? '*') : '~~'));
-  spans.forEach((span, index) => (opening[span.start] = (opening[span.start] ?? '') + text[index]));
   for (let index = spans.length - 1; index >= 0; index--) {
     const end = spans[index].end;
-    closing[end] = (closing[end] ?? '') + text[index];
+    runs[end] = (runs[end] ?? '') + text[index];
+    sides[end] |= CLOSES;
   }
-  const plan: RunPlan = { runs: new Array<string | undefined>(size + 1), encodeFirst: new Uint8Array(size), encodeLast: new Uint8Array(size) };
+  spans.forEach((span, index) => {
+    runs[span.start] = (runs[span.start] ?? '') + text[index];
+    sides[span.start] |= OPENS;
+  });
   for (let at = 0; at <= size; at++) {
-    const closers = closing[at];
-    const openers = opening[at];
-    if (closers === undefined && openers === undefined) continue;
-    const runs = (closers ?? '') + (openers ?? '');
-    plan.runs[at] = runs;
+    const side = sides[at];
+    if (side === 0) continue;
+    const run = runs[at] as string;
     const before = at > 0 ? edges.last(at - 1) : edges.start;
     const after = at < size ? edges.first(at) : 'space';
     // Runs between two other runs see punctuation on both sides and can open and close; only the outer
     // sides of the runs at a boundary can need a neighbouring character written as a reference.
     let single = true;
-    for (let i = 1; i < runs.length && single; i++) single = runs[i] === runs[0];
-    if (closers === undefined && !canOpen(runs[0], before, single ? after : 'punct') && before === 'other') plan.encodeLast[at - 1] = 1;
-    const last = runs[runs.length - 1];
-    if (openers === undefined && !canClose(last, single ? before : 'punct', after) && after === 'other') plan.encodeFirst[at] = 1;
+    for (let i = 1; i < run.length && single; i++) single = run[i] === run[0];
+    if (!(side & CLOSES) && !canOpen(run[0], before, single ? after : 'punct') && before === 'other') plan.encodeLast[at - 1] = 1;
+    const last = run[run.length - 1];
+    if (!(side & OPENS) && !canClose(last, single ? before : 'punct', after) && after === 'other') plan.encodeFirst[at] = 1;
   }
   return plan;
 }

@@ -154,7 +154,7 @@ function keptScopes(stack: readonly OpenScope[], chain: readonly Mark[]): number
 }
 
 function buildTree(pieces: readonly Piece[]): { root: OpenScope; scopes: OpenScope[] } {
-  const nextContent: number[] = new Array(pieces.length);
+  const nextContent = new Int32Array(pieces.length);
   for (let i = pieces.length - 1, next = -1; i >= 0; i--) {
     nextContent[i] = next;
     if (pieces[i].kind !== 'break') next = i;
@@ -310,17 +310,13 @@ function layOutSpans(entries: readonly Entry[]): Span[] {
     }
     const starting = target & ~open;
     if (starting === 0) continue;
-    const opened = (bit: number) => {
+    const bits = (starting & (starting - 1)) === 0 ? [starting] : EMPHASIS_BITS.filter((bit) => starting & bit);
+    if (bits.length > 1) bits.sort((x, y) => reachOf(y)[b] - reachOf(x)[b] || x - y);
+    for (const bit of bits) {
       const span: Span = { bit, start: b, end: size };
       stack.push(span);
       spans.push(span);
       open |= bit;
-    };
-    if ((starting & (starting - 1)) === 0) opened(starting);
-    else {
-      const bits = EMPHASIS_BITS.filter((bit) => starting & bit);
-      bits.sort((x, y) => reachOf(y)[b] - reachOf(x)[b] || x - y);
-      bits.forEach(opened);
     }
   }
   return spans;

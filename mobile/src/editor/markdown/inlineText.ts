@@ -61,17 +61,9 @@ function controlEntity(code: number, place: TextPlace): string | undefined {
 export function escapeInlineText(text: string, place: TextPlace = {}, linkStart = false): string {
   // Most text has none of the characters that may need an escape; it is taken as it is.
   if (!maybeEscaped.test(text)) return text;
-  let out = '';
-  let copied = 0;
   const last = text.length - 1;
-  for (const found of text.matchAll(escapedCharacters)) {
-    const i = found.index;
-    const replacement = escapeAt(text, i, last, place, linkStart);
-    if (replacement === undefined) continue;
-    out += text.slice(copied, i) + replacement;
-    copied = i + 1;
-  }
-  return copied === 0 ? text : out + text.slice(copied);
+  // One replace gives a flat string; pieces joined with += would be flattened later, one by one.
+  return text.replace(escapedCharacters, (char: string, i: number) => escapeAt(text, i, last, place, linkStart) ?? char);
 }
 
 // The characters escapeAt may replace.

@@ -67,6 +67,8 @@ export function leafSyntax(node: ProseNode, place: TextPlace): string {
 /** Writes one textblock's inline content; text pieces are escaped once and their edges classified for the runs. */
 class InlineOutput {
   private written = '';
+  // The last piece written: what the written text ends with is looked up there, not in the whole text.
+  private last = '';
   private lineStart = true;
   private readonly place: TextPlace;
 
@@ -78,9 +80,16 @@ class InlineOutput {
     return this.written;
   }
 
+  /** True when the written text ends with white space other than a written line break. */
+  endsWithSpace(): boolean {
+    const last = this.last;
+    return last !== '' && last !== '\\\n' && /\s/.test(last[last.length - 1]);
+  }
+
   private push(text: string): void {
     if (text === '') return;
     this.written += text;
+    this.last = text;
     this.lineStart = false;
   }
 
@@ -88,6 +97,7 @@ class InlineOutput {
     if (this.inline.kind === 'heading') this.push(lineFeedEntity(this.place));
     else {
       this.written += '\\\n';
+      this.last = '\\\n';
       this.lineStart = true;
     }
   }
@@ -183,7 +193,9 @@ export function writeInline(block: ProseNode, place: InlinePlace): string {
   const output = new InlineOutput(place);
   output.scope(inlineEntries(block), 'space', false);
   let text = output.text();
-  if (place.kind === 'heading') text = text.replace(/(^|[ \t])#(#*)$/, '$1\\#$2');
-  if (/\s$/u.test(text) && !text.endsWith('\\\n')) text = withLastAsReference(text);
+  if (place.kind === 'heading') {
+    text = text.replace(/(^|[ \t])#(#*)$/, '$1\\#$2');
+    if (/\s$/u.test(text)) text = withLastAsReference(text);
+  } else if (output.endsWithSpace()) text = withLastAsReference(text);
   return text;
 }

@@ -68,12 +68,31 @@ describe('reading a body', () => {
   });
 
   it('reads task markers only when white space follows them', () => {
-    const [list] = blocks('* [x] done\n* [ ] open\n* [x]glued\n* \\[x\\] escaped');
+    const [list] = blocks('* [x] done\n* [ ] open\n* [x]glued\n* \\[x\\] escaped\n* [ \\] closed by an escape\n* [x]\\* star');
     expect(list.content?.map((item) => [item.attrs?.checked, item.content?.[0].content?.[0].text])).toEqual([
       [true, 'done'],
       [false, 'open'],
       [null, '[x]glued'],
       [null, '[x] escaped'],
+      [null, '[ ] closed by an escape'],
+      [null, '[x]* star'],
+    ]);
+  });
+
+  it.each([
+    ['inside emphasis and at the end', 'x *a\\*b*\\_c \\\\ d\\', [['x ', []], ['a*b', ['em']], ['_c \\ d\\', []]]],
+    ['"~" right before a closing "~~"', 'ab ~~*c*\\~~~', [['ab ', []], ['c', ['em', 'strike']], ['~', ['strike']]]],
+  ])('reads escaped characters as text: %s', (_name, body, pieces) => {
+    const [paragraph] = blocks(body);
+    expect(paragraph.content?.map((node) => [node.text, (node.marks ?? []).map((mark) => mark.type)])).toEqual(pieces);
+  });
+
+  it('reads reference definitions from anywhere, the body\'s own before those in cells', () => {
+    const body = '[a] and [b]\n\n| x |\n| --- |\n| [a]: https://x.org/cell-a&#10;&#10;[b]: https://x.org/cell-b&#10;&#10;z |\n\n[a]: https://x.org/body-a';
+    const [paragraph] = blocks(body);
+    expect(paragraph.content?.filter((node) => node.marks).map((node) => [node.text, node.marks?.[0].attrs?.href])).toEqual([
+      ['a', 'https://x.org/body-a'],
+      ['b', 'https://x.org/cell-b'],
     ]);
   });
 

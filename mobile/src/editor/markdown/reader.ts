@@ -6,7 +6,7 @@ import { findAnnotationDefinitions } from './annotations';
 import type { BlockDecoration } from './blockComments';
 import { commentPass, holdsHtml } from './commentPass';
 import { taskOf } from './dialect';
-import { type BlockMeta, type ReaderEnv, type TableMetadata, cellBlocks, commentParagraph, inlineTokens, readerParser } from './readerParser';
+import { type BlockMeta, type ReaderEnv, type TableMetadata, cellBlocks, commentParagraph, inlineTokens, readBlocks, readerParser } from './readerParser';
 import type { TableAlignment, TableMerge } from './tables';
 import { type ManuscriptTemplate, templateImport } from '@/editor/prose/templates';
 import { StoredCheck } from './storedCheck';
@@ -16,9 +16,16 @@ type StoredMark = NonNullable<StoredProseNode['marks']>[number];
 interface Frame {
   node: StoredProseNode;
   content: StoredProseNode[];
-  stripTask?: boolean;
   table?: TableMetadata;
   emptyText?: boolean;
+}
+
+/** Inline content waiting to be read: its text, the textblock it fills, and the item whose task it may mark. */
+interface InlineJob {
+  text: string;
+  inCell: boolean;
+  frame: Frame;
+  item: StoredProseNode | undefined;
 }
 
 // Mark names of the parser's inline tokens (their type without "_open" or "_close").
@@ -165,6 +172,7 @@ class TokenReader {
   private run: StoredProseNode | undefined;
   private runKey = '';
   private readonly parts: string[] = [];
+  private readonly jobs: InlineJob[] = [];
 
   constructor(
     definitionIds: readonly string[],
@@ -190,6 +198,7 @@ class TokenReader {
     // The schema wants an item to start with a paragraph and a quote to hold a block.
     if (node.type === 'list_item' && frame.content[0]?.type !== 'paragraph') frame.content.unshift(this.paragraph());
     if (node.type === 'blockquote' && frame.content.length === 0) frame.content.push(this.paragraph());
+    // A textblock's content is read later (`inline`), which sets it there.
     if (frame.content.length > 0) node.content = frame.content;
     this.add(node);
   }
@@ -210,8 +219,13 @@ class TokenReader {
     return true;
   }
 
-  read(tokens: Token[]): StoredProseNode[] {
-    this.blocks(tokens);
+  /**
+   * Reads a body (after the comment pass): its blocks as the parser completes them, then every textblock's
+   * inline content, once all reference definitions are known.
+   */
+  read(text: string): StoredProseNode[] {
+    readBlocks(parser, text, this.env, (tokens) => this.blocks(tokens));
+    for (const job of this.jobs) this.inline(job);
     const root = this.stack[0];
     if (root.content.length === 0) root.content.push(this.paragraph());
     return root.content;
@@ -278,17 +292,15 @@ class TokenReader {
           this.blocks(cell);
           return;
         }
-        if (this.stack[this.stack.length - 1].emptyText) return;
-        const children = inlineTokens(parser, token, this.env);
-        if (tokens[index - 2]?.type === 'list_item_open' && tokens[index - 1].type === 'paragraph_open') {
-          const task = taskOf(children);
-          const item = this.stack[this.stack.length - 2];
-          if (task && item.node.attrs) {
-            item.node.attrs.checked = task === 'checked';
-            item.stripTask = true;
-          }
-        }
-        this.inline(children);
+        const frame = this.stack[this.stack.length - 1];
+        if (frame.emptyText) return;
+        const firstOfItem = tokens[index - 2]?.type === 'list_item_open' && tokens[index - 1].type === 'paragraph_open';
+        this.jobs.push({
+          text: token.content,
+          inCell: (token.meta as { inCell?: boolean } | null)?.inCell === true,
+          frame,
+          item: firstOfItem ? this.stack[this.stack.length - 2].node : undefined,
+        });
         return;
       }
       case 'table_close':
@@ -311,10 +323,13 @@ class TokenReader {
     this.close();
   }
 
-  private inline(children: Token[]): void {
-    const frame = this.stack[this.stack.length - 1];
-    const parent = this.stack[this.stack.length - 2];
-    this.strip = parent?.stripTask === true && parent.content.length === 0;
+  /** Reads a textblock's inline content; the first paragraph of a list item may make the item a task. */
+  private inline(job: InlineJob): void {
+    const children = inlineTokens(parser, job.text, job.inCell, this.env);
+    const task = job.item ? taskOf(children) : undefined;
+    if (task && job.item?.attrs) job.item.attrs.checked = task === 'checked';
+    this.strip = task !== undefined;
+    const frame = job.frame;
     this.content = frame.content;
     const marks = this.marks;
     marks.clear();
@@ -374,6 +389,7 @@ class TokenReader {
       }
     }
     this.endRun();
+    if (frame.content.length > 0) frame.node.content = frame.content;
   }
 
   // The pieces of a run of text with equal marks are joined once, when the run ends: joining them one by one
@@ -488,7 +504,7 @@ function readMarkdown(text: string, template: ManuscriptTemplate | null): ProseS
   if (holdsHtml(pass.text)) throw new Error('PRESERVE_UNSUPPORTED_HTML');
   const env: ReaderEnv = { decorations: pass.decorations, tables: pass.tables };
   const reader = new TokenReader([...definitions.keys()], env);
-  const content = reader.read(parser.parse(pass.text, env));
+  const content = reader.read(pass.text);
   reader.fillIds(content);
   return snapshotOf({ type: 'doc', attrs: { template, annotations: Object.fromEntries(definitions) }, content });
 }

@@ -1,8 +1,9 @@
-import type { MarkdownIt, StateCore, StateInline, Token } from 'markdown-it';
+import type { Env, MarkdownIt, StateBlock, StateInline, Token } from 'markdown-it';
 import type { BlockDecoration } from './blockComments';
 import { blockCommentDecoration } from './blockComments';
 import { commentPass } from './commentPass';
 import { dialectParser } from './dialect';
+import { usePlainTokens } from './readerTokens';
 import { tableCellContent, type TableAlignment, type TableMerge } from './tables';
 
 /** Table metadata read from a table's comment line. */
@@ -67,6 +68,25 @@ function referenceRule(state: StateInline, silent: boolean): boolean {
     token.meta = reference ? { id: match[1] } : { alias: match[1] };
   }
   state.pos += match[0].length;
+  return true;
+}
+
+// ASCII punctuation, which a backslash escapes; "~" aside (see `escapeRule`).
+const joinedEscapes = new Set(Array.from('!"#$%&\'()*+,-./:;<=>?@[\\]^_`{|}', (char) => char.charCodeAt(0)));
+
+/**
+ * An escaped punctuation character joins the text around it instead of standing as a token of its own: the
+ * writer escapes every "_" and "*" in text, so most text pieces would otherwise be cut in three. The first
+ * characters of inline content keep the parser's own escape token, which a task marker must not hold, and so
+ * does "~": the strike-through rule moves a text token of a lone "~" that stands before a closing "~~".
+ */
+function escapeRule(state: StateInline, silent: boolean): boolean {
+  const pos = state.pos;
+  if (pos < 4 || pos + 1 >= state.posMax || state.src.charCodeAt(pos) !== 0x5c) return false;
+  const code = state.src.charCodeAt(pos + 1);
+  if (!joinedEscapes.has(code)) return false;
+  if (!silent) state.pending += state.src[pos + 1];
+  state.pos = pos + 2;
   return true;
 }
 
@@ -163,15 +183,10 @@ function handOut(tokens: Token[], env: ReaderEnv): void {
   });
 }
 
-function metadataRule(state: StateCore): void {
-  const env = state.env as Partial<ReaderEnv>;
-  if (env.decorations && env.tables) handOut(state.tokens, env as ReaderEnv);
-}
-
 // A cell's text is a body of its own: its "&#10;" are line feeds, its comment lines decorate its blocks, and
 // it is read into blocks. They are parsed here, in order, and left on the cell's inline token (`meta.cell`,
-// see `cellBlocks`), so the body's token list is not copied around them.
-function expandCells(tokens: Token[], md: MarkdownIt, env: StateCore['env'], state: StateCore): void {
+// see `cellBlocks`). Reference definitions in cells go to `cellEnv`: they count after the body's own.
+function expandCells(tokens: Token[], md: MarkdownIt, cellEnv: Env, state: StateBlock): void {
   let inCell = false;
   for (const token of tokens) {
     if (token.type === 'th_open' || token.type === 'td_open') inCell = true;
@@ -179,14 +194,14 @@ function expandCells(tokens: Token[], md: MarkdownIt, env: StateCore['env'], sta
     if (!(inCell && token.type === 'inline')) continue;
     const pass = commentPass(tableCellContent(token.content));
     let inner: Token[] = [];
-    md.block.parse(pass.text, md, env, inner);
+    md.block.parse(pass.text, md, cellEnv, inner);
     handOut(inner, { decorations: pass.decorations, tables: pass.tables });
     if (inner.length === 0) {
       const inline = new state.Token('inline', '', 0);
       inline.children = [];
       inner = [new state.Token('paragraph_open', 'p', 1), inline, new state.Token('paragraph_close', 'p', -1)];
     }
-    expandCells(inner, md, env, state);
+    expandCells(inner, md, cellEnv, state);
     for (const child of inner) {
       child.level += token.level;
       child.map = null;
@@ -196,45 +211,68 @@ function expandCells(tokens: Token[], md: MarkdownIt, env: StateCore['env'], sta
   }
 }
 
-function cellRule(state: StateCore): void {
-  expandCells(state.tokens, state.md, state.env, state);
-}
-
 /** The block tokens of a table cell's text, when `inline` is a cell's inline token; else undefined. */
 export function cellBlocks(inline: Token): Token[] | undefined {
   return (inline.meta as { cell?: Token[] } | null)?.cell;
 }
 
-// The reader's parser stops after the block step: the reader parses each inline token when it reaches it
-// (`inlineTokens`) and lets go of the children once read, so a long body's inline tokens are never all held.
-function deferInline(): void {}
+/**
+ * Parses a body (after the comment pass) into block tokens and hands them to `read` one top-level block at a
+ * time, with their decorations, table metadata and cell bodies in place, so that a long body's block tokens
+ * are never all held. Inline content is left unparsed: reference definitions anywhere in the body (the body's
+ * own first, then those in cells) are in `env` only once this returns.
+ */
+export function readBlocks(md: MarkdownIt, text: string, env: ReaderEnv, read: (tokens: Token[]) => void): void {
+  const src = text.includes('\0') ? text.replace(/\0/g, '\uFFFD') : text;
+  if (src === '') return;
+  const cellEnv: Env = {};
+  const state = new md.block.State(src, md, env, []);
+  const hand = (tokens: Token[]) => {
+    handOut(tokens, env);
+    expandCells(tokens, md, cellEnv, state);
+    read(tokens);
+  };
+  const skipEmptyLines = state.skipEmptyLines;
+  // The block loop looks for the next line to read before each block; at the top level, the blocks before it
+  // are complete (a list marks its paragraphs tight only once it has ended).
+  state.skipEmptyLines = function (this: StateBlock, from: number): number {
+    if (this.level === 0 && this.tokens.length > 0) {
+      hand(this.tokens);
+      this.tokens = [];
+    }
+    return skipEmptyLines.call(this, from);
+  };
+  md.block.tokenize(state, state.line, state.lineMax);
+  if (state.tokens.length > 0) hand(state.tokens);
+  if (cellEnv.references) {
+    const references = ((env as Env).references ??= {});
+    for (const [label, target] of Object.entries(cellEnv.references)) references[label] ??= target;
+  }
+}
 
 /**
- * The inline tokens of an inline token of the reader's parser, telling the inline rules (through the
- * environment) when they read a cell's text. Escapes stay "text_special" tokens, which read as text.
+ * The inline tokens of a textblock's text, telling the inline rules (through the environment) when they read
+ * a cell's text. Escapes read as text: joined into it, or as "text_special" tokens.
  */
-export function inlineTokens(md: MarkdownIt, token: Token, env: ReaderEnv): Token[] {
-  const inCell = (token.meta as { inCell?: boolean } | null)?.inCell === true;
+export function inlineTokens(md: MarkdownIt, text: string, inCell: boolean, env: ReaderEnv): Token[] {
   const children: Token[] = [];
-  md.inline.parse(token.content, md, inCell ? Object.assign(Object.create(env) as ReaderEnv, { inCell: true }) : env, children);
+  md.inline.parse(text, md, inCell ? Object.assign(Object.create(env) as ReaderEnv, { inCell: true }) : env, children);
   return children;
 }
 
 /**
- * The parser the body reader uses: the dialect plus references, mentions, code leaves and cell bodies; targets
- * kept as written. It gives block tokens only; `inlineTokens` parses their inline content.
+ * The parser the body reader uses: the dialect plus references, mentions and code leaves; targets kept as
+ * written. `readBlocks` parses a body's blocks with it and `inlineTokens` their inline content.
  */
 export function readerParser(): MarkdownIt {
   const md = dialectParser();
   md.normalizeLink = (url: string) => url;
   md.normalizeLinkText = (text: string) => text;
   md.validateLink = () => true;
+  usePlainTokens(md);
   md.inline.ruler.at('text', textRule);
+  md.inline.ruler.before('escape', 'tavrin_escape', escapeRule);
   md.inline.ruler.before('strikethrough', 'tavrin_reference', referenceRule);
   md.inline.ruler.before('backticks', 'tavrin_code_leaf', codeLeafRule);
-  md.core.ruler.after('block', 'tavrin_metadata', metadataRule);
-  md.core.ruler.after('tavrin_metadata', 'tavrin_cells', cellRule);
-  md.core.ruler.at('inline', deferInline);
-  md.core.ruler.disable(['text_join', 'tavrin_task']);
   return md;
 }
