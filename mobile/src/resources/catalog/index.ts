@@ -20,4 +20,4 @@ export {
 } from './resourceOperations';
 export type { NewResource, ResourceEnvironment, ResourceMetadata } from './resourceOperations';
 export { useDocumentReference, useResourceDocuments } from './useResourceDocuments';
-export type { DocumentReference, ResourceDocuments } from './useResourceDocuments';
+export type { DocumentReference, ResourceDocument, ResourceDocuments } from './useResourceDocuments';
