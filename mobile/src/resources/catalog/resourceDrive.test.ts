@@ -62,8 +62,17 @@ describe('files in Drive', () => {
     await expect(uploadResourceToDrive({ location, name: 'x.txt', mimeType: 'text/plain' }, drive)).rejects.toThrow('Drive request failed: 403');
   });
 
-  it('reads a Drive file of exactly 25 MiB and refuses one byte more', async () => {
-    const { accountId, drive } = driveFor();
+  it.each<[string, typeof fetch | undefined]>([
+    ['with its length declared', undefined],
+    // A download answer may come in chunks without a declared length; it is counted as it arrives.
+    ['without a declared length', async (input, init) => {
+      const response = await fetch(input, init);
+      const headers = new Headers(response.headers);
+      headers.delete('content-length');
+      return new Response(response.body, { status: response.status, headers });
+    }],
+  ])('reads a Drive file of exactly 25 MiB and refuses one byte more, %s', async (_, fetchImpl) => {
+    const { accountId, drive } = driveFor(fetchImpl);
     const put = (size: number) => standIn.putFile(accountId, {
       name: 'big.bin', mimeType: 'application/octet-stream', appProperties: { tavrinKind: 'reference-resource' }, content: Buffer.alloc(size, 7),
     });
