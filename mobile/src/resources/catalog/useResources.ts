@@ -114,7 +114,7 @@ export function useResources(bookAccess: BookAccess): ResourcesModel {
   return {
     driveAvailable: sync.providerKind === 'google-drive',
     items,
-    loading: query.isPending && sync.ready,
+    loading: query.isPending,
     busy,
     error: error ?? (query.error === null ? null : message(query.error)),
     retry: () => {
