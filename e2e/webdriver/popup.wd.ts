@@ -1,6 +1,6 @@
 // Windows a page opens: a blank page (the way the Google Drive sign-in opens its window) becomes a
 // second window of the session, titled after its page; an outside page goes to the system browser
-// and opens no window.
+// and opens no window; a document's link goes to the browser through the shell's link opener.
 
 import { By, expect, programWindows, screenText, test, waitFor, waitForWindows, type WebDriver } from './tavrin';
 
@@ -48,6 +48,14 @@ test('a pop-up of the page is a second window, and outside pages go to the brows
   expect(tavrin.openedUrls()).toEqual(['https://example.com/a?b=1']);
   expect(await driver.getAllWindowHandles()).toHaveLength(2);
   expect(await programWindows(desktop, pid)).toHaveLength(2);
+
+  // A document's link goes through the shell's link opener: http as well as https, other schemes refused.
+  const answers = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+    const open = (url) => window.__TAVRIN_INTERNALS__.invoke('open_external_link', { url }).then(() => 'opened', (e) => String(e));
+    Promise.all(['http://example.org/a b', 'file:///etc/passwd', 'https://user:pw@example.org/'].map(open)).then(done);`);
+  expect(answers).toEqual(['opened', 'invalid external link', 'invalid external link']);
+  await waitFor('the browser getting the http link', () => tavrin.openedUrls().includes('http://example.org/a%20b'));
+  expect(tavrin.openedUrls()).toEqual(['https://example.com/a?b=1', 'http://example.org/a%20b']);
 
   // The pop-up is the last screen kept.
   await driver.switchTo().window(popup);

@@ -28,6 +28,8 @@ std::vector<CommandRow> command_table(const FrameServices& services) {
        [open = services.open_browser](const CommandCall& c) { return open_authorization_url(google_sign_in, c.text("url"), open); }},
       {"apple_oauth_open_browser", Runs::main_thread,
        [open = services.open_browser](const CommandCall& c) { return open_authorization_url(apple_sign_in, c.text("url"), open); }},
+      {"open_external_link", Runs::main_thread,
+       [open = services.open_browser](const CommandCall& c) { return open_external_link(c.text("url"), open); }},
       {"read_reference_file", Runs::main_thread,
        [bridge = services.reference_bridge](const CommandCall& c) { return read_reference_file(c.text("path"), bridge); }},
       {"biometric_availability", Runs::async_pool,

@@ -84,6 +84,22 @@ nlohmann::json open_authorization_url(const SignInProvider& provider, const std:
   return nullptr;
 }
 
+nlohmann::json open_external_link(const std::string& url, const BrowserOpener& open) {
+  static constexpr std::string_view refused = "invalid external link";
+  Url parsed;
+  try {
+    parsed = parse_url(url);
+  } catch (const UrlParseError&) {
+    throw CommandError(std::string(refused));
+  }
+  const bool web = parsed.scheme == "http" || parsed.scheme == "https";
+  if (!web || parsed.host.empty() || !parsed.username.empty() || !parsed.password.empty())
+    throw CommandError(std::string(refused));
+  // The parsed form, so the opener never sees white space or a second argument's worth of text.
+  open(parsed.href());
+  return nullptr;
+}
+
 nlohmann::json read_reference_file(const std::string& path, const ReferenceBridge& bridge) {
   static constexpr std::string_view bookmark = "bookmark:";
   if (path.size() >= bookmark.size() && path.starts_with(bookmark)) {

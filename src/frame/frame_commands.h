@@ -53,6 +53,11 @@ void check_authorization_url(const SignInProvider& provider, const std::string& 
 nlohmann::json open_authorization_url(const SignInProvider& provider, const std::string& url,
                                       const BrowserOpener& open);
 
+/// Opens a web link from the page (a document's link, a resource's address) in the default browser:
+/// only http and https without user information, handed over in their parsed form; anything else
+/// fails with "invalid external link".
+nlohmann::json open_external_link(const std::string& url, const BrowserOpener& open);
+
 /// Reads a reference file as standard Base64. "bookmark:<data>" goes to the reference bridge;
 /// anything else is a plain path of a regular file of at most 25 MiB.
 nlohmann::json read_reference_file(const std::string& path, const ReferenceBridge& bridge);

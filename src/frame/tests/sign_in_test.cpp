@@ -59,6 +59,38 @@ TEST(SignInUrls, AcceptOnlyTheProvidersEndpoint) {
   for (const auto& [provider, url, expected] : cases) EXPECT_EQ(verdict(*provider, url), expected) << url;
 }
 
+// What reaches the browser for a link the page asks to open, or the refusal.
+std::string opened(const std::string& url) {
+  std::string seen = "(nothing opened)";
+  try {
+    open_external_link(url, [&](const std::string& text) { seen = text; });
+    return seen;
+  } catch (const shell::CommandError& error) {
+    return std::string("refused: ") + error.what() + (seen == "(nothing opened)" ? "" : " after opening");
+  }
+}
+
+TEST(ExternalLinks, OpenOnlyWebAddressesInTheirParsedForm) {
+  const std::string refused = "refused: invalid external link";
+  const std::pair<std::string, std::string> cases[] = {
+      {"http://example.com/a b", "http://example.com/a%20b"},
+      {"https://example.com/path?q=1#part", "https://example.com/path?q=1#part"},
+      {"HTTPS://Example.COM", "https://example.com/"},
+      {"  http://localhost:8080/notes  ", "http://localhost:8080/notes"},
+      {"https://example.com/--help", "https://example.com/--help"},
+      {"javascript:alert(1)", refused},
+      {"file:///etc/passwd", refused},
+      {"mailto:a@example.com", refused},
+      {"ftp://example.com/", refused},
+      {"https://user:secret@example.com/", refused},
+      {"https://user@example.com/", refused},
+      {"example.com", refused},
+      {"", refused},
+      {"-a https://example.com", refused},
+  };
+  for (const auto& [url, expected] : cases) EXPECT_EQ(opened(url), expected) << url;
+}
+
 TEST(UrlParser, NormalisesHostsLikeABrowser) {
   EXPECT_EQ(parse_url("https://0x7f.1/").host, "127.0.0.1");
   EXPECT_EQ(parse_url("https://b%C3%BCcher.example/").host, "xn--bcher-kva.example");

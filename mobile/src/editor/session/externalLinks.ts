@@ -1,8 +1,8 @@
 import { i18n } from '@/i18n';
 import { invoke, isInsideShell } from '@/shell';
 
-/** Shell command that checks a web link and hands it to the system's default browser. */
-export const OPEN_URL_COMMAND = 'open_preview_link';
+/** Shell command that takes an http or https link and hands it to the system's default browser. */
+export const OPEN_URL_COMMAND = 'open_external_link';
 
 /** True for the link targets the editor hands to the system browser: http and https, any case. */
 export function isOpenableLink(href: string): boolean {
