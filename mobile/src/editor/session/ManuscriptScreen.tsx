@@ -15,13 +15,14 @@ import { AlignmentPicker, ListPicker, type ToolRect, WritingToolbar, proseToolLa
 import { PositionSourcesContext, type ProsePosition, useProsePosition } from '@/editor/viewport';
 import { Button } from '@/kit/Button';
 import { useThemeColors } from '@/kit/useThemeColors';
-import { useResponsiveLayout } from '@/layout/responsiveLayout';
+import { useDesktopLayout, useResponsiveLayout } from '@/layout/responsiveLayout';
 import { fileSaveFeedbackKey } from '@/export';
 import { UIFontContext, useOptionalTheme } from '@/theme/ThemeContext';
 import { AdoptDialog } from './AdoptDialog';
 import { ExportDialog } from './ExportDialog';
 import { SessionBookPicker } from './SessionBookPicker';
 import { openExternalLink } from './externalLinks';
+import { DictationToolButton } from './DictationToolButton';
 import { combinedSaveState, saveLabelKey } from './saveState';
 import { useProseV2Assistant } from './useProseV2Assistant';
 import { useProseV2Bridge } from './useProseV2Bridge';
@@ -86,6 +87,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   const dark = theme?.colorScheme === 'dark';
   const typography = useContext(UIFontContext);
   const { mode, usesNavigationRail: wide } = useResponsiveLayout();
+  const desktop = useDesktopLayout();
   const latest = useRef(manuscript);
   latest.current = manuscript;
   latestManuscript.current = manuscript;
@@ -324,23 +326,18 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
             onAnnotation={() => void bridge.send({ kind: 'tool', text: 'annotation' })}
             disabled={false}
             activeMarks={activeMarks}
+            mobile={!desktop}
+            actions={dictation.available || dictation.phase !== 'idle' ? (
+              <DictationToolButton
+                listening={dictation.phase === 'listening'}
+                busy={dictation.phase === 'starting' || dictation.phase === 'finishing'}
+                startLabel={t('editor.dictation.start', { locale: dictation.locale })}
+                finishLabel={t('editor.dictation.finish')}
+                onStart={dictation.start}
+                onFinish={dictation.finish}
+              />
+            ) : null}
           />
-          {dictation.available || dictation.phase !== 'idle' ? (
-            <div style={{ display: 'flex', gap: 8, justifyContent: 'flex-end', padding: '4px 0' }}>
-              {dictation.phase === 'listening' ? (
-                <button type="button" data-testid="dictation-finish" onClick={dictation.finish}>{t('editor.dictation.finish')}</button>
-              ) : (
-                <button
-                  type="button"
-                  data-testid="dictation-start"
-                  disabled={dictation.phase === 'starting' || dictation.phase === 'finishing'}
-                  onClick={dictation.start}
-                >
-                  {t('editor.dictation.start', { locale: dictation.locale })}
-                </button>
-              )}
-            </div>
-          ) : null}
         </div>
       </div>
       {picker?.kind === 'align' && (
