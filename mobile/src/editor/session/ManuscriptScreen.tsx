@@ -17,7 +17,8 @@ import { Button } from '@/kit/Button';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { useDesktopLayout, useResponsiveLayout } from '@/layout/responsiveLayout';
 import { fileSaveFeedbackKey } from '@/export';
-import { UIFontContext, useOptionalTheme } from '@/theme/ThemeContext';
+import { useOptionalTheme } from '@/theme/ThemeContext';
+import { PreviewDirectionPicker } from '@/editor/reading';
 import { AdoptDialog } from './AdoptDialog';
 import { ExportDialog } from './ExportDialog';
 import { SessionBookPicker } from './SessionBookPicker';
@@ -26,6 +27,7 @@ import { DictationToolButton } from './DictationToolButton';
 import { combinedSaveState, saveLabelKey } from './saveState';
 import { useProseV2Assistant } from './useProseV2Assistant';
 import { useProseV2Bridge } from './useProseV2Bridge';
+import { useProseV2Presentation } from './useProseV2Presentation';
 import { WritingHeader } from './WritingHeader';
 
 /** The time the draft's document was last stored: its projection's, else the original's. */
@@ -42,7 +44,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   /** Reads the entry again, so that a recovery kept by a conflict review is offered at once. */
   onReload?(): void;
 }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const navigate = useNavigate();
   const getStore = useEditorContent();
   const sources = useContext(PositionSourcesContext);
@@ -85,7 +87,9 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   const theme = useOptionalTheme();
   const colors = useThemeColors();
   const dark = theme?.colorScheme === 'dark';
-  const typography = useContext(UIFontContext);
+  const presentation = useProseV2Presentation();
+  const { typography } = presentation;
+  const japanese = i18n.resolvedLanguage === 'ja';
   const { mode, usesNavigationRail: wide } = useResponsiveLayout();
   const desktop = useDesktopLayout();
   const latest = useRef(manuscript);
@@ -352,6 +356,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
           <Button label={t('editorV2Draft.reviewConflict')} variant="secondary" size="sm" onPress={() => void reviewConflict()} />
         )}
         {sourceChanged && !synchronized && <p role="status">{t('editorV2Draft.sourceChanged')}</p>}
+        {japanese && <PreviewDirectionPicker vertical={presentation.vertical} onChange={presentation.setVertical} />}
         <p aria-live="polite">{linkNotice || assistant.notice || manuscript.notice}</p>
         <DictationBar
           state={dictation}
@@ -374,6 +379,10 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
             onPreviewChange={setPreview}
             externalToolbar
             typography={typography}
+            readingPresentation={presentation.readingPresentation}
+            font={presentation.font}
+            verticalPreview={presentation.vertical && japanese}
+            loadLinkPreview={presentation.loadLinkPreview}
             dark={dark}
             palette={{ background: colors.background, foreground: colors.onSurface }}
             documentHeading={heading}
