@@ -2,6 +2,7 @@
 export const SURFACE_STYLE = `
 .tavrin-prose-surface .ProseMirror p { margin: 0 0 0.75em; }
 .tavrin-prose-surface .ProseMirror > p:last-child { margin-bottom: 0; }
+.tavrin-prose-surface .tavrin-preview-root p { margin: 0 0 0.75em; }
 .tavrin-prose-surface [data-bookmarked="true"] { border-inline-start: 3px solid #c88c20; padding: 8px; }
 .tavrin-prose-surface table { border-collapse: collapse; table-layout: fixed; width: 100%; }
 .tavrin-prose-surface td, .tavrin-prose-surface th { border: 1px solid #999; padding: 6px; min-width: 40px; }

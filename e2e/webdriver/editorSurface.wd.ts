@@ -1,0 +1,50 @@
+// The editor's Write/Preview toggle in the real program: a book with a character, its document typed into with
+// real keys, the preview showing the spoken line with the speaker's portrait, and Write giving the text back.
+
+import {
+  By, elementText, expect, launchOnboarded, moveWithin, pressOn, programWindow, saveState, seedArrival, storedBody, test, typeOnDisplay,
+  waitFor,
+} from './tavrin';
+
+test('the preview tab shows the typed dialogue with its speaker, and Write goes on where the writer was', async ({ world }) => {
+  const tavrin = await launchOnboarded(world);
+  const { driver, desktop, pid } = tavrin;
+  await seedArrival(driver, 'The ship came in.', [], [{ id: 'ann', name: 'Ann Lee', alias: 'ann' }]);
+  await moveWithin(driver, '/note/doc-1/edit');
+  const editor = await driver.wait(async () => (await driver.findElements(By.css('.ProseMirror')))[0], 20_000);
+  await waitFor('the document in the editor', async () => (await elementText(driver, editor)).includes('The ship came in.'));
+
+  // A spoken line typed with real keys at the end of the text.
+  await editor.click();
+  const main = (await programWindow(desktop, pid)).id;
+  await pressOn(desktop, main, 'ctrl+End', 'Return');
+  await typeOnDisplay(desktop, ':ann Welcome aboard.');
+  await waitFor('the typed line', async () => (await elementText(driver, editor)).endsWith(':ann Welcome aboard.'));
+  await waitFor('"Saved on device"', async () => (await saveState(driver)) === 'Saved on device');
+
+  const tab = (name: string) => driver.findElement(By.css(`[role="toolbar"] [role="tablist"] [role="tab"]:nth-child(${name === 'Write' ? 1 : 2})`));
+  expect(await (await tab('Write')).getText()).toBe('Write');
+  expect(await (await tab('Write')).getAttribute('aria-selected')).toBe('true');
+  await (await tab('Preview')).click();
+
+  const preview = await driver.findElement(By.css('[role="document"].tavrin-prose-preview'));
+  await waitFor('the preview shown in place of the text', async () => (await preview.isDisplayed()) && !(await editor.isDisplayed()));
+  const spoken = await driver.wait(async () => (await preview.findElements(By.css('[data-dialogue-emphasis="true"]')))[0], 10_000);
+  expect(await spoken.getText()).toBe('Welcome aboard.');
+  expect(await spoken.getCssValue('font-weight')).toBe('600');
+  const speaker = await preview.findElement(By.css('[data-character-alias="ann"] [data-character-portrait="ann"]'));
+  expect(await speaker.getAttribute('aria-label')).toBe('Ann Lee');
+  expect(await elementText(driver, preview)).not.toContain(':ann');
+  expect(await (await tab('Preview')).getAttribute('aria-selected')).toBe('true');
+  await world.keepScreen(tavrin);
+
+  // Write: the text is back with the caret at the end of the spoken line, and typing goes on there.
+  await (await tab('Write')).click();
+  await waitFor('the text shown again', async () => (await editor.isDisplayed()) && !(await preview.isDisplayed()));
+  await typeOnDisplay(desktop, ' Thanks.');
+  await waitFor('the words typed after the line', async () => (await elementText(driver, editor)).endsWith(':ann Welcome aboard. Thanks.'));
+  await waitFor('"Saved on device"', async () => (await saveState(driver)) === 'Saved on device');
+  await waitFor('the stored body', async () => (await storedBody(driver, 'doc-1')) === 'The ship came in.\n\n:ann Welcome aboard. Thanks.');
+  await world.keepScreen(tavrin);
+  await tavrin.quit();
+});
