@@ -2,6 +2,7 @@ import { type ReactNode, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';
 import { Icon, type IconName } from '@/kit';
+import { useThemeColors } from '@/kit/useThemeColors';
 import { useViewportSpacing, useWindowWidth } from '@/kit/viewportSpacing';
 import { estimatedButtonCenter, tooltipPlacement, useActionTooltip } from './actionTooltip';
 import { DESKTOP_TOOLS, MOBILE_TOOL_ROWS, type WritingTool, mobileToolWidth } from './toolbarLayout';
@@ -53,6 +54,7 @@ export function WritingToolbar({
   const bar = useRef<HTMLDivElement>(null);
   const firstRow = useRef<HTMLDivElement>(null);
   const tooltip = useActionTooltip();
+  const colors = useThemeColors();
   const spacing = useViewportSpacing();
   const windowWidth = useWindowWidth();
   const [rowWidth, setRowWidth] = useState<number | null>(null);
@@ -101,8 +103,8 @@ export function WritingToolbar({
         disabled={off}
         style={{
           width: buttonWidth, height: 44, flex: 'none', borderRadius: 22, display: 'grid', placeItems: 'center', opacity: off ? 0.4 : 1, padding: 0,
-          background: selected ? 'var(--secondary-container, #e3dff5)' : 'transparent', border: 'none', cursor: off ? 'default' : 'pointer',
-          color: 'var(--on-surface-variant, #49454f)',
+          background: selected ? colors.secondaryContainer : 'transparent', border: 'none', cursor: off ? 'default' : 'pointer',
+          color: colors.onSurfaceVariant,
         }}
         onPointerDown={(event) => {
           if (KEEP_FOCUS.has(tool)) event.preventDefault();
@@ -135,7 +137,8 @@ export function WritingToolbar({
       <div ref={bar} role="toolbar" aria-label={t('editor.toolbar')} data-layout={mobile ? 'mobile' : 'desktop'}
         style={{ position: 'relative', display: 'flex', flexDirection: mobile ? 'column' : 'row', gap: 4, alignItems: mobile ? 'stretch' : 'center', flexWrap: 'wrap', padding }}>
         {tooltip.label !== null && pointed !== null && (
-          <ToolTooltip label={tooltip.label} pointed={pointed} buttonWidth={buttonWidth} padding={padding} toolbarWidth={bar.current?.clientWidth ?? 0} />
+          <ToolTooltip label={tooltip.label} pointed={pointed} buttonWidth={buttonWidth} padding={padding} toolbarWidth={bar.current?.clientWidth ?? 0}
+            background={colors.inverseSurface} color={colors.inverseOnSurface} />
         )}
         {mobile ? (
           <>
@@ -159,8 +162,8 @@ export function WritingToolbar({
 }
 
 /** The label over the tool the writer points at or has focused. */
-function ToolTooltip({ label, pointed, buttonWidth, padding, toolbarWidth }: {
-  label: string; pointed: Pointed; buttonWidth: number; padding: number; toolbarWidth: number;
+function ToolTooltip({ label, pointed, buttonWidth, padding, toolbarWidth, background, color }: {
+  label: string; pointed: Pointed; buttonWidth: number; padding: number; toolbarWidth: number; background: string; color: string;
 }) {
   const estimate = estimatedButtonCenter(pointed.index, pointed.row, buttonWidth, padding);
   const place = tooltipPlacement(pointed.x ?? estimate.x, pointed.top ?? estimate.y, label, toolbarWidth);
@@ -168,12 +171,12 @@ function ToolTooltip({ label, pointed, buttonWidth, padding, toolbarWidth }: {
     <div role="tooltip" style={{
       position: 'absolute', left: place.left, top: place.top, width: place.width, height: place.height, zIndex: 5, boxSizing: 'border-box',
       display: 'grid', placeItems: 'center', borderRadius: 6, padding: '0 8px', fontSize: 12, whiteSpace: 'nowrap', overflow: 'hidden',
-      textOverflow: 'ellipsis', background: 'var(--inverse-surface, #313033)', color: 'var(--inverse-on-surface, #f4eff4)', pointerEvents: 'none',
+      textOverflow: 'ellipsis', background, color, pointerEvents: 'none',
     }}>
       {label}
       <span aria-hidden style={{
         position: 'absolute', top: place.height, left: place.arrowLeft, width: 0, height: 0,
-        borderLeft: '4px solid transparent', borderRight: '4px solid transparent', borderTop: '8px solid var(--inverse-surface, #313033)',
+        borderLeft: '4px solid transparent', borderRight: '4px solid transparent', borderTop: `8px solid ${background}`,
       }} />
     </div>
   );
