@@ -1,5 +1,5 @@
-// The editor's Write/Preview toggle in the real program: a book with a character, its document typed into with
-// real keys, the preview showing the spoken line with the speaker's portrait, and Write giving the text back.
+// The editor's Write/Preview toggle in the real program: a book with a character, Ann put into the text with the
+// characters tool and her line typed with real keys, the preview showing her portrait, and Write giving the text back.
 
 import {
   By, elementText, expect, launchOnboarded, moveWithin, pressOn, programWindow, saveState, seedArrival, storedBody, test, typeOnDisplay,
@@ -14,12 +14,17 @@ test('the preview tab shows the typed dialogue with its speaker, and Write goes 
   const editor = await driver.wait(async () => (await driver.findElements(By.css('.ProseMirror')))[0], 20_000);
   await waitFor('the document in the editor', async () => (await elementText(driver, editor)).includes('The ship came in.'));
 
-  // A spoken line typed with real keys at the end of the text.
+  // A new paragraph, Ann put at its start through the characters tool, and her line typed with real keys.
   await editor.click();
   const main = (await programWindow(desktop, pid)).id;
-  await pressOn(desktop, main, 'ctrl+End', 'Return');
-  await typeOnDisplay(desktop, ':ann Welcome aboard.');
-  await waitFor('the typed line', async () => (await elementText(driver, editor)).endsWith(':ann Welcome aboard.'));
+  await pressOn(desktop, main, 'ctrl+End', 'Return', 'Return');
+  await driver.findElement(By.css('[role="toolbar"] button[aria-label="Characters"]')).click();
+  const insert = await driver.wait(async () => (await driver.findElements(By.css('button[aria-label="Insert Ann Lee"]')))[0], 20_000);
+  await insert.click();
+  await waitFor('Ann in the text', async () => (await editor.findElements(By.css('[data-character-alias="ann"]'))).length === 1);
+  await waitFor('the editor focused again', async () => driver.executeScript<boolean>('return document.activeElement?.classList.contains("ProseMirror") === true;'));
+  await typeOnDisplay(desktop, 'Welcome aboard.');
+  await waitFor('the typed line', async () => (await elementText(driver, editor)).includes('Welcome aboard.'));
   await waitFor('"Saved on device"', async () => (await saveState(driver)) === 'Saved on device');
 
   const tab = (name: string) => driver.findElement(By.css(`[role="toolbar"] [role="tablist"] [role="tab"]:nth-child(${name === 'Write' ? 1 : 2})`));
@@ -29,12 +34,11 @@ test('the preview tab shows the typed dialogue with its speaker, and Write goes 
 
   const preview = await driver.findElement(By.css('[role="document"].tavrin-prose-preview'));
   await waitFor('the preview shown in place of the text', async () => (await preview.isDisplayed()) && !(await editor.isDisplayed()));
-  const spoken = await driver.wait(async () => (await preview.findElements(By.css('[data-dialogue-emphasis="true"]')))[0], 10_000);
-  expect(await spoken.getText()).toBe('Welcome aboard.');
-  expect(await spoken.getCssValue('font-weight')).toBe('600');
-  const speaker = await preview.findElement(By.css('[data-character-alias="ann"] [data-character-portrait="ann"]'));
+  // The application reads with the baseline appearance: the speaker's portrait, no emphasis on the line.
+  const speaker = await driver.wait(async () => (await preview.findElements(By.css('[data-character-alias="ann"] [data-character-portrait="ann"]')))[0], 10_000);
   expect(await speaker.getAttribute('aria-label')).toBe('Ann Lee');
-  expect(await elementText(driver, preview)).not.toContain(':ann');
+  expect(await elementText(driver, preview)).toContain('Welcome aboard.');
+  expect(await elementText(driver, preview)).not.toContain('(:ann)');
   expect(await (await tab('Preview')).getAttribute('aria-selected')).toBe('true');
   await world.keepScreen(tavrin);
 
@@ -42,9 +46,10 @@ test('the preview tab shows the typed dialogue with its speaker, and Write goes 
   await (await tab('Write')).click();
   await waitFor('the text shown again', async () => (await editor.isDisplayed()) && !(await preview.isDisplayed()));
   await typeOnDisplay(desktop, ' Thanks.');
-  await waitFor('the words typed after the line', async () => (await elementText(driver, editor)).endsWith(':ann Welcome aboard. Thanks.'));
+  await waitFor('the words typed after the line', async () => (await elementText(driver, editor)).includes('Welcome aboard. Thanks.'));
   await waitFor('"Saved on device"', async () => (await saveState(driver)) === 'Saved on device');
-  await waitFor('the stored body', async () => (await storedBody(driver, 'doc-1')) === 'The ship came in.\n\n:ann Welcome aboard. Thanks.');
+  await waitFor('the stored body', async () => (await storedBody(driver, 'doc-1')).includes('Thanks.'));
+  expect(await storedBody(driver, 'doc-1')).toMatch(/^The ship came in\.\n\n\(:ann\) ?Welcome aboard\. Thanks\.$/);
   await world.keepScreen(tavrin);
   await tavrin.quit();
 });

@@ -141,7 +141,7 @@ export default function ProseSurface(props: SurfaceInputs) {
   const maxWidth = typography ? `${typography.maxWidth}px` : undefined;
   const reading = props.readingPresentation;
   const previewStyle: CSSProperties = {
-    flex: 1, overflow: 'auto', whiteSpace: 'pre-wrap', padding: 16, boxSizing: 'border-box',
+    flex: 1, overflow: 'auto', whiteSpace: 'pre-wrap', padding: '16px 0', boxSizing: 'border-box',
     writingMode: props.verticalPreview === true ? 'vertical-rl' : 'horizontal-tb',
     ...(reading ? { fontSize: `${reading.fontSize}px`, lineHeight: `${reading.lineHeight}px`, letterSpacing: `${reading.letterSpacing}px` } : {}),
     ...(reading?.fontFamily ? { fontFamily: reading.fontFamily } : {}),

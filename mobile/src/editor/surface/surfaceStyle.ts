@@ -46,5 +46,5 @@ export const SURFACE_STYLE = `
   border: 1px solid var(--prose-border, #8886); border-radius: 12px; box-shadow: 0 8px 24px rgba(0, 0, 0, 0.18); z-index: 6;
   background: inherit; box-sizing: border-box;
 }
-.tavrin-prose-surface .tavrin-preview-root { max-width: var(--preview-width, none); margin: 0 auto; }
+.tavrin-prose-surface .tavrin-preview-root { max-width: var(--preview-width, none); margin: 0 auto; padding: 0 16px; box-sizing: border-box; }
 `;
