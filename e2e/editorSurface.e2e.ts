@@ -108,3 +108,18 @@ test('a wide window keeps one row of tools with the toggle at its end', async ({
   const tab = await bar.getByRole('tab', { name: 'Write' }).boundingBox();
   expect(tab?.height).toBeGreaterThanOrEqual(40);
 });
+
+test('closing the preview after reading it to the end leaves the editor at the end', async ({ page }) => {
+  const body = Array.from({ length: 120 }, (_, index) => `Paragraph ${index + 1} of the chapter.`).join('\n\n');
+  await openWithCharacter(page, 'doc-end', body);
+  await editable(page).getByText('Paragraph 1 of the chapter.').click();
+  const tabs = toolbar(page).getByRole('tablist', { name: 'Preview' });
+  await tabs.getByRole('tab', { name: 'Preview' }).click();
+  await expect(preview(page)).toContainText('Paragraph 120 of the chapter.');
+  await preview(page).evaluate((element) => element.scrollTo(0, element.scrollHeight));
+  await tabs.getByRole('tab', { name: 'Write' }).click();
+  await expect(editable(page)).toBeVisible();
+  const content = page.locator('.tavrin-prose-content');
+  await expect.poll(() => content.evaluate((element) => element.scrollHeight - element.clientHeight - element.scrollTop)).toBeLessThan(2);
+  await expect(content.locator('[data-block-id]').last()).toBeInViewport();
+});
