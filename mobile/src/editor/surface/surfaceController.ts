@@ -696,7 +696,11 @@ export class SurfaceController {
   /** Ends the surface: one last checkpoint with the position from just before, then everything is released. */
   teardown(): Promise<void> {
     const position = this.capturePosition();
+    // The next identity's editor starts with its text shown and a preview element of its own.
     this.stopPreview?.();
+    this.previewRoot.remove();
+    this.host.preview.hidden = true;
+    this.host.scroller.hidden = false;
     if (this.positionTimer !== null) clearTimeout(this.positionTimer);
     this.positionTimer = null;
     const last = this.checkpoint(position);
