@@ -1,5 +1,5 @@
-// The editor's Write/Preview toggle in the real program: a book with a character, Ann put into the text with the
-// characters tool and her line typed with real keys, the preview showing her portrait, and Write giving the text back.
+// The editor in the real program: its text in the downloaded reading font, a book's character put into the text with
+// the characters tool and her line typed with real keys, the Preview tab showing her portrait, and Write giving the text back.
 
 import {
   By, elementText, expect, launchOnboarded, moveWithin, pressOn, programWindow, saveState, seedArrival, storedBody, test, typeOnDisplay,
@@ -13,6 +13,10 @@ test('the preview tab shows the typed dialogue with its speaker, and Write goes 
   await moveWithin(driver, '/note/doc-1/edit');
   const editor = await driver.wait(async () => (await driver.findElements(By.css('.ProseMirror')))[0], 20_000);
   await waitFor('the document in the editor', async () => (await elementText(driver, editor)).includes('The ship came in.'));
+
+  // The reading font, once the theme has it, is the editor's own face.
+  await waitFor('the editor in the reading font', async () =>
+    (await driver.executeScript<string>(`return document.querySelector('.tavrin-prose-surface')?.style.fontFamily ?? '';`)).includes('Inter_400Regular'), 30_000);
 
   // A new paragraph, Ann put at its start through the characters tool, and her line typed with real keys.
   await editor.click();
