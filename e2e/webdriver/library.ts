@@ -37,22 +37,30 @@ export interface SeededDocument {
   body: string;
 }
 
-/** Stores the book "Harbour" (book-1) with the document "Arrival" (doc-1) holding `body`, and any `more`. */
-export async function seedArrival(driver: WebDriver, body: string, more: SeededDocument[] = []): Promise<void> {
+/** A character of the book "Harbour". */
+export interface SeededCharacter {
+  id: string;
+  name: string;
+  alias: string;
+}
+
+/** Stores the book "Harbour" (book-1, with `characters`) with the document "Arrival" (doc-1) holding `body`, and any `more`. */
+export async function seedArrival(driver: WebDriver, body: string, more: SeededDocument[] = [], characters: SeededCharacter[] = []): Promise<void> {
   const seeded = await driver.executeAsyncScript<string>(`const done = arguments[arguments.length - 1];
     const body = arguments[0];
     const more = arguments[1];
+    const characters = arguments[2];
     (async () => {
       const hooks = window.__TAVRIN_TEST_HOOKS__;
       while (!hooks.content) await new Promise((resolve) => setTimeout(resolve, 100));
       const store = await hooks.content();
       const at = '2026-03-01T09:00:00.000Z';
-      await store.saveBook({ id: 'book-1', title: 'Harbour', description: '', createdAt: at, updatedAt: at });
+      await store.saveBook({ id: 'book-1', title: 'Harbour', description: '', createdAt: at, updatedAt: at, ...(characters.length > 0 ? { characters } : {}) });
       await store.saveDocument({ id: 'doc-1', bookId: 'book-1', title: 'Arrival', body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
       for (const { id, title, body } of more) {
         await store.saveDocument({ id, bookId: 'book-1', title, body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
       }
-    })().then(() => done('ok'), (error) => done(String(error)));`, body, more);
+    })().then(() => done('ok'), (error) => done(String(error)));`, body, more, characters);
   expect(seeded).toBe('ok');
 }
 

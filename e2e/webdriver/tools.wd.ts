@@ -2,7 +2,7 @@
 // selected words, and a target outside the allowed schemes is refused with the failure message.
 
 import {
-  By, Key, type WebDriver, elementText, expect, launchOnboarded, openDocument, pressKeys, saveState, test, waitFor,
+  By, Key, type WebDriver, elementText, expect, launchOnboarded, openDocument, pressKeys, saveState, test, until, waitFor,
 } from './tavrin';
 
 // The last `count` characters of the paragraph, selected from the keyboard.
@@ -14,7 +14,8 @@ async function selectBack(driver: WebDriver, count: number): Promise<void> {
 }
 
 const tool = (driver: WebDriver, name: string) => driver.findElement(By.css(`[role="toolbar"] button[aria-label="${name}"]`));
-const dialog = (driver: WebDriver, name: string) => driver.findElement(By.css(`[role="dialog"][aria-label="${name}"]`));
+// The dialog opens after the toolbar's command went through the editor: waited for, not looked up at once.
+const dialog = (driver: WebDriver, name: string) => driver.wait(until.elementLocated(By.css(`[role="dialog"][aria-label="${name}"]`)), 10_000);
 const gone = (driver: WebDriver, name: string) => async () => (await driver.findElements(By.css(`[role="dialog"][aria-label="${name}"]`))).length === 0;
 
 test('the link and highlight dialogs mark the selected words and a script link is refused', async ({ world }) => {

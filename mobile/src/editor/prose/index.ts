@@ -28,6 +28,7 @@ export {
   type ProseTemplate,
   type ProseTemplateKind,
   type ProseRichDay,
+  type ManuscriptTemplate,
 } from './templates';
 export {
   SurfaceLifetime,

@@ -46,7 +46,7 @@ import { ScrollJumpButton, useScrollJump } from './ScrollJumpButton';
 import { useReadingPosition } from './useReadingPosition';
 import { VerticalPreview } from './VerticalPreview';
 import { useProgressiveRows } from './listPolicy';
-import { WritingViewToggle } from './WritingViewToggle';
+import { WritingViewToggle } from '@/editor/toolbar';
 
 const DESKTOP_WIDTH = 1024;
 

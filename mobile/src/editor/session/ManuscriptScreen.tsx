@@ -15,16 +15,19 @@ import { AlignmentPicker, ListPicker, type ToolRect, WritingToolbar, proseToolLa
 import { PositionSourcesContext, type ProsePosition, useProsePosition } from '@/editor/viewport';
 import { Button } from '@/kit/Button';
 import { useThemeColors } from '@/kit/useThemeColors';
-import { useResponsiveLayout } from '@/layout/responsiveLayout';
+import { useDesktopLayout, useResponsiveLayout } from '@/layout/responsiveLayout';
 import { fileSaveFeedbackKey } from '@/export';
-import { UIFontContext, useOptionalTheme } from '@/theme/ThemeContext';
+import { useOptionalTheme } from '@/theme/ThemeContext';
+import { PreviewDirectionPicker } from '@/editor/reading';
 import { AdoptDialog } from './AdoptDialog';
 import { ExportDialog } from './ExportDialog';
 import { SessionBookPicker } from './SessionBookPicker';
 import { openExternalLink } from './externalLinks';
+import { DictationToolButton } from './DictationToolButton';
 import { combinedSaveState, saveLabelKey } from './saveState';
 import { useProseV2Assistant } from './useProseV2Assistant';
 import { useProseV2Bridge } from './useProseV2Bridge';
+import { useProseV2Presentation } from './useProseV2Presentation';
 import { WritingHeader } from './WritingHeader';
 
 /** The time the draft's document was last stored: its projection's, else the original's. */
@@ -41,7 +44,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   /** Reads the entry again, so that a recovery kept by a conflict review is offered at once. */
   onReload?(): void;
 }) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const navigate = useNavigate();
   const getStore = useEditorContent();
   const sources = useContext(PositionSourcesContext);
@@ -84,8 +87,11 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   const theme = useOptionalTheme();
   const colors = useThemeColors();
   const dark = theme?.colorScheme === 'dark';
-  const typography = useContext(UIFontContext);
+  const presentation = useProseV2Presentation();
+  const { typography } = presentation;
+  const japanese = i18n.resolvedLanguage === 'ja';
   const { mode, usesNavigationRail: wide } = useResponsiveLayout();
+  const desktop = useDesktopLayout();
   const latest = useRef(manuscript);
   latest.current = manuscript;
   latestManuscript.current = manuscript;
@@ -324,23 +330,18 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
             onAnnotation={() => void bridge.send({ kind: 'tool', text: 'annotation' })}
             disabled={false}
             activeMarks={activeMarks}
+            mobile={!desktop}
+            actions={dictation.available || dictation.phase !== 'idle' ? (
+              <DictationToolButton
+                listening={dictation.phase === 'listening'}
+                busy={dictation.phase === 'starting' || dictation.phase === 'finishing'}
+                startLabel={t('editor.dictation.start', { locale: dictation.locale })}
+                finishLabel={t('editor.dictation.finish')}
+                onStart={dictation.start}
+                onFinish={dictation.finish}
+              />
+            ) : null}
           />
-          {dictation.available || dictation.phase !== 'idle' ? (
-            <div style={{ display: 'flex', gap: 8, justifyContent: 'flex-end', padding: '4px 0' }}>
-              {dictation.phase === 'listening' ? (
-                <button type="button" data-testid="dictation-finish" onClick={dictation.finish}>{t('editor.dictation.finish')}</button>
-              ) : (
-                <button
-                  type="button"
-                  data-testid="dictation-start"
-                  disabled={dictation.phase === 'starting' || dictation.phase === 'finishing'}
-                  onClick={dictation.start}
-                >
-                  {t('editor.dictation.start', { locale: dictation.locale })}
-                </button>
-              )}
-            </div>
-          ) : null}
         </div>
       </div>
       {picker?.kind === 'align' && (
@@ -355,6 +356,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
           <Button label={t('editorV2Draft.reviewConflict')} variant="secondary" size="sm" onPress={() => void reviewConflict()} />
         )}
         {sourceChanged && !synchronized && <p role="status">{t('editorV2Draft.sourceChanged')}</p>}
+        {japanese && <PreviewDirectionPicker vertical={presentation.vertical} onChange={presentation.setVertical} />}
         <p aria-live="polite">{linkNotice || assistant.notice || manuscript.notice}</p>
         <DictationBar
           state={dictation}
@@ -377,6 +379,10 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
             onPreviewChange={setPreview}
             externalToolbar
             typography={typography}
+            readingPresentation={presentation.readingPresentation}
+            font={presentation.font}
+            verticalPreview={presentation.vertical && japanese}
+            loadLinkPreview={presentation.loadLinkPreview}
             dark={dark}
             palette={{ background: colors.background, foreground: colors.onSurface }}
             documentHeading={heading}

@@ -1,10 +1,12 @@
-import { type CSSProperties, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { type CSSProperties, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { ProseV2Tools, type ToolDialogRequest } from '@/editor/toolbar';
 import type { CheckpointStatus } from './checkpointStatus';
 import { ProseDocumentHeader } from './ProseDocumentHeader';
+import { ProseV2Workspace, type WorkspaceRequest } from './ProseV2Workspace';
 import { SurfaceCommands } from './surfaceCommands';
 import { SurfaceController } from './surfaceController';
 import type { SurfaceInputs } from './surfaceInputs';
+import { useSurfaceFont } from './surfaceFont';
 import { SURFACE_STYLE } from './surfaceStyle';
 
 const TOOL_BUTTONS = ['Bold', 'Italic', 'Text color', 'Highlight', 'Undo', 'Redo', 'Preview', 'Retry save'] as const;
@@ -25,12 +27,13 @@ export default function ProseSurface(props: SurfaceInputs) {
   const root = useRef<HTMLDivElement>(null);
   const scroller = useRef<HTMLDivElement>(null);
   const mount = useRef<HTMLDivElement>(null);
+  const previewElement = useRef<HTMLDivElement>(null);
   const controller = useRef<SurfaceController | null>(null);
   const commands = useRef<SurfaceCommands | null>(null);
   const [status, setStatus] = useState<CheckpointStatus>('saved');
-  const [preview, setPreview] = useState<string | null>(null);
   const [dialogRequest, setDialogRequest] = useState<(ToolDialogRequest & { owner: string }) | null>(null);
   const [more, setMore] = useState<boolean | undefined>(undefined);
+  const [panelRequest, setPanelRequest] = useState<(WorkspaceRequest & { owner: string }) | null>(null);
   const { documentId, surfaceId, sessionEpoch } = props.identity;
   // A request belongs to the editor it was made in; the next identity's panel never sees it.
   const owner = `${documentId}/${surfaceId}/${sessionEpoch}`;
@@ -45,7 +48,7 @@ export default function ProseSurface(props: SurfaceInputs) {
         scroller: scroller.current as HTMLElement,
         inputs: () => inputs.current,
         showStatus: setStatus,
-        showPreview: setPreview,
+        preview: previewElement.current as HTMLElement,
         openDialog: (kind) => setDialogRequest((last) => ({ kind, sequence: (last?.sequence ?? 0) + 1, owner })),
       },
       { documentId, surfaceId, sessionEpoch },
@@ -56,10 +59,11 @@ export default function ProseSurface(props: SurfaceInputs) {
     commands.current = new SurfaceCommands(surface, {
       togglePreview: () => surface.togglePreview(),
       toggleMore: () => setMore((open) => !open),
+      requestPanel: (panel) => setPanelRequest((last) => ({ panel, sequence: (last?.sequence ?? 0) + 1, owner })),
     });
     setStatus('saved');
-    setPreview(null);
     setDialogRequest(null);
+    setPanelRequest(null);
     return () => {
       controller.current = null;
       commands.current = null;
@@ -70,6 +74,22 @@ export default function ProseSurface(props: SurfaceInputs) {
   useEffect(() => {
     controller.current?.presentCharacters();
   }, [props.characters]);
+
+  useEffect(() => {
+    controller.current?.refreshPreview();
+  }, [props.characters, props.readingPresentation]);
+
+  // A new interaction epoch makes every deferred insertion stale.
+  const epoch = useRef(props.interactionEpoch);
+  useEffect(() => {
+    if (epoch.current === props.interactionEpoch) return;
+    epoch.current = props.interactionEpoch;
+    controller.current?.cancelIntent();
+  }, [props.interactionEpoch]);
+
+  const fontFamily = useSurfaceFont(props.font);
+  const currentEngine = useCallback(() => controller.current?.engine ?? null, []);
+  const currentView = useCallback(() => controller.current?.view ?? null, []);
 
   useEffect(() => {
     const list = props.commands ?? [];
@@ -110,7 +130,7 @@ export default function ProseSurface(props: SurfaceInputs) {
   const dark = props.dark === true;
   const typography = props.typography;
   const rootStyle: CSSProperties = {
-    fontFamily: 'system-ui',
+    fontFamily,
     fontSize: typography ? `${typography.fontSize}px` : undefined,
     lineHeight: typography ? `${typography.lineHeight}px` : undefined,
     color: props.palette?.foreground ?? (dark ? '#eee' : '#202020'),
@@ -119,6 +139,14 @@ export default function ProseSurface(props: SurfaceInputs) {
   };
   const external = props.externalToolbar === true;
   const maxWidth = typography ? `${typography.maxWidth}px` : undefined;
+  const reading = props.readingPresentation;
+  const previewStyle: CSSProperties = {
+    flex: 1, overflow: 'auto', whiteSpace: 'pre-wrap', padding: '16px 0', boxSizing: 'border-box',
+    writingMode: props.verticalPreview === true ? 'vertical-rl' : 'horizontal-tb',
+    ...(reading ? { fontSize: `${reading.fontSize}px`, lineHeight: `${reading.lineHeight}px`, letterSpacing: `${reading.letterSpacing}px` } : {}),
+    ...(reading?.fontFamily ? { fontFamily: reading.fontFamily } : {}),
+  };
+  const previewWidth = reading ? `${reading.maxWidth}px` : maxWidth;
   return (
     <div ref={root} className={`tavrin-prose-surface${external ? ' tavrin-external-toolbar' : ''}`} style={rootStyle}>
       <style>{SURFACE_STYLE}</style>
@@ -158,7 +186,11 @@ export default function ProseSurface(props: SurfaceInputs) {
         )}
         <output aria-label={label('Save status')} data-status={status} className="tavrin-save-status">{label(status)}</output>
       </div>
-      <div ref={scroller} className="tavrin-prose-content" hidden={preview !== null} style={{ flex: 1, overflow: 'auto' }}>
+      {props.richTools === true && (
+        <ProseV2Workspace key={owner} current={currentEngine} view={currentView} labels={props.labels}
+          request={panelRequest?.owner === owner ? panelRequest : null} hideActions={external} />
+      )}
+      <div ref={scroller} className="tavrin-prose-content" style={{ flex: 1, overflow: 'auto' }}>
         {props.documentHeading && (
           <div style={{ maxWidth, margin: '0 auto' }}>
             <ProseDocumentHeader
@@ -166,19 +198,15 @@ export default function ProseSurface(props: SurfaceInputs) {
               onTitle={(title) => void Promise.resolve(inputs.current.onTitleChange?.(title)).catch(() => undefined)}
               onBook={() => void Promise.resolve(inputs.current.onChooseBook?.()).catch(() => undefined)}
               onAdopt={() => void Promise.resolve(inputs.current.onAdoptDocument?.()).catch(() => undefined)}
-              onIntent={() => {
-                if (controller.current) controller.current.intent += 1;
-              }}
+              onIntent={() => controller.current?.cancelIntent()}
             />
           </div>
         )}
         <div ref={mount} style={{ maxWidth, margin: '0 auto' }} />
       </div>
-      {preview !== null && (
-        <div role="document" aria-label={label('Editor v2 preview')} className="tavrin-prose-preview">
-          {preview}
-        </div>
-      )}
+      {/* The controller draws the preview into this element and shows it in place of the text. */}
+      <div ref={previewElement} role="document" aria-label={label('Editor v2 preview')} className="tavrin-prose-preview"
+        style={{ ...previewStyle, ['--preview-width' as string]: previewWidth ?? 'none' }} />
     </div>
   );
 }

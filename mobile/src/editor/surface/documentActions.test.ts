@@ -20,7 +20,7 @@ function mount(text: string, inputs: Partial<SurfaceInputs> = {}) {
       scroller,
       inputs: () => ({ identity, richTools: true, ...inputs }),
       showStatus: (status) => void statuses.push(status),
-      showPreview: () => undefined,
+      preview: document.body.appendChild(document.createElement('div')),
     },
     identity,
     proseSnapshot(plainProse(text), 0),

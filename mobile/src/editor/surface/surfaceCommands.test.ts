@@ -17,7 +17,7 @@ function mount(text: string, saved: unknown[] = []) {
       scroller,
       inputs: () => ({ identity, richTools: true, onCheckpoint: async (snapshot) => void saved.push(snapshot) }),
       showStatus: () => undefined,
-      showPreview: () => undefined,
+      preview: document.body.appendChild(document.createElement('div')),
     },
     identity,
     proseSnapshot(plainProse(text), 0),

@@ -1,3 +1,4 @@
+import type { WorkspacePanel } from './ProseV2Workspace';
 import type { Node as ProseNode } from 'prosemirror-model';
 import type { ProseBookmark, SurfaceIdentity } from '@/editor/prose';
 import { readMarkdownDocument } from './documentText';
@@ -36,6 +37,8 @@ export interface ToolPorts {
   togglePreview(): void;
   /** Opens or closes the "More tools" panel. */
   toggleMore?(): void;
+  /** Opens a workspace panel, or closes it when it is the one open. */
+  requestPanel?(panel: WorkspacePanel): void;
 }
 
 /**
@@ -208,8 +211,12 @@ export class SurfaceCommands {
         // The header's history icon opens the archive as the document action does.
         void this.surface.documentAction('Archive');
         return;
+      case 'outline':
+      case 'source':
+      case 'template':
+        this.ports.requestPanel?.(name);
+        return;
       default:
-        // seam: the workspace panels arrive with the rest of the surface.
         this.surface.runAction(name);
     }
   }

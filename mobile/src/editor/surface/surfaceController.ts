@@ -1,20 +1,23 @@
 import { Fragment, type Node as ProseNode, type Slice } from 'prosemirror-model';
 import { EditorView } from 'prosemirror-view';
+import { type EditCapture, type EditScope, createEditScope } from '@/kit/editScope';
 import { prepareProseImageFiles } from '@/editor/manuscript/prepareProseImageFiles';
 import { serializeProseDocument, readMarkdownDocument } from './documentText';
 import { CharacterView } from './characterView';
 import { ImageView } from './imageView';
 import { type WritingAction, writingShortcut } from '@/editor/desktop/writingShortcut';
 import { connectProseWritingMenu, toggleProseFullscreen } from '@/editor/desktop/writingMenu';
-import { ProseEngine, type SurfaceIdentity } from '@/editor/prose';
+import { type ProseBookmark, ProseEngine, type SurfaceIdentity } from '@/editor/prose';
 import {
-  type ProsePosition, type ProseVirtualViewport, captureProseScroll, proseVirtualViewport, restoreProsePosition,
+  type ProsePosition, type ProseVirtualViewport, type ScrollAnchor, captureProseScroll, proseVirtualViewport, restoreProsePosition,
+  restoreProseScroll,
 } from '@/editor/viewport';
 import { isInsideMacShell, isInsideShell, onFlushRequest } from '@/shell';
 import { CHECKPOINT_DELAY_MS, type CheckpointStatus, POSITION_REPORT_DELAY_MS } from './checkpointStatus';
 import type { ToolDialogKind } from '@/editor/toolbar';
 import { DIALOG_ACTIONS, runWritingAction } from './writingActions';
 import { pasteChoice } from './pasteChoice';
+import { renderProsePreview } from './previewRender';
 import { renderedTextSettled } from './renderedText';
 import { activeMarks } from './toolState';
 import type { SurfaceInputs } from './surfaceInputs';
@@ -29,8 +32,8 @@ export interface SurfaceHost {
   inputs(): SurfaceInputs;
   /** Shows a new checkpoint status. */
   showStatus(status: CheckpointStatus): void;
-  /** Shows the preview with this text, or closes it (null). */
-  showPreview(text: string | null): void;
+  /** The preview's scrolling element, shown instead of the scroller while the preview is open. */
+  readonly preview: HTMLElement;
   /** Opens a tool dialog over the editor. */
   openDialog?(kind: ToolDialogKind): void;
 }
@@ -39,6 +42,29 @@ export interface SurfaceHost {
 const SETTLE_FRAME_LIMIT = 30;
 
 const NAVIGATION_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown']);
+
+/** The preview while open: where the writer was, and where the preview itself stood when it opened. */
+interface OpenPreview {
+  position: ProsePosition;
+  focus: EditCapture | null;
+  bookmark: ProseBookmark;
+  anchor: ScrollAnchor | undefined;
+  scrollTop: number;
+  scrollLeft: number;
+  previewTop: number;
+  previewLeft: number;
+}
+
+/** The block id an internal link "#…" names ("block:" dropped), or null when it cannot be decoded. */
+function blockTarget(href: string): string | null {
+  let target: string;
+  try {
+    target = decodeURIComponent(href.slice(1));
+  } catch {
+    return null;
+  }
+  return target.startsWith('block:') ? target.slice(6) : target;
+}
 
 /** Lets the page's own tasks run before a settling check reads the rendered text. */
 const afterTask = (run: () => void) => setTimeout(run, 0);
@@ -58,7 +84,13 @@ export class SurfaceController {
   private paragraphFlag = false;
   private settleRequested = false;
   private settleChecks = 0;
-  private previewOpen: { position: ProsePosition; scrollTop: number } | null = null;
+  private previewOpen: OpenPreview | null = null;
+  private stopPreview: (() => void) | null = null;
+  /** Where the preview draws the document. */
+  private readonly previewRoot: HTMLElement;
+  /** The surface's own edit scope: its editor is the target, named by the surface id. */
+  readonly scope: EditScope = createEditScope();
+  private readonly scopeId: string;
   private stopRestore: (() => void) | null = null;
   private readonly characterViews = new Set<CharacterView>();
   private readonly disposers: (() => void)[] = [];
@@ -68,6 +100,11 @@ export class SurfaceController {
   private insertedPicture: { intent: number } | null = null;
 
   constructor(private readonly host: SurfaceHost, identity: SurfaceIdentity, initial: unknown, position?: ProsePosition) {
+    this.scopeId = identity.surfaceId;
+    host.preview.hidden = true;
+    this.previewRoot = host.preview.appendChild(document.createElement('div'));
+    this.previewRoot.dataset.proseBlockRoot = 'true';
+    this.previewRoot.className = 'tavrin-preview-root';
     this.viewport = proseVirtualViewport(
       host.scroller,
       () => this.engine.lifetime.isComposing || this.view.composing,
@@ -118,10 +155,22 @@ export class SurfaceController {
         pointerdown: () => this.onPointerDown(),
         compositionstart: () => this.onCompositionStart(),
         compositionend: () => this.onCompositionEnd(),
+        focus: () => {
+          this.scope.focus(this.scopeId);
+          return false;
+        },
         blur: () => this.onBlur(),
         click: (_view, event) => this.onClick(event),
       },
     });
+    this.disposers.push(this.scope.register(this.scopeId, {
+      focus: () => this.view.focus(),
+      undo: () => void this.history('undo'),
+      redo: () => void this.history('redo'),
+    }));
+    const onPreviewClick = (event: MouseEvent) => this.onPreviewClick(event);
+    host.preview.addEventListener('click', onPreviewClick);
+    this.disposers.push(() => host.preview.removeEventListener('click', onPreviewClick));
     this.disposers.push(this.engine.subscribe((changed) => this.onEngineChange(changed)));
     this.viewport.attach(this.view);
     this.disposers.push(() => this.viewport.destroy());
@@ -239,6 +288,12 @@ export class SurfaceController {
 
   private raiseIntent(): void {
     this.intent += 1;
+  }
+
+  /** A press or focus outside the text (the document header, a new interaction): deferred work is stale. */
+  cancelIntent(): void {
+    this.scope.cancelIntent();
+    this.raiseIntent();
   }
 
   private onKeyDown(event: KeyboardEvent): boolean {
@@ -377,7 +432,7 @@ export class SurfaceController {
 
   async documentAction(name: string): Promise<void> {
     if (this.engine.lifetime.isComposing) return;
-    const focused = document.activeElement;
+    const focused = this.scope.capture();
     try {
       switch (name) {
         case 'Image':
@@ -400,8 +455,8 @@ export class SurfaceController {
     } catch {
       this.setStatus('error');
     }
-    if (!['AI', 'Dictation', 'Character'].includes(name) && focused instanceof HTMLElement && focused !== document.activeElement
-      && (document.activeElement === null || document.activeElement === document.body)) focused.focus();
+    if (!['AI', 'Dictation', 'Character'].includes(name) && !this.closed
+      && (document.activeElement === null || document.activeElement === document.body)) this.scope.restore(focused);
   }
 
   private async pickPictures(): Promise<void> {
@@ -465,6 +520,7 @@ export class SurfaceController {
 
   private onCompositionStart(): boolean {
     this.engine.composition(true);
+    this.scope.composition(this.scopeId, true);
     return false;
   }
 
@@ -490,10 +546,12 @@ export class SurfaceController {
     this.settleChecks = 0;
     this.settleRequested = false;
     this.engine.composition(false);
+    this.scope.composition(this.scopeId, false);
     if (this.engine.dirty) this.scheduleCheckpoint();
   }
 
   private onBlur(): boolean {
+    this.scope.blur(this.scopeId);
     this.engine.clearParagraphEnter();
     void this.checkpoint();
     return false;
@@ -506,13 +564,8 @@ export class SurfaceController {
     if (!(event.metaKey || event.ctrlKey)) return true;
     const href = link.getAttribute('href') ?? '';
     if (href.startsWith('#')) {
-      let target: string;
-      try {
-        target = decodeURIComponent(href.slice(1));
-      } catch {
-        return true;
-      }
-      const id = target.startsWith('block:') ? target.slice(6) : target;
+      const id = blockTarget(href);
+      if (id === null) return true;
       const at = this.engine.blockPosition(id);
       if (at !== null) {
         this.engine.select(at + 1);
@@ -545,24 +598,94 @@ export class SurfaceController {
     return done;
   }
 
-  /** Opens the preview with the document's text, or closes it and puts the writer back where they were. */
+  /** Opens the preview of the document, or closes it and puts the writer back where they were. */
   togglePreview(): void {
-    if (this.previewOpen === null) {
-      if (this.engine.lifetime.isComposing) return;
-      const position = this.capturePosition();
-      this.reportPosition(position);
-      this.previewOpen = { position, scrollTop: this.host.scroller.scrollTop };
-      this.host.showPreview(this.engine.state.doc.textBetween(0, this.engine.state.doc.content.size, '\n'));
-      void Promise.resolve(this.host.inputs().onPreviewChange?.(true)).catch(() => undefined);
+    if (this.previewOpen === null) this.openPreview();
+    else this.closePreview();
+  }
+
+  private openPreview(): void {
+    if (this.engine.lifetime.isComposing) return;
+    const position = this.capturePosition();
+    this.reportPosition(position);
+    const scroller = this.host.scroller;
+    const anchor = captureProseScroll(scroller);
+    this.previewOpen = {
+      position, focus: this.scope.capture(), bookmark: this.engine.bookmark(), anchor,
+      scrollTop: scroller.scrollTop, scrollLeft: scroller.scrollLeft, previewTop: 0, previewLeft: 0,
+    };
+    const { doc } = this.engine.state;
+    this.previewRoot.textContent = doc.textBetween(0, doc.content.size, '\n');
+    scroller.hidden = true;
+    this.host.preview.hidden = false;
+    this.drawPreview(anchor);
+    this.previewOpen.previewTop = this.host.preview.scrollTop;
+    this.previewOpen.previewLeft = this.host.preview.scrollLeft;
+    void Promise.resolve(this.host.inputs().onPreviewChange?.(true)).catch(() => undefined);
+  }
+
+  /** Draws the preview again (new characters or presentation), keeping its own place. */
+  refreshPreview(): void {
+    if (this.previewOpen !== null) this.drawPreview(captureProseScroll(this.host.preview));
+  }
+
+  private drawPreview(anchor: ScrollAnchor | undefined): void {
+    this.stopPreview?.();
+    this.stopPreview = null;
+    const inputs = this.host.inputs();
+    const { doc } = this.engine.state;
+    if (inputs.richTools === true) {
+      this.stopPreview = renderProsePreview(this.previewRoot, doc, {
+        characters: inputs.characters ?? [],
+        resolveImage: (source) => Promise.resolve(inputs.resolveImage?.(source) ?? source),
+        dialogueStyle: inputs.readingPresentation?.dialogueStyle,
+      });
+    } else {
+      this.previewRoot.textContent = doc.textBetween(0, doc.content.size, '\n');
+    }
+    if (anchor !== undefined) restoreProseScroll(this.host.preview, anchor);
+  }
+
+  private closePreview(): void {
+    const open = this.previewOpen;
+    if (open === null) return;
+    const preview = this.host.preview;
+    const scroller = this.host.scroller;
+    let anchor: ScrollAnchor | undefined;
+    let atBottom = false;
+    if (Math.abs(preview.scrollTop - open.previewTop) > 1 || Math.abs(preview.scrollLeft - open.previewLeft) > 1) {
+      anchor = captureProseScroll(preview);
+      atBottom = preview.scrollHeight - preview.clientHeight - preview.scrollTop < 2;
+    }
+    this.previewOpen = null;
+    this.stopPreview?.();
+    this.stopPreview = null;
+    this.previewRoot.replaceChildren();
+    preview.hidden = true;
+    scroller.hidden = false;
+    this.scope.restore(open.focus);
+    const selection = this.engine.mappedSelection(open.bookmark);
+    if (selection !== null) this.selectSafely(selection.anchor, selection.head);
+    this.view.focus();
+    scroller.scrollTop = open.scrollTop;
+    scroller.scrollLeft = open.scrollLeft;
+    if (anchor !== undefined) restoreProseScroll(scroller, anchor);
+    if (atBottom) scroller.scrollTop = scroller.scrollHeight;
+    void Promise.resolve(this.host.inputs().onPreviewChange?.(false)).catch(() => undefined);
+  }
+
+  // Links in the preview: an internal target scrolls to its block, any other goes to the host.
+  private onPreviewClick(event: MouseEvent): void {
+    const link = event.target instanceof Element ? event.target.closest('a[href]') : null;
+    if (link === null) return;
+    event.preventDefault();
+    const href = link.getAttribute('href') ?? '';
+    if (!href.startsWith('#')) {
+      void Promise.resolve(this.host.inputs().onOpenLink?.(href)).catch(() => undefined);
       return;
     }
-    const { position, scrollTop } = this.previewOpen;
-    this.previewOpen = null;
-    this.host.showPreview(null);
-    this.selectSafely(position.anchor, position.head);
-    this.view.focus();
-    this.host.scroller.scrollTop = scrollTop;
-    void Promise.resolve(this.host.inputs().onPreviewChange?.(false)).catch(() => undefined);
+    const id = blockTarget(href);
+    if (id !== null) this.previewRoot.querySelector(`[data-block-id="${CSS.escape(id)}"]`)?.scrollIntoView({ block: 'nearest' });
   }
 
   /** Whether the preview is showing. */
@@ -573,6 +696,11 @@ export class SurfaceController {
   /** Ends the surface: one last checkpoint with the position from just before, then everything is released. */
   teardown(): Promise<void> {
     const position = this.capturePosition();
+    // The next identity's editor starts with its text shown and a preview element of its own.
+    this.stopPreview?.();
+    this.previewRoot.remove();
+    this.host.preview.hidden = true;
+    this.host.scroller.hidden = false;
     if (this.positionTimer !== null) clearTimeout(this.positionTimer);
     this.positionTimer = null;
     const last = this.checkpoint(position);

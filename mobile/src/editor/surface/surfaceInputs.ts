@@ -1,3 +1,4 @@
+import type { ReadingPresentation } from '@/editor/renderer';
 import type { BookCharacter } from '@/records';
 import type { ProseImageInput, ProseSnapshot, SurfaceIdentity } from '@/editor/prose';
 import type { ProsePosition } from '@/editor/viewport';
@@ -79,6 +80,12 @@ export interface SurfaceInputs {
   externalToolbar?: boolean;
   richTools?: boolean;
   typography?: SurfaceTypography;
+  /** The preview's typography and dialogue style. */
+  readingPresentation?: ReadingPresentation;
+  /** A downloadable font given as a "data:font/ttf;base64," URI. */
+  font?: { family: string; uri: string };
+  /** Vertical right-to-left writing in the preview. */
+  verticalPreview?: boolean;
   dark?: boolean;
   palette?: { background: string; foreground: string };
   interactionEpoch?: number;
@@ -102,6 +109,6 @@ export interface SurfaceInputs {
   onDocumentAction?(name: string, snapshot: ProseSnapshot, selection: { from: number; to: number; text: string }): Promise<ProseSnapshot | null> | ProseSnapshot | null | void;
   /** Loads a link's preview for the link dialog. */
   loadLinkPreview?(url: string): Promise<unknown>;
-  /** seam: the virtual viewport for long documents arrives with the viewport work; every block is mounted until then. */
+  /** The virtual viewport for long documents (on unless false). */
   virtualize?: boolean;
 }

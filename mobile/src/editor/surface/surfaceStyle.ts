@@ -2,6 +2,7 @@
 export const SURFACE_STYLE = `
 .tavrin-prose-surface .ProseMirror p { margin: 0 0 0.75em; }
 .tavrin-prose-surface .ProseMirror > p:last-child { margin-bottom: 0; }
+.tavrin-prose-surface .tavrin-preview-root p { margin: 0 0 0.75em; }
 .tavrin-prose-surface [data-bookmarked="true"] { border-inline-start: 3px solid #c88c20; padding: 8px; }
 .tavrin-prose-surface table { border-collapse: collapse; table-layout: fixed; width: 100%; }
 .tavrin-prose-surface td, .tavrin-prose-surface th { border: 1px solid #999; padding: 6px; min-width: 40px; }
@@ -36,5 +37,14 @@ export const SURFACE_STYLE = `
 .tavrin-prose-surface.tavrin-external-toolbar .tavrin-save-status {
   position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0); white-space: nowrap;
 }
-.tavrin-prose-surface .tavrin-prose-preview { flex: 1; overflow: auto; white-space: pre-wrap; padding: 16px; margin: 0 auto; width: 100%; }
+.tavrin-prose-surface .tavrin-prose-preview[hidden], .tavrin-prose-surface .tavrin-prose-content[hidden] { display: none; }
+.tavrin-prose-surface { position: relative; }
+.tavrin-prose-surface .tavrin-workspace-actions { display: flex; gap: 6px; padding: 0 16px 8px; }
+.tavrin-prose-surface .tavrin-workspace-actions[hidden] { display: none; }
+.tavrin-prose-surface .tavrin-workspace-panel {
+  position: absolute; right: 12px; top: 8px; width: min(420px, calc(100% - 24px)); max-height: 75%; overflow: auto; padding: 16px;
+  border: 1px solid var(--prose-border, #8886); border-radius: 12px; box-shadow: 0 8px 24px rgba(0, 0, 0, 0.18); z-index: 6;
+  background: inherit; box-sizing: border-box;
+}
+.tavrin-prose-surface .tavrin-preview-root { max-width: var(--preview-width, none); margin: 0 auto; padding: 0 16px; box-sizing: border-box; }
 `;

@@ -1,5 +1,7 @@
 // The writing toolbar above the editor, its pickers, the "More tools" panel with its dialogs, and their labels.
-export { WritingToolbar, DESKTOP_TOOLS, type WritingTool } from './WritingToolbar';
+export { WritingToolbar } from './WritingToolbar';
+export { DESKTOP_TOOLS, MOBILE_TOOL_ROWS, mobileToolWidth, type WritingTool } from './toolbarLayout';
+export { WritingViewToggle } from './WritingViewToggle';
 export { AlignmentPicker, ListPicker, ALIGNMENTS } from './pickers';
 export { EditorToolPopover } from './EditorToolPopover';
 export { toolPopoverPlacement, type ToolFrame, type ToolRect } from './toolPopoverPlacement';

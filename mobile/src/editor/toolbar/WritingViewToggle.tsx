@@ -1,8 +1,11 @@
 import { useTranslation } from 'react-i18next';
 import { useThemeColors } from '@/kit/useThemeColors';
 
-/** The pill that switches between writing and reading a document: two tabs, the chosen one filled. */
-export function WritingViewToggle({ preview, onChange }: { preview: boolean; onChange(preview: boolean): void }) {
+/**
+ * The pill that switches between writing and reading a document: two tabs, the chosen one filled. The editor's
+ * toolbar makes its tabs 40 px high on wide windows.
+ */
+export function WritingViewToggle({ preview, onChange, minHeight = 36 }: { preview: boolean; onChange(preview: boolean): void; minHeight?: number }) {
   const { t } = useTranslation();
   const colors = useThemeColors();
   return (
@@ -16,7 +19,7 @@ export function WritingViewToggle({ preview, onChange }: { preview: boolean; onC
               if (!selected) onChange(mode);
             }}
             style={{
-              minWidth: 44, minHeight: 36, padding: '0 14px', borderRadius: 999, border: 'none', cursor: 'pointer', font: 'inherit', fontSize: 14,
+              minWidth: 44, minHeight, padding: '0 14px', borderRadius: 999, border: 'none', cursor: 'pointer', font: 'inherit', fontSize: 14,
               background: selected ? colors.primary : 'transparent', color: selected ? colors.onPrimary : colors.onSurface,
             }}>
             {t(mode ? 'editor.actions.preview' : 'editor.actions.write')}
