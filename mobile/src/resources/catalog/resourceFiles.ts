@@ -87,7 +87,7 @@ export async function resourcePreview(location: string, mimeType: string, drive?
  */
 export async function openResourceUrl(url: string): Promise<void> {
   const address = resourceUrl(url);
-  if (isInsideShell()) await invoke('open_preview_link', { url: address });
+  if (isInsideShell()) await invoke('open_external_link', { url: address });
   else window.open(address, '_blank', 'noopener,noreferrer');
 }
 
