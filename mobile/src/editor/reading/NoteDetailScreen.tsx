@@ -6,7 +6,7 @@ import { useLocalContent } from '@/content';
 import { ANNOTATION_ID_PREFIX, parseDocumentAnnotations } from '@/editor/markdown/annotations';
 import { imageAttachmentId, imageCaption, referencedMarkdownImageIds } from '@/editor/markdown/bodyBlocks';
 import {
-  AnnotationList, BlockDecorationFrame, ImageFigure, LinkPreviewScopeContext, PreparedReadingParagraph, ReadingImagesContext, SafeMarkdown,
+  AnnotationList, BlockDecorationFrame, BlockLinkPreviews, ImageFigure, LinkPreviewScopeContext, PreparedReadingParagraph, ReadingImagesContext, SafeMarkdown,
   previewOwners, resolveReadingPresentation, useReadingAppearance, type ReadingImages,
 } from '@/editor/renderer';
 import { IconButton } from '@/kit/Button';
@@ -38,7 +38,7 @@ import { createAnnotationChase } from './annotationChase';
 import { DocumentMenu } from './DocumentMenu';
 import { FindBar, useFindShortcut } from './FindBar';
 import { structuredReadingView } from '@/library/writing';
-import { type ReadingBlock, readingBlocks } from './readingBlocks';
+import { type ReadingBlock, previewTexts, readingBlocks, referencesAnnotation } from './readingBlocks';
 import { ReadingSidebar } from './ReadingSidebar';
 import { readingHeadings, readingMatches, readingMetrics } from './readingText';
 import { PreviewDirectionPicker, readPreviewDirection, savePreviewDirection } from './previewDirection';
@@ -87,7 +87,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const annotations = useMemo(() => parseDocumentAnnotations(body), [body]);
   const headings = useMemo(() => readingHeadings(blocks), [blocks]);
   const metrics = useMemo(() => readingMetrics(body), [body]);
-  const owners = useMemo(() => previewOwners(blocks.map((block) => block.text)), [blocks]);
+  const owners = useMemo(() => previewOwners(previewTexts(blocks)), [blocks]);
   const [finding, setFinding] = useState(false);
   const [search, setSearch] = useState('');
   const [caseSensitive, setCaseSensitive] = useState(false);
@@ -278,9 +278,16 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
       <div key={block.id} ref={rows.measure(block.id)} data-block-index={index} data-block-id={block.id}
         style={{ display: 'flow-root', maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px', borderRadius: referenced ? 4 : undefined, background: referenced ? colors.surfaceContainerHigh : undefined }}>
         <LinkPreviewScopeContext.Provider value={owners[index] ?? []}>
-          <BlockDecorationFrame text={block.text}>{(color) => {
+          <BlockDecorationFrame text={block.source ?? block.text}>{(color) => {
             if (attachment !== undefined) return <ImageFigure attachmentId={attachment} caption={imageCaption(block.text) || undefined} />;
-            if (block.prepared !== undefined) return <PreparedReadingParagraph paragraph={block.prepared} search={finding ? search : ''} caseSensitive={caseSensitive} textColor={color} />;
+            if (block.prepared !== undefined) {
+              return (
+                <>
+                  <PreparedReadingParagraph paragraph={block.prepared} search={finding ? search : ''} caseSensitive={caseSensitive} textColor={color} onAnnotationPress={pressAnnotation} />
+                  <BlockLinkPreviews source="" />
+                </>
+              );
+            }
             return <SafeMarkdown reading search={finding ? search : ''} caseSensitive={caseSensitive} textColor={color} annotations={annotations} onAnnotationPress={pressAnnotation}>{block.text}</SafeMarkdown>;
           }}</BlockDecorationFrame>
         </LinkPreviewScopeContext.Provider>
@@ -370,7 +377,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
                   {unreferenced.map((id) => <ImageFigure key={id} attachmentId={id} />)}
                   <AnnotationList annotations={annotations} highlightedId={highlighted} onReferencePress={(id) => {
                     setHighlighted(id);
-                    const index = blocks.findIndex((block) => (block.source ?? block.text).includes(`[^${id}]`));
+                    const index = blocks.findIndex((block) => referencesAnnotation(block, id));
                     if (index >= 0) scrollToBlock(index);
                   }} />
                   {siblings.length > 1 ? <NeighbourCards previous={previous} next={next} /> : null}
