@@ -216,9 +216,12 @@ test('in Japanese the chapter reads vertically, and find brings the lines back u
   await page.keyboard.press('Control+f');
   await expect(preview).toHaveCount(0);
   await expect(page.getByTestId('reading-scroll')).toContainText('第12章');
-  // The snippet around a match is text, whatever the body holds.
-  await page.getByRole('textbox', { name: '本文内を検索' }).fill('alert');
-  await expect(page.getByTestId('find-snippet')).toContainText('<script>alert(1)</script>');
+  // Find looks at the text as it reads: the marks are gone, and so is the script the body held.
+  const field = page.getByRole('textbox', { name: '本文内を検索' });
+  await field.fill('は遅れ');
+  await expect(page.getByTestId('find-snippet')).toHaveText('船は遅れた。');
+  await field.fill('alert');
+  await expect(page.getByTestId('find-snippet')).toHaveCount(0);
   await page.keyboard.press('Escape');
   await expect(preview).toBeVisible();
   // The choice is kept for the next reading.
