@@ -53,7 +53,7 @@ export function useListWindow(keys: readonly string[], scroller: RefObject<HTMLE
     });
     const estimate = count === 0 ? FIRST_ESTIMATE : sum / count;
     return { offsets: rowOffsets(known, estimate), average: estimate };
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- heights are a ref; version says when they changed
+    // Heights live in a ref; `version` says when they changed.
   }, [keys, version]);
 
   const live = useRef({ keys, offsets, mounted });
@@ -93,10 +93,11 @@ export function useListWindow(keys: readonly string[], scroller: RefObject<HTMLE
   }, [scroller, rowsTop]);
 
   // Batches every few milliseconds until the window is filled; scrolling steps at once.
+  const [shown, setShown] = useState(0);
   useEffect(() => {
     const timer = setTimeout(step, READING_LIST_POLICY.batchInterval);
     return () => clearTimeout(timer);
-  }, [step, mounted, offsets]);
+  }, [step, mounted, offsets, shown]);
   useLayoutEffect(holdAnchor);
 
   const lastWidth = useRef<number | undefined>(undefined);
@@ -135,6 +136,8 @@ export function useListWindow(keys: readonly string[], scroller: RefObject<HTMLE
     if (box) observer.observe(box);
     observed.current = box;
     lastWidth.current = undefined;
+    // A scroller shown again (after the vertical preview, say) starts at its top: the next batch follows it there.
+    if (box) setShown((value) => value + 1);
   });
 
   const refs = useRef(new Map<string, (element: HTMLElement | null) => void>());

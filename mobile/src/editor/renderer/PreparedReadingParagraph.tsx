@@ -1,5 +1,5 @@
 import { useContext, type CSSProperties, type ReactNode } from 'react';
-import { ANNOTATION_ID_PREFIX, annotationIdFromUrl } from '@/editor/markdown/annotations';
+import { annotationIdFromUrl } from '@/editor/markdown/annotations';
 import { highlightBackground } from '@/editor/markdown/highlightColors';
 import { safeMarkdownUrl } from '@/editor/markdown/sanitize';
 import { AppText } from '@/kit/AppText';
@@ -7,6 +7,7 @@ import { useSchemeName, useThemeColors } from '@/kit/useThemeColors';
 import { UIFontContext } from '@/theme/ThemeContext';
 import { type PreparedParagraph, type PreparedRun, preparedReadingRuns } from './preparedText';
 import { ReadingImage } from './ReadingImage';
+import { ReadingLink } from './ReadingLink';
 import { resolveReadingPresentation, useReadingAppearance } from './readingAppearance';
 
 type Colors = ReturnType<typeof useThemeColors>;
@@ -25,20 +26,9 @@ function runElement(run: PreparedRun, key: number, colors: Colors, dark: boolean
     if (run.highlight !== undefined) node = <mark style={{ background: highlightBackground(run.highlight, dark), color: 'inherit' }}>{node}</mark>;
     if (run.color !== undefined && /^#[0-9a-f]{6}$/i.test(run.color)) node = <span style={{ color: run.color }}>{node}</span>;
   }
-  const annotation = run.href === undefined ? undefined : annotationIdFromUrl(run.href);
-  if (annotation !== undefined) {
-    return (
-      <a key={key} href={`#${ANNOTATION_ID_PREFIX}${annotation}`} data-annotation-reference={annotation}
-        onClick={(event) => {
-          event.preventDefault();
-          onAnnotationPress?.(annotation);
-        }}
-        style={{ color: colors.primary, fontSize: 11, lineHeight: '12px', verticalAlign: 'super', textDecoration: 'none' }}>{node}</a>
-    );
-  }
-  const safe = run.href === undefined ? undefined : safeMarkdownUrl(run.href);
-  if (safe !== undefined) {
-    return <a key={key} href={safe} target={safe.startsWith('#') ? undefined : '_blank'} rel="noopener noreferrer" style={{ color: colors.primary, textDecoration: 'underline' }}>{node}</a>;
+  // Only a safe address or a note makes a link here; anything else reads as text.
+  if (run.href !== undefined && (annotationIdFromUrl(run.href) !== undefined || safeMarkdownUrl(run.href) !== undefined)) {
+    return <ReadingLink key={key} href={run.href} onAnnotationPress={onAnnotationPress}>{node}</ReadingLink>;
   }
   return <span key={key}>{node}</span>;
 }
