@@ -151,7 +151,7 @@ test('a long chapter mounts only the rows near the view, yet find reaches a far 
   // The window fills in and stops: rows far below stay stand-ins, with the room they will take.
   await expect(row(60)).toBeAttached();
   await expect(row(599)).toHaveCount(0);
-  expect(await scroller.locator('[data-stand-in="after"]').evaluate((element) => element.offsetHeight)).toBeGreaterThan(10_000);
+  expect(await scroller.locator('[data-stand-in="after"]').evaluate((element) => (element as HTMLElement).offsetHeight)).toBeGreaterThan(10_000);
 
   // Find counts the word in a row not mounted, and the view goes there.
   await page.keyboard.press('Control+f');
