@@ -123,6 +123,15 @@ test('a chapter reads with its marks, notes, code, dialogue and link card; find 
   await expect(page.getByTestId('annotation-list').locator('li').first()).toBeInViewport();
 });
 
+// Another document of the chapter's book, a day newer.
+async function seedBookDocument(page: Page, id: string, title: string, body: string): Promise<void> {
+  await page.evaluate(async (entry) => {
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<{ saveDocument(document: object): Promise<void> }> } }).__TAVRIN_TEST_HOOKS__;
+    const at = '2026-03-02T09:00:00.000Z';
+    await (await hooks.content()).saveDocument({ ...entry, bookId: 'book-1', imageAttachmentIds: [], createdAt: at, updatedAt: at });
+  }, { id, title, body });
+}
+
 // A long chapter: each passage a row of its own, the last ones far below the first screen.
 const PASSAGES = Array.from({ length: 600 }, (_, n) => `Passage ${n}: the _tide_ turned at the harbour mouth${n === 550 ? ' where an albatross waited' : ''}, and the boats came home one by one.`);
 
@@ -138,11 +147,7 @@ test('a long chapter mounts only the rows near the view, yet find reaches a far 
   await page.goto(`${APP}/library`);
   await expect(page.getByTestId('home-bookshelf')).toBeVisible();
   await seedChapter(page);
-  await page.evaluate(async (body) => {
-    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<{ saveDocument(document: object): Promise<void> }> } }).__TAVRIN_TEST_HOOKS__;
-    const at = '2026-03-02T09:00:00.000Z';
-    await (await hooks.content()).saveDocument({ id: 'doc-long', bookId: 'book-1', title: 'Long Tide', body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
-  }, PASSAGES.join('\n\n'));
+  await seedBookDocument(page, 'doc-long', 'Long Tide', PASSAGES.join('\n\n'));
   await page.goto(`${APP}/note/doc-long`);
   const view = page.getByTestId('reading-view');
   const scroller = page.getByTestId('reading-scroll');
@@ -278,12 +283,7 @@ test('a timeline reads with the write/preview toggle on preview, and choosing wr
   await page.goto(`${APP}/library`);
   await expect(page.getByTestId('home-bookshelf')).toBeVisible();
   await seedChapter(page);
-  await page.evaluate(async () => {
-    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<{ saveDocument(document: object): Promise<void> }> } }).__TAVRIN_TEST_HOOKS__;
-    const at = '2026-03-02T09:00:00.000Z';
-    const body = ['<!--tavrin:timeline-->', '', '## The ferry leaves', '<!-- tavrin:event e1 -->', '- year: 1820', ''].join('\n');
-    await (await hooks.content()).saveDocument({ id: 'doc-t', bookId: 'book-1', title: 'Crossings', body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
-  });
+  await seedBookDocument(page, 'doc-t', 'Crossings', ['<!--tavrin:timeline-->', '', '## The ferry leaves', '<!-- tavrin:event e1 -->', '- year: 1820', ''].join('\n'));
   await page.goto(`${APP}/note/doc-t`);
   const toggle = page.getByRole('tablist', { name: 'Preview' });
   await expect(toggle.getByRole('tab', { name: 'Preview' })).toHaveAttribute('aria-selected', 'true');
