@@ -123,6 +123,70 @@ test('a chapter reads with its marks, notes, code, dialogue and link card; find 
   await expect(page.getByTestId('annotation-list').locator('li').first()).toBeInViewport();
 });
 
+// Another document of the chapter's book, a day newer.
+async function seedBookDocument(page: Page, id: string, title: string, body: string): Promise<void> {
+  await page.evaluate(async (entry) => {
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<{ saveDocument(document: object): Promise<void> }> } }).__TAVRIN_TEST_HOOKS__;
+    const at = '2026-03-02T09:00:00.000Z';
+    await (await hooks.content()).saveDocument({ ...entry, bookId: 'book-1', imageAttachmentIds: [], createdAt: at, updatedAt: at });
+  }, { id, title, body });
+}
+
+// A long chapter: each passage a row of its own, the last ones far below the first screen.
+const PASSAGES = Array.from({ length: 600 }, (_, n) => `Passage ${n}: the _tide_ turned at the harbour mouth${n === 550 ? ' where an albatross waited' : ''}, and the boats came home one by one.`);
+
+// The row at the top of the reading list and how far into it the list is scrolled.
+const topRow = (page: Page) => page.getByTestId('reading-scroll').evaluate((scroller) => {
+  const row = Array.from(scroller.querySelectorAll<HTMLElement>('[data-block-index]')).find((element) => element.offsetTop + element.offsetHeight > scroller.scrollTop);
+  return row === undefined ? undefined : { index: Number(row.dataset.blockIndex), into: scroller.scrollTop - row.offsetTop };
+});
+
+test('a long chapter mounts only the rows near the view, yet find reaches a far one and the place survives a reload', async ({ page }, testInfo) => {
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await onboardedDevice(page);
+  await page.goto(`${APP}/library`);
+  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
+  await seedChapter(page);
+  await seedBookDocument(page, 'doc-long', 'Long Tide', PASSAGES.join('\n\n'));
+  await page.goto(`${APP}/note/doc-long`);
+  const view = page.getByTestId('reading-view');
+  const scroller = page.getByTestId('reading-scroll');
+  const row = (index: number) => view.locator(`[data-block-index="${index}"]`);
+  await expect(row(0)).toContainText('Passage 0:');
+  // The window fills in and stops: rows far below stay stand-ins, with the room they will take.
+  await expect(row(60)).toBeAttached();
+  await expect(row(599)).toHaveCount(0);
+  expect(await scroller.locator('[data-stand-in="after"]').evaluate((element) => (element as HTMLElement).offsetHeight)).toBeGreaterThan(10_000);
+
+  // Find counts the word in a row not mounted, and the view goes there.
+  await page.keyboard.press('Control+f');
+  await page.getByRole('textbox', { name: 'Find in document' }).fill('albatross');
+  await expect(page.getByTestId('find-counter')).toHaveText('1/1');
+  await page.keyboard.press('Enter');
+  const hit = row(550).locator('mark[data-search-hit]');
+  await expect(hit).toHaveText('albatross');
+  await expect(hit).toBeInViewport();
+  // The first rows have left: what is mounted is the window around the view.
+  await expect(row(0)).toHaveCount(0);
+  await page.screenshot({ path: testInfo.outputPath('long-find.png') });
+  await page.keyboard.press('Escape');
+
+  // Scroll on a little, let the place be stored, and find it again after a reload.
+  await scroller.hover();
+  await page.mouse.wheel(0, 700);
+  await expect.poll(async () => (await topRow(page))?.index ?? 0).toBeGreaterThan(550);
+  const before = (await topRow(page))!;
+  await expect.poll(() => page.evaluate((key) => {
+    const stored = JSON.parse(localStorage.getItem(key) ?? '[]') as { documentId: string; index: number }[];
+    return stored.find((record) => record.documentId === 'doc-long')?.index;
+  }, pref('reading.positions.v1'))).toBe(before.index);
+  await page.reload();
+  await expect(view.getByRole('heading', { name: 'Long Tide', exact: true })).toBeAttached();
+  await expect.poll(async () => (await topRow(page))?.index).toBe(before.index);
+  await expect.poll(async () => Math.abs((await topRow(page))!.into - before.into)).toBeLessThan(40);
+  await expect(row(0)).toHaveCount(0);
+});
+
 test('in Japanese the chapter reads vertically, and find brings the lines back until it closes', async ({ page }, testInfo) => {
   await page.setViewportSize({ width: 1280, height: 900 });
   await onboardedDevice(page);
@@ -157,9 +221,12 @@ test('in Japanese the chapter reads vertically, and find brings the lines back u
   await page.keyboard.press('Control+f');
   await expect(preview).toHaveCount(0);
   await expect(page.getByTestId('reading-scroll')).toContainText('第12章');
-  // The snippet around a match is text, whatever the body holds.
-  await page.getByRole('textbox', { name: '本文内を検索' }).fill('alert');
-  await expect(page.getByTestId('find-snippet')).toContainText('<script>alert(1)</script>');
+  // Find looks at the text as it reads: the marks are gone, and so is the script the body held.
+  const field = page.getByRole('textbox', { name: '本文内を検索' });
+  await field.fill('は遅れ');
+  await expect(page.getByTestId('find-snippet')).toHaveText('船は遅れた。');
+  await field.fill('alert');
+  await expect(page.getByTestId('find-snippet')).toHaveCount(0);
   await page.keyboard.press('Escape');
   await expect(preview).toBeVisible();
   // The choice is kept for the next reading.
@@ -216,12 +283,7 @@ test('a timeline reads with the write/preview toggle on preview, and choosing wr
   await page.goto(`${APP}/library`);
   await expect(page.getByTestId('home-bookshelf')).toBeVisible();
   await seedChapter(page);
-  await page.evaluate(async () => {
-    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<{ saveDocument(document: object): Promise<void> }> } }).__TAVRIN_TEST_HOOKS__;
-    const at = '2026-03-02T09:00:00.000Z';
-    const body = ['<!--tavrin:timeline-->', '', '## The ferry leaves', '<!-- tavrin:event e1 -->', '- year: 1820', ''].join('\n');
-    await (await hooks.content()).saveDocument({ id: 'doc-t', bookId: 'book-1', title: 'Crossings', body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
-  });
+  await seedBookDocument(page, 'doc-t', 'Crossings', ['<!--tavrin:timeline-->', '', '## The ferry leaves', '<!-- tavrin:event e1 -->', '- year: 1820', ''].join('\n'));
   await page.goto(`${APP}/note/doc-t`);
   const toggle = page.getByRole('tablist', { name: 'Preview' });
   await expect(toggle.getByRole('tab', { name: 'Preview' })).toHaveAttribute('aria-selected', 'true');

@@ -35,3 +35,31 @@ test('a document typed in the editor opens in its reading view with its bold wor
   await world.keepScreen(tavrin);
   await tavrin.quit();
 });
+
+test('a long chapter keeps far rows as stand-ins, and find still reaches a far row and shows it', async ({ world }) => {
+  const tavrin = await launchOnboarded(world);
+  const { driver } = tavrin;
+  const passages = Array.from({ length: 600 }, (_, n) => `Passage ${n}: the _tide_ turned at the harbour mouth${n === 550 ? ' where an albatross waited' : ''}, and the boats came home one by one.`);
+  await seedArrival(driver, passages.join('\n\n'));
+  await moveWithin(driver, '/note/doc-1');
+  const rows = (index: number) => driver.findElements(By.css(`[data-testid="reading-scroll"] [data-block-index="${index}"]`));
+  await waitFor('the window to fill in below the first screen', async () => (await rows(60)).length === 1, 20_000);
+  expect(await rows(599)).toHaveLength(0);
+
+  await pressKeys(driver, Key.CONTROL, 'f');
+  const field = await driver.findElement(By.css('[role="search"] input'));
+  await field.sendKeys('albatross');
+  await waitFor('one match counted', async () => (await elementText(driver, await driver.findElement(By.css('[data-testid="find-counter"]')))) === '1/1');
+  await field.sendKeys(Key.ENTER);
+  // The far row comes in and the hit settles within the list's view, the first rows gone.
+  await waitFor('the hit in view', () => driver.executeScript<boolean>(`
+    const scroller = document.querySelector('[data-testid="reading-scroll"]');
+    const hit = scroller && scroller.querySelector('[data-block-index="550"] mark[data-search-hit]');
+    if (!hit) return false;
+    const box = scroller.getBoundingClientRect();
+    const at = hit.getBoundingClientRect();
+    return at.top >= box.top && at.bottom <= box.bottom;`), 20_000);
+  expect(await rows(0)).toHaveLength(0);
+  await world.keepScreen(tavrin);
+  await tavrin.quit();
+});

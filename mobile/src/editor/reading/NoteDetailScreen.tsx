@@ -6,7 +6,7 @@ import { useLocalContent } from '@/content';
 import { ANNOTATION_ID_PREFIX, parseDocumentAnnotations } from '@/editor/markdown/annotations';
 import { imageAttachmentId, imageCaption, referencedMarkdownImageIds } from '@/editor/markdown/bodyBlocks';
 import {
-  AnnotationList, BlockDecorationFrame, ImageFigure, LinkPreviewScopeContext, PreparedReadingParagraph, ReadingImagesContext, SafeMarkdown,
+  AnnotationList, BlockDecorationFrame, BlockLinkPreviews, ImageFigure, LinkPreviewScopeContext, PreparedReadingParagraph, ReadingImagesContext, SafeMarkdown,
   previewOwners, resolveReadingPresentation, useReadingAppearance, type ReadingImages,
 } from '@/editor/renderer';
 import { IconButton } from '@/kit/Button';
@@ -38,14 +38,14 @@ import { createAnnotationChase } from './annotationChase';
 import { DocumentMenu } from './DocumentMenu';
 import { FindBar, useFindShortcut } from './FindBar';
 import { structuredReadingView } from '@/library/writing';
-import { type ReadingBlock, readingBlocks } from './readingBlocks';
+import { type ReadingBlock, previewTexts, readingBlocks, referencesAnnotation } from './readingBlocks';
 import { ReadingSidebar } from './ReadingSidebar';
 import { readingHeadings, readingMatches, readingMetrics } from './readingText';
 import { PreviewDirectionPicker, readPreviewDirection, savePreviewDirection } from './previewDirection';
 import { ScrollJumpButton, useScrollJump } from './ScrollJumpButton';
 import { useReadingPosition } from './useReadingPosition';
 import { VerticalPreview } from './VerticalPreview';
-import { useProgressiveRows } from './listPolicy';
+import { useListWindow } from './useListWindow';
 import { WritingViewToggle } from '@/editor/toolbar';
 
 const DESKTOP_WIDTH = 1024;
@@ -87,7 +87,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const annotations = useMemo(() => parseDocumentAnnotations(body), [body]);
   const headings = useMemo(() => readingHeadings(blocks), [blocks]);
   const metrics = useMemo(() => readingMetrics(body), [body]);
-  const owners = useMemo(() => previewOwners(blocks.map((block) => block.text)), [blocks]);
+  const owners = useMemo(() => previewOwners(previewTexts(blocks)), [blocks]);
   const [finding, setFinding] = useState(false);
   const [search, setSearch] = useState('');
   const [caseSensitive, setCaseSensitive] = useState(false);
@@ -105,12 +105,17 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const [verticalHeight, setVerticalHeight] = useState(400);
   const verticalBox = useRef<HTMLDivElement>(null);
   const list = useRef<HTMLDivElement>(null);
+  const rowsBox = useRef<HTMLDivElement>(null);
   const footer = useRef<HTMLElement>(null);
+  const blockKeys = useMemo(() => blocks.map((block) => block.id), [blocks]);
+  const rows = useListWindow(blockKeys, list, rowsBox);
+  const scrollList = useRef(rows.scrollTo);
+  scrollList.current = rows.scrollTo;
   const chase = useMemo(() => createAnnotationChase({
     scrollToEnd: () => {
-      if (list.current) list.current.scrollTop = list.current.scrollHeight;
+      if (list.current) scrollList.current(list.current.scrollHeight);
     },
-    scrollTo: (top) => list.current?.scrollTo({ top }),
+    scrollTo: (top) => scrollList.current(top),
     measure: (id) => {
       const note = window.document.getElementById(ANNOTATION_ID_PREFIX + id);
       const box = footer.current;
@@ -122,7 +127,6 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     },
   }), []);
   useEffect(() => chase.forget, [chase, noteId]);
-  const rows = useProgressiveRows(blocks.length, noteId);
   // Blocks that change size while an annotation is being reached put off settling on it; rows still filling in count too.
   const laidOutBody = document?.body;
   useEffect(() => {
@@ -131,7 +135,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     const observer = new ResizeObserver(() => chase.layout());
     for (const child of Array.from(scroller.children)) observer.observe(child);
     return () => observer.disconnect();
-  }, [chase, laidOutBody, finding, vertical, rows.count]);
+  }, [chase, laidOutBody, finding, vertical]);
 
   useEffect(() => setMatchIndex(0), [search, caseSensitive]);
   useLayoutEffect(() => {
@@ -175,12 +179,11 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     }
   };
 
-  const blockElement = (index: number) => list.current?.querySelector<HTMLElement>(`[data-block-index="${index}"]`) ?? null;
   const scrollTarget = useRef<number | undefined>(undefined);
   const scrollRetry = useRef<ReturnType<typeof setTimeout>>(undefined);
   useEffect(() => () => clearTimeout(scrollRetry.current), []);
-  const { reveal } = rows;
-  const scrollToBlock = useCallback((index: number, inset = 0, smooth = false, attempt = 0) => {
+  const { scrollTo: scrollListTo, averageHeight } = rows;
+  const scrollToBlock = useCallback((index: number, inset = 0, attempt = 0) => {
     const scroller = list.current;
     if (!scroller) return;
     if (attempt === 0) {
@@ -189,19 +192,16 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     }
     const element = scroller.querySelector<HTMLElement>(`[data-block-index="${index}"]`);
     if (element) {
-      scroller.scrollTo({ top: element.offsetTop + inset * element.offsetHeight - (inset === 0 ? 24 : 0), behavior: smooth ? 'smooth' : 'auto' });
+      scrollListTo(element.offsetTop + inset * element.getBoundingClientRect().height - (inset === 0 ? 24 : 0));
       return;
     }
-    // A row not rendered yet: bring it in, scroll near where it will be, and try again shortly.
-    reveal(index);
+    // A row not mounted: scroll near where it should be, so the window takes it in, and try again shortly.
     if (attempt >= 8) return;
-    const shown = Array.from(scroller.querySelectorAll<HTMLElement>('[data-block-index]'));
-    const average = shown.length === 0 ? 0 : shown.reduce((sum, row) => sum + row.offsetHeight, 0) / shown.length;
-    scroller.scrollTo({ top: average * index });
+    scrollListTo(averageHeight * index);
     scrollRetry.current = setTimeout(() => {
-      if (scrollTarget.current === index) scrollToBlock(index, inset, smooth, attempt + 1);
+      if (scrollTarget.current === index) scrollToBlock(index, inset, attempt + 1);
     }, 100);
-  }, [reveal]);
+  }, [scrollListTo, averageHeight]);
   const position = useReadingPosition({ documentId: noteId, body, count: blocks.length, restore: (index, inset) => requestAnimationFrame(() => scrollToBlock(index, inset)) });
 
   useFindShortcut(openFind, closeFind);
@@ -219,18 +219,16 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     setScrolling(true);
     clearTimeout(scrollingTimer.current);
     scrollingTimer.current = setTimeout(() => setScrolling(false), 700);
+    rows.onScroll();
     const range = scroller.scrollHeight - scroller.clientHeight;
     const offset = scroller.scrollTop;
     setProgress(range <= 1 || range - offset <= 1 ? 1 : Math.round(Math.min(1, Math.max(0, offset / range)) * 100) / 100);
-    for (let index = 0; index < blocks.length; index++) {
-      const element = blockElement(index);
-      if (!element || element.offsetHeight <= 0) continue;
-      if (element.offsetTop + element.offsetHeight > offset) {
-        position.record(index, Math.min(1, Math.max(0, (offset - element.offsetTop) / element.offsetHeight)));
-        setActiveHeadingId([...headings].reverse().find((heading) => heading.block <= index)?.id ?? headings[0]?.id);
-        break;
-      }
-    }
+    const index = rows.rowAt(offset);
+    const height = index < 0 ? undefined : rows.measuredHeight(index);
+    if (height === undefined) return;
+    const top = rows.rowTop(index);
+    position.record(index, Math.min(1, Math.max(0, (offset - top) / height)));
+    setActiveHeadingId([...headings].reverse().find((heading) => heading.block <= index)?.id ?? headings[0]?.id);
   };
 
   const images = useMemo<ReadingImages>(() => ({
@@ -277,12 +275,19 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     const referenced = highlighted !== undefined && (block.source ?? block.text).includes(`[^${highlighted}]`);
     const attachment = imageAttachmentId(block.text);
     return (
-      <div key={block.id} data-block-index={index} data-block-id={block.id}
-        style={{ maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px', borderRadius: referenced ? 4 : undefined, background: referenced ? colors.surfaceContainerHigh : undefined }}>
+      <div key={block.id} ref={rows.measure(block.id)} data-block-index={index} data-block-id={block.id}
+        style={{ display: 'flow-root', maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px', borderRadius: referenced ? 4 : undefined, background: referenced ? colors.surfaceContainerHigh : undefined }}>
         <LinkPreviewScopeContext.Provider value={owners[index] ?? []}>
-          <BlockDecorationFrame text={block.text}>{(color) => {
+          <BlockDecorationFrame text={block.source ?? block.text}>{(color) => {
             if (attachment !== undefined) return <ImageFigure attachmentId={attachment} caption={imageCaption(block.text) || undefined} />;
-            if (block.prepared !== undefined) return <PreparedReadingParagraph paragraph={block.prepared} search={finding ? search : ''} caseSensitive={caseSensitive} textColor={color} />;
+            if (block.prepared !== undefined) {
+              return (
+                <>
+                  <PreparedReadingParagraph paragraph={block.prepared} search={finding ? search : ''} caseSensitive={caseSensitive} textColor={color} onAnnotationPress={pressAnnotation} />
+                  <BlockLinkPreviews source="" />
+                </>
+              );
+            }
             return <SafeMarkdown reading search={finding ? search : ''} caseSensitive={caseSensitive} textColor={color} annotations={annotations} onAnnotationPress={pressAnnotation}>{block.text}</SafeMarkdown>;
           }}</BlockDecorationFrame>
         </LinkPreviewScopeContext.Provider>
@@ -347,7 +352,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
                   scrollTarget.current = undefined;
                   chase.forget();
                 }} onKeyDown={position.markInteraction}
-                style={{ flex: 1, overflowY: 'auto', position: 'relative' }}>
+                style={{ flex: 1, overflowY: 'auto', position: 'relative', overflowAnchor: 'none' }}>
                 <header style={{ maxWidth: presentation.maxWidth, margin: '0 auto 28px', padding: '32px 20px 24px', borderBottom: `1px solid ${colors.outlineVariant}` }}>
                   <button type="button" onClick={() => navigate(routes.book(document.bookId))} style={{ display: 'flex', gap: 6, alignItems: 'center', border: 'none', background: 'transparent', color: colors.onSurfaceVariant, cursor: 'pointer', padding: 0 }}>
                     <Icon name="book" size={16} color={colors.onSurfaceVariant} />{document.bookTitle}
@@ -361,12 +366,18 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
                     {t('library.home.lastEdited', { date: formatHomeDate(document.updatedAt, i18n.resolvedLanguage, now) })}
                   </div>
                 </header>
-                {structured ? <div style={{ maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px' }}>{structured}</div> : blocks.slice(0, rows.count).map(renderBlock)}
+                {structured ? <div style={{ maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px' }}>{structured}</div> : (
+                  <div ref={rowsBox}>
+                    <div aria-hidden data-stand-in="before" style={{ height: rows.before }} />
+                    {blocks.slice(rows.mounted.first, rows.mounted.last + 1).map((block, n) => renderBlock(block, rows.mounted.first + n))}
+                    <div aria-hidden data-stand-in="after" style={{ height: rows.after }} />
+                  </div>
+                )}
                 <footer ref={footer} style={{ maxWidth: presentation.maxWidth, margin: '0 auto', padding: '0 20px 128px' }}>
                   {unreferenced.map((id) => <ImageFigure key={id} attachmentId={id} />)}
                   <AnnotationList annotations={annotations} highlightedId={highlighted} onReferencePress={(id) => {
                     setHighlighted(id);
-                    const index = blocks.findIndex((block) => (block.source ?? block.text).includes(`[^${id}]`));
+                    const index = blocks.findIndex((block) => referencesAnnotation(block, id));
                     if (index >= 0) scrollToBlock(index);
                   }} />
                   {siblings.length > 1 ? <NeighbourCards previous={previous} next={next} /> : null}
@@ -375,7 +386,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
               </div>
               <ScrollJumpButton direction={jump.direction} visible={jump.visible} reduceMotion={reduceMotion} onPress={() => {
                 const scroller = list.current;
-                scroller?.scrollTo({ top: jump.direction === 'up' ? 0 : scroller.scrollHeight, behavior: reduceMotion ? 'auto' : 'smooth' });
+                if (scroller) rows.scrollTo(jump.direction === 'up' ? 0 : scroller.scrollHeight);
               }} />
               </div>
               {desktop ? (

@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { StringStore } from '@/storage/stringStore';
 import { type AnnotationLayout, annotationScrollTop, createAnnotationChase } from './annotationChase';
 import { bookNeighbours } from './neighbourDocuments';
-import { readingBlocks } from './readingBlocks';
+import { previewTexts, readingBlocks, referencesAnnotation } from './readingBlocks';
 import { createReadingPositionStore, READING_POSITIONS_KEY, readingBodySignature } from './readingPosition';
 import { verticalPreviewHtml } from './verticalPreviewHtml';
 import { matchSnippet, projectMarkdownText, readingHeadings, readingMatches, readingMetrics } from './readingText';
@@ -25,6 +25,18 @@ describe('readingBlocks', () => {
     const blocks = readingBlocks('# Arrival\nThe ferry was late.\n\nRain fell.\n\nIt kept falling.');
     expect(blocks.map((block) => block.text)).toEqual(['# Arrival', 'The ferry was late.\n\nRain fell.\n\nIt kept falling.']);
     expect(readingHeadings(blocks)).toEqual([{ id: 'heading-0-0', level: 1, title: 'Arrival', block: 0 }]);
+  });
+
+  it('prepares styled blocks: notes become links, a list is a piece per item, its cards follow its last piece', () => {
+    const blocks = readingBlocks('Rain on the **harbour**.[^n1]\n\n- *one*\n- two [map](https://a.example.com/x)\n- three\n\n[^n1]: Built in 1820.');
+    expect(blocks.map((block) => [block.id, block.prepared?.kind, block.prepared?.marker])).toEqual([
+      ['reading-0', 'paragraph', undefined], ['reading-1-prepared-0', 'list', '•'], ['reading-1-prepared-1', 'list', '•'], ['reading-1-prepared-2', 'list', '•'],
+    ]);
+    expect(blocks[0].prepared?.text).toBe('Rain on the harbour.¹');
+    expect(referencesAnnotation(blocks[0], 'n1')).toBe(true);
+    expect(blocks.slice(1).map((block) => block.text)).toEqual([blocks[1].source, '', '']);
+    expect(previewTexts(blocks).map((text) => text !== '')).toEqual([true, false, false, true]);
+    expect(readingMatches(blocks, 'three', false).map((match) => [match.block, match.start])).toEqual([[3, 0]]);
   });
 
   it('splits plain text before every dialogue line', () => {

@@ -1,6 +1,9 @@
-import { isAnnotationDefinitionBlock, normalizeAnnotationReferences } from '@/editor/markdown/annotations';
+import {
+  ANNOTATION_ID_PREFIX, type DocumentAnnotation, isAnnotationDefinitionBlock, normalizeAnnotationReferences, parseDocumentAnnotations, renderAnnotationReferences,
+} from '@/editor/markdown/annotations';
+import { parseBlockDecoration } from '@/editor/markdown/blockComments';
 import { paragraphBlocks } from '@/editor/markdown/bodyBlocks';
-import { writingTypeMarkdown } from '@/editor/markdown/sanitize';
+import { sanitizeMarkdown, writingTypeMarkdown } from '@/editor/markdown/sanitize';
 import { MarkdownCache } from '@/editor/renderer/MarkdownCache';
 import { isDialogueLine } from '@/editor/renderer/dialogueLines';
 import { isPlainReadingText } from '@/editor/renderer/plainText';
@@ -65,21 +68,35 @@ function accumulate(texts: readonly string[]): string[] {
   return out;
 }
 
+/** A block's text ready for the fast path: plain text as it is, other text with its notes as links and made safe. */
+function preparedSource(text: string, annotations: readonly DocumentAnnotation[]): string | undefined {
+  if (isPlainReadingText(text)) return text;
+  const { content, decoration } = parseBlockDecoration(text);
+  // Aligned blocks keep their alignment on the general path.
+  if ((decoration.alignment ?? 'left') !== 'left') return undefined;
+  return sanitizeMarkdown(renderAnnotationReferences(content, annotations));
+}
+
 function computeBlocks(text: string): ReadingBlock[] {
   if (text.trim() === '') return [{ id: 'reading-0', text: '' }];
+  const annotations = parseDocumentAnnotations(text);
   const texts = accumulate(paragraphBlocks(text).filter((block) => !isAnnotationDefinitionBlock(block.text)).flatMap((block) => splitLeadingLines(block.text)));
   if (texts.length === 0) return [{ id: 'reading-0', text: '' }];
   return texts.flatMap((blockText, index): ReadingBlock[] => {
     const id = `reading-${index}`;
     if (hasDialogue(blockText)) return [{ id, text: blockText }];
-    const prepared = prepareReadingText(blockText);
+    const source = preparedSource(blockText, annotations);
+    const prepared = source === undefined ? undefined : prepareReadingText(source);
     if (prepared === undefined || prepared.length === 0) return [{ id, text: blockText }];
     const pieces = prepared.flatMap((paragraph) => splitPreparedReadingText(paragraph, READING_TEXT_BLOCK_SIZE));
     if (pieces.length === 1) return [{ id, text: blockText, source: blockText, prepared: pieces[0] }];
+    const plain = isPlainReadingText(blockText);
     return pieces.map((piece, n) => {
       const start = piece.textOffset ?? 0;
       const end = n === pieces.length - 1 ? blockText.length : start + piece.text.length;
-      return { id: `${id}-prepared-${n}`, text: blockText.slice(start, end), source: blockText, prepared: piece };
+      // Styled text has no slice of its own per piece: the first piece carries the whole source.
+      const text = plain ? blockText.slice(start, end) : n === 0 ? blockText : '';
+      return { id: `${id}-prepared-${n}`, text, source: blockText, prepared: piece };
     });
   });
 }
@@ -88,4 +105,19 @@ function computeBlocks(text: string): ReadingBlock[] {
 export function readingBlocks(body: string): ReadingBlock[] {
   const text = normalizeAnnotationReferences(writingTypeMarkdown(body));
   return cache.get(text, () => computeBlocks(text));
+}
+
+/** Whether a block refers to a note: a prepared link to it, or its reference in the block's own text. */
+export function referencesAnnotation(block: ReadingBlock, id: string): boolean {
+  if (block.prepared !== undefined && block.prepared.spans.some((span) => span.href === `#${ANNOTATION_ID_PREFIX}${id}`)) return true;
+  return block.text.includes(`[^${id}]`);
+}
+
+/** The text whose links each block previews: a block cut into pieces shows its cards after its last piece. */
+export function previewTexts(blocks: readonly ReadingBlock[]): string[] {
+  return blocks.map((block, index) => {
+    const whole = block.id.replace(/-prepared-\d+$/, '');
+    if (whole !== block.id && blocks[index + 1]?.id.startsWith(`${whole}-prepared-`)) return '';
+    return block.source ?? block.text;
+  });
 }

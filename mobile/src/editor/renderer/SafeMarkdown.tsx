@@ -1,10 +1,10 @@
 import { memo, useContext, useMemo, useRef, type CSSProperties, type ReactNode } from 'react';
 import type { Token } from 'markdown-it';
-import { ANNOTATION_ID_PREFIX, annotationIdFromUrl, parseDocumentAnnotations, renderAnnotationReferences, type DocumentAnnotation } from '@/editor/markdown/annotations';
+import { parseDocumentAnnotations, renderAnnotationReferences, type DocumentAnnotation } from '@/editor/markdown/annotations';
 import { parseBlockDecoration } from '@/editor/markdown/blockComments';
 import { writingMarkdownExtensions } from '@/editor/markdown/dialect';
 import { highlightBackground } from '@/editor/markdown/highlightColors';
-import { safeMarkdownUrl, sanitizeMarkdown } from '@/editor/markdown/sanitize';
+import { sanitizeMarkdown } from '@/editor/markdown/sanitize';
 import { parseMarkdownTable, tableCellAlignment } from '@/editor/markdown/tables';
 import { AppText } from '@/kit/AppText';
 import { useSchemeName, useThemeColors } from '@/kit/useThemeColors';
@@ -17,6 +17,7 @@ import { MarkdownCodeBlock } from './MarkdownCodeBlock';
 import { BlockLinkPreviews } from './linkPreviewScope';
 import { isPlainReadingText } from './plainText';
 import { ReadingImage } from './ReadingImage';
+import { ReadingLink } from './ReadingLink';
 import { resolveReadingPresentation, useReadingAppearance } from './readingAppearance';
 import { HighlightedText } from './search';
 import { TableSurface } from './TableSurface';
@@ -115,7 +116,6 @@ function renderInline(tokens: readonly Token[], context: RenderContext, key: str
 }
 
 function inlineElement(token: Token, inner: ReactNode[], context: RenderContext, key: string): ReactNode {
-  const { colors } = context;
   switch (token.type) {
     case 'strong_open':
       return <strong key={key} style={{ fontFamily: context.font.headingFontFamily }}>{inner}</strong>;
@@ -131,26 +131,8 @@ function inlineElement(token: Token, inner: ReactNode[], context: RenderContext,
       const color = String((token.meta as { color?: string } | null)?.color ?? '') || 'yellow';
       return <mark key={key} style={{ background: highlightBackground(color, context.dark), color: 'inherit' }}>{inner}</mark>;
     }
-    case 'link_open': {
-      const href = String(token.attrGet('href') ?? '');
-      const annotation = annotationIdFromUrl(href);
-      if (annotation !== undefined) {
-        return (
-          <a key={key} href={`#${ANNOTATION_ID_PREFIX}${annotation}`} data-annotation-reference={annotation}
-            onClick={(event) => {
-              event.preventDefault();
-              context.onAnnotationPress?.(annotation);
-            }}
-            style={{ color: colors.primary, fontSize: 11, lineHeight: '12px', verticalAlign: 'super', textDecoration: 'none' }}>{inner}</a>
-        );
-      }
-      const safe = safeMarkdownUrl(href);
-      return (
-        <a key={key} href={safe} target={safe?.startsWith('#') ? undefined : '_blank'} rel="noopener noreferrer"
-          onClick={safe === undefined ? (event) => event.preventDefault() : undefined}
-          style={{ color: colors.primary, textDecoration: 'underline' }}>{inner}</a>
-      );
-    }
+    case 'link_open':
+      return <ReadingLink key={key} href={String(token.attrGet('href') ?? '')} onAnnotationPress={context.onAnnotationPress}>{inner}</ReadingLink>;
     default:
       return <span key={key}>{inner}</span>;
   }

@@ -26,4 +26,4 @@ export {
   prepareReadingText, preparedReadingRuns, preparedTextMatches, splitPreparedReadingText, type PreparedParagraph, type PreparedRun, type PreparedSpan,
 } from './preparedText';
 export { PreparedReadingParagraph } from './PreparedReadingParagraph';
-export { LinkPreviewScopeContext, previewOwners } from './linkPreviewScope';
+export { BlockLinkPreviews, LinkPreviewScopeContext, previewOwners } from './linkPreviewScope';
