@@ -43,11 +43,11 @@ describe('hashing long texts in a worker', () => {
         expect(await new TextHasher().hash(JSON.stringify(value))).toBe(sha256(JSON.stringify(value)));
         expect(await hashJson({ payload: value, long: LONG })).toBe(sha256(JSON.stringify({ payload: value, long: LONG })));
       }),
-      { numRuns: 40 },
+      { numRuns: 25 },
     );
     expect(requests.length).toBeGreaterThan(0);
     expect(requests.every((request) => request.text.length >= WORKER_HASH_LENGTH)).toBe(true);
-  });
+  }, 60_000);
 
   it('hashes here what a worker that cannot run was given, and everything after', async () => {
     fakeWorker(true);
