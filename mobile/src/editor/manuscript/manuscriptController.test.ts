@@ -118,6 +118,18 @@ describe('a writer who keeps typing while checkpoints are projected', () => {
     expect(await storedBody()).toBe('One two three four');
     expect(asked.map((one) => one.revision)).toEqual([1, 3, 4]);
     expect(controller.getView().phase).toBe('saved');
+
+    // The screen goes while one checkpoint is in the worker and a newer one waits: both are kept.
+    void controller.onCheckpoint(paragraphs(['Five'], 5));
+    await vi.advanceTimersByTimeAsync(0);
+    void controller.onCheckpoint(paragraphs(['Five six'], 6));
+    const closed = controller.detach();
+    await answer(3, ['Five']);
+    await vi.waitFor(() => expect(asked).toHaveLength(5));
+    await answer(4, ['Five six']);
+    await closed;
+    expect(await storedBody()).toBe('Five six');
+    expect(await recoveries()).toEqual([]);
   });
 });
 
