@@ -3,8 +3,7 @@ import { describe, expect, it } from 'vitest';
 import type { Node as ProseNode } from 'prosemirror-model';
 import { EditorState, Plugin, TextSelection } from 'prosemirror-state';
 import { blockArbitrary } from '@/editor/markdown/documentArbitrary';
-import { proseAutoLink, sameDocumentText, trimAddress } from './autoLink';
-import { safeProseHref } from './rules';
+import { linkAddresses, proseAutoLink, sameDocumentText, trimAddress } from './autoLink';
 import { proseSchema } from './schema';
 import { docOf, marked, node, para } from './testing';
 
@@ -71,34 +70,17 @@ describe('proseAutoLink', () => {
   });
 });
 
-// The rule as first written: the whole text compared and every block scanned after each change.
+// The rule as first written: the whole text compared and every non-code textblock read after each change.
 function scanningEveryBlock(isComposing: () => boolean): Plugin {
-  const { link, code } = proseSchema.marks;
   const textOf = (doc: ProseNode) => doc.textBetween(0, doc.content.size, '\n', '\ufffc');
   return new Plugin({
     appendTransaction(transactions, oldState, newState) {
       if (isComposing() || !transactions.some((tr) => tr.docChanged)) return null;
       if (textOf(oldState.doc) === textOf(newState.doc)) return null;
       const tr = newState.tr;
-      const caret = newState.selection.$from;
       newState.doc.descendants((block, pos) => {
         if (!block.isTextblock) return true;
-        if (block.type.spec.code) return false;
-        const start = pos + 1;
-        const text = block.textBetween(0, block.content.size, undefined, '\ufffc');
-        const caretHere = caret.parent === block && caret.start() === start;
-        for (const match of text.matchAll(/https?:\/\/[^\s<>\ufffc]+/g)) {
-          const at = match.index;
-          const end = at + match[0].length;
-          if (end === text.length && caretHere) continue;
-          if (at > 0 && !/\s/.test(text[at - 1]) && !'([{"\''.includes(text[at - 1])) continue;
-          const href = trimAddress(match[0]);
-          if (!safeProseHref(href)) continue;
-          const from = start + at;
-          const to = from + href.length;
-          if (newState.doc.rangeHasMark(from, to, link) || newState.doc.rangeHasMark(from, to, code)) continue;
-          tr.addMark(from, to, link.create({ href }));
-        }
+        if (!block.type.spec.code) linkAddresses(tr, block, pos, newState.selection.$from);
         return false;
       });
       return tr.docChanged ? tr : null;

@@ -1,5 +1,5 @@
-import type { Node as ProseNode } from 'prosemirror-model';
-import { Plugin } from 'prosemirror-state';
+import type { Node as ProseNode, ResolvedPos } from 'prosemirror-model';
+import { Plugin, type Transaction } from 'prosemirror-state';
 import { proseSchema } from './schema';
 import { safeProseHref } from './rules';
 
@@ -81,9 +81,37 @@ export function trimAddress(address: string): string {
   return result;
 }
 
+/**
+ * Adds to `tr` a link for every address the rule links in the textblock at `pos` of `tr`'s document;
+ * true when the block held an address that was linked or waits for the caret to leave. @internal
+ */
+export function linkAddresses(tr: Transaction, block: ProseNode, pos: number, caret: ResolvedPos): boolean {
+  const { link, code } = proseSchema.marks;
+  const start = pos + 1;
+  const text = blockText(block).text;
+  const caretHere = caret.parent === block && caret.start() === start;
+  let found = false;
+  for (const match of text.matchAll(addressPattern)) {
+    const at = match.index;
+    const end = at + match[0].length;
+    if (end === text.length && caretHere) {
+      found = true;
+      continue;
+    }
+    if (at > 0 && !/\s/.test(text[at - 1]) && !openers.includes(text[at - 1])) continue;
+    const href = trimAddress(match[0]);
+    if (!safeProseHref(href)) continue;
+    const from = start + at;
+    const to = from + href.length;
+    if (tr.before.rangeHasMark(from, to, link) || tr.before.rangeHasMark(from, to, code)) continue;
+    tr.addMark(from, to, link.create({ href }));
+    found = true;
+  }
+  return found;
+}
+
 /** The automatic link rule: web addresses typed into text become links once the writer has moved on. */
 export function proseAutoLink(isComposing: () => boolean): Plugin {
-  const { link, code } = proseSchema.marks;
   return new Plugin({
     appendTransaction(transactions, oldState, newState) {
       if (isComposing() || !transactions.some((tr) => tr.docChanged)) return null;
@@ -94,27 +122,7 @@ export function proseAutoLink(isComposing: () => boolean): Plugin {
         if (settled.has(block)) return false;
         if (!block.isTextblock) return true;
         if (block.type.spec.code) return false;
-        const start = pos + 1;
-        const text = blockText(block).text;
-        const caretHere = caret.parent === block && caret.start() === start;
-        let found = false;
-        for (const match of text.matchAll(addressPattern)) {
-          const at = match.index;
-          const end = at + match[0].length;
-          if (end === text.length && caretHere) {
-            found = true;
-            continue;
-          }
-          if (at > 0 && !/\s/.test(text[at - 1]) && !openers.includes(text[at - 1])) continue;
-          const href = trimAddress(match[0]);
-          if (!safeProseHref(href)) continue;
-          const from = start + at;
-          const to = from + href.length;
-          if (newState.doc.rangeHasMark(from, to, link) || newState.doc.rangeHasMark(from, to, code)) continue;
-          tr.addMark(from, to, link.create({ href }));
-          found = true;
-        }
-        if (!found) settled.add(block);
+        if (!linkAddresses(tr, block, pos, caret)) settled.add(block);
         return false;
       });
       return tr.docChanged ? tr : null;
