@@ -99,14 +99,26 @@ async function editorText(driver: WebDriver): Promise<string> {
   return driver.executeScript<string>(`return document.querySelector('.ProseMirror > :first-child').textContent;`);
 }
 
+// The editor's text once it has not changed for 3 s: the page may still be working through keys it queued
+// while it was busy, and under load the X server drops some, so the exact typed text may never show.
+async function settledText(driver: WebDriver): Promise<string> {
+  let shown = await editorText(driver);
+  for (let still = 0; still < 6; ) {
+    await delay(500);
+    const now = await editorText(driver);
+    still = now === shown ? still + 1 : 0;
+    shown = now;
+  }
+  return shown;
+}
+
 // Keystroke to paint from the event's time stamp (waiting in the queue included), and from the page's handling of it.
 async function keystrokes(tavrin: Tavrin, words: number): Promise<{ samples: number[]; handled: number[] }> {
   await open(tavrin, words);
   await type(tavrin, WARM_UP, 80);
   await tavrin.driver.executeScript('window.__editorBench.samples = []; window.__editorBench.handled = []; window.__editorBench.measuring = true;');
   await type(tavrin, TYPED.repeat(2), 80);
-  await waitFor('the typed text in the editor', async () => (await editorText(tavrin.driver)).includes(TYPED.repeat(2).trimEnd()), 180_000);
-  await delay(500);
+  await settledText(tavrin.driver);
   return tavrin.driver.executeScript<{ samples: number[]; handled: number[] }>(
     'window.__editorBench.measuring = false; return { samples: window.__editorBench.samples, handled: window.__editorBench.handled };');
 }
@@ -152,19 +164,32 @@ test('keystroke to paint and the longest main-thread task while typing', async (
   console.log(`longest main-thread task (longest gap of a 0 ms timer chain): ${ms(longest)}; gaps over 50 ms: ${gaps.filter((gap) => gap > 50).length}; p99 gap ${ms(quantile(gaps, 0.99))}`);
   console.log('target: at most 50 ms');
 
-  // What the editor shows reaches the library. Under load the X server may drop keys, so the editor's own
-  // text is what must be stored, and how much of the typing arrived is printed.
-  const shown = await editorText(driver);
-  console.log(`typed phrases shown in the editor: ${shown.split(TYPED.trim()).length - 1} of ${2 + typed.length / TYPED.length}`);
+  // What the editor shows, once the queued keys are handled, reaches the library; how much of the typing
+  // arrived is printed.
+  const shown = await settledText(driver);
+  const drained = Date.now();
+  console.log(`typed phrases shown in the editor: ${shown.split(TYPED.trim()).length - 1} of ${2 + typed.length / TYPED.length}, `
+    + `the last ${((drained - lastKey) / 1000 - 3).toFixed(1)} s after the last key was sent`);
   await driver.manage().setTimeouts({ script: 120_000 });
-  const saved = await waitFor('the typed text saved', () => driver.executeAsyncScript<boolean>(`const done = arguments[arguments.length - 1];
-    const [text] = arguments;
+  // The stored first paragraph; the body writes spaces a reader would lose (trailing, repeated) as references.
+  const storedParagraph = () => driver.executeAsyncScript<string>(`const done = arguments[arguments.length - 1];
     window.__TAVRIN_TEST_HOOKS__.content().then((store) => store.getDocument('doc-100000'))
-      .then((document) => done(document.body.replace(/&#32;/g, ' ').includes(text)), () => done(false));`,
-    // The body writes spaces a reader would lose (trailing, repeated) as character references.
-    shown), 180_000, 500);
+      .then((document) => done(document.body.split('\\n\\n')[0].replace(/&#32;/g, ' ')), (error) => done('failed: ' + error));`);
+  let stored = '';
+  const saved = await waitFor('the typed text saved', async () => {
+    stored = await storedParagraph();
+    return stored === shown;
+  }, 120_000, 500).catch(async (error: unknown) => {
+    let at = 0;
+    while (at < shown.length && shown[at] === stored[at]) at += 1;
+    console.log(`editor and stored paragraph differ at ${at} of ${shown.length} / ${stored.length} characters:`);
+    console.log(`  editor ${JSON.stringify(shown.slice(Math.max(0, at - 40), at + 80))}`);
+    console.log(`  stored ${JSON.stringify(stored.slice(Math.max(0, at - 40), at + 80))}`);
+    await world.keepScreen(tavrin);
+    throw error;
+  });
   expect(saved).toBe(true);
-  console.log(`the typed text was in the library ${((Date.now() - lastKey) / 1000).toFixed(1)} s after the last key`);
+  console.log(`the editor's text was in the library ${((Date.now() - drained) / 1000).toFixed(1)} s after it was read`);
   await world.keepScreen(tavrin);
   await tavrin.quit();
 });

@@ -2,5 +2,6 @@
 export * from './editorErrors';
 export * from './editorDraft';
 export * from './editorRecovery';
+export * from './jsonTexts';
 export * from './snapshotReferences';
 export * from './formSave';

@@ -6,6 +6,8 @@ import type { DocumentRecord } from '@/records';
 import { readEditorEntry, restoreEditorRecovery } from './editorEntry';
 import { controllerOf, failDraftUpdates, paragraphs } from './fixtures/manuscriptTesting';
 import { prepareProseManuscript } from './prepareProseManuscript';
+import { type SnapshotProjection, projectSnapshot } from './snapshotProjection';
+import { snapshotProjector } from './snapshotProjector';
 
 const fixture = useContentFixture();
 const OPEN = { isNew: false, deferCreation: false, synchronize: true } as const;
@@ -17,6 +19,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   vi.useRealTimers();
+  vi.restoreAllMocks();
 });
 
 async function openDraft(document: DocumentRecord = plainDocument({ body: 'Start' })): Promise<EditorV2Draft> {
@@ -80,6 +83,53 @@ describe('saving checkpoints', () => {
     await controller.updateMetadata({ title: 'Tit' });
     await vi.advanceTimersByTimeAsync(2000);
     expect(times).toHaveLength(1);
+  });
+});
+
+describe('a writer who keeps typing while checkpoints are projected', () => {
+  it('has each finished projection saved and projects only the newest of those that waited', async () => {
+    // Projections answer when the test says, as a busy worker does.
+    const asked: { revision: number; answer: (projection: SnapshotProjection) => void }[] = [];
+    vi.spyOn(snapshotProjector, 'project').mockImplementation((snapshot) => new Promise((resolve) => {
+      asked.push({ revision: (snapshot as { revision: number }).revision, answer: resolve });
+    }));
+    const answer = async (index: number, texts: string[]) => {
+      asked[index].answer(projectSnapshot(paragraphs(texts, asked[index].revision)));
+      await vi.advanceTimersByTimeAsync(0);
+    };
+    const controller = controllerOf(fixture(), await openDraft());
+    const saved: Promise<void>[] = [];
+    saved.push(controller.onCheckpoint(paragraphs(['One'], 1)));
+    await vi.advanceTimersByTimeAsync(0);
+    saved.push(controller.onCheckpoint(paragraphs(['One two'], 2)));
+    saved.push(controller.onCheckpoint(paragraphs(['One two three'], 3)));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(asked.map((one) => one.revision)).toEqual([1]);
+
+    await answer(0, ['One']);
+    await vi.waitFor(async () => expect(await storedBody()).toBe('One'));
+    // The checkpoints that waited go as one: the newest.
+    expect(asked.map((one) => one.revision)).toEqual([1, 3]);
+    saved.push(controller.onCheckpoint(paragraphs(['One two three four'], 4)));
+    await answer(1, ['One two three']);
+    await vi.waitFor(async () => expect(await storedBody()).toBe('One two three'));
+    await answer(2, ['One two three four']);
+    await Promise.all(saved);
+    expect(await storedBody()).toBe('One two three four');
+    expect(asked.map((one) => one.revision)).toEqual([1, 3, 4]);
+    expect(controller.getView().phase).toBe('saved');
+
+    // The screen goes while one checkpoint is in the worker and a newer one waits: both are kept.
+    void controller.onCheckpoint(paragraphs(['Five'], 5));
+    await vi.advanceTimersByTimeAsync(0);
+    void controller.onCheckpoint(paragraphs(['Five six'], 6));
+    const closed = controller.detach();
+    await answer(3, ['Five']);
+    await vi.waitFor(() => expect(asked).toHaveLength(5));
+    await answer(4, ['Five six']);
+    await closed;
+    expect(await storedBody()).toBe('Five six');
+    expect(await recoveries()).toEqual([]);
   });
 });
 

@@ -65,6 +65,9 @@ export class ManuscriptController {
   // Revisions count the edits of the current editor; the stored snapshot's revision counts an earlier
   // editor's, so only checkpoints this controller accepted are compared.
   private checkpointRevision: number | null = null;
+  // The revision of the last checkpoint whose save was scheduled, and the newest one waiting to be projected.
+  private scheduledRevision: number | null = null;
+  private waiting: EditorSnapshot | null = null;
   // Checkpoints are projected off the page's thread, one after another in the order they came.
   private projecting: Promise<void> = Promise.resolve();
   private readonly projected = new WeakMap<DraftProseSnapshot, SnapshotProjection>();
@@ -134,31 +137,37 @@ export class ManuscriptController {
    */
   async onCheckpoint(snapshot: EditorSnapshot): Promise<void> {
     if (this.checkpointRevision === null || snapshot.revision > this.checkpointRevision) {
-      const previous = this.checkpointRevision;
       this.checkpointRevision = snapshot.revision;
-      const projection = snapshotProjector.project(snapshot);
-      const step = this.projecting.catch(() => undefined).then(async () => {
-        let projected: SnapshotProjection;
-        try {
-          projected = await projection;
-        } catch (error) {
-          if (this.checkpointRevision === snapshot.revision) this.checkpointRevision = previous;
-          throw error;
-        }
-        // A newer checkpoint follows in the queue and carries this one's edits.
-        if (this.checkpointRevision !== snapshot.revision) return;
-        const checked = snapshot as DraftProseSnapshot;
-        this.projected.set(checked, projected);
-        const value = this.valueOf(checked);
-        this.checkpoint = checked;
-        this.update({ stats: projected.stats });
-        this.session.schedule(value);
-      });
+      this.waiting = snapshot;
+      const step = this.projecting.catch(() => undefined).then(() => this.projectWaiting());
       this.projecting = step;
       await step;
     }
     await this.projectedAll();
     await this.session.flush();
+  }
+
+  // Projects the newest checkpoint not projected yet and schedules its save. One projection runs at a time:
+  // checkpoints that come meanwhile wait, and only the newest of them, which carries their edits, goes next.
+  // So a writer who keeps typing while a long document is projected still has each projection saved.
+  private async projectWaiting(): Promise<void> {
+    const snapshot = this.waiting;
+    if (snapshot === null) return;
+    this.waiting = null;
+    let projected: SnapshotProjection;
+    try {
+      projected = await snapshotProjector.project(snapshot);
+    } catch (error) {
+      if (this.checkpointRevision === snapshot.revision) this.checkpointRevision = this.scheduledRevision;
+      throw error;
+    }
+    const checked = snapshot as DraftProseSnapshot;
+    this.projected.set(checked, projected);
+    this.scheduledRevision = snapshot.revision;
+    const value = this.valueOf(checked);
+    this.checkpoint = checked;
+    this.update({ stats: projected.stats });
+    this.session.schedule(value);
   }
 
   // Waits for every checkpoint projected so far, failing as the last of them failed.

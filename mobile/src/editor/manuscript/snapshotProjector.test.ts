@@ -1,9 +1,12 @@
+import fc from 'fast-check';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { keptJsonText } from '@/editor/drafts';
 import { plainDocument, seedDocument } from '@/content/editorTesting';
 import { useContentFixture } from '@/content/testing';
 import { controllerOf, paragraphs } from './fixtures/manuscriptTesting';
 import { prepareProseManuscript } from './prepareProseManuscript';
 import type { ProjectionRequest } from './projectionProtocol';
+import { ProjectionReceiver } from './projectionReceiver';
 import { projectSnapshot } from './snapshotProjection';
 import { SnapshotProjector } from './snapshotProjector';
 
@@ -14,6 +17,8 @@ function fakeWorker(broken = false) {
     onmessage: ((event: { data: unknown }) => void) | null = null;
     onerror: (() => void) | null = null;
     terminated = false;
+    readonly receiver = new ProjectionReceiver();
+    readonly requests: ProjectionRequest[] = [];
     constructor() {
       started.push(this);
     }
@@ -24,13 +29,9 @@ function fakeWorker(broken = false) {
           return;
         }
         // The worker's own code, on a structured copy of the request.
-        const { id, snapshot } = structuredClone(request);
-        try {
-          this.onmessage?.({ data: { id, projection: projectSnapshot(snapshot) } });
-        } catch (error) {
-          this.onmessage?.({ data: { id, error: (error as Error).message } });
-        }
+        this.onmessage?.({ data: this.receiver.receive(structuredClone(request)) });
       }, 0);
+      this.requests.push(request);
     }
     terminate() {
       this.terminated = true;
@@ -65,6 +66,39 @@ describe('projecting checkpoints off the page\'s thread', () => {
     expect(started).toHaveLength(1);
     expect(projected).toEqual({ status: 'fulfilled', value: projectSnapshot(snapshot) });
     expect(refused).toMatchObject({ status: 'rejected', reason: new Error('UNSUPPORTED_PROSE_SCHEMA') });
+  });
+
+  it('sends only the blocks changed since the last request and gets back the projection and JSON text of the whole', async () => {
+    const started = fakeWorker();
+    const projector = new SnapshotProjector();
+    const block = fc.string({ maxLength: 30 }).map((text) => paragraphs([text], 0).doc.content![0]);
+    // Each snapshot keeps some of the previous one's blocks (the same objects) and replaces, adds or drops others.
+    const edit = fc.record({ at: fc.nat(), drop: fc.nat(3), add: fc.array(block, { maxLength: 3 }), revision: fc.nat(1000) });
+    await fc.assert(
+      fc.asyncProperty(fc.array(block, { minLength: 1, maxLength: 8 }), fc.array(edit, { minLength: 1, maxLength: 6 }), async (first, edits) => {
+        const long = paragraphs(['z'.repeat(20_000)], 0).doc.content![0];
+        let blocks = first;
+        for (const { at, drop, add, revision } of edits) {
+          const index = at % (blocks.length + 1);
+          blocks = [...blocks.slice(0, index), ...add, ...blocks.slice(index + drop)];
+          // Long enough to go to the worker.
+          const content = [...blocks, long];
+          const snapshot = { schemaVersion: 1, revision, doc: { type: 'doc', attrs: { template: null, annotations: {} }, content } };
+          expect(await projector.project(snapshot)).toEqual(projectSnapshot(snapshot));
+          expect(keptJsonText(snapshot)).toBe(JSON.stringify(snapshot));
+        }
+      }),
+      { numRuns: 60 },
+    );
+    expect(started).toHaveLength(1);
+    // Typing into one block of a long document sends that block alone.
+    const base = paragraphs(Array.from({ length: 50 }, (_v, i) => `paragraph ${i} ${'x'.repeat(500)}`), 1);
+    await projector.project(base);
+    const typed = { ...base, revision: 2, doc: { ...base.doc, content: base.doc.content!.map((one, i) => (i === 20 ? paragraphs(['typed'], 0).doc.content![0] : one)) } };
+    expect(await projector.project(typed)).toEqual(projectSnapshot(typed));
+    const last = started[0].requests.at(-1)!;
+    expect(last.kept).toEqual([20, 29]);
+    expect((last.snapshot as typeof typed).doc.content).toHaveLength(1);
   });
 
   it('projects on the calling thread what a worker that cannot run was given, and everything after', async () => {

@@ -1,4 +1,5 @@
-import type { ProjectionReply } from './projectionProtocol';
+import { rememberJsonText } from '@/editor/drafts';
+import type { ProjectionReply, ProjectionRequest } from './projectionProtocol';
 import { type SnapshotProjection, projectSnapshot } from './snapshotProjection';
 
 interface Waiting {
@@ -24,6 +25,25 @@ function characters(node: unknown, limit: number, counted = 0): number {
   return total;
 }
 
+const isPlain = (value: unknown): value is Record<string, unknown> =>
+  typeof value === 'object' && value !== null && Object.getPrototypeOf(value) === Object.prototype && !('toJSON' in value);
+
+// The request for `snapshot` after one whose document held `sent`: top-level blocks are kept forms that
+// untouched blocks share between snapshots, so only those between the shared first and last ones go.
+function requestOf(id: number, snapshot: unknown, sent: readonly unknown[] | null): { request: ProjectionRequest; blocks: unknown[] | null } {
+  const doc = isPlain(snapshot) ? snapshot.doc : undefined;
+  const content = isPlain(doc) ? doc.content : undefined;
+  if (!isPlain(snapshot) || !isPlain(doc) || !Array.isArray(content)) return { request: { id, snapshot }, blocks: null };
+  const blocks = content as unknown[];
+  if (sent === null) return { request: { id, snapshot }, blocks };
+  let start = 0;
+  while (start < blocks.length && start < sent.length && blocks[start] === sent[start]) start += 1;
+  let end = 0;
+  while (end < blocks.length - start && end < sent.length - start && blocks[blocks.length - 1 - end] === sent[sent.length - 1 - end]) end += 1;
+  const changed = { ...snapshot, doc: { ...doc, content: blocks.slice(start, blocks.length - end) } };
+  return { request: { id, snapshot: changed, kept: [start, end] }, blocks };
+}
+
 function settleHere(waiting: Waiting): void {
   try {
     waiting.resolve(projectSnapshot(waiting.snapshot));
@@ -40,6 +60,8 @@ export class SnapshotProjector {
   private worker: Worker | null | undefined;
   private sequence = 0;
   private readonly waiting = new Map<number, Waiting>();
+  // The top-level blocks of the last snapshot the worker received, which it keeps; null when it keeps none.
+  private sent: readonly unknown[] | null = null;
 
   /** Starts the worker ahead of the first checkpoint, so that its loading does not delay that save. */
   prepare(): void {
@@ -57,10 +79,13 @@ export class SnapshotProjector {
       }
       this.sequence += 1;
       this.waiting.set(this.sequence, waiting);
+      const { request, blocks } = requestOf(this.sequence, snapshot, this.sent);
       try {
-        worker.postMessage({ id: this.sequence, snapshot });
+        worker.postMessage(request);
+        this.sent = blocks;
       } catch {
-        // A snapshot the worker cannot receive is projected here.
+        // A snapshot the worker cannot receive is projected here; the worker's kept blocks are unknown now.
+        this.sent = null;
         this.waiting.delete(this.sequence);
         settleHere(waiting);
       }
@@ -86,6 +111,8 @@ export class SnapshotProjector {
     const waiting = this.waiting.get(reply.id);
     if (waiting === undefined) return;
     this.waiting.delete(reply.id);
+    // The worker wrote the snapshot's JSON text, so saving it does not write it again here.
+    if (reply.text !== undefined && isPlain(waiting.snapshot)) rememberJsonText(waiting.snapshot, reply.text);
     if (reply.projection !== undefined) waiting.resolve(reply.projection);
     else waiting.reject(new Error(reply.error));
   }
@@ -94,6 +121,7 @@ export class SnapshotProjector {
   private fail(): void {
     this.worker?.terminate();
     this.worker = null;
+    this.sent = null;
     const waiting = [...this.waiting.values()];
     this.waiting.clear();
     for (const one of waiting) settleHere(one);

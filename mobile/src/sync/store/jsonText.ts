@@ -1,14 +1,10 @@
-/**
- * JSON texts of the large records the store writes, kept with the objects they were made from. A save of a
- * long manuscript nests the same snapshot, original and projection in the draft, the document record and
- * the prose state; each is serialised once and its text reused. Stored records are values: an object is
- * never changed after it was written or read, so its text stays right.
- */
+import { KEPT_JSON_LENGTH, keptJsonText, rememberJsonText } from '@/editor/drafts';
 
-const texts = new WeakMap<object, string>();
+// JSON texts of the large records the store writes. A save of a long manuscript nests the same snapshot,
+// original and projection in the draft, the document record and the prose state; each is serialised once
+// and its text reused.
 
-// Objects with shorter texts are serialised again rather than kept.
-const KEPT_LENGTH = 16_384;
+export { rememberJsonText };
 
 // The last long string written, with its JSON text: a document's body appears in the projection, the
 // record and the draft of one save.
@@ -22,17 +18,12 @@ function isPlainObject(value: object): value is Record<string, unknown> {
 }
 
 function stringText(value: string): string {
-  if (value.length < KEPT_LENGTH) return JSON.stringify(value);
+  if (value.length < KEPT_JSON_LENGTH) return JSON.stringify(value);
   if (value !== lastString) {
     lastString = value;
     lastStringText = JSON.stringify(value);
   }
   return lastStringText;
-}
-
-/** Keeps `text` as the JSON text of `value` (made elsewhere, e.g. in a worker, from an equal value). */
-export function rememberJsonText(value: object, text: string): void {
-  if (text.length >= KEPT_LENGTH) texts.set(value, text);
 }
 
 /**
@@ -42,7 +33,7 @@ export function rememberJsonText(value: object, text: string): void {
 export function jsonText(value: unknown): string {
   if (typeof value === 'string') return stringText(value);
   if (typeof value !== 'object' || value === null || !isPlainObject(value)) return JSON.stringify(value) as string;
-  const kept = texts.get(value);
+  const kept = keptJsonText(value);
   if (kept !== undefined) return kept;
   const parts: string[] = [];
   for (const key of Object.keys(value)) {

@@ -1,13 +1,14 @@
 import { serializePreferences } from '@/preferences';
 import { sha256Hex } from '@/storage/randomness';
 import { jsonText } from './jsonText';
+import { textHasher } from './textHashing';
 
 /**
  * SHA-256 (lower-case hex) of a value's JSON text without white space, keys in the object's own order.
  * Peers compare these texts, so the order in which a payload's keys are built is part of its format.
  */
 export function hashJson(value: unknown): Promise<string> {
-  return sha256Hex(jsonText(value));
+  return textHasher.hash(jsonText(value));
 }
 
 /** Content hash of a record written by this device: its payload's JSON text. */

@@ -1,0 +1,60 @@
+import type { ProjectionReply, ProjectionRequest } from './projectionProtocol';
+import { projectSnapshot } from './snapshotProjection';
+
+type Plain = Record<string, unknown>;
+
+const isPlain = (value: unknown): value is Plain =>
+  typeof value === 'object' && value !== null && !Array.isArray(value) && Object.getPrototypeOf(value) === Object.prototype;
+
+// The JSON text of a plain object whose `key` holds the already written `inner` text, keys in their own order.
+function objectText(value: Plain, key: string, inner: string): string {
+  const parts: string[] = [];
+  for (const name of Object.keys(value)) {
+    const child = value[name];
+    if (name !== key && (child === undefined || typeof child === 'function' || typeof child === 'symbol')) continue;
+    parts.push(`${JSON.stringify(name)}:${name === key ? inner : JSON.stringify(child)}`);
+  }
+  return `{${parts.join(',')}}`;
+}
+
+/**
+ * The worker's side of projecting: rebuilds each request's snapshot from the blocks it kept of the previous
+ * one, projects it and writes its JSON text, reusing the texts of the blocks it wrote before.
+ */
+export class ProjectionReceiver {
+  private blocks: unknown[] = [];
+  private readonly blockTexts = new WeakMap<object, string>();
+
+  receive(request: ProjectionRequest): ProjectionReply {
+    const { id, snapshot, kept } = request;
+    const doc = isPlain(snapshot) ? snapshot.doc : undefined;
+    const given = isPlain(doc) ? doc.content : undefined;
+    if (Array.isArray(given) && isPlain(doc)) {
+      const [start, end] = kept ?? [0, 0];
+      doc.content = [...this.blocks.slice(0, start), ...given, ...this.blocks.slice(this.blocks.length - end)];
+      this.blocks = doc.content as unknown[];
+    } else {
+      this.blocks = [];
+    }
+    try {
+      return { id, projection: projectSnapshot(snapshot), ...this.textOf(snapshot) };
+    } catch (error) {
+      return { id, error: error instanceof Error ? error.message : String(error) };
+    }
+  }
+
+  private textOf(snapshot: unknown): { text?: string } {
+    if (!isPlain(snapshot) || !isPlain(snapshot.doc) || !Array.isArray(snapshot.doc.content)) return {};
+    const blocks = snapshot.doc.content.map((block) => {
+      if (typeof block !== 'object' || block === null) return JSON.stringify(block) ?? 'null';
+      let text = this.blockTexts.get(block);
+      if (text === undefined) {
+        text = JSON.stringify(block);
+        this.blockTexts.set(block, text);
+      }
+      return text;
+    });
+    const doc = objectText(snapshot.doc, 'content', `[${blocks.join(',')}]`);
+    return { text: objectText(snapshot, 'doc', doc) };
+  }
+}
