@@ -2,6 +2,7 @@
 // that read that secret from the cloud restores the library's session. The secret is the proof, so
 // failed restores are limited per cloud account.
 
+#include "cloud_bindings.h"
 #include "api_error.h"
 #include "server.h"
 #include "tokens.h"
@@ -89,6 +90,9 @@ class RecoveryBindings {
         "WHERE b.provider = ? AND b.provider_account_id = ? AND i.deleted_at IS NULL",
         {account.provider, account.accountId});
     if (!rows.empty() && *textAt(rows.front(), 0) != identityId) return false;
+    // One owner for both records: the library that binds its recovery holds the cloud account too, so
+    // another library's verified sign-in cannot claim the account before this one's first sync.
+    if (CloudBindings(db_).claim(account.provider, account.accountId, identityId) != identityId) return false;
     db_.run("INSERT OR REPLACE INTO recovery_bindings (provider, provider_account_id, identity_id, secret_digest) "
             "VALUES (?, ?, ?, ?)",
             {account.provider, account.accountId, identityId, sha256Hex(secret)});

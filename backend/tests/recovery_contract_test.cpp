@@ -48,6 +48,26 @@ TEST_F(RecoveryTest, ABoundSecretRestoresTheLibraryOnANewDeviceAndActivatesIt) {
   EXPECT_EQ(errorCode(taken), "CLOUD_ACCOUNT_BOUND");
 }
 
+TEST_F(RecoveryTest, TheLibraryHoldingTheRecoveryAlsoHoldsTheCloudAccount) {
+  const auto verify = [&](const std::string& token, const std::string& account) {
+    const nlohmann::json body = {{"provider", "icloud"}, {"providerAccountId", account}};
+    return post("/api/v1/library/cloud-binding/verify", body.dump(), device(token));
+  };
+  const std::string first = bootstrap("k1", "device-a").at("session").at("accessToken");
+  const std::string second = bootstrap("k2", "device-b").at("session").at("accessToken");
+  // Bound for recovery but not yet synced: another library's sign-in cannot claim the account.
+  ASSERT_EQ(bind(first, "_bound")->status, 200);
+  auto claimed = verify(second, "_bound");
+  ASSERT_EQ(claimed->status, 409);
+  EXPECT_EQ(errorCode(claimed), "CLOUD_ACCOUNT_BOUND");
+  EXPECT_EQ(verify(first, "_bound")->status, 200);
+  // The other way round: an account another library connected is not bound for recovery.
+  ASSERT_EQ(verify(second, "_connected")->status, 200);
+  auto taken = bind(first, "_connected");
+  ASSERT_EQ(taken->status, 409);
+  EXPECT_EQ(errorCode(taken), "CLOUD_ACCOUNT_BOUND");
+}
+
 TEST_F(RecoveryTest, WrongSecretsAreRefusedAndLimitedPerCloudAccount) {
   const auto library = bootstrap("k1", "device-old");
   const std::string userId = library.at("identity").at("id");
