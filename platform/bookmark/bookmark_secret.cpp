@@ -2,10 +2,10 @@
 
 #include <openssl/rand.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
 #include "bookmark/bookmark.h"
+#include "system/data_folder.h"
 #include "text/base64.h"
 
 namespace tavrin::platform::bookmark {
@@ -14,19 +14,6 @@ namespace {
 constexpr const char* kService = "com.holbek.tavrin.reference-bookmarks";
 constexpr const char* kApplicationIdentifier = "com.holbek.tavrin";
 constexpr int kSecretBytes = 32;
-
-const char* env(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : nullptr;
-}
-
-std::filesystem::path data_folder_from_environment() {
-  if (const char* dir = env("TAVRIN_DATA_DIR")) return dir;
-  const char* xdg = env("XDG_DATA_HOME");
-  const char* home = env("HOME");
-  const std::filesystem::path base = xdg ? std::filesystem::path(xdg) : std::filesystem::path(home ? home : ".") / ".local" / "share";
-  return base / kApplicationIdentifier;
-}
 
 [[noreturn]] void unavailable() { throw BookmarkError("Secure storage unavailable"); }
 
@@ -64,6 +51,6 @@ std::string profile_secret(keychain::Keychain& keychain, const std::filesystem::
   unavailable();
 }
 
-std::string running_profile_secret() { return profile_secret(keychain::system_keychain(), data_folder_from_environment()); }
+std::string running_profile_secret() { return profile_secret(keychain::system_keychain(), tavrin::system::data_folder(kApplicationIdentifier)); }
 
 }  // namespace tavrin::platform::bookmark
