@@ -5,7 +5,9 @@
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { type Tavrin, type WebDriver, expect, launch, pressOn, programWindows, test, typeOnDisplay, waitFor } from './tavrin';
+import {
+  type Tavrin, type WebDriver, type World, expect, launch, pressOn, programWindows, test, typeOnDisplay, waitFor,
+} from './tavrin';
 
 type Answer = { ok: true; value: unknown } | { ok: false; error: string };
 
@@ -16,22 +18,28 @@ async function command(driver: WebDriver, name: string, args: Record<string, unk
       .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`, name, args);
 }
 
-/** Opens the shell's open dialog from the page, chooses `path` in it and gives what the page received. */
-async function chooseInOpenDialog(world: { keepScreen(t: Tavrin): Promise<string[]> }, tavrin: Tavrin, path: string): Promise<unknown> {
-  const { driver, desktop, pid } = tavrin;
-  await driver.executeScript(`window.__picked = undefined;
-    window.__TAVRIN_INTERNALS__.invoke('plugin:dialog|open', { options: { title: 'Attach a reference' } })
-      .then((value) => { window.__picked = { ok: true, value }; }, (error) => { window.__picked = { ok: false, error: String(error) }; });`);
+/** Chooses `path` in the shell's open dialog once it is on screen. */
+async function chooseInOpenDialog(world: World, tavrin: Tavrin, path: string): Promise<void> {
+  const { desktop, pid } = tavrin;
   const dialog = await waitFor('the open dialog', async () =>
     (await programWindows(desktop, pid)).find((window) => window.label === 'GtkFileChooserDialog'), 20_000);
   await pressOn(desktop, dialog.id, 'ctrl+l');
   await typeOnDisplay(desktop, path);
   await world.keepScreen(tavrin);
   await pressOn(desktop, dialog.id, 'Return');
+}
+
+/** Opens the shell's open dialog from the page as the web client does, chooses `path` in it and
+ * checks that the page received it. */
+async function pickFromPage(world: World, tavrin: Tavrin, path: string): Promise<void> {
+  const { driver } = tavrin;
+  await driver.executeScript(`window.__picked = undefined;
+    window.__TAVRIN_INTERNALS__.invoke('plugin:dialog|open', { options: { title: 'Attach a reference' } })
+      .then((value) => { window.__picked = { ok: true, value }; }, (error) => { window.__picked = { ok: false, error: String(error) }; });`);
+  await chooseInOpenDialog(world, tavrin, path);
   const picked = await waitFor('the chosen path in the page', async () =>
     driver.executeScript<Answer | null>('return window.__picked ?? null;'), 20_000);
   expect(picked).toEqual({ ok: true, value: path });
-  return (picked as { value: unknown }).value;
 }
 
 test('a file chosen in the open dialog is bookmarked, read, and read again by its bookmark after a restart', async ({ world }) => {
@@ -46,7 +54,7 @@ test('a file chosen in the open dialog is bookmarked, read, and read again by it
   const refused = 'Reference file was not chosen in the file dialog';
   expect(await command(first.driver, 'reference_file_bookmark', { path: chosen })).toEqual({ ok: false, error: refused });
 
-  await chooseInOpenDialog(world, first, chosen);
+  await pickFromPage(world, first, chosen);
   const bookmark = await command(first.driver, 'reference_file_bookmark', { path: chosen });
   expect(bookmark.ok).toBe(true);
   const location = (bookmark as { value: string }).value;
