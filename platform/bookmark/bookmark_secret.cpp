@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <mutex>
 #include <stdexcept>
 
 #include "bookmark/bookmark.h"
@@ -39,11 +40,14 @@ keychain::GenericPassword secret_item(const std::filesystem::path& data_folder) 
 }
 
 std::string profile_secret(keychain::Keychain& keychain, const std::filesystem::path& data_folder) {
+  // The Keychain's add looks before it writes; two first uses in one process must not both write.
+  static std::mutex making;
+  const std::lock_guard lock(making);
   const auto item = secret_item(data_folder);
   if (auto secret = stored_secret(keychain, item)) return *secret;
   std::string secret(kSecretBytes, '\0');
   if (RAND_bytes(reinterpret_cast<unsigned char*>(secret.data()), kSecretBytes) != 1) unavailable();
-  // Two first uses at once: the one that added first wins and both use its secret.
+  // Another process may have added one meanwhile: then that one is the profile's secret.
   const auto added = keychain.add(item, text::base64_encode(secret));
   if (added == keychain::Status::success) return secret;
   if (added != keychain::Status::duplicate_item) unavailable();
