@@ -26,7 +26,12 @@ async function chooseInOpenDialog(world: World, tavrin: Tavrin, path: string): P
   await pressOn(desktop, dialog.id, 'ctrl+l');
   await typeOnDisplay(desktop, path);
   await world.keepScreen(tavrin);
-  await pressOn(desktop, dialog.id, 'Return');
+  // A completion the entry offers may take the first Return; the dialog closes on a later one.
+  await waitFor('the open dialog accepting the path', async () => {
+    const open = (await programWindows(desktop, pid)).some((window) => window.id === dialog.id);
+    if (open) await pressOn(desktop, dialog.id, 'Return');
+    return !open;
+  }, 20_000, 2_000);
 }
 
 /** Opens the shell's open dialog from the page as the web client does, chooses `path` in it and
