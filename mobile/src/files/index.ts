@@ -4,5 +4,6 @@ export { bytesToBase64 } from './bytesToBase64';
 export { downloadFile } from './downloadFile';
 export { saveDesktopFile } from './saveDesktopFile';
 export { saveDocumentImage } from './saveDocumentImage';
+export { readReferenceFile, referenceFileBookmark } from './referenceFiles';
 export { pathFileName, readShellFile, showOpenDialog, showSaveDialog, writeShellFile, type FileFilter } from './shellFiles';
 export type { DesktopSaveResult } from './saveDesktopFile';
