@@ -10,3 +10,4 @@ export { ResourceList } from './ResourceList';
 export { useResourceForm } from './useResourceForm';
 export { useResourceMetadata } from './useResourceMetadata';
 export { useResourcePreview } from './useResourcePreview';
+export { EditorResourcesPanel, useEditorResources } from './EditorResourcesPanel';
