@@ -16,13 +16,15 @@ function catalogue(initial: Resource[]) {
   const store = {
     items: initial,
     refusing: false,
+    /** The model reloads later: a save leaves the listed entries as they were. */
+    lagging: false,
     calls: [] as Array<[string, ResourceMetadataFields]>,
     waiters: [] as Array<() => void>,
     async update(id: string, fields: ResourceMetadataFields) {
       store.calls.push([id, fields]);
       store.waiters.splice(0).forEach((wake) => wake());
       if (store.refusing) return false;
-      store.items = store.items.map((item) => (item.id === id ? { ...item, ...fields } : item));
+      if (!store.lagging) store.items = store.items.map((item) => (item.id === id ? { ...item, ...fields } : item));
       return true;
     },
     /** Resolves at the next update call. */
@@ -84,6 +86,20 @@ describe('resource metadata', () => {
     await saved;
     expect(store.calls).toEqual([['r1', { memo: 'first' }]]);
     expect(current.value.memo).toBe('second');
+  });
+
+  it('keeps the saved memo while the model still lists the old one, and follows a later change from elsewhere', async () => {
+    const store = catalogue([entry('r1', { memo: 'old' })]);
+    const { current, render } = mount(store, 'r1');
+    store.lagging = true;
+    act(() => current.value.changeMemo('new'));
+    await act(async () => current.value.saveMemoNow());
+    await act(async () => undefined);
+    expect(current.value.memoState).toBe('saved');
+    expect(current.value.memo).toBe('new');
+    store.items = [entry('r1', { memo: 'from another device' })];
+    render('r1');
+    expect(current.value.memo).toBe('from another device');
   });
 
   it('reports a refused save and saves again on retry', async () => {

@@ -25,6 +25,8 @@ export function useResourceMetadata(resource: Resource | undefined, update: Upda
   const [memoState, setMemoState] = useState<MemoState>('saved');
   const unsaved = useRef(false);
   const current = useRef({ id: resource?.id, memo: resource?.memo ?? '' });
+  // The stored memo last seen, so that a reload still carrying the old text does not undo what was just saved.
+  const stored = useRef(resource?.memo ?? '');
   const updateRef = useRef(update);
   updateRef.current = update;
 
@@ -55,11 +57,12 @@ export function useResourceMetadata(resource: Resource | undefined, update: Upda
     void (last === undefined ? Promise.resolve() : autosave.flush(last)).catch(() => undefined).finally(() => autosave.dispose());
   }, [autosave]);
 
-  // While nothing typed is waiting, the memo follows the stored one.
+  // While nothing typed is waiting, the memo follows changes of the stored one (a save of ours arrives as one too).
   const storedMemo = resource?.memo ?? '';
   const switched = current.current.id !== id;
-  if (switched || (!unsaved.current && current.current.memo !== storedMemo)) {
+  if (switched || (!unsaved.current && stored.current !== storedMemo)) {
     unsaved.current = false;
+    stored.current = storedMemo;
     current.current = { id, memo: storedMemo };
     if (memo !== storedMemo) setMemo(storedMemo);
   }
