@@ -82,8 +82,11 @@ test('notes, links and a document reference are added, filtered, tagged, and a m
   await expect(details.getByTestId('resource-tags')).toHaveText('#twist');
   await expect(details.getByLabel('New tag')).toHaveValue('');
   await details.getByRole('button', { name: 'Favourites' }).click();
+  await expect(details.getByTestId('resource-favorite')).toHaveAttribute('data-favorite', 'true');
   await details.getByLabel('Memo').fill('The butler knows.');
+  await expect(details.getByTestId('memo-status')).toHaveText('Saving…');
   await expect(details.getByTestId('memo-status')).toHaveText('Saved');
+  await expect(details.getByLabel('Memo')).toHaveValue('The butler knows.');
   await page.screenshot({ path: testInfo.outputPath('resources-metadata.png') });
 
   await page.reload();

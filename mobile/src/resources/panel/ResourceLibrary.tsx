@@ -193,7 +193,7 @@ export function ResourceLibrary({ compact = false, initialResourceId, fixedBookI
 
   const count = visible.length;
   const listColumn = (
-    <section aria-label={t('resources.title')} style={{ display: 'flex', flexDirection: 'column', gap: 12, minHeight: 0, flex: wide ? '1 1 33%' : 1, minWidth: 0 }}>
+    <section aria-label={t('resources.title')} style={{ display: 'flex', flexDirection: 'column', gap: 12, minHeight: 0, flex: wide ? '1 1 33%' : 1, minWidth: wide ? 320 : 0 }}>
       <div style={{ display: 'flex', alignItems: 'baseline', gap: 8 }}>
         <AppText as="h2" style={{ margin: 0, fontSize: 18, fontWeight: 600 }}>{t('resources.title')}</AppText>
         <AppText className="text-sm" data-testid="resource-count" style={{ color: colors.onSurfaceVariant }}>{count}</AppText>
@@ -203,7 +203,7 @@ export function ResourceLibrary({ compact = false, initialResourceId, fixedBookI
           disabled={fixedBookId !== undefined} onPress={() => setSheet('book')} fullWidth />
       </CoachmarkTarget>
       <CoachmarkTarget id="resourceGuide.source">
-        <SegmentedControl label={t('resourceReferences.source')} value={source} onChange={setSource} equalWidth options={[
+        <SegmentedControl label={t('resourceReferences.source')} value={source} onChange={setSource} options={[
           { value: 'all', label: t('resourceReferences.all') },
           { value: 'document', label: t('resourceReferences.documents') },
           { value: 'attachment', label: t('resourceReferences.attachments') },
@@ -213,7 +213,7 @@ export function ResourceLibrary({ compact = false, initialResourceId, fixedBookI
         <div style={{ flex: 1 }}>
           <TextField label={t('resources.search')} hideLabel placeholder={t('resources.search')} prefixIcon="search" value={search} onChangeText={setSearch} compact type="search" />
         </div>
-        <span aria-pressed={favoritesOnly} style={{ display: 'inline-flex' }}>
+        <span data-testid="resources-favorites-only" data-on={favoritesOnly} style={{ display: 'inline-flex' }}>
           <IconButton icon={favoritesOnly ? 'favorite-filled' : 'favorite'} accessibilityLabel={t('resources.favorites')}
             iconColor={favoritesOnly ? colors.primary : undefined} onPress={() => setFavoritesOnly((value) => !value)} />
         </span>

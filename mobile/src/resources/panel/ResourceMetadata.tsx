@@ -40,7 +40,7 @@ export function ResourceMetadata({ resource, update, preview = true, onRelink, o
       {preview ? <ResourceViewer resource={resource} previewOnly onRelink={onRelink} /> : null}
       <div style={{ display: 'flex', alignItems: 'center', gap: 8 }}>
         <AppText as="h2" style={{ flex: 1, margin: 0, fontSize: 20, fontWeight: 600, overflowWrap: 'anywhere' }}>{resource.title}</AppText>
-        <span aria-pressed={resource.favorite} style={{ display: 'inline-flex' }}>
+        <span data-testid="resource-favorite" data-favorite={resource.favorite} style={{ display: 'inline-flex' }}>
           <IconButton icon={resource.favorite ? 'favorite-filled' : 'favorite'} accessibilityLabel={t('resources.favorites')}
             iconColor={resource.favorite ? colors.primary : undefined} onPress={() => void meta.toggleFavorite()} />
         </span>
