@@ -122,3 +122,50 @@ test('in a narrow window the viewer replaces the list and back returns to it', a
   await expect(row(page, 'Harbour map')).toBeVisible();
   await expect(page.getByTestId('resource-detail')).toHaveCount(0);
 });
+
+test('the editor\'s resources panel comes back with the open entry at its scroll position', async ({ page }, testInfo) => {
+  await page.setViewportSize({ width: 1280, height: 860 });
+  const at = '2026-03-01T09:00:00.000Z';
+  const lines = Array.from({ length: 120 }, (_, index) => `Line ${index + 1} of the harbour log.`).join('\n');
+  const catalogue = {
+    version: 1,
+    resources: [{ id: '6f1c2a4e-0000-4000-8000-000000000001', title: 'Harbour log', kind: 'note', location: '', mimeType: 'text/plain', notes: lines, updatedAt: at, bookIds: ['book-1'], favorite: false }],
+  };
+  await seedOnboardedDevice(page, {
+    hooks: true, seenGuides: [...LIBRARY_GUIDES, ...RESOURCE_GUIDES, 'reading', 'storySettings', 'editor'],
+    extra: { 'tavrin.preferences.resources.library-1': JSON.stringify(catalogue) },
+  });
+  await page.goto(`${APP_ORIGIN}/library`);
+  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
+  await page.evaluate(async (at) => {
+    type Store = { saveBook(book: object): Promise<void>; saveDocument(document: object): Promise<void> };
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<Store> } }).__TAVRIN_TEST_HOOKS__;
+    const store = await hooks.content();
+    await store.saveBook({ id: 'book-1', title: 'Harbour', createdAt: at, updatedAt: at });
+    await store.saveDocument({ id: 'doc-1', bookId: 'book-1', title: 'Arrival', body: 'The ferry was late.', imageAttachmentIds: [], createdAt: at, updatedAt: at });
+  }, at);
+  await page.goto(`${APP_ORIGIN}/note/doc-1/edit`);
+  await expect(page.getByRole('textbox', { name: 'Document text' })).toContainText('The ferry was late.');
+
+  await page.getByTestId('manuscript-screen').getByRole('button', { name: 'Resources', exact: true }).click();
+  const panel = page.getByTestId('editor-resources-panel');
+  await panel.getByTestId('resource-row').filter({ hasText: 'Harbour log' }).click();
+  const text = panel.getByTestId('resource-text');
+  await expect(text).toContainText('Line 120 of the harbour log.');
+  await text.evaluate((element) => element.scrollTo({ top: 600 }));
+  const session = () => page.evaluate(() => JSON.parse(localStorage.getItem('tavrin.preferences.writing-session.library-1') ?? 'null'));
+  await expect.poll(async () => (await session())?.resourceScroll).toBe(600);
+  expect(await session()).toMatchObject({ documentId: 'doc-1', resourcesOpen: true, resourceId: catalogue.resources[0].id });
+
+  await page.reload();
+  await expect(page.getByRole('textbox', { name: 'Document text' })).toContainText('The ferry was late.');
+  await expect(panel.getByTestId('resource-text')).toContainText('Line 1 of the harbour log.');
+  await expect.poll(() => panel.getByTestId('resource-text').evaluate((element) => element.scrollTop)).toBe(600);
+  await page.screenshot({ path: testInfo.outputPath('editor-resources-panel.png') });
+
+  // Back to the list, then closed: the next opening starts at the list.
+  await panel.getByRole('button', { name: 'Back to list' }).click();
+  await expect(panel.getByTestId('resource-row')).toHaveCount(1);
+  await page.getByTestId('manuscript-screen').getByRole('button', { name: 'Resources', exact: true }).click();
+  await expect(panel).toBeHidden();
+});

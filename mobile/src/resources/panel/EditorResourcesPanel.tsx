@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { getStoredIdentity } from '@/identity';
 import { AppText } from '@/kit/AppText';
@@ -29,28 +29,37 @@ async function storePlace(documentId: string, bookId: string, place: Place): Pro
  */
 export function useEditorResources(documentId: string, bookId: string) {
   const [place, setPlace] = useState<Place | null>(null);
+  // The latest place, so that a press before the stored one is read still opens the panel.
+  const latest = useRef<Place | null>(null);
   useEffect(() => {
     let live = true;
+    latest.current = null;
+    setPlace(null);
+    const settle = (found: Place) => {
+      if (!live || latest.current !== null) return;
+      latest.current = found;
+      setPlace(found);
+    };
     void (async () => {
       const identity = await getStoredIdentity();
       const record = identity ? await localWritingSessionStore.read(identity.id) : null;
       const kept = record?.documentId === documentId ? record : null;
-      if (live) setPlace({ open: kept?.resourcesOpen ?? false, resourceId: kept?.resourceId, resourceScroll: kept?.resourceScroll ?? 0 });
-    })().catch(() => live && setPlace({ open: false, resourceScroll: 0 }));
+      settle({ open: kept?.resourcesOpen ?? false, resourceId: kept?.resourceId, resourceScroll: kept?.resourceScroll ?? 0 });
+    })().catch(() => settle({ open: false, resourceScroll: 0 }));
     return () => {
       live = false;
     };
   }, [documentId]);
   const change = useCallback((next: Place) => {
+    latest.current = next;
     setPlace(next);
     void storePlace(documentId, bookId, next).catch(() => undefined);
   }, [documentId, bookId]);
   const toggle = useCallback(() => {
-    if (place) change({ ...place, open: !place.open });
-  }, [place, change]);
-  const move = useCallback((position: ResourcePanelPosition) => {
-    if (place) change({ open: true, ...position });
-  }, [place, change]);
+    const current = latest.current ?? { open: false, resourceScroll: 0 };
+    change({ ...current, open: !current.open });
+  }, [change]);
+  const move = useCallback((position: ResourcePanelPosition) => change({ open: true, ...position }), [change]);
   return { place, toggle, move };
 }
 
