@@ -12,8 +12,8 @@ const RESOURCE_GUIDES = [
   'resourceReferenceView',
 ];
 
-async function openResources(page: Page, path = '/resources'): Promise<void> {
-  await seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, ...RESOURCE_GUIDES] });
+async function openResources(page: Page, path = '/resources', extra: Record<string, string> = {}): Promise<void> {
+  await seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, ...RESOURCE_GUIDES], extra });
   await page.goto(`${APP_ORIGIN}/library`);
   await expect(page.getByTestId('home-bookshelf')).toBeVisible();
   await page.evaluate(async () => {
@@ -109,9 +109,23 @@ test('notes, links and a document reference are added, filtered, tagged, and a m
   await expect(page.getByTestId('book-connected-resources')).toContainText('No resources are connected to this book.');
 });
 
-test('in a narrow window the viewer replaces the list and back returns to it', async ({ page }, testInfo) => {
+test('in a narrow window the viewer replaces the list and back returns to it; a lost file is chosen again', async ({ page }, testInfo) => {
   await page.setViewportSize({ width: 600, height: 860 });
-  await openResources(page);
+  // A file kept in the browser's store of another profile: its bytes are not here.
+  const lost = {
+    id: '6f1c2a4e-0000-4000-8000-000000000002', title: 'Soundings', kind: 'file', location: 'browser:6f1c2a4e-0000-4000-8000-0000000000ff',
+    mimeType: 'text/plain', notes: '', updatedAt: '2026-03-01T09:00:00.000Z', bookIds: [], favorite: false,
+  };
+  await openResources(page, '/resources', { 'tavrin.preferences.resources.library-1': JSON.stringify({ version: 1, resources: [lost] }) });
+  await row(page, 'Soundings').click();
+  const failed = page.getByTestId('resource-viewer-failed');
+  await expect(failed).toContainText('The file cannot be found. Choose it again to reconnect it.');
+  const chooser = page.waitForEvent('filechooser');
+  await failed.getByRole('button', { name: 'Choose file again' }).click();
+  await (await chooser).setFiles({ name: 'soundings.txt', mimeType: 'text/plain', buffer: Buffer.from('Twelve fathoms at the bar. 수심 12') });
+  await expect(page.getByTestId('resource-text')).toHaveText('Twelve fathoms at the bar. 수심 12');
+  await page.getByRole('button', { name: 'Back to list' }).click();
+
   await addNoteOrLink(page, 'Note', 'Harbour map', { notes: 'North pier, then the old crane.' });
   await expect(page.getByTestId('resource-detail')).toHaveCount(0);
   await row(page, 'Harbour map').click();
