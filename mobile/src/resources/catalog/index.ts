@@ -12,7 +12,12 @@ export {
 export { createResourceDrive } from './resourceDrive';
 export type { ResourceDrive, ResourceDriveAuthorization, ResourceDriveOptions } from './resourceDrive';
 export type { BookAccess } from './bookAccess';
-export { appendNewResources, useResources } from './useResources';
-export type { NewResource, ResourceMetadata, ResourcesModel } from './useResources';
+export { useResources } from './useResources';
+export type { ResourcesModel } from './useResources';
+export {
+  CANCELLED, addDocument, addResource, appendResourceCatalog, backupResources, importResources, linkResourceToBook, relinkResource,
+  removeResource, restoreResources, updateResource, updateResourceMetadata,
+} from './resourceOperations';
+export type { NewResource, ResourceEnvironment, ResourceMetadata } from './resourceOperations';
 export { useDocumentReference, useResourceDocuments } from './useResourceDocuments';
-export type { DocumentReference, ResourceDocuments } from './useResourceDocuments';
+export type { DocumentReference, ResourceDocument, ResourceDocuments } from './useResourceDocuments';

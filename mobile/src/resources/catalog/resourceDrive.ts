@@ -53,14 +53,7 @@ export function createResourceDrive(options: ResourceDriveOptions): ResourceDriv
     async download(location) {
       const id = location.slice(LOCATION_PREFIX.drive.length);
       const response = await request(`${origin}/drive/v3/files/${encodeURIComponent(id)}?alt=media`);
-      const declared = Number(response.headers.get('content-length'));
-      if (declared > MAX_RESOURCE_FILE_BYTES) {
-        await response.body?.cancel();
-        throw new Error('File too large');
-      }
-      const bytes = new Uint8Array(await response.arrayBuffer());
-      if (bytes.length > MAX_RESOURCE_FILE_BYTES) throw new Error('File too large');
-      return bytes;
+      return readLimited(response);
     },
     async upload(bytes, name, mimeType) {
       const session = await request(`${origin}/upload/drive/v3/files?uploadType=resumable&fields=id`, {
@@ -91,6 +84,36 @@ export function createResourceDrive(options: ResourceDriveOptions): ResourceDriv
       return new TextDecoder().decode(await this.download(LOCATION_PREFIX.drive + backup.id));
     },
   };
+}
+
+// The answer's bytes, refused as soon as they pass the limit: a declared length over it is never read, and
+// an undeclared one is counted as it arrives.
+async function readLimited(response: Response): Promise<Uint8Array> {
+  if (Number(response.headers.get('content-length')) > MAX_RESOURCE_FILE_BYTES) {
+    await response.body?.cancel();
+    throw new Error('File too large');
+  }
+  if (response.body === null) return new Uint8Array(0);
+  const reader = response.body.getReader();
+  const chunks: Uint8Array[] = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.length;
+    if (size > MAX_RESOURCE_FILE_BYTES) {
+      await reader.cancel();
+      throw new Error('File too large');
+    }
+    chunks.push(value);
+  }
+  const bytes = new Uint8Array(size);
+  let offset = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, offset);
+    offset += chunk.length;
+  }
+  return bytes;
 }
 
 // The upload session must come back on the API's own scheme and host: the bytes go nowhere else.

@@ -1,13 +1,13 @@
 // Picking, reading, previewing and uploading the catalogue's files, and saving the catalogue as a file.
 import { base64ToBytes, readShellFile, showOpenDialog, showSaveDialog, writeShellFile, pathFileName } from '@/files';
 import { readReferenceFile, referenceFileBookmark } from '@/files/referenceFiles';
-import { openLinkPreviewURL } from '@/editor/linkPreview';
-import { isInsideShell } from '@/shell';
+import { invoke, isInsideShell } from '@/shell';
 import { createUuid } from '@/storage';
 import { browserFile, keepBrowserFile } from './browserFiles';
 import { resourceMimeType } from './mimeType';
 import { pageResourceDrive } from './pageDrive';
 import { LOCATION_PREFIX, MAX_RESOURCE_FILE_BYTES, type ResourceFile } from './resource';
+import { resourceUrl } from './resourceCatalog';
 import { CATALOG_BACKUP_PREFIX, type ResourceDrive } from './resourceDrive';
 
 /** The name a saved catalogue is offered under. */
@@ -81,9 +81,14 @@ export async function resourcePreview(location: string, mimeType: string, drive?
   return URL.createObjectURL(new Blob([bytes as BlobPart], { type: mimeType }));
 }
 
-/** Opens a link resource in the browser through the platform's opener. */
-export function openResourceUrl(url: string): void {
-  openLinkPreviewURL(url);
+/**
+ * Opens a link resource in the default browser: the shell's link opener inside the shell, a new browsing
+ * context without an opener elsewhere. Rejects when the address or the opener refuses.
+ */
+export async function openResourceUrl(url: string): Promise<void> {
+  const address = resourceUrl(url);
+  if (isInsideShell()) await invoke('open_preview_link', { url: address });
+  else window.open(address, '_blank', 'noopener,noreferrer');
 }
 
 /** Uploads the file to Drive; the same file with its "drive:" location. */

@@ -1,15 +1,18 @@
 // The books and documents the catalogue refers to, with the books the writer may open right now.
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
-import { useLocalContent } from '@/content';
+import { type DocumentSummary, useLocalContent } from '@/content';
 import type { Book, DocumentRecord } from '@/records';
 import { useSync } from '@/sync';
 import type { BookAccess } from './bookAccess';
 
 /** What `useResourceDocuments` answers. */
+/** A listed document (without its body), or the asked-for one merged with its full stored record. */
+export type ResourceDocument = DocumentSummary & Partial<DocumentRecord>;
+
 export interface ResourceDocuments {
   readonly books: readonly Book[];
-  readonly documents: readonly DocumentRecord[];
+  readonly documents: readonly ResourceDocument[];
   /** Books that are not protected or unlocked; empty after a lock change until the next reload. */
   readonly availableBooks: readonly Book[];
   readonly loading: boolean;
@@ -19,12 +22,12 @@ export interface ResourceDocuments {
 
 /** What `useDocumentReference` answers: the same, and the document while it exists and its book is open. */
 export interface DocumentReference extends ResourceDocuments {
-  readonly document?: DocumentRecord;
+  readonly document?: ResourceDocument;
 }
 
 /**
- * The library's books and documents (one document with `documentId`), reloaded on every local write but
- * the preference saves, on every change sync brings, and on every change of the lock state.
+ * The library's books and listed documents (`documentId`'s merged with its full record), reloaded on every
+ * local write but the preference saves, on every change sync brings, and on every change of the lock state.
  */
 export function useResourceDocuments(bookAccess: BookAccess, documentId?: string): ResourceDocuments {
   const sync = useSync();
@@ -44,9 +47,11 @@ export function useResourceDocuments(bookAccess: BookAccess, documentId?: string
     queryFn: async () => {
       const repository = await getRepository();
       const books = await repository.listBooks();
-      const documents = documentId === undefined
-        ? await repository.listDocumentSummaries()
-        : [await repository.getDocument(documentId)].filter((found): found is DocumentRecord => found !== undefined);
+      let documents: ResourceDocument[] = await repository.listDocumentSummaries();
+      if (documentId !== undefined && documents.some((document) => document.id === documentId)) {
+        const full = await repository.getDocument(documentId);
+        if (full !== undefined) documents = documents.map((document) => (document.id === documentId ? { ...document, ...full } : document));
+      }
       const open = await Promise.all(books.map(async (book) => !(await bookAccess.exists(book.id)) || bookAccess.isUnlocked(book.id)));
       return { locks, books, documents, availableBooks: books.filter((_, index) => open[index]) };
     },

@@ -1,33 +1,20 @@
 // The catalogue model of a view: the combined list, loaded per provider and remote revision, and the
-// operations on it, each through the page's one write chain.
+// operations on it.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useLocalContent } from '@/content';
 import { restoreCompletedMobileIdentity } from '@/identity';
-import { preferencesStorage, createUuid } from '@/storage';
+import { preferencesStorage } from '@/storage';
 import { useSync } from '@/sync';
 import type { BookAccess } from './bookAccess';
-import { type ResourceStorage, emptyDeviceLocations, loadResources, resourceStorageKey, writeResources } from './catalogStore';
-import { MAX_CATALOG_FILE_BYTES, type Resource, type ResourceKind } from './resource';
-import { addDocumentReference, linkResource, parseResourceCatalog, resourceCatalogText, resourceUrl } from './resourceCatalog';
+import { loadResources, resourceStorageKey } from './catalogStore';
+import type { Resource } from './resource';
+import { resourceCatalogText } from './resourceCatalog';
+import { exportResourceCatalog, pickCatalogFile, pickResourceFile } from './resourceFiles';
 import {
-  exportResourceCatalog, pickCatalogFile, pickResourceFile, readDriveResourceCatalog, saveDriveResourceCatalog, uploadResourceToDrive,
-} from './resourceFiles';
-
-/** A new entry as the writer describes it. */
-export interface NewResource {
-  readonly kind: ResourceKind;
-  readonly title: string;
-  /** A link's address. */
-  readonly address?: string;
-  readonly notes?: string;
-  readonly bookId?: string;
-  /** Upload a picked file to Drive first. */
-  readonly drive?: boolean;
-}
-
-/** The fields the metadata view edits. */
-export type ResourceMetadata = Partial<Pick<Resource, 'memo' | 'tags' | 'favorite' | 'documentIds' | 'bookIds' | 'notes'>>;
+  CANCELLED, type NewResource, type ResourceEnvironment, type ResourceMetadata, addDocument, addResource, backupResources,
+  importResources, linkResourceToBook, relinkResource, removeResource, restoreResources, updateResource, updateResourceMetadata,
+} from './resourceOperations';
 
 /** What `useResources` answers. */
 export interface ResourcesModel {
@@ -55,15 +42,7 @@ export interface ResourcesModel {
 }
 
 const RESOURCES_QUERY = 'resources';
-const CANCELLED = Symbol('cancelled');
-const now = () => new Date().toISOString();
 const message = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
-
-/** Appends the entries whose ids the list does not hold yet. */
-export function appendNewResources(current: readonly Resource[], incoming: readonly Resource[]): Resource[] {
-  const ids = new Set(current.map((entry) => entry.id));
-  return [...current, ...incoming.filter((entry) => !ids.has(entry.id))];
-}
 
 /** The catalogue model of a view; `bookAccess` says which books are protected and open. */
 export function useResources(bookAccess: BookAccess): ResourcesModel {
@@ -77,10 +56,11 @@ export function useResources(bookAccess: BookAccess): ResourcesModel {
     gcTime: 120_000,
     staleTime: 30_000,
     meta: { persist: false },
+    // While the provider stays the same, the previous list stays visible during a reload.
     placeholderData: (previous, previousQuery) => (previousQuery?.queryKey[1] === providerKind ? previous : undefined),
     queryFn: async () => {
       const key = resourceStorageKey((await restoreCompletedMobileIdentity()).id);
-      return { key, items: await loadResources(await storageOf(getRepository), key) };
+      return { key, items: await loadResources({ repository: await getRepository(), device: preferencesStorage }, key) };
     },
   });
 
@@ -106,19 +86,21 @@ export function useResources(bookAccess: BookAccess): ResourcesModel {
   const key = query.data?.key;
   const items = useMemo(() => query.data?.items ?? [], [query.data]);
 
-  const write = useCallback(async (transform: (current: Resource[]) => Resource[] | Promise<Resource[]>) => {
-    await writeResources(await storageOf(getRepository), key, transform);
-  }, [getRepository, key]);
+  const environment = useCallback(async (): Promise<ResourceEnvironment> => ({
+    storage: { repository: await getRepository(), device: preferencesStorage },
+    key, bookAccess, pickFile: pickResourceFile, pickCatalogFile,
+  }), [bookAccess, getRepository, key]);
 
-  // One operation at a time per view: a call while one runs answers false.
-  const operate = useCallback(async <T,>(operation: () => Promise<T>): Promise<T | false> => {
+  // One operation at a time per view: a call while one runs answers false, and so does a cancelled choice.
+  const operate = useCallback(async <T,>(operation: (environment: ResourceEnvironment) => Promise<T>): Promise<Exclude<T, typeof CANCELLED | undefined> | boolean> => {
     if (running.current) return false;
     running.current = true;
     setBusy(true);
     try {
-      const result = await operation();
+      const result = await operation(await environment());
       setError(null);
-      return result;
+      if (result === CANCELLED) return false;
+      return result === undefined ? true : (result as Exclude<T, typeof CANCELLED | undefined>);
     } catch (failure) {
       setError(message(failure));
       return false;
@@ -126,10 +108,8 @@ export function useResources(bookAccess: BookAccess): ResourcesModel {
       running.current = false;
       setBusy(false);
     }
-  }, []);
-
-  // A cancelled pick answers false without an error: nothing happened.
-  const ok = (operation: () => Promise<unknown>) => operate(async () => (await operation()) !== CANCELLED);
+  }, [environment]);
+  const done = async (result: Promise<unknown>) => (await result) !== false;
 
   return {
     driveAvailable: sync.providerKind === 'google-drive',
@@ -141,45 +121,16 @@ export function useResources(bookAccess: BookAccess): ResourcesModel {
       setError(null);
       void query.refetch();
     },
-    addDocument: (documentId) => operate(async () => {
-      const repository = await getRepository();
-      const document = await repository.getDocument(documentId);
-      const book = document === undefined ? undefined : await repository.getBook(document.bookId);
-      if (document === undefined || book === undefined) throw new Error('DOCUMENT_UNAVAILABLE');
-      if ((await bookAccess.exists(book.id)) && !bookAccess.isUnlocked(book.id)) throw new Error('BOOK_LOCKED');
-      let existed = false;
-      await write((current) => {
-        existed = current.some((entry) => entry.kind === 'document' && entry.location === document.id);
-        return addDocumentReference(current, { id: document.id, bookId: book.id, title: document.title }, now());
-      });
-      return existed ? 'existing' as const : 'added' as const;
-    }),
-    add: (resource) => ok(async () => {
-      if (resource.kind === 'document') throw new Error('Use document reference registration');
-      let file = resource.kind === 'file' ? await pickResourceFile() : undefined;
-      if (resource.kind === 'file' && file === undefined) return CANCELLED;
-      const title = resource.title.trim() || file?.name.trim() || '';
-      if (title === '') throw new Error('Title required');
-      if (file !== undefined && resource.drive === true) file = await uploadResourceToDrive(file);
-      const time = now();
-      const entry: Resource = {
-        id: createUuid(), kind: resource.kind, title,
-        location: file?.location ?? (resource.kind === 'link' ? resourceUrl(resource.address ?? '') : ''),
-        mimeType: file?.mimeType ?? 'text/plain', notes: resource.notes ?? '',
-        updatedAt: time, createdAt: time, bookIds: resource.bookId === undefined ? [] : [resource.bookId], favorite: false,
-      };
-      await write((current) => [entry, ...current]);
-    }),
-    update: (resource) => ok(async () => {
-      const title = resource.title.trim();
-      if (title === '') throw new Error('Title required');
-      const location = resource.kind === 'link' ? resourceUrl(resource.location) : resource.location;
-      await write((current) => current.map((entry) => (entry.id === resource.id ? { ...resource, title, location, updatedAt: now() } : entry)));
-    }),
-    // Memo autosave runs beside other operations; it still goes through the page's write chain.
+    addDocument: async (documentId) => {
+      const result = await operate((env) => addDocument(env, documentId));
+      return result === true ? false : result;
+    },
+    add: (resource) => done(operate((env) => addResource(env, resource))),
+    update: (resource) => done(operate((env) => updateResource(env, resource))),
+    // The memo's autosave runs beside the other operations; it still goes through the page's write chain.
     updateMetadata: async (id, fields) => {
       try {
-        await write((current) => current.map((entry) => (entry.id === id ? { ...entry, ...fields, updatedAt: now() } : entry)));
+        await updateResourceMetadata(await environment(), id, fields);
         setError(null);
         return true;
       } catch (failure) {
@@ -187,37 +138,18 @@ export function useResources(bookAccess: BookAccess): ResourcesModel {
         return false;
       }
     },
-    synchronize: () => ok(async () => {
+    synchronize: () => done(operate(async () => {
       if (sync.connection.kind !== 'connected' && !(await sync.connect().catch(() => false))) {
         throw new Error('Resource synchronization failed');
       }
       await sync.syncNow();
-    }),
-    link: (resource, bookId, linked) => ok(() => write((current) => current.map((entry) => (
-      entry.id === resource.id ? { ...linkResource(entry, bookId, linked), updatedAt: now() } : entry)))),
-    remove: (id) => ok(() => write((current) => current.filter((entry) => entry.id !== id))),
-    relink: (id) => ok(async () => {
-      const file = await pickResourceFile();
-      if (file === undefined) return CANCELLED;
-      await write((current) => current.map((entry) => (
-        entry.id === id ? { ...entry, location: file.location, mimeType: file.mimeType, updatedAt: now() } : entry)));
-    }),
-    backupDrive: () => ok(() => saveDriveResourceCatalog(resourceCatalogText(items))),
-    restoreDrive: () => ok(async () => {
-      const restored = emptyDeviceLocations(parseResourceCatalog(await readDriveResourceCatalog()));
-      await write((current) => appendNewResources(current, restored));
-    }),
-    exportCatalog: () => ok(() => exportResourceCatalog(resourceCatalogText(items, 2))),
-    importCatalog: () => ok(async () => {
-      const bytes = await pickCatalogFile();
-      if (bytes === undefined) return CANCELLED;
-      if (bytes.length > MAX_CATALOG_FILE_BYTES) throw new Error('Catalog too large');
-      const imported = emptyDeviceLocations(parseResourceCatalog(new TextDecoder().decode(bytes)));
-      await write((current) => appendNewResources(current, imported));
-    }),
+    })),
+    link: (resource, bookId, linked) => done(operate((env) => linkResourceToBook(env, resource, bookId, linked))),
+    remove: (id) => done(operate((env) => removeResource(env, id))),
+    relink: (id) => done(operate((env) => relinkResource(env, id))),
+    backupDrive: () => done(operate((env) => backupResources(env, items))),
+    restoreDrive: () => done(operate((env) => restoreResources(env))),
+    exportCatalog: () => done(operate(() => exportResourceCatalog(resourceCatalogText(items, 2)))),
+    importCatalog: () => done(operate((env) => importResources(env))),
   };
-}
-
-async function storageOf(getRepository: () => Promise<ResourceStorage['repository']>): Promise<ResourceStorage> {
-  return { repository: await getRepository(), device: preferencesStorage };
 }
