@@ -12,8 +12,9 @@ const RESOURCE_GUIDES = [
   'resourceReferenceView',
 ];
 
-async function openResources(page: Page, path = '/resources', extra: Record<string, string> = {}): Promise<void> {
-  await seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, ...RESOURCE_GUIDES], extra });
+// An onboarded device with the books Harbour and Orchard and one document of Harbour, "The lighthouse".
+async function seedLibrary(page: Page, extra: Record<string, string> = {}, guides: readonly string[] = []): Promise<void> {
+  await seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, ...RESOURCE_GUIDES, ...guides], extra });
   await page.goto(`${APP_ORIGIN}/library`);
   await expect(page.getByTestId('home-bookshelf')).toBeVisible();
   await page.evaluate(async () => {
@@ -25,6 +26,10 @@ async function openResources(page: Page, path = '/resources', extra: Record<stri
     await store.saveBook({ id: 'book-2', title: 'Orchard', createdAt: at, updatedAt: at });
     await store.saveDocument({ id: 'doc-1', bookId: 'book-1', title: 'The lighthouse', body: 'The keeper counts the ships.', imageAttachmentIds: [], createdAt: at, updatedAt: at });
   });
+}
+
+async function openResources(page: Page, path = '/resources', extra: Record<string, string> = {}): Promise<void> {
+  await seedLibrary(page, extra);
   await page.goto(`${APP_ORIGIN}${path}`);
   await expect(page.getByTestId('resource-library')).toBeVisible();
 }
@@ -145,21 +150,9 @@ test('the editor\'s resources panel comes back with the open entry at its scroll
     version: 1,
     resources: [{ id: '6f1c2a4e-0000-4000-8000-000000000001', title: 'Harbour log', kind: 'note', location: '', mimeType: 'text/plain', notes: lines, updatedAt: at, bookIds: ['book-1'], favorite: false }],
   };
-  await seedOnboardedDevice(page, {
-    hooks: true, seenGuides: [...LIBRARY_GUIDES, ...RESOURCE_GUIDES, 'reading', 'storySettings', 'editor'],
-    extra: { 'tavrin.preferences.resources.library-1': JSON.stringify(catalogue) },
-  });
-  await page.goto(`${APP_ORIGIN}/library`);
-  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
-  await page.evaluate(async (at) => {
-    type Store = { saveBook(book: object): Promise<void>; saveDocument(document: object): Promise<void> };
-    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<Store> } }).__TAVRIN_TEST_HOOKS__;
-    const store = await hooks.content();
-    await store.saveBook({ id: 'book-1', title: 'Harbour', createdAt: at, updatedAt: at });
-    await store.saveDocument({ id: 'doc-1', bookId: 'book-1', title: 'Arrival', body: 'The ferry was late.', imageAttachmentIds: [], createdAt: at, updatedAt: at });
-  }, at);
+  await seedLibrary(page, { 'tavrin.preferences.resources.library-1': JSON.stringify(catalogue) }, ['reading', 'storySettings', 'editor']);
   await page.goto(`${APP_ORIGIN}/note/doc-1/edit`);
-  await expect(page.getByRole('textbox', { name: 'Document text' })).toContainText('The ferry was late.');
+  await expect(page.getByRole('textbox', { name: 'Document text' })).toContainText('The keeper counts the ships.');
 
   await page.getByTestId('manuscript-screen').getByRole('button', { name: 'Resources', exact: true }).click();
   const panel = page.getByTestId('editor-resources-panel');
@@ -172,7 +165,7 @@ test('the editor\'s resources panel comes back with the open entry at its scroll
   expect(await session()).toMatchObject({ documentId: 'doc-1', resourcesOpen: true, resourceId: catalogue.resources[0].id });
 
   await page.reload();
-  await expect(page.getByRole('textbox', { name: 'Document text' })).toContainText('The ferry was late.');
+  await expect(page.getByRole('textbox', { name: 'Document text' })).toContainText('The keeper counts the ships.');
   await expect(panel.getByTestId('resource-text')).toContainText('Line 1 of the harbour log.');
   await expect.poll(() => panel.getByTestId('resource-text').evaluate((element) => element.scrollTop)).toBe(600);
   await page.screenshot({ path: testInfo.outputPath('editor-resources-panel.png') });

@@ -8,6 +8,7 @@ import { type Resource, useResourceDocuments, useResources } from '@/resources/c
 import { routes } from '@/routing/routes';
 import { bookPassword } from '@/security/stores';
 import { ResourceList } from './ResourceList';
+import { writingTypesOf } from './resourceRow';
 
 /** Most rows the book page lists. */
 export const CONNECTED_ROWS = 10;
@@ -33,10 +34,7 @@ export function BookConnectedResources({ bookId }: { bookId: string }) {
   const attached = useMemo(() => connectedResources(
     resources.items, bookId, new Set(library.availableBooks.map((book) => book.id)), new Map(library.documents.map((document) => [document.id, document])),
   ), [resources.items, bookId, library.availableBooks, library.documents]);
-  const writingTypes = useMemo(
-    () => new Map(library.documents.map((document) => [document.id, (document as { writingType?: string }).writingType])),
-    [library.documents],
-  );
+  const writingTypes = useMemo(() => writingTypesOf(library.documents), [library.documents]);
   const loading = resources.loading || library.loading;
   return (
     <section aria-label={t('resources.title')} data-testid="book-connected-resources" style={{ display: 'flex', flexDirection: 'column', gap: 8 }}>
@@ -61,3 +59,6 @@ export function BookConnectedResources({ bookId }: { bookId: string }) {
     </section>
   );
 }
+
+/** The section for a book, as the book routes hand it to the book screen. */
+export const renderBookConnectedResources = (bookId: string) => <BookConnectedResources bookId={bookId} />;

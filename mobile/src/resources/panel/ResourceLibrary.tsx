@@ -14,6 +14,7 @@ import { type Resource, useResourceDocuments, useResources } from '@/resources/c
 import { bookPassword } from '@/security/stores';
 import { ResourceFormDialog } from './ResourceFormDialog';
 import { ResourceList } from './ResourceList';
+import { writingTypesOf } from './resourceRow';
 import { ResourceMetadata } from './ResourceMetadata';
 import {
   AddResourceSheet, BookChooserSheet, CatalogToolsSheet, ConnectedBooksSheet, DocumentChooserSheet, RemoveResourceDialog,
@@ -83,10 +84,7 @@ export function ResourceLibrary({ compact = false, initialResourceId, fixedBookI
     documentTitles: new Map(library.documents.map((document) => [document.id, document.title])),
     locale: i18n.resolvedLanguage,
   }), [library.books, library.availableBooks, library.documents, i18n.resolvedLanguage]);
-  const writingTypes = useMemo(
-    () => new Map(library.documents.map((document) => [document.id, (document as { writingType?: string }).writingType])),
-    [library.documents],
-  );
+  const writingTypes = useMemo(() => writingTypesOf(library.documents), [library.documents]);
   const visible = useMemo(
     () => (library.loading ? [] : visibleResources(resources.items, view, { bookId, source, search, favoritesOnly })),
     [library.loading, resources.items, view, bookId, source, search, favoritesOnly],

@@ -1,7 +1,7 @@
 // The resources panel: the page, the editor's compact panel and the book page's section.
 export { ResourcesScreen } from './ResourcesScreen';
 export { ResourceLibrary, type ResourceLibraryProps, type ResourcePanelPosition } from './ResourceLibrary';
-export { BookConnectedResources } from './BookConnectedResources';
+export { BookConnectedResources, renderBookConnectedResources } from './BookConnectedResources';
 export { ResourceViewer } from './ResourceViewer';
 export { DocumentReferenceViewer } from './DocumentReferenceViewer';
 export { DocumentReferenceBody } from './DocumentReferenceBody';

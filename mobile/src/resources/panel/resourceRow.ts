@@ -21,3 +21,8 @@ export function resourceRowText(resource: Resource, t: TFunction, writingType?: 
   }
   return { label: resource.title, description, icon };
 }
+
+/** The writing type of each listed document, by id (the library's summaries carry it). */
+export function writingTypesOf(documents: readonly { id: string }[]): Map<string, string | undefined> {
+  return new Map(documents.map((document) => [document.id, (document as { writingType?: string }).writingType]));
+}

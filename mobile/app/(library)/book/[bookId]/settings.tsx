@@ -1,9 +1,7 @@
 import { BookRoute } from '@/library/BookRoute';
-import { BookConnectedResources } from '@/resources/panel';
-
-const connectedResources = (bookId: string) => <BookConnectedResources bookId={bookId} />;
+import { renderBookConnectedResources } from '@/resources/panel';
 
 /** "/book/<id>/settings": the book screen with its menu open, behind the book's gate. */
 export default function BookSettingsRoute() {
-  return <BookRoute initialSettings connectedResources={connectedResources} />;
+  return <BookRoute initialSettings connectedResources={renderBookConnectedResources} />;
 }
