@@ -119,48 +119,52 @@ export function ResourceLibrary({ compact = false, initialResourceId, fixedBookI
     update: resources.update,
   }, bookId, resources.busy);
   const disabled = resources.busy || resources.loading;
+  // A sheet shows the failure of its own last action only.
+  const [sheetFailed, setSheetFailed] = useState(false);
+  const failed = sheetFailed && resources.error !== null && !resources.busy;
+  const open = (name: Sheet) => {
+    setSheetFailed(false);
+    setSheet(name);
+  };
   const close = () => setSheet(null);
+  const settle = (done: unknown) => {
+    if (done === false) setSheetFailed(true);
+    else close();
+    return done !== false;
+  };
   const books = library.availableBooks;
   const bookTitle = (id: string) => library.books.find((book) => book.id === id)?.title;
 
-  const addFile = async (drive: boolean) => {
-    if (await resources.add({ kind: 'file', title: '', bookId, drive })) close();
-  };
-  const runAndClose = async (operation: () => Promise<boolean>) => {
-    if (await operation()) close();
-  };
+  const addFile = async (drive: boolean) => settle(await resources.add({ kind: 'file', title: '', bookId, drive }));
+  const runAndClose = async (operation: () => Promise<boolean>) => settle(await operation());
   const addDocument = async (document: DocumentRecord) => {
     const result = await resources.addDocument(document.id);
-    if (result === false) return;
-    setNotice(t(result === 'existing' ? 'resourceReferences.exists' : 'resourceReferences.added'));
-    close();
+    if (settle(result)) setNotice(t(result === 'existing' ? 'resourceReferences.exists' : 'resourceReferences.added'));
   };
   const synchronize = async () => {
     if (await resources.synchronize()) setNotice(t('resources.synced', { count: resources.items.length }));
   };
   const remove = async () => {
-    if (selected === undefined || !(await resources.remove(selected.id))) return;
-    close();
-    backToList();
+    if (selected !== undefined && settle(await resources.remove(selected.id))) backToList();
   };
   const relink = selected?.kind === 'file' ? () => void resources.relink(selected.id) : undefined;
   const chooserDocuments = library.documents.filter((document) => view.availableBookIds.has(document.bookId) && (bookId === undefined || document.bookId === bookId));
 
   const sheets = (
     <>
-      <AddResourceSheet visible={sheet === 'add'} busy={resources.busy} driveAvailable={resources.driveAvailable} onClose={close}
-        onDocument={() => setSheet('document')} onFile={() => void addFile(false)} onRestoreDrive={() => void runAndClose(resources.restoreDrive)}
-        onNote={() => { close(); form.openAdd('note'); }} onLink={() => { close(); form.openAdd('link'); }} onTools={() => setSheet('tools')} />
-      <CatalogToolsSheet visible={sheet === 'tools'} disabled={disabled} driveAvailable={resources.driveAvailable} onClose={close}
+      <AddResourceSheet visible={sheet === 'add'} busy={resources.busy} failed={failed} driveAvailable={resources.driveAvailable} onClose={close}
+        onDocument={() => open('document')} onFile={() => void addFile(false)} onRestoreDrive={() => void runAndClose(resources.restoreDrive)}
+        onNote={() => { close(); form.openAdd('note'); }} onLink={() => { close(); form.openAdd('link'); }} onTools={() => open('tools')} />
+      <CatalogToolsSheet visible={sheet === 'tools'} disabled={disabled} failed={failed} driveAvailable={resources.driveAvailable} onClose={close}
         onDriveFile={() => void addFile(true)} onBackup={() => void runAndClose(resources.backupDrive)} onRestore={() => void runAndClose(resources.restoreDrive)}
         onExport={() => void runAndClose(resources.exportCatalog)} onImport={() => void runAndClose(resources.importCatalog)} />
       <BookChooserSheet visible={sheet === 'book'} books={books} selectedId={bookId} onClose={close}
         onChoose={(id) => { setBookId(id); setSelectedId(undefined); close(); }} />
-      <DocumentChooserSheet visible={sheet === 'document'} documents={chooserDocuments} books={library.books} busy={resources.busy} onClose={close}
+      <DocumentChooserSheet visible={sheet === 'document'} documents={chooserDocuments} books={library.books} busy={resources.busy} failed={failed} onClose={close}
         onChoose={(document) => void addDocument(document)} />
-      <ConnectedBooksSheet visible={sheet === 'connected'} resource={selected} books={books} busy={resources.busy} onClose={close}
-        onToggle={(id, attach) => { if (selected) void resources.link(selected, id, attach); }} />
-      <RemoveResourceDialog visible={sheet === 'remove'} busy={resources.busy} onClose={close} onRemove={() => void remove()} />
+      <ConnectedBooksSheet visible={sheet === 'connected'} resource={selected} books={books} busy={resources.busy} failed={failed} onClose={close}
+        onToggle={(id, attach) => { if (selected) void resources.link(selected, id, attach).then((done) => setSheetFailed(!done)); }} />
+      <RemoveResourceDialog visible={sheet === 'remove'} busy={resources.busy} failed={failed} onClose={close} onRemove={() => void remove()} />
       <ResourceFormDialog form={form} />
     </>
   );
@@ -198,7 +202,7 @@ export function ResourceLibrary({ compact = false, initialResourceId, fixedBookI
       </div>
       <CoachmarkTarget id="resourceGuide.book">
         <Button label={bookId === undefined ? t('resourceReferences.allBooks') : bookTitle(bookId) ?? t('resourceReferences.allBooks')} variant="secondary" icon="book"
-          disabled={fixedBookId !== undefined} onPress={() => setSheet('book')} fullWidth />
+          disabled={fixedBookId !== undefined} onPress={() => open('book')} fullWidth />
       </CoachmarkTarget>
       <CoachmarkTarget id="resourceGuide.source">
         <SegmentedControl label={t('resourceReferences.source')} value={source} onChange={setSource} options={[
@@ -255,10 +259,10 @@ export function ResourceLibrary({ compact = false, initialResourceId, fixedBookI
               disabled={resources.busy} onPress={() => void resources.link(selected, book.id, false)} />
           ))}
         </div>
-        <div><Button label={t('resources.connectBook')} variant="ghost" icon="plus" onPress={() => setSheet('connected')} /></div>
+        <div><Button label={t('resources.connectBook')} variant="ghost" icon="plus" onPress={() => open('connected')} /></div>
       </section>
       <ResourceMetadata key={selected.id} resource={selected} update={resources.updateMetadata} onRelink={relink}
-        onEdit={() => form.openEdit(selected)} onRemove={() => setSheet('remove')} />
+        onEdit={() => form.openEdit(selected)} onRemove={() => open('remove')} />
     </div>
   );
   const detailColumn = (
@@ -279,7 +283,7 @@ export function ResourceLibrary({ compact = false, initialResourceId, fixedBookI
       {showDetailOnly ? null : (
         <div style={{ display: 'flex', gap: 8 }}>
           <CoachmarkTarget id="resources.add">
-            <Button label={t('resources.addAction')} icon="plus" disabled={disabled} onPress={() => setSheet('add')} />
+            <Button label={t('resources.addAction')} icon="plus" disabled={disabled} onPress={() => open('add')} />
           </CoachmarkTarget>
           <Button label={t('resources.syncAction')} variant="secondary" icon="refresh" disabled={disabled} onPress={() => void synchronize()} />
         </div>

@@ -8,10 +8,18 @@ import type { Book, DocumentRecord } from '@/records';
 import type { Resource } from '@/resources/catalog';
 import { SheetAction } from './SheetAction';
 
+/** The failure of the sheet's last action, where the writer is looking. */
+function SheetError({ failed }: { failed: boolean }) {
+  const { t } = useTranslation();
+  const colors = useThemeColors();
+  return failed ? <AppText as="p" role="alert" className="text-sm" style={{ color: colors.error, margin: '4px 16px' }}>{t('resources.error')}</AppText> : null;
+}
+
 /** The add sheet: a document reference, a file, a Drive restore, a note, a link or the catalogue tools. */
-export function AddResourceSheet({ visible, busy, driveAvailable, onDocument, onFile, onRestoreDrive, onNote, onLink, onTools, onClose }: {
+export function AddResourceSheet({ visible, busy, failed, driveAvailable, onDocument, onFile, onRestoreDrive, onNote, onLink, onTools, onClose }: {
   visible: boolean;
   busy: boolean;
+  failed: boolean;
   driveAvailable: boolean;
   onDocument(): void;
   onFile(): void;
@@ -41,6 +49,7 @@ export function AddResourceSheet({ visible, busy, driveAvailable, onDocument, on
           <SheetAction label={t('resources.addLink')} icon="link" disabled={busy} onPress={onLink} />
         </CoachmarkTarget>
         <SheetAction label={t('resources.catalogTools')} icon="storage" disabled={busy} onPress={onTools} />
+        <SheetError failed={failed} />
         <div style={{ display: 'flex', justifyContent: 'flex-end', paddingTop: 8 }}>
           <Button label={t('common.actions.cancel')} variant="ghost" disabled={busy} onPress={onClose} />
         </div>
@@ -50,9 +59,10 @@ export function AddResourceSheet({ visible, busy, driveAvailable, onDocument, on
 }
 
 /** The catalogue tools: Drive upload, backup and restore while Drive is the sync provider; export and import always. */
-export function CatalogToolsSheet({ visible, disabled, driveAvailable, onDriveFile, onBackup, onRestore, onExport, onImport, onClose }: {
+export function CatalogToolsSheet({ visible, disabled, failed, driveAvailable, onDriveFile, onBackup, onRestore, onExport, onImport, onClose }: {
   visible: boolean;
   disabled: boolean;
+  failed: boolean;
   driveAvailable: boolean;
   onDriveFile(): void;
   onBackup(): void;
@@ -76,6 +86,7 @@ export function CatalogToolsSheet({ visible, disabled, driveAvailable, onDriveFi
         ) : null}
         <SheetAction label={t('resources.exportCatalog')} hint={t('resources.exportCatalogHint')} icon="file-save" disabled={disabled} onPress={onExport} />
         <SheetAction label={t('resources.importCatalog')} hint={t('resources.importCatalogHint')} icon="download" disabled={disabled} onPress={onImport} />
+        <SheetError failed={failed} />
       </div>
     </ResponsiveDialog>
   );
@@ -103,11 +114,12 @@ export function BookChooserSheet({ visible, books, selectedId, onChoose, onClose
 }
 
 /** The documents a reference may be made to, titled, each with its book. */
-export function DocumentChooserSheet({ visible, documents, books, busy, onChoose, onClose }: {
+export function DocumentChooserSheet({ visible, documents, books, busy, failed, onChoose, onClose }: {
   visible: boolean;
   documents: readonly DocumentRecord[];
   books: readonly Book[];
   busy: boolean;
+  failed: boolean;
   onChoose(document: DocumentRecord): void;
   onClose(): void;
 }) {
@@ -123,17 +135,19 @@ export function DocumentChooserSheet({ visible, documents, books, busy, onChoose
           <SheetAction key={document.id} label={document.title.trim() || t('reading.untitled')} hint={titles.get(document.bookId)} icon="text-note"
             disabled={busy} onPress={() => onChoose(document)} />
         ))}
+        <SheetError failed={failed} />
       </div>
     </ResponsiveDialog>
   );
 }
 
 /** The available books, marked when the entry is attached; a press attaches or detaches. */
-export function ConnectedBooksSheet({ visible, resource, books, busy, onToggle, onClose }: {
+export function ConnectedBooksSheet({ visible, resource, books, busy, failed, onToggle, onClose }: {
   visible: boolean;
   resource?: Resource;
   books: readonly Book[];
   busy: boolean;
+  failed: boolean;
   onToggle(bookId: string, attach: boolean): void;
   onClose(): void;
 }) {
@@ -145,17 +159,19 @@ export function ConnectedBooksSheet({ visible, resource, books, busy, onToggle, 
           const attached = resource?.bookIds.includes(book.id) ?? false;
           return <SheetAction key={book.id} label={book.title} icon="book" selected={attached} disabled={busy} onPress={() => onToggle(book.id, !attached)} />;
         })}
+        <SheetError failed={failed} />
       </div>
     </ResponsiveDialog>
   );
 }
 
 /** Asks before an entry leaves the catalogue and every book. */
-export function RemoveResourceDialog({ visible, busy, onRemove, onClose }: { visible: boolean; busy: boolean; onRemove(): void; onClose(): void }) {
+export function RemoveResourceDialog({ visible, busy, failed, onRemove, onClose }: { visible: boolean; busy: boolean; failed: boolean; onRemove(): void; onClose(): void }) {
   const { t } = useTranslation();
   return (
     <Modal visible={visible} destructive icon="delete" title={t('resourceReferences.removeEverywhere')} description={t('resourceReferences.removalHint')}
       onClose={onClose} dismissible={!busy} compact>
+      <SheetError failed={failed} />
       <div style={{ display: 'flex', justifyContent: 'flex-end', gap: 8 }}>
         <Button label={t('common.actions.cancel')} variant="ghost" disabled={busy} onPress={onClose} />
         <Button label={t('resources.remove')} variant="danger" loading={busy} onPress={onRemove} />
