@@ -76,8 +76,10 @@ describe('files in Drive', () => {
     const put = (size: number) => standIn.putFile(accountId, {
       name: 'big.bin', mimeType: 'application/octet-stream', appProperties: { tavrinKind: 'reference-resource' }, content: Buffer.alloc(size, 7),
     });
-    expect((await readResourceFile(`drive:${put(MAX_RESOURCE_FILE_BYTES)}`, drive)).length).toBe(MAX_RESOURCE_FILE_BYTES);
-    await expect(readResourceFile(`drive:${put(MAX_RESOURCE_FILE_BYTES + 1)}`, drive)).rejects.toThrow('File too large');
+    // Both are stored first, so no long pause lets the server close the connection the next request reuses.
+    const [exact, over] = [put(MAX_RESOURCE_FILE_BYTES), put(MAX_RESOURCE_FILE_BYTES + 1)];
+    expect((await readResourceFile(`drive:${exact}`, drive)).length).toBe(MAX_RESOURCE_FILE_BYTES);
+    await expect(readResourceFile(`drive:${over}`, drive)).rejects.toThrow('File too large');
   }, 30_000);
 
   it.each<[string, (response: Response) => Response, string]>([

@@ -62,7 +62,7 @@ export function useResourceDocuments(bookAccess: BookAccess, documentId?: string
     documents: data?.documents ?? [],
     // A just-locked book must never show its documents from the answer before the lock.
     availableBooks: data !== undefined && data.locks === locks ? data.availableBooks : [],
-    loading: query.isPending && sync.ready,
+    loading: query.isPending,
     error: query.error === null ? null : query.error.message,
     retry: () => void query.refetch(),
   };

@@ -114,7 +114,7 @@ export function useResources(bookAccess: BookAccess): ResourcesModel {
   return {
     driveAvailable: sync.providerKind === 'google-drive',
     items,
-    loading: query.isPending && sync.ready,
+    loading: query.isPending,
     busy,
     error: error ?? (query.error === null ? null : message(query.error)),
     retry: () => {
@@ -123,7 +123,7 @@ export function useResources(bookAccess: BookAccess): ResourcesModel {
     },
     addDocument: async (documentId) => {
       const result = await operate((env) => addDocument(env, documentId));
-      return result === true ? false : result;
+      return typeof result === 'string' ? result : false;
     },
     add: (resource) => done(operate((env) => addResource(env, resource))),
     update: (resource) => done(operate((env) => updateResource(env, resource))),

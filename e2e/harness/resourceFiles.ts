@@ -21,7 +21,7 @@ const harness = {
   exportResourceCatalog,
 };
 
-Object.assign(window, { tavrinResources: harness });
+Object.assign(window, { tavrinResourceFiles: harness });
 document.body.dataset.ready = 'true';
 
-export type TavrinResourcesHarness = typeof harness;
+export type TavrinResourceFilesHarness = typeof harness;
