@@ -4,25 +4,15 @@ import { useNavigate } from 'react-router';
 import { AppText } from '@/kit/AppText';
 import { Button } from '@/kit/Button';
 import { useThemeColors } from '@/kit/useThemeColors';
-import { type Resource, useResourceDocuments, useResources } from '@/resources/catalog';
+import { useResourceDocuments, useResources } from '@/resources/catalog';
 import { routes } from '@/routing/routes';
 import { bookPassword } from '@/security/stores';
 import { ResourceList } from './ResourceList';
 import { writingTypesOf } from './resourceRow';
+import { connectedResources } from './visibleResources';
 
 /** Most rows the book page lists. */
 export const CONNECTED_ROWS = 10;
-
-/** The entries attached to a book it may show: none while the book is locked, references only to open books' documents. */
-export function connectedResources(items: readonly Resource[], bookId: string, availableBookIds: ReadonlySet<string>,
-  documents: ReadonlyMap<string, { title: string; bookId: string }>): Resource[] {
-  if (!availableBookIds.has(bookId)) return [];
-  return items.filter((item) => item.bookIds.includes(bookId)).flatMap((item) => {
-    if (item.kind !== 'document') return [item];
-    const document = documents.get(item.location);
-    return document !== undefined && availableBookIds.has(document.bookId) ? [{ ...item, title: document.title }] : [];
-  });
-}
 
 /** The book page's section of the resources attached to the book. */
 export function BookConnectedResources({ bookId }: { bookId: string }) {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Resource } from '@/resources/catalog';
-import { type ResourceFilter, type ResourceLibraryView, shownSelection, visibleResources } from './visibleResources';
+import { type ResourceFilter, type ResourceLibraryView, connectedResources, shownSelection, visibleResources } from './visibleResources';
 
 const entry = (id: string, fields: Partial<Resource> = {}): Resource => ({
   id, title: id, kind: 'note', location: '', mimeType: 'text/plain', notes: '', updatedAt: '2026-01-01T00:00:00.000Z', bookIds: [], favorite: false, ...fields,
@@ -56,5 +56,27 @@ describe('the visible list', () => {
     ['has none without a selection on the narrow layout', undefined, false, undefined],
   ])('selection: %s', (_name, selected, wide, shown) => {
     expect(shownSelection(visibleResources(items, library, all), selected, wide)).toBe(shown);
+  });
+});
+
+describe('a book page\'s resources', () => {
+  const documents = new Map([['d1', { title: 'Chapter One', bookId: 'open' }], ['d2', { title: 'Vault', bookId: 'locked' }]]);
+  const attached: Resource[] = [
+    entry('note', { bookIds: ['open'] }),
+    entry('document-ref-d1', { kind: 'document', location: 'd1', title: 'Old', bookIds: ['open'] }),
+    entry('document-ref-d2', { kind: 'document', location: 'd2', title: 'Vault', bookIds: ['open', 'locked'] }),
+    entry('document-ref-gone', { kind: 'document', location: 'gone', bookIds: ['open'] }),
+    entry('elsewhere', { bookIds: ['other'] }),
+  ];
+  it.each<[string, string, string[], string[]]>([
+    ['lists what is attached, references only to open books\' existing documents', 'open', ['open'], ['note', 'document-ref-d1']],
+    ['lists references to an unlocked book\'s documents', 'open', ['open', 'locked'], ['note', 'document-ref-d1', 'document-ref-d2']],
+    ['lists nothing of a locked book', 'locked', ['open'], []],
+  ])('%s', (_name, bookId, available, ids) => {
+    expect(connectedResources(attached, bookId, new Set(available), documents).map((item) => item.id)).toEqual(ids);
+  });
+
+  it('labels a reference with its document\'s current title', () => {
+    expect(connectedResources(attached, 'open', new Set(['open']), documents)[1].title).toBe('Chapter One');
   });
 });

@@ -71,3 +71,14 @@ export function shownSelection(visible: readonly FilterableResource[], selectedI
   if (selectedId !== undefined && visible.some((item) => item.id === selectedId)) return selectedId;
   return wide ? visible[0]?.id : undefined;
 }
+
+/** The entries attached to a book it may show: none while the book is locked, references only to open books' documents. */
+export function connectedResources<T extends FilterableResource>(items: readonly T[], bookId: string, availableBookIds: ReadonlySet<string>,
+  documents: ReadonlyMap<string, { title: string; bookId: string }>): T[] {
+  if (!availableBookIds.has(bookId)) return [];
+  return items.filter((item) => item.bookIds.includes(bookId)).flatMap((item) => {
+    if (item.kind !== 'document') return [item];
+    const document = documents.get(item.location);
+    return document !== undefined && availableBookIds.has(document.bookId) ? [{ ...item, title: document.title }] : [];
+  });
+}
