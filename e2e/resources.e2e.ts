@@ -107,6 +107,8 @@ test('notes, links and a document reference are added, filtered, tagged, and a m
   // Another book's page lists nothing of this one; the first book's page lists all three.
   await page.goto(`${APP_ORIGIN}/book/book-1`);
   await expect(page.getByTestId('book-connected-resources')).toContainText('Resources (3)');
+  await page.getByTestId('book-connected-resources').scrollIntoViewIfNeeded();
+  await page.screenshot({ path: testInfo.outputPath('book-page-resources.png') });
   await page.getByTestId('book-connected-resources').getByTestId('resource-row').filter({ hasText: 'Tide tables' }).click();
   await expect(page).toHaveURL(/\/book\/book-1\/resources\?resourceId=/);
   await expect(page.getByRole('button', { name: 'Open link' })).toBeVisible();
