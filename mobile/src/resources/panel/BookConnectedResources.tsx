@@ -7,6 +7,7 @@ import { useThemeColors } from '@/kit/useThemeColors';
 import { useResourceDocuments, useResources } from '@/resources/catalog';
 import { routes } from '@/routing/routes';
 import { bookPassword } from '@/security/stores';
+import { useSync } from '@/sync';
 import { ResourceList } from './ResourceList';
 import { writingTypesOf } from './resourceRow';
 import { connectedResources } from './visibleResources';
@@ -25,7 +26,8 @@ export function BookConnectedResources({ bookId }: { bookId: string }) {
     resources.items, bookId, new Set(library.availableBooks.map((book) => book.id)), new Map(library.documents.map((document) => [document.id, document])),
   ), [resources.items, bookId, library.availableBooks, library.documents]);
   const writingTypes = useMemo(() => writingTypesOf(library.documents), [library.documents]);
-  const loading = resources.loading || library.loading;
+  const { ready } = useSync();
+  const loading = !ready || resources.loading || library.loading;
   return (
     <section aria-label={t('resources.title')} data-testid="book-connected-resources" style={{ display: 'flex', flexDirection: 'column', gap: 8 }}>
       {loading ? (

@@ -12,6 +12,7 @@ import { DESKTOP_SIZE } from '@/overlay';
 import type { DocumentRecord } from '@/records';
 import { type Resource, useResourceDocuments, useResources } from '@/resources/catalog';
 import { bookPassword } from '@/security/stores';
+import { useSync } from '@/sync';
 import { ResourceFormDialog } from './ResourceFormDialog';
 import { ResourceList } from './ResourceList';
 import { writingTypesOf } from './resourceRow';
@@ -58,6 +59,7 @@ export function ResourceLibrary({ compact = false, initialResourceId, fixedBookI
   const layout = useResponsiveLayout();
   const resources = useResources(bookPassword);
   const library = useResourceDocuments(bookPassword);
+  const { ready } = useSync();
   const wide = layout.viewportWidth >= DESKTOP_SIZE && !compact;
 
   const [mode, setMode] = useState<Mode>(initialResourceId !== undefined ? 'view' : 'list');
@@ -77,7 +79,8 @@ export function ResourceLibrary({ compact = false, initialResourceId, fixedBookI
     return () => clearTimeout(timer);
   }, [notice]);
 
-  const loaded = !library.loading && !resources.loading;
+  // Before sync is ready the models answer nothing yet, which is not an empty catalogue.
+  const loaded = ready && !library.loading && !resources.loading;
   const view = useMemo(() => ({
     bookIds: new Set(library.books.map((book) => book.id)),
     availableBookIds: new Set(library.availableBooks.map((book) => book.id)),
@@ -86,8 +89,8 @@ export function ResourceLibrary({ compact = false, initialResourceId, fixedBookI
   }), [library.books, library.availableBooks, library.documents, i18n.resolvedLanguage]);
   const writingTypes = useMemo(() => writingTypesOf(library.documents), [library.documents]);
   const visible = useMemo(
-    () => (library.loading ? [] : visibleResources(resources.items, view, { bookId, source, search, favoritesOnly })),
-    [library.loading, resources.items, view, bookId, source, search, favoritesOnly],
+    () => (!ready || library.loading ? [] : visibleResources(resources.items, view, { bookId, source, search, favoritesOnly })),
+    [ready, library.loading, resources.items, view, bookId, source, search, favoritesOnly],
   );
   const shownId = shownSelection(visible, selectedId, wide);
   const selected = visible.find((item) => item.id === shownId);
