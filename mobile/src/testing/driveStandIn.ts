@@ -87,24 +87,30 @@ function readBody(req: IncomingMessage): Promise<Buffer> {
 // then " and trashed = false". Anything else is refused as Drive refuses an invalid query.
 const LITERAL = "'((?:[^'\\\\]|\\\\.)*)'";
 const CLAUSE = new RegExp(`^appProperties has \\{ key=${LITERAL} and value=${LITERAL} \\}`);
+const MIME_CLAUSE = new RegExp(`^mimeType=${LITERAL}`);
 const unescape = (text: string) => text.replace(/\\(.)/g, '$1');
 
-export function parseDriveQuery(q: string): { properties: [string, string][]; untrashed: boolean } | undefined {
+export function parseDriveQuery(q: string): { properties: [string, string][]; untrashed: boolean; mimeType?: string } | undefined {
   const properties: [string, string][] = [];
   let rest = q;
   let untrashed = false;
+  let mimeType: string | undefined;
   for (;;) {
     const clause = CLAUSE.exec(rest);
+    const mime = MIME_CLAUSE.exec(rest);
     if (clause !== null) {
       properties.push([unescape(clause[1]), unescape(clause[2])]);
       rest = rest.slice(clause[0].length);
+    } else if (mime !== null) {
+      mimeType = unescape(mime[1]);
+      rest = rest.slice(mime[0].length);
     } else if (rest.startsWith('trashed = false')) {
       untrashed = true;
       rest = rest.slice('trashed = false'.length);
     } else {
       return undefined;
     }
-    if (rest === '') return { properties, untrashed };
+    if (rest === '') return { properties, untrashed, ...(mimeType === undefined ? {} : { mimeType }) };
     if (!rest.startsWith(' and ')) return undefined;
     rest = rest.slice(' and '.length);
   }
@@ -274,7 +280,8 @@ export async function startDriveStandIn(options: { checkToken?: DriveTokenCheck;
       const size = Math.min(Number(url.searchParams.get('pageSize') ?? DEFAULT_PAGE) || DEFAULT_PAGE, MAX_PAGE);
       const offset = Number(url.searchParams.get('pageToken') ?? '0');
       const matching = [...space.files.values()]
-        .filter((file) => (!query.untrashed || !file.trashed) && query.properties.every(([key, value]) => file.appProperties[key] === value))
+        .filter((file) => (!query.untrashed || !file.trashed) && query.properties.every(([key, value]) => file.appProperties[key] === value)
+          && (query.mimeType === undefined || file.mimeType === query.mimeType))
         .sort((a, b) => (url.searchParams.get('orderBy') === 'createdTime desc' ? b.createdTime.localeCompare(a.createdTime) : a.createdTime.localeCompare(b.createdTime)));
       const page = matching.slice(offset, offset + size);
       json(res, {
