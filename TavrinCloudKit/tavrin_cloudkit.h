@@ -37,6 +37,12 @@ TAVRIN_EXPORT bool tavrin_menu_prefers_korean(void);
    another picker is open, or without a window to anchor it. Allocates nothing; main thread only. */
 TAVRIN_EXPORT bool tavrin_share_public_url(const char* url);
 
+/* Makes or reads through a bookmark of a reference file: {"operation":"bookmark","path"} answers
+   {"ok":true,"data":"bookmark:" + Base64 of the bookmark}, {"operation":"read","bookmark":Base64}
+   answers {"ok":true,"data":Base64 of the file (at most 25 MiB)}; failures answer {"ok":false,
+   "error":message}. Works on the calling thread; NULL only when the reply cannot be allocated. */
+TAVRIN_EXPORT char* tavrin_reference_request(const char* request);
+
 /* Releases a reply of any string function of this module; NULL is accepted and ignored. */
 TAVRIN_EXPORT void tavrin_cloudkit_free(char* reply);
 

@@ -12,19 +12,22 @@ import { waitFor } from './processes';
 import { elementText } from './screen';
 
 // Before the page's own code: an onboarded device and the test hook that hands over the screens' content store.
-const ONBOARDED_DEVICE = `
+const onboardedDevice = (seenGuides: readonly string[]) => `
 Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable: true });
 if (!localStorage.getItem('tavrin.preferences.library.onboarding-complete')) {
   localStorage.setItem('tavrin.preferences.identity.current', JSON.stringify({ id: 'library-1', status: 'active', displayUid: '12345678' }));
   localStorage.setItem('tavrin.preferences.library.onboarding-complete', 'true');
   localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify({
-    completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'editor', 'paragraph', 'trash', 'trashRestore', 'my'], suppressed: [] }));
+    completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'editor', 'paragraph', 'trash', 'trashRestore', 'my', ...${JSON.stringify(seenGuides)}], suppressed: [] }));
 }`;
 
-/** The test build of an onboarded device, started and settled: on a fresh profile, or on `profile` to start again. */
-export async function launchOnboarded(world: World, env: Record<string, string> = {}, profile?: string): Promise<Tavrin> {
+/** The test build of an onboarded device, started and settled: on a fresh profile, or on `profile` to start again;
+ * `seenGuides` names further guides the writer has already seen. */
+export async function launchOnboarded(
+  world: World, env: Record<string, string> = {}, profile?: string, seenGuides: readonly string[] = [],
+): Promise<Tavrin> {
   const script = join(world.dir, 'prepare.js');
-  writeFileSync(script, ONBOARDED_DEVICE);
+  writeFileSync(script, onboardedDevice(seenGuides));
   const tavrin = await launch(world, { profile, env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8', ...env } });
   await tavrin.started();
   return tavrin;

@@ -1,5 +1,7 @@
 #include "platform/localauth/profile.h"
 
+#include "system/data_folder.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,22 +14,14 @@ namespace {
 // The application identifier names the data folder when no folder is given, as the shell names it.
 constexpr const char* kApplicationIdentifier = "com.holbek.tavrin";
 
+std::filesystem::path data_folder_from_environment() { return tavrin::system::data_folder(kApplicationIdentifier); }
+
+#if TAVRIN_TEST_BUILD
 const char* env(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-// The profile's data folder: $TAVRIN_DATA_DIR, else <$XDG_DATA_HOME or ~/.local/share>/<identifier>.
-std::filesystem::path data_folder_from_environment() {
-  if (const char* dir = env("TAVRIN_DATA_DIR")) return dir;
-  const char* xdg = env("XDG_DATA_HOME");
-  const char* home = env("HOME");
-  std::filesystem::path base = xdg ? std::filesystem::path(xdg)
-                                   : std::filesystem::path(home ? home : ".") / ".local" / "share";
-  return base / kApplicationIdentifier;
-}
-
-#if TAVRIN_TEST_BUILD
 std::optional<Hardware> parse_hardware(std::string_view text) {
   if (text == "no-sensor") return Hardware::NoSensor;
   if (text == "not-enrolled") return Hardware::NotEnrolled;

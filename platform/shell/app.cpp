@@ -1,5 +1,6 @@
 #include "app_impl.h"
 #include "main_thread.h"
+#include "system/data_folder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -70,12 +71,7 @@ GPtr<WebKitWebContext> make_web_context(const std::filesystem::path& data_dir) {
 
 }  // namespace
 
-std::filesystem::path default_data_directory(const std::string& identifier) {
-  if (const char* dir = std::getenv("TAVRIN_DATA_DIR"); dir && *dir) return dir;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / identifier;
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home ? home : ".") / ".local" / "share" / identifier;
-}
+std::filesystem::path default_data_directory(const std::string& identifier) { return tavrin::system::data_folder(identifier); }
 
 Window* App::Impl::window_for_view(WebKitWebView* view) {
   for (auto& [label, window] : windows) {

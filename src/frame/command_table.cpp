@@ -13,11 +13,21 @@
 #include "personal_ai/relay.h"
 #include "personal_ai/vault.h"
 #include "public_sharing/share_public_url.h"
+#include "reference_files/reference_files.h"
+#include "shell/file_scope.h"
 #include "secure_credential/secure_credential.h"
 #include "speech/speech_request.h"
 #include "system/open_url.h"
 
 namespace tavrin::frame {
+namespace {
+
+// Paths count as chosen when the shell's dialogs gave them in this run.
+reference_files::Caller reference_caller(const CommandCall& c) {
+  return {c.window_label(), [&scope = c.app().file_scope()](const std::string& path) { return scope.allows(path); }};
+}
+
+}  // namespace
 
 std::vector<CommandRow> command_table(const FrameServices& services) {
   return {
@@ -30,8 +40,16 @@ std::vector<CommandRow> command_table(const FrameServices& services) {
        [open = services.open_browser](const CommandCall& c) { return open_authorization_url(apple_sign_in, c.text("url"), open); }},
       {"open_external_link", Runs::main_thread,
        [open = services.open_browser](const CommandCall& c) { return open_external_link(c.text("url"), open); }},
-      {"read_reference_file", Runs::main_thread,
-       [bridge = services.reference_bridge](const CommandCall& c) { return read_reference_file(c.text("path"), bridge); }},
+      {"reference_file_bookmark", Runs::async_pool,
+       [bridge = services.reference_bridge](const CommandCall& c) {
+         auto path = c.text("path");
+         return reference_files::reference_file_bookmark(reference_caller(c), path, bridge);
+       }},
+      {"read_reference_file", Runs::async_pool,
+       [bridge = services.reference_bridge](const CommandCall& c) {
+         auto path = c.text("path");
+         return reference_files::read_reference_file(reference_caller(c), path, bridge);
+       }},
       {"biometric_availability", Runs::async_pool,
        [](const CommandCall&) { return nlohmann::json(biometric::to_json(biometric::check_biometric_availability())); }},
       {"authenticate_biometric", Runs::async_pool,

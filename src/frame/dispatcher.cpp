@@ -13,10 +13,6 @@ void answer(const shell::Invocation& call, const CommandBody& body, std::stop_to
 
 }  // namespace
 
-nlohmann::json unavailable_reference_bridge(const nlohmann::json&) {
-  throw shell::CommandError("Reference bookmarks are not available in this build");
-}
-
 shell::Window& CommandCall::window() const {
   auto* window = app().window(invocation_.window);
   if (!window) throw shell::CommandError("window `" + invocation_.window + "` is closed");

@@ -4,6 +4,7 @@
 
 #include "frame/frame_commands.h"
 #include "personal_ai/requests.h"
+#include "reference_files/reference_files.h"
 #include "shell/app.h"
 #include "shell/arguments.h"
 
@@ -67,14 +68,12 @@ struct CommandRow {
   CommandBody body;
 };
 
-/// Answers every bookmark read with "Reference bookmarks are not available in this build".
-/// seam: bookmark reads come with the reference-file bridge of the CloudKit issue.
-nlohmann::json unavailable_reference_bridge(const nlohmann::json& request);
-
 /// Services the frame's own commands use; tests put recorders in their place.
 struct FrameServices {
   BrowserOpener open_browser = open_system_browser;
-  ReferenceBridge reference_bridge = unavailable_reference_bridge;
+  reference_files::ReferenceBridge reference_bridge = [](const nlohmann::json& request) {
+    return reference_files::request_native(request);
+  };
   /// The application identifier the personal-AI vault names its Keychain item after; run() sets it
   /// from the start-up context.
   std::string app_identifier{};

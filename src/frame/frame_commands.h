@@ -1,12 +1,11 @@
 #pragma once
 // The frame's own commands: full screen, focus of the writing view, the start-up diagnostic sink,
-// the two browser sign-in openers and reading reference files.
+// and the two browser sign-in openers.
 
 #include "shell/window.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,13 +28,6 @@ inline constexpr SignInProvider apple_sign_in{"appleid.apple.com", "/auth/author
 /// the browser cannot be started.
 using BrowserOpener = std::function<void(const std::string& url)>;
 
-/// Sends one request object to the reference-file bridge and returns its data; throws
-/// CommandError with the bridge's text on failure.
-using ReferenceBridge = std::function<nlohmann::json(const nlohmann::json& request)>;
-
-/// The largest reference file that is read: 25 MiB.
-inline constexpr std::uintmax_t reference_file_limit = 26'214'400;
-
 /// Flips the window's full-screen state; answers null.
 nlohmann::json toggle_fullscreen(shell::Window& window);
 
@@ -57,10 +49,6 @@ nlohmann::json open_authorization_url(const SignInProvider& provider, const std:
 /// only http and https without user information, handed over in their parsed form; anything else
 /// fails with "invalid external link".
 nlohmann::json open_external_link(const std::string& url, const BrowserOpener& open);
-
-/// Reads a reference file as standard Base64. "bookmark:<data>" goes to the reference bridge;
-/// anything else is a plain path of a regular file of at most 25 MiB.
-nlohmann::json read_reference_file(const std::string& path, const ReferenceBridge& bridge);
 
 /// The default browser through the system's URL opener.
 void open_system_browser(const std::string& url);

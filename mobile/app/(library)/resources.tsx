@@ -1,2 +1,6 @@
-// seam: the resources screen arrives with reference files; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+import { ResourcesScreen } from '@/resources/panel';
+
+/** "/resources": the resources of every book. */
+export default function ResourcesRoute() {
+  return <ResourcesScreen />;
+}

@@ -16,6 +16,7 @@ export { Toggle } from './Toggle';
 export { SegmentedControl } from './SegmentedControl';
 export { SettingsRow } from './SettingsRow';
 export { Tooltip } from './Tooltip';
+export { TooltipIconButton } from './TooltipIconButton';
 export { Card, Divider } from './Card';
 export { SwipeAction, swipeCompletes, swipeMaxDistance } from './SwipeAction';
 export { DetailHeader, HeaderBackdrop, ScreenFooter, ScreenHeader } from './headers';

@@ -9,11 +9,18 @@ import { defaultWritingSession, localWritingSessionStore } from './writingSessio
 export const editorPositionSources: PositionSources = {
   identity: async () => (await getStoredIdentity())?.id ?? null,
   readResume: (identityId) => localWritingSessionStore.read(identityId),
-  writeResume: (identityId, point) => localWritingSessionStore.write(identityId, {
-    ...defaultWritingSession(point.documentId, point.bookId),
-    editorVersion: 2,
-    documentUpdatedAt: point.documentUpdatedAt,
-    proseSelection: point.proseSelection,
-    editorScroll: point.editorScroll,
+  // The resources panel's place belongs to the same document's record and survives the editor's writes.
+  writeResume: (identityId, point) => localWritingSessionStore.update(identityId, (current) => {
+    const kept = current?.documentId === point.documentId ? current : undefined;
+    return {
+      ...defaultWritingSession(point.documentId, point.bookId),
+      resourcesOpen: kept?.resourcesOpen ?? false,
+      resourceScroll: kept?.resourceScroll ?? 0,
+      ...(kept?.resourceId === undefined ? {} : { resourceId: kept.resourceId }),
+      editorVersion: 2,
+      documentUpdatedAt: point.documentUpdatedAt,
+      proseSelection: point.proseSelection,
+      editorScroll: point.editorScroll,
+    };
   }),
 };

@@ -66,6 +66,17 @@ describe('LocalWritingSessionStore', () => {
     await expect(third).resolves.toBeUndefined();
     expect(await store.read('id')).toBeNull();
   });
+
+  it('changes see every write queued before them, so two writers of one record keep each other\'s fields', async () => {
+    const store = new LocalWritingSessionStore(memoryStore());
+    void store.write('id', base);
+    const opened = store.update('id', (current) => current && { ...current, resourcesOpen: true, resourceId: 'r1' });
+    const scrolled = store.update('id', (current) => current && { ...current, editorScroll: 120 });
+    const nothing = store.update('other', (current) => current);
+    await Promise.all([opened, scrolled, nothing]);
+    expect(await store.read('id')).toEqual({ ...base, resourcesOpen: true, resourceId: 'r1', editorScroll: 120 });
+    expect(await store.read('other')).toBeNull();
+  });
 });
 
 describe('resolveResumeTarget', () => {

@@ -71,6 +71,10 @@ export class LocalWritingSessionStore {
   /** The stored record after every queued write, or null when none is stored or it is malformed. */
   async read(identityId: string): Promise<WritingSession | null> {
     await this.queue;
+    return this.readNow(identityId);
+  }
+
+  private async readNow(identityId: string): Promise<WritingSession | null> {
     const text = await this.storage.get(writingSessionKey(identityId));
     if (text === null) return null;
     try {
@@ -78,6 +82,14 @@ export class LocalWritingSessionStore {
     } catch {
       return null;
     }
+  }
+
+  /** Queues a change of the stored record, read and written in one turn of the queue; null from `change` writes nothing. */
+  update(identityId: string, change: (current: WritingSession | null) => WritingSession | null): Promise<void> {
+    return this.enqueue(async () => {
+      const next = change(await this.readNow(identityId));
+      if (next !== null) await this.storage.set(writingSessionKey(identityId), JSON.stringify(next));
+    });
   }
 
   /** Queues a write of the record; the promise is this write's own outcome. */

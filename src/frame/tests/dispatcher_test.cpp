@@ -24,8 +24,7 @@ Outcome call(const Dispatcher& dispatcher, const std::string& name, nlohmann::js
 class DispatcherTest : public ::testing::Test {
  protected:
   std::vector<std::string> opened;
-  Dispatcher dispatcher{command_table({[this](const std::string& url) { opened.push_back(url); },
-                                       unavailable_reference_bridge})};
+  Dispatcher dispatcher{command_table({[this](const std::string& url) { opened.push_back(url); }})};
 };
 
 TEST_F(DispatcherTest, ArgumentErrorsNameTheKeyAndTheCommand) {
@@ -38,8 +37,6 @@ TEST_F(DispatcherTest, ArgumentErrorsNameTheKeyAndTheCommand) {
        "invalid args `url` for command `google_oauth_open_browser`: invalid type: null, expected a string"},
       {"apple_oauth_open_browser", {{"URL", "https://appleid.apple.com/auth/authorize"}},
        "invalid args `url` for command `apple_oauth_open_browser`: command apple_oauth_open_browser missing required key url"},
-      {"read_reference_file", {{"path", {"a"}}},
-       "invalid args `path` for command `read_reference_file`: invalid type: sequence, expected a string"},
   };
   for (const auto& [name, args, expected] : cases) {
     auto outcome = call(dispatcher, name, args);
@@ -69,8 +66,7 @@ TEST_F(DispatcherTest, SignInOpenersHandTheTextAsSentToTheBrowser) {
 TEST_F(DispatcherTest, BrowserFailuresReachThePage) {
   Dispatcher failing{command_table({[](const std::string&) {
                                       throw shell::CommandError("could not open browser: No such file or directory");
-                                    },
-                                    unavailable_reference_bridge})};
+                                    }})};
   auto outcome = call(failing, "apple_oauth_open_browser", {{"url", "https://appleid.apple.com/auth/authorize"}});
   EXPECT_EQ(outcome.reply->error, "could not open browser: No such file or directory");
 }

@@ -16,6 +16,7 @@ import { PositionSourcesContext, type ProsePosition, useProsePosition } from '@/
 import { Button } from '@/kit/Button';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { useDesktopLayout, useResponsiveLayout } from '@/layout/responsiveLayout';
+import { EditorResourcesPanel, useEditorResources } from '@/resources/panel';
 import { fileSaveFeedbackKey } from '@/export';
 import { useOptionalTheme } from '@/theme/ThemeContext';
 import { PreviewDirectionPicker } from '@/editor/reading';
@@ -224,15 +225,17 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   // The export request holds the action's snapshot until the dialog closes, which answers the action.
   const [exportRequest, setExportRequest] = useState<{ snapshot: ProseSnapshot; closed(): void } | null>(null);
   const synchronized = manuscript.synchronized;
-  // seam: "Resources" joins as its screen arrives.
   const documentActions = useMemo(
-    () => ['Export', 'AI', 'Character', ...(dictation.available ? ['Dictation'] : []), ...(synchronized ? ['Versions', 'Archive'] : [])],
+    () => ['Export', 'AI', 'Character', 'Resources', ...(dictation.available ? ['Dictation'] : []), ...(synchronized ? ['Versions', 'Archive'] : [])],
     [dictation.available, synchronized],
   );
+  const resources = useEditorResources(draft.documentId, bookId);
+  const toggleResources = resources.toggle;
   const dictationPhase = dictation.phase;
   const { start: startDictation, finish: finishDictation } = dictation;
   const onDocumentAction = useCallback(async (name: string, snapshot: ProseSnapshot): Promise<ProseSnapshot | null> => {
     if (name === 'AI') setAIRequest({ id: Date.now(), prompt: '' });
+    if (name === 'Resources') toggleResources();
     if (name === 'Export') return new Promise<null>((resolve) => setExportRequest({ snapshot, closed: () => resolve(null) }));
     if (name === 'Dictation') {
       if (dictationPhase === 'listening') finishDictation();
@@ -253,7 +256,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
     return new Promise((resolve) => {
       archiveWaiter.current = resolve;
     });
-  }, [dictationPhase, startDictation, finishDictation, bridge]);
+  }, [dictationPhase, startDictation, finishDictation, bridge, toggleResources]);
 
   const insertCharacter = useCallback(async (alias: string) => {
     const captureId = characterCapture;
@@ -312,12 +315,11 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
         }}
         onArchive={() => void bridge.send({ kind: 'tool', text: 'archive' })}
         archiveDisabled={!synchronized}
-        // seam: the resources dialog arrives with reference resources; until then its icon stays disabled.
-        onResources={() => undefined}
-        resourcesDisabled
+        onResources={toggleResources}
         onTheme={() => void theme?.setPreference(dark ? 'light' : 'dark').catch(() => undefined)}
         onSave={() => void flushAndSave()}
       />
+      <EditorResourcesPanel resources={resources} />
       <div style={{ display: 'flex', justifyContent: 'center', padding: `0 ${wide || mode !== 'compact' ? 24 : 16}px` }}>
         <div style={{ width: '100%', maxWidth: typography.maxWidth }}>
           <WritingToolbar

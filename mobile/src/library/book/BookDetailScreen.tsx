@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { type ReactNode, useCallback, useMemo, useRef, useState } from 'react';
 import { useQuery } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
@@ -93,7 +93,7 @@ function EditBookDialog({ title, description, coverAttachmentId, busy, onCover, 
  * filter and search, document actions with undo, the book menu and the sheets; `initialSettings` opens
  * the menu at once.
  */
-export function BookDetailScreen({ bookId, initialSettings = false }: { bookId: string; initialSettings?: boolean }) {
+export function BookDetailScreen({ bookId, initialSettings = false, connectedResources }: { bookId: string; initialSettings?: boolean; connectedResources?: ReactNode }) {
   const { t, i18n } = useTranslation();
   const colors = useThemeColors();
   const navigate = useNavigate();
@@ -215,7 +215,7 @@ export function BookDetailScreen({ bookId, initialSettings = false }: { bookId: 
       </div>
       <footer style={{ display: 'flex', flexDirection: 'column', gap: 12 }}>
         {listed.length === 0 ? <AppText as="p" style={{ color: colors.onSurfaceVariant, textAlign: 'center' }}>{t(emptyText)}</AppText> : null}
-        {/* seam: the book's connected reference resources arrive with reference files. */}
+        {connectedResources}
         {reading.notice ? (
           <div role="status" data-testid="reading-notice" style={{ display: 'flex', alignItems: 'center', gap: 12, padding: '8px 16px', borderRadius: 12, background: colors.inverseSurface }}>
             <AppText style={{ flex: 1, color: colors.inverseOnSurface }}>{t(reading.notice)}</AppText>

@@ -1,2 +1,13 @@
-// seam: ResourcesScreen behind BookAccessGate arrives with reference files; until then this path shows the not-found screen.
-export { NotFoundScreen as default } from '@/routing/NotFoundScreen';
+import { useParams } from 'react-router';
+import { BookAccessGate } from '@/library';
+import { ResourcesScreen } from '@/resources/panel';
+
+/** "/book/<id>/resources": one book's resources, behind the book's gate. */
+export default function BookResourcesRoute() {
+  const { bookId = '' } = useParams();
+  return (
+    <BookAccessGate key={bookId} bookId={bookId}>
+      <ResourcesScreen bookId={bookId} />
+    </BookAccessGate>
+  );
+}
