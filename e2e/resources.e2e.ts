@@ -1,6 +1,7 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test';
 import { APP_ORIGIN } from './origins';
 import { LIBRARY_GUIDES, seedOnboardedDevice } from './pageSeed';
+import { CHART_RED_SHARE, chartPdf, redShares } from './pdfFixtures';
 
 // A fresh profile creates its database on the first start, which takes a few seconds in headless Chromium.
 const expect = baseExpect.configure({ timeout: 20_000 });
@@ -177,4 +178,39 @@ test('the editor\'s resources panel comes back with the open entry at its scroll
   await expect(panel.getByTestId('resource-row')).toHaveCount(1);
   await page.getByTestId('manuscript-screen').getByRole('button', { name: 'Resources', exact: true }).click();
   await expect(panel).toBeHidden();
+});
+
+test('a PDF shows its pages drawn in the panel and in the info card; a damaged PDF shows the failure', async ({ page }, testInfo) => {
+  await page.setViewportSize({ width: 1280, height: 860 });
+  await openResources(page);
+  const attach = async (name: string, buffer: Buffer) => {
+    await page.getByTestId('resource-library').getByRole('button', { name: 'Add', exact: true }).click();
+    const chooser = page.waitForEvent('filechooser');
+    await page.getByTestId('resource-add-file').click();
+    await (await chooser).setFiles({ name, mimeType: 'application/pdf', buffer });
+    await expect(row(page, name)).toBeVisible();
+  };
+  await attach('harbour chart.pdf', await chartPdf(2));
+  await attach('torn chart.pdf', Buffer.from('%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 9 0 R'));
+
+  // Both pages are drawn, each a quarter red like the page itself.
+  await row(page, 'harbour chart.pdf').click();
+  const detail = page.getByTestId('resource-detail');
+  await expect(detail.getByTestId('resource-pdf')).toBeVisible();
+  await expect.poll(() => page.evaluate(redShares, '[data-testid="resource-detail"] [data-testid="resource-pdf"]'))
+    .toEqual([CHART_RED_SHARE, CHART_RED_SHARE]);
+  await expect(page.locator('iframe')).toHaveCount(0);
+  await page.screenshot({ path: testInfo.outputPath('resource-pdf-fill.png') });
+
+  // The info card previews it 440 high.
+  await page.getByRole('tab', { name: 'Info' }).click();
+  const card = page.getByTestId('resource-metadata').getByTestId('resource-pdf');
+  await expect.poll(async () => (await card.boundingBox())?.height).toBe(440);
+  await expect.poll(() => page.evaluate(redShares, '[data-testid="resource-metadata"] [data-testid="resource-pdf"]'))
+    .toEqual(expect.arrayContaining([CHART_RED_SHARE]));
+
+  await page.getByRole('tab', { name: 'View' }).click();
+  await row(page, 'torn chart.pdf').click();
+  await expect(detail.getByTestId('resource-viewer-failed')).toBeVisible();
+  await expect(detail.getByTestId('resource-pdf')).toHaveCount(0);
 });

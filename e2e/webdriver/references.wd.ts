@@ -4,6 +4,7 @@
 
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { CHART_RED_SHARE, chartPdf, redShares } from '../pdfFixtures';
 
 import {
   By, type Tavrin, type WebDriver, type World, byTestId, elementText, expect, launch, launchOnboarded, moveWithin, pressOn, programWindows,
@@ -87,27 +88,7 @@ test('a file chosen in the open dialog is bookmarked, read, and read again by it
   await again.quit();
 });
 
-// A one-page PDF with a line of text, an 8 × 8 red PNG and a short text: one of each viewer's kind.
-function onePagePdf(): Buffer {
-  const stream = 'BT /F1 24 Tf 40 100 Td (Harbour chart) Tj ET';
-  const objects = [
-    '<< /Type /Catalog /Pages 2 0 R >>',
-    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>',
-    `<< /Length ${stream.length} >>\nstream\n${stream}\nendstream`,
-    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
-  ];
-  let text = '%PDF-1.4\n';
-  const offsets = objects.map((object, index) => {
-    const at = text.length;
-    text += `${index + 1} 0 obj\n${object}\nendobj\n`;
-    return at;
-  });
-  const xref = text.length;
-  text += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n${offsets.map((at) => `${String(at).padStart(10, '0')} 00000 n \n`).join('')}`;
-  text += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
-  return Buffer.from(text, 'latin1');
-}
+// An 8 × 8 red PNG and a short text beside a PDF: one of each viewer's kind.
 const RED_PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAgAAAAICAIAAABLbSncAAAAEklEQVR4nGP4z8CAFWEXHbQSACj/P8Fu7N9hAAAAAElFTkSuQmCC', 'base64');
 
 const RESOURCE_GUIDES = [
@@ -135,27 +116,28 @@ async function openResource(driver: WebDriver, title: string): Promise<string> {
     if (text) return 'text: ' + text.textContent;
     const image = viewer.querySelector('[data-testid="resource-image"]');
     if (image) return image.complete && image.naturalWidth > 0 ? 'image: ' + image.naturalWidth + 'x' + image.naturalHeight : null;
-    return viewer.querySelector('[data-testid="resource-pdf"]') ? 'pdf' : null;`), 20_000).then(async (shown) =>
-    shown === 'pdf' ? `pdf: ${await pdfFrameContent(driver)}` : shown);
+    return viewer.querySelector('[data-testid="resource-pdf"]') ? 'pdf' : null;`), 20_000).then((shown) =>
+    shown === 'pdf' ? pdfPagesShown(driver) : shown);
 }
 
-// The main window shows no sub-frame content, so the PDF viewer's frame is checked for what it was
-// given: the file's bytes, as the page read them through the bookmark.
-async function pdfFrameContent(driver: WebDriver): Promise<string> {
-  return driver.executeAsyncScript<string>(`const done = arguments[arguments.length - 1];
-    const frame = [...document.querySelectorAll('[data-testid="resource-pdf"]')].pop();
-    fetch(frame.src).then((response) => response.arrayBuffer())
-      .then((bytes) => done(new TextDecoder().decode(bytes.slice(0, 5)) + ' ' + bytes.byteLength), (error) => done(String(error)));`);
+// The PDF's page drawn in the page itself: the share of red of each drawn page, once one is drawn.
+async function pdfPagesShown(driver: WebDriver): Promise<string> {
+  const shares = await waitFor('a drawn PDF page', async () => {
+    const drawn = await driver.executeScript<number[] | null>(`return (${redShares.toString()})(arguments[0]);`,
+      '[data-testid="resource-viewer"] [data-testid="resource-pdf"]');
+    return drawn !== null && drawn.length > 0 ? drawn : undefined;
+  }, 20_000);
+  return `pdf: ${JSON.stringify(shares)}`;
 }
 
 test('files attached through the resources panel open in their viewers, and again after a restart', async ({ world }) => {
   const files = {
-    'harbour chart.pdf': onePagePdf(),
+    'harbour chart.pdf': await chartPdf(),
     'red flag.png': RED_PNG,
     'tide notes.txt': Buffer.from('High water at 06:12.\n'),
   };
   for (const [name, bytes] of Object.entries(files)) writeFileSync(join(world.dir, name), bytes);
-  const expected = { 'harbour chart.pdf': `pdf: %PDF- ${files['harbour chart.pdf'].length}`, 'red flag.png': 'image: 8x8', 'tide notes.txt': 'text: High water at 06:12.\n' };
+  const expected = { 'harbour chart.pdf': `pdf: [${CHART_RED_SHARE}]`, 'red flag.png': 'image: 8x8', 'tide notes.txt': 'text: High water at 06:12.\n' };
 
   const first = await launchOnboarded(world, {}, undefined, RESOURCE_GUIDES);
   await seedArrival(first.driver, 'The ship came in.');

@@ -6,6 +6,7 @@ import { StateNotice } from '@/kit/StateNotice';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { openResourceUrl, type Resource } from '@/resources/catalog';
 import { DocumentReferenceViewer } from './DocumentReferenceViewer';
+import { PdfPages } from './PdfPages';
 import { useResourcePreview } from './useResourcePreview';
 import { useRestoredScroll } from './useRestoredScroll';
 
@@ -80,8 +81,7 @@ function AttachmentViewer({ resource, onRelink, fill = false, previewOnly = fals
     );
   } else if (url !== undefined && mime === 'application/pdf') {
     body = (
-      <iframe src={url} title={resource.title} data-testid="resource-pdf"
-        style={{ border: 'none', width: '100%', ...(fill ? { flex: 1, minHeight: 0, height: '100%' } : { height: CARD_HEIGHT.pdf }) }} />
+      <PdfPages url={url} title={resource.title} fill={fill} cardHeight={CARD_HEIGHT.pdf} onFail={fail} />
     );
   } else if (url !== undefined) {
     body = <AppText as="p" data-testid="resource-unsupported" style={{ color: colors.onSurfaceVariant, textAlign: 'center', padding: 16 }}>{t('resources.unsupported')}</AppText>;
