@@ -26,7 +26,7 @@ const BODY = [
 ].join('\n\n');
 
 const onboardedDevice = (page: Page) =>
-  seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, 'reading', 'storySettings'] });
+  seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, 'reading', 'storySettings', 'resourceReferenceRegister'] });
 
 // The book with Mina (her portrait a stored picture) and the chapter, stored through the screens' own store.
 async function seedChapter(page: Page): Promise<void> {
@@ -304,7 +304,7 @@ test('the menu adds the chapter to resources, opens its reference in the book\'s
   await seedOnboardedDevice(page, {
     hooks: true,
     seenGuides: [
-      ...LIBRARY_GUIDES, 'reading', 'storySettings', 'resources', 'resourceAdd', 'resourceReferenceLibrary', 'resourceReferenceRegister',
+      ...LIBRARY_GUIDES, 'reading', 'storySettings', 'resourceReferenceRegister', 'resources', 'resourceAdd', 'resourceReferenceLibrary',
       'resourceReferenceAdd', 'resourceReferencePanel', 'resourceReferenceView',
     ],
   });
