@@ -26,7 +26,7 @@ const BODY = [
 ].join('\n\n');
 
 const onboardedDevice = (page: Page) =>
-  seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, 'reading', 'storySettings'] });
+  seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, 'reading', 'storySettings', 'resourceReferenceRegister'] });
 
 // The book with Mina (her portrait a stored picture) and the chapter, stored through the screens' own store.
 async function seedChapter(page: Page): Promise<void> {
@@ -297,4 +297,42 @@ test('a timeline reads with the write/preview toggle on preview, and choosing wr
   await page.goto(`${APP}/note/doc-1`);
   await expect(page.getByTestId('reading-view').getByRole('heading', { name: 'Arrival', exact: true })).toBeVisible();
   await expect(page.getByRole('tablist', { name: 'Preview' })).toHaveCount(0);
+});
+
+test('the menu adds the chapter to resources, opens its reference in the book\'s resources, and removes it again', async ({ page }, testInfo) => {
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await seedOnboardedDevice(page, {
+    hooks: true,
+    seenGuides: [
+      ...LIBRARY_GUIDES, 'reading', 'storySettings', 'resourceReferenceRegister', 'resources', 'resourceAdd', 'resourceReferenceLibrary',
+      'resourceReferenceAdd', 'resourceReferencePanel', 'resourceReferenceView',
+    ],
+  });
+  await page.goto(`${APP}/library`);
+  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
+  await seedChapter(page);
+  await page.goto(`${APP}/note/doc-1`);
+  await expect(page.getByTestId('reading-scroll').getByRole('heading', { name: 'Arrival', exact: true })).toBeVisible();
+
+  const rows = page.getByTestId('coachmark-target-resourceGuide.register');
+  await page.getByRole('button', { name: 'More' }).click();
+  await rows.getByRole('button', { name: 'Add to resources' }).click();
+  await expect(rows.getByText('Added to this book’s resources.')).toBeVisible();
+  await expect(rows.getByRole('button', { name: 'Remove from resources' })).toBeEnabled();
+  await expect(rows).toContainText('Removes connections from all books. The original document is kept.');
+  await page.screenshot({ path: testInfo.outputPath('reading-resource-rows.png') });
+
+  await rows.getByRole('button', { name: 'View in resources' }).click();
+  await expect(page).toHaveURL(`${APP}/book/book-1/resources?resourceId=document-ref-doc-1`);
+  await expect(page.getByTestId('resource-row').and(page.locator('[aria-current="true"]'))).toContainText('Arrival');
+  await expect(page.getByTestId('document-reference-viewer')).toContainText('Rain on the');
+  await page.screenshot({ path: testInfo.outputPath('reading-resource-opened.png') });
+
+  await page.goBack();
+  await expect(page.getByTestId('reading-scroll').getByRole('heading', { name: 'Arrival', exact: true })).toBeVisible();
+  await page.getByRole('button', { name: 'More' }).click();
+  await rows.getByRole('button', { name: 'Remove from resources' }).click();
+  await expect(rows.getByText('Removed from resources. The original document is kept.')).toBeVisible();
+  await expect(rows.getByRole('button', { name: 'Add to resources' })).toBeEnabled();
+  await expect(rows.getByRole('button', { name: 'View in resources' })).toHaveCount(0);
 });

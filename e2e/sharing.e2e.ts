@@ -15,7 +15,7 @@ const NOTE = '7d1e2f3a-4b5c-4d6e-8f70-8192a3b4c5d6';
 const TITLE = 'Lighthouse keeper';
 const FIRST = 'The lamp turned all night over the quiet harbour.';
 const SECOND = 'By morning the fog had lifted from the cliffs.';
-const GUIDES = ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'reading', 'storySettings', 'publishing', 'published'];
+const GUIDES = ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'reading', 'storySettings', 'resourceReferenceRegister', 'publishing', 'published'];
 
 let backend: BackendStandIn;
 test.beforeAll(async () => {

@@ -11,11 +11,12 @@ import type { Reading } from '@/library/book/useReading';
 import { ResponsiveDialog } from '@/overlay/Modal';
 import { PublicPublishing } from '@/publishing/PublicPublishing';
 import { routes } from '@/routing/routes';
+import { DocumentResourceAction } from './DocumentResourceAction';
 
 const noLocks: ReadonlySet<string> = new Set();
 type Sheet = 'menu' | 'move' | 'export' | 'publish' | null;
 
-/** The document menu and the sheets it opens: edit, move, share, publish, export and delete. */
+/** The document menu and the sheets it opens: edit, resources, move, share, publish, export and delete. */
 export function DocumentMenu({ open, onClose, reading, document }: {
   open: boolean;
   onClose(): void;
@@ -40,6 +41,7 @@ export function DocumentMenu({ open, onClose, reading, document }: {
             close();
             navigate(routes.editNote(document.id));
           }} /></CoachmarkTarget>
+          <DocumentResourceAction document={document} />
           <CoachmarkTarget id="storySettings.move"><SettingsRow label={t('reading.move')} icon="move" onPress={() => setSheet('move')} /></CoachmarkTarget>
           <CoachmarkTarget id="storySettings.share"><SettingsRow label={t('reading.share')} icon="share" onPress={() => {
             close();

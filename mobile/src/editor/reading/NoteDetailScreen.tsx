@@ -44,6 +44,7 @@ import { readingHeadings, readingMatches, readingMetrics } from './readingText';
 import { PreviewDirectionPicker, readPreviewDirection, savePreviewDirection } from './previewDirection';
 import { ScrollJumpButton, useScrollJump } from './ScrollJumpButton';
 import { useReadingPosition } from './useReadingPosition';
+import { createRestoreHold } from './restoreHold';
 import { VerticalPreview } from './VerticalPreview';
 import { useListWindow } from './useListWindow';
 import { WritingViewToggle } from '@/editor/toolbar';
@@ -108,7 +109,15 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const rowsBox = useRef<HTMLDivElement>(null);
   const footer = useRef<HTMLElement>(null);
   const blockKeys = useMemo(() => blocks.map((block) => block.id), [blocks]);
-  const rows = useListWindow(blockKeys, list, rowsBox);
+  // A restored position is held while its block is still being laid out (see restoreHold).
+  const restoreScroll = useRef<(index: number) => void>(() => undefined);
+  const releaseTarget = useRef<() => void>(() => undefined);
+  const hold = useMemo(() => createRestoreHold({ scrollTo: (index) => restoreScroll.current(index), release: () => releaseTarget.current() }), []);
+  useEffect(() => hold.forget, [hold, noteId]);
+  const rows = useListWindow(blockKeys, list, rowsBox, (key) => {
+    const held = hold.target;
+    if (held !== undefined && blockKeys[held.index] === key) hold.measured(held.index);
+  });
   const scrollList = useRef(rows.scrollTo);
   scrollList.current = rows.scrollTo;
   const chase = useMemo(() => createAnnotationChase({
@@ -183,7 +192,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const scrollRetry = useRef<ReturnType<typeof setTimeout>>(undefined);
   useEffect(() => () => clearTimeout(scrollRetry.current), []);
   const { scrollTo: scrollListTo, averageHeight } = rows;
-  const scrollToBlock = useCallback((index: number, inset = 0, attempt = 0) => {
+  const scrollToBlock = useCallback((index: number, attempt = 0) => {
     const scroller = list.current;
     if (!scroller) return;
     if (attempt === 0) {
@@ -192,23 +201,36 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     }
     const element = scroller.querySelector<HTMLElement>(`[data-block-index="${index}"]`);
     if (element) {
-      scrollListTo(element.offsetTop + inset * element.getBoundingClientRect().height - (inset === 0 ? 24 : 0));
+      // A restored position stands the same fraction into its block; any other target a little below the top.
+      const held = hold.target;
+      scrollListTo(element.offsetTop + (held?.index === index ? held.inset * element.getBoundingClientRect().height : -24));
       return;
     }
     // A row not mounted: scroll near where it should be, so the window takes it in, and try again shortly.
     if (attempt >= 8) return;
     scrollListTo(averageHeight * index);
     scrollRetry.current = setTimeout(() => {
-      if (scrollTarget.current === index) scrollToBlock(index, inset, attempt + 1);
+      if (scrollTarget.current === index) scrollToBlock(index, attempt + 1);
     }, 100);
-  }, [scrollListTo, averageHeight]);
-  const position = useReadingPosition({ documentId: noteId, body, count: blocks.length, restore: (index, inset) => requestAnimationFrame(() => scrollToBlock(index, inset)) });
+  }, [scrollListTo, averageHeight, hold]);
+  restoreScroll.current = scrollToBlock;
+  releaseTarget.current = () => {
+    scrollTarget.current = undefined;
+    clearTimeout(scrollRetry.current);
+  };
+  const position = useReadingPosition({ documentId: noteId, body, count: blocks.length, restore: (index, inset) => requestAnimationFrame(() => hold.restore(index, inset)) });
+  const { markInteraction: markPositionTouched } = position;
+  // The reader takes over: no restore or pending scroll moves the view any more, and the place is theirs to keep.
+  const markReadingInteraction = useCallback(() => {
+    hold.forget();
+    markPositionTouched();
+  }, [hold, markPositionTouched]);
 
   useFindShortcut(openFind, closeFind);
   const selectMatch = (index: number) => {
     if (matches.length === 0) return;
     const wrapped = ((index % matches.length) + matches.length) % matches.length;
-    position.markInteraction();
+    markReadingInteraction();
     setMatchIndex(wrapped);
     scrollToBlock(matches[wrapped].block);
   };
@@ -238,11 +260,11 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   }), [getRepository, downloadAttachments]);
 
   const pressAnnotation = useCallback((id: string) => {
-    position.markInteraction();
+    markReadingInteraction();
     setHighlighted(id);
     setTimeout(() => setHighlighted((current) => (current === id ? undefined : current)), 1400);
     chase.open(id);
-  }, [position, chase]);
+  }, [markReadingInteraction, chase]);
 
   if (reading.query.isPending) return <ManuscriptLoading preview={reading.data?.documents.find((entry) => entry.id === noteId)} />;
   if (document === undefined) {
@@ -347,11 +369,10 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
                 onScroll();
                 jump.onScroll(event.currentTarget);
               }}
-                onWheel={position.markInteraction} onPointerDown={() => {
-                  position.markInteraction();
-                  scrollTarget.current = undefined;
+                onWheel={markReadingInteraction} onPointerDown={() => {
+                  markReadingInteraction();
                   chase.forget();
-                }} onKeyDown={position.markInteraction}
+                }} onKeyDown={markReadingInteraction}
                 style={{ flex: 1, overflowY: 'auto', position: 'relative', overflowAnchor: 'none' }}>
                 <header style={{ maxWidth: presentation.maxWidth, margin: '0 auto 28px', padding: '32px 20px 24px', borderBottom: `1px solid ${colors.outlineVariant}` }}>
                   <button type="button" onClick={() => navigate(routes.book(document.bookId))} style={{ display: 'flex', gap: 6, alignItems: 'center', border: 'none', background: 'transparent', color: colors.onSurfaceVariant, cursor: 'pointer', padding: 0 }}>
@@ -392,7 +413,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
               {desktop ? (
                 <ReadingSidebar headings={headings} activeHeadingId={activeHeadingId ?? headings[0]?.id}
                   find={finding ? { value: search, onChange: setSearch, caseSensitive, onCaseSensitiveChange: setCaseSensitive, matches, index: matchIndex, onSelect: selectMatch } : undefined} onHeading={(heading) => {
-                  position.markInteraction();
+                  markReadingInteraction();
                   scrollToBlock(heading.block);
                 }}
                   documents={{ items: siblings.map((entry) => ({ id: entry.id, title: entry.title, date: formatHomeDate(entry.updatedAt, i18n.resolvedLanguage, now), current: entry.id === noteId })), position: t('reading.documentPosition', { current: place + 1, total: siblings.length }) }}

@@ -4,6 +4,7 @@ import { type AnnotationLayout, annotationScrollTop, createAnnotationChase } fro
 import { bookNeighbours } from './neighbourDocuments';
 import { previewTexts, readingBlocks, referencesAnnotation } from './readingBlocks';
 import { createReadingPositionStore, READING_POSITIONS_KEY, readingBodySignature } from './readingPosition';
+import { createRestoreHold } from './restoreHold';
 import { verticalPreviewHtml } from './verticalPreviewHtml';
 import { matchSnippet, projectMarkdownText, readingHeadings, readingMatches, readingMetrics } from './readingText';
 
@@ -190,6 +191,49 @@ describe('annotation navigation', () => {
       chase.forget();
       vi.advanceTimersByTime(200);
       expect(moves).toEqual(['end', 3776, 'end']);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe('restoring a position', () => {
+  it('goes back to the block after its last measure, lets go after 1800 ms, and lets go at once when the reader takes over', () => {
+    vi.useFakeTimers();
+    try {
+      const moves: string[] = [];
+      const hold = createRestoreHold({
+        scrollTo: (index) => moves.push(`${index}@${hold.target?.inset ?? 'top'}`),
+        release: () => moves.push('release'),
+      });
+      hold.restore(7, 0.4);
+      expect(moves).toEqual(['release', '7@0.4']);
+      // Another block measured changes nothing; the held one twice in a row makes one move, 100 ms after the second.
+      hold.measured(3);
+      hold.measured(7);
+      vi.advanceTimersByTime(60);
+      hold.measured(7);
+      vi.advanceTimersByTime(99);
+      expect(moves).toEqual(['release', '7@0.4']);
+      vi.advanceTimersByTime(1);
+      expect(moves).toEqual(['release', '7@0.4', '7@0.4']);
+      // 1800 ms after the restore the target and inset are forgotten, and so is the list's target.
+      vi.advanceTimersByTime(1800 - 160 - 1);
+      expect(hold.target).toEqual({ index: 7, inset: 0.4 });
+      vi.advanceTimersByTime(1);
+      expect(hold.target).toBeUndefined();
+      expect(moves).toEqual(['release', '7@0.4', '7@0.4', 'release']);
+      hold.measured(7);
+      vi.advanceTimersByTime(500);
+      expect(moves).toHaveLength(4);
+
+      // The reader scrolls while a move is pending: it never happens.
+      moves.length = 0;
+      hold.restore(2, 0);
+      hold.measured(2);
+      hold.forget();
+      vi.advanceTimersByTime(2000);
+      expect(moves).toEqual(['release', '2@0', 'release']);
     } finally {
       vi.useRealTimers();
     }

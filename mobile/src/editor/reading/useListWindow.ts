@@ -28,7 +28,11 @@ export interface ListWindow {
  * batch by batch) and the rest as stand-ins at their measured heights. The rows container sits inside the
  * scroller, which must be the rows' offset parent.
  */
-export function useListWindow(keys: readonly string[], scroller: RefObject<HTMLElement | null>, container: RefObject<HTMLElement | null>): ListWindow {
+export function useListWindow(
+  keys: readonly string[], scroller: RefObject<HTMLElement | null>, container: RefObject<HTMLElement | null>, onMeasured?: (key: string) => void,
+): ListWindow {
+  const measuredListener = useRef(onMeasured);
+  measuredListener.current = onMeasured;
   const heights = useRef(new Map<string, number>());
   const [version, setVersion] = useState(0);
   const initial = (): RowRange => ({ first: 0, last: Math.min(keys.length, READING_LIST_POLICY.initialCount) - 1 });
@@ -114,6 +118,7 @@ export function useListWindow(keys: readonly string[], scroller: RefObject<HTMLE
       const height = element.getBoundingClientRect().height;
       if (key === undefined || height <= 0 || Math.abs((heights.current.get(key) ?? -1) - height) < 0.5) continue;
       heights.current.set(key, height);
+      measuredListener.current?.(key);
       changed = true;
     }
     if (width !== undefined && width !== lastWidth.current) {
