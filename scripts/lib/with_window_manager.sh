@@ -15,7 +15,7 @@ for n in $(seq 150 250); do
   [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
   Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
   pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     [[ -e /tmp/.X11-unix/X$n ]] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
@@ -31,8 +31,9 @@ done
 
 openbox >/dev/null 2>&1 &
 pids+=($!)
-# The window manager has taken over once the root window names its supporting check window.
-for _ in $(seq 100); do
+# The window manager has taken over once the root window names its supporting check window; on a
+# loaded machine that can take several seconds.
+for _ in $(seq 400); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.05
 done
