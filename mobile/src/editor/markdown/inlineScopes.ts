@@ -82,16 +82,32 @@ const noChain: Mark[] = [];
 const noMarks: readonly Mark[] = [];
 
 function pieceOf(kind: Piece['kind'], text: string, node: ProseNode | null, marks: readonly Mark[]): Piece {
+  if (kind === 'break' || marks.length === 0) return { kind, text, node, marks: noMarks, chain: noChain, flank: 0, code: false };
   let flank = 0;
   let code = false;
-  if (kind === 'break' || marks.length === 0) return { kind, text, node, marks: kind === 'break' ? noMarks : marks, chain: noChain, flank, code };
   let chain = noChain;
-  for (const mark of marks) {
-    const name = mark.type.name;
-    const bit = bitOf[name];
-    if (bit !== undefined) flank |= bit;
-    else if (name === 'code') code = true;
-    else if (scopeRank[name] !== undefined) chain = chain === noChain ? [writtenMark(mark)] : [...chain, writtenMark(mark)];
+  for (let i = 0; i < marks.length; i++) {
+    const mark = marks[i];
+    switch (mark.type.name) {
+      case 'em':
+        flank |= EM;
+        break;
+      case 'strong':
+        flank |= STRONG;
+        break;
+      case 'strike':
+        flank |= STRIKE;
+        break;
+      case 'code':
+        code = true;
+        break;
+      case 'link':
+      case 'textColor':
+      case 'highlight':
+        chain = chain === noChain ? [writtenMark(mark)] : [...chain, writtenMark(mark)];
+        break;
+      default:
+    }
   }
   if (chain.length > 1) chain.sort((a, b) => scopeRank[a.type.name] - scopeRank[b.type.name]);
   // A mention's name is written as it is, so one holding a backtick cannot stand inside code: it keeps its
@@ -124,12 +140,12 @@ function pushText(pieces: Piece[], piece: Piece): void {
 function piecesOf(block: ProseNode): Piece[] {
   const pieces: Piece[] = [];
   block.forEach((child) => {
-    if (child.type.name === 'hard_break') pieces.push(pieceOf('break', '', null, []));
+    if (child.type.name === 'hard_break') pieces.push(pieceOf('break', '', null, noMarks));
     else if (child.isText && !(child.text as string).includes('\n')) pushText(pieces, pieceOf('text', child.text as string, null, child.marks));
     else if (child.isText) {
       const lines = (child.text ?? '').split('\n');
       lines.forEach((line, index) => {
-        if (index > 0) pieces.push(pieceOf('break', '', null, []));
+        if (index > 0) pieces.push(pieceOf('break', '', null, noMarks));
         if (line !== '') pushText(pieces, pieceOf('text', line, null, child.marks));
       });
     } else pieces.push(pieceOf('leaf', '', child, child.marks));
@@ -162,9 +178,10 @@ function buildTree(pieces: readonly Piece[]): { root: OpenScope; scopes: OpenSco
   const root: OpenScope = { entry: null, entries: [], first: -1, last: -1, all: -1 };
   const scopes: OpenScope[] = [];
   const stack: OpenScope[] = [root];
-  pieces.forEach((piece, index) => {
+  for (let index = 0; index < pieces.length; index++) {
+    const piece = pieces[index];
     const content = piece.kind !== 'break';
-    const chain = content ? piece.chain : nextContent[index] >= 0 ? pieces[nextContent[index]].chain : [];
+    const chain = content ? piece.chain : nextContent[index] >= 0 ? pieces[nextContent[index]].chain : noChain;
     const keep = keptScopes(stack, chain);
     if (keep < stack.length) stack.length = keep;
     if (content) {
@@ -184,7 +201,7 @@ function buildTree(pieces: readonly Piece[]): { root: OpenScope; scopes: OpenSco
     // A piece carries every field of the entry it stands for, so it serves as that entry; a new layout
     // round makes new pieces.
     stack[stack.length - 1].entries.push(piece as TextEntry | LeafEntry | BreakEntry);
-  });
+  }
   return { root, scopes };
 }
 
@@ -297,6 +314,12 @@ function layOutSpans(entries: readonly Entry[]): Span[] {
   };
   const spans: Span[] = [];
   const stack: Span[] = [];
+  const openSpan = (bit: number, start: number): number => {
+    const span: Span = { bit, start, end: size };
+    stack.push(span);
+    spans.push(span);
+    return bit;
+  };
   let open = 0;
   for (let b = 0; b <= size; b++) {
     const target = b < size ? entries[b].flank : 0;
@@ -310,14 +333,13 @@ function layOutSpans(entries: readonly Entry[]): Span[] {
     }
     const starting = target & ~open;
     if (starting === 0) continue;
-    const bits = (starting & (starting - 1)) === 0 ? [starting] : EMPHASIS_BITS.filter((bit) => starting & bit);
-    if (bits.length > 1) bits.sort((x, y) => reachOf(y)[b] - reachOf(x)[b] || x - y);
-    for (const bit of bits) {
-      const span: Span = { bit, start: b, end: size };
-      stack.push(span);
-      spans.push(span);
-      open |= bit;
+    if ((starting & (starting - 1)) === 0) {
+      open |= openSpan(starting, b);
+      continue;
     }
+    const bits = EMPHASIS_BITS.filter((bit) => starting & bit);
+    bits.sort((x, y) => reachOf(y)[b] - reachOf(x)[b] || x - y);
+    for (const bit of bits) open |= openSpan(bit, b);
   }
   return spans;
 }
@@ -334,9 +356,11 @@ function trimEmphasis(entries: Entry[], change: { trimmed: boolean }): Entry[] {
   if (spans.length === 0) return entries;
   const leadCut = new Int32Array(entries.length);
   const trailCut = new Int32Array(entries.length);
+  let cleared = false;
   const clear = (entry: TextEntry, bit: number) => {
     entry.flank &= ~bit;
     change.trimmed = true;
+    cleared = true;
   };
   let cuts = 0;
   // Walks from one edge of a span inwards: white-space-only text loses the bit, text that starts (or ends)
@@ -361,7 +385,8 @@ function trimEmphasis(entries: Entry[], change: { trimmed: boolean }): Entry[] {
     trimEdge(end - 1, start - 1, -1, bit, trailCut);
   }
   if (cuts === 0) {
-    setBreakBits(entries);
+    // Break bits follow their neighbours, which only changed where emphasis was cleared.
+    if (cleared) setBreakBits(entries);
     return entries;
   }
   const out: Entry[] = [];
@@ -433,7 +458,7 @@ function piecesFrom(entries: readonly Entry[], applied = 0, chain: Mark[] = [], 
     const flank = entry.kind === 'break' ? 0 : entry.flank | applied;
     const piece: Piece =
       entry.kind === 'break'
-        ? pieceOf('break', '', null, [])
+        ? pieceOf('break', '', null, noMarks)
         : entry.kind === 'leaf'
           ? { kind: 'leaf', text: '', node: entry.node, marks: entry.node.marks, chain, flank, code: entry.code }
           : { kind: 'text', text: entry.text, node: null, marks: entry.marks, chain, flank, code: entry.code };

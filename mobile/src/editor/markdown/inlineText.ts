@@ -7,9 +7,18 @@ export type CharClass = 'space' | 'punct' | 'other';
 
 /** The class the parser gives the character with code point `code` when it decides whether a run opens or closes. */
 export function charClass(code: number | undefined): CharClass {
-  if (code === undefined || isWhiteSpace(code)) return 'space';
-  return isMdAsciiPunct(code) || isPunctCharCode(code) ? 'punct' : 'other';
+  if (code === undefined) return 'space';
+  // The parser's own test builds a string and runs two Unicode regular expressions; every run boundary asks,
+  // so answers are kept.
+  let known = classes.get(code);
+  if (known === undefined) {
+    known = isWhiteSpace(code) ? 'space' : isMdAsciiPunct(code) || isPunctCharCode(code) ? 'punct' : 'other';
+    if (classes.size < 4096) classes.set(code, known);
+  }
+  return known;
 }
+
+const classes = new Map<number, CharClass>();
 
 /** True for the white space that the parser does not let an emphasis delimiter stand next to on its inner side. */
 export function isFlankingSpace(code: number): boolean {
@@ -59,16 +68,27 @@ function controlEntity(code: number, place: TextPlace): string | undefined {
  * `linkStart` escapes a leading "^", which would otherwise turn the link text into an annotation reference.
  */
 export function escapeInlineText(text: string, place: TextPlace = {}, linkStart = false): string {
-  // Most text has none of the characters that may need an escape; it is taken as it is.
-  if (!maybeEscaped.test(text)) return text;
   const last = text.length - 1;
-  // One replace gives a flat string; pieces joined with += would be flattened later, one by one.
-  return text.replace(escapedCharacters, (char: string, i: number) => escapeAt(text, i, last, place, linkStart) ?? char);
+  // Most text has none of the characters that may need an escape and is taken as it is. The scan makes no
+  // match objects, and the escaped text is the unchanged stretches with each escape between them.
+  let out = '';
+  let from = 0;
+  for (let i = 0; i <= last; i++) {
+    const code = text.charCodeAt(i);
+    if (code >= 0x80 || mayEscape[code] === 0) continue;
+    const escape = escapeAt(text, i, last, place, linkStart);
+    if (escape === undefined) continue;
+    out += from === i ? escape : text.slice(from, i) + escape;
+    from = i + 1;
+  }
+  if (from === 0) return text;
+  return from > last ? out : out + text.slice(from);
 }
 
-// The characters escapeAt may replace.
-const maybeEscaped = /[`*\\~[\]_<>&=(!:^\u0000-\u001f\u007f]/;
-const escapedCharacters = new RegExp(maybeEscaped.source, 'g');
+// The characters escapeAt may replace, by code unit.
+const mayEscape = new Uint8Array(0x80);
+for (const char of '`*\\~[]_<>&=(!:^\u007f') mayEscape[char.charCodeAt(0)] = 1;
+mayEscape.fill(1, 0, 0x20);
 
 /** The escape of the character at `i`, or undefined when it is written as it is. */
 function escapeAt(text: string, i: number, last: number, place: TextPlace, linkStart: boolean): string | undefined {

@@ -112,10 +112,10 @@ class InlineOutput {
       first: (index) => this.edge(entries[index], escaped[index], true),
       last: (index) => this.edge(entries[index], escaped[index], false),
     });
-    entries.forEach((entry, index) => {
+    for (let index = 0; index < entries.length; index++) {
       if (plan) this.push(plan.runs[index] ?? '');
-      this.entry(entry, escaped[index], plan, index);
-    });
+      this.entry(entries[index], escaped[index], plan, index);
+    }
     if (plan) this.push(plan.runs[entries.length] ?? '');
   }
 
