@@ -124,7 +124,7 @@ async function keystrokes(tavrin: Tavrin, words: number): Promise<{ samples: num
 }
 
 test('keystroke to paint and the longest main-thread task while typing', async ({ world }) => {
-  const tavrin = await launchOnboarded(world);
+  const tavrin = await launchOnboarded(world, {}, undefined, ['resourceReferencePanel']);
   const { driver } = tavrin;
   expect(await driver.executeAsyncScript<string>(SEED, SIZES)).toBe('ok');
 

@@ -3,6 +3,7 @@ import SQLiteAsyncFactory from '@journeyapps/wa-sqlite/dist/wa-sqlite-async.mjs'
 import { IDBBatchAtomicVFS } from '@journeyapps/wa-sqlite/src/examples/IDBBatchAtomicVFS.js';
 import type { RunResult, SqlRow, SqlValue } from '../databaseHandle';
 import { DISK_FULL_MESSAGE } from '../sqliteError';
+import { decodeParameters } from './textParameters';
 import {
   DATABASE_FILE, DATABASE_STORE, type WorkerAnswer, type WorkerFailure, type WorkerRequest,
 } from './workerProtocol';
@@ -117,13 +118,13 @@ async function serve(request: WorkerRequest): Promise<unknown> {
     case 'open': return openDatabase();
     case 'exec': return exec(request.sql);
     case 'run': {
-      await rows(request.sql, request.parameters, false);
+      await rows(request.sql, decodeParameters(request.parameters), false);
       const { sqlite3, db } = opened();
       const changes: RunResult = { changes: sqlite3.changes(db), lastInsertRowId: Number(sqlite3.last_insert_id(db)) };
       return changes;
     }
-    case 'first': return (await rows(request.sql, request.parameters, true))[0];
-    case 'all': return rows(request.sql, request.parameters, false);
+    case 'first': return (await rows(request.sql, decodeParameters(request.parameters), true))[0];
+    case 'all': return rows(request.sql, decodeParameters(request.parameters), false);
     case 'close': {
       if (connection) await connection.sqlite3.close(connection.db);
       connection = null;

@@ -1,5 +1,6 @@
 import type { DatabaseConnection, RunResult, SqlRow, SqlValue } from '../databaseHandle';
 import { SqliteError } from '../sqliteError';
+import { encodeParameters } from './textParameters';
 import type { WorkerAnswer, WorkerRequest } from './workerProtocol';
 
 /** How long closing waits for the worker to close the file before ending it. */
@@ -36,11 +37,16 @@ export async function openWorkerConnection(): Promise<WorkerConnection> {
     pending.clear();
   });
 
-  const send = (body: RequestBody) => new Promise<unknown>((resolve, reject) => {
+  const send = (body: RequestBody, transfer: Transferable[] = []) => new Promise<unknown>((resolve, reject) => {
     const id = nextId++;
     pending.set(id, { resolve, reject });
-    worker.postMessage({ ...body, id });
+    worker.postMessage({ ...body, id }, transfer);
   });
+
+  const statement = (kind: 'run' | 'first' | 'all', sql: string, parameters: readonly SqlValue[]) => {
+    const encoded = encodeParameters(parameters);
+    return send({ kind, sql, parameters: encoded.parameters }, encoded.transfer);
+  };
 
   try {
     await send({ kind: 'open' });
@@ -50,11 +56,11 @@ export async function openWorkerConnection(): Promise<WorkerConnection> {
   }
   return {
     execAsync: async (sql) => { await send({ kind: 'exec', sql }); },
-    runAsync: (sql, parameters = []) => send({ kind: 'run', sql, parameters: [...parameters] }) as Promise<RunResult>,
+    runAsync: (sql, parameters = []) => statement('run', sql, parameters) as Promise<RunResult>,
     getFirstAsync: <Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlValue[] = []) =>
-      send({ kind: 'first', sql, parameters: [...parameters] }) as Promise<Row | undefined>,
+      statement('first', sql, parameters) as Promise<Row | undefined>,
     getAllAsync: <Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlValue[] = []) =>
-      send({ kind: 'all', sql, parameters: [...parameters] }) as Promise<Row[]>,
+      statement('all', sql, parameters) as Promise<Row[]>,
     close: async () => {
       // A worker whose storage failed may never answer; it is ended all the same (which also lets go
       // of its file lock), and whatever still waits on it fails.

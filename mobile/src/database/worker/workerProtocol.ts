@@ -1,10 +1,10 @@
-import type { SqlValue } from '../databaseHandle';
+import type { WireValue } from './textParameters';
 
 /** A request to the SQLite worker; `id` pairs it with its answer. */
 export type WorkerRequest =
   | { id: number; kind: 'open' }
   | { id: number; kind: 'exec'; sql: string }
-  | { id: number; kind: 'run' | 'first' | 'all'; sql: string; parameters: SqlValue[] }
+  | { id: number; kind: 'run' | 'first' | 'all'; sql: string; parameters: WireValue[] }
   | { id: number; kind: 'close' };
 
 /** SQLite's own failure, as it travels back: its error text and result code. */

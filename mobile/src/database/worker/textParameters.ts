@@ -1,0 +1,41 @@
+import type { SqlValue } from '../databaseHandle';
+
+/**
+ * A long text parameter as its UTF-8 bytes. Posting a string copies it on the page's thread; the bytes'
+ * buffer is handed to the worker instead, which turns them back into the text SQLite binds.
+ */
+export interface EncodedText {
+  readonly utf8: Uint8Array;
+}
+
+/** A statement parameter as it travels to the worker. */
+export type WireValue = SqlValue | EncodedText;
+
+/** Texts at least this long travel as bytes; shorter ones are cheaper to copy. */
+export const ENCODED_TEXT_LENGTH = 65_536;
+
+const encoder = new TextEncoder();
+// A leading U+FEFF is part of the text, not a mark to drop.
+const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+
+/**
+ * The parameters to post, long texts as bytes, with the buffers to hand over. The binding encodes
+ * texts the same way (UTF-8, a lone surrogate as U+FFFD), so the stored bytes do not change.
+ */
+export function encodeParameters(parameters: readonly SqlValue[]): { parameters: WireValue[]; transfer: ArrayBuffer[] } {
+  const transfer: ArrayBuffer[] = [];
+  const wire = parameters.map((value): WireValue => {
+    if (typeof value !== 'string' || value.length < ENCODED_TEXT_LENGTH) return value;
+    const utf8 = encoder.encode(value);
+    transfer.push(utf8.buffer as ArrayBuffer);
+    return { utf8 };
+  });
+  return { parameters: wire, transfer };
+}
+
+/** The parameters to bind, in the worker. */
+export function decodeParameters(parameters: readonly WireValue[]): SqlValue[] {
+  return parameters.map((value) =>
+    typeof value === 'object' && value !== null && !(value instanceof Uint8Array) ? decoder.decode(value.utf8) : value,
+  );
+}
