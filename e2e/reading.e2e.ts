@@ -123,6 +123,15 @@ test('a chapter reads with its marks, notes, code, dialogue and link card; find 
   await expect(page.getByTestId('annotation-list').locator('li').first()).toBeInViewport();
 });
 
+// A wide window on the library, with the book and its chapter stored.
+async function openWithChapter(page: Page): Promise<void> {
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await onboardedDevice(page);
+  await page.goto(`${APP}/library`);
+  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
+  await seedChapter(page);
+}
+
 // Another document of the chapter's book, a day newer.
 async function seedBookDocument(page: Page, id: string, title: string, body: string): Promise<void> {
   await page.evaluate(async (entry) => {
@@ -142,11 +151,7 @@ const topRow = (page: Page) => page.getByTestId('reading-scroll').evaluate((scro
 });
 
 test('a long chapter mounts only the rows near the view, yet find reaches a far one and the place survives a reload', async ({ page }, testInfo) => {
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await onboardedDevice(page);
-  await page.goto(`${APP}/library`);
-  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
-  await seedChapter(page);
+  await openWithChapter(page);
   await seedBookDocument(page, 'doc-long', 'Long Tide', PASSAGES.join('\n\n'));
   await page.goto(`${APP}/note/doc-long`);
   const view = page.getByTestId('reading-view');
@@ -278,11 +283,7 @@ test('on a narrow window find is a bar over the text, and the menu leads to the 
 });
 
 test('a timeline reads on its own screen with the write/preview toggle, light and dark and the head; choosing write opens its editor', async ({ page }, testInfo) => {
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await onboardedDevice(page);
-  await page.goto(`${APP}/library`);
-  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
-  await seedChapter(page);
+  await openWithChapter(page);
   await seedBookDocument(page, 'doc-t', 'Crossings', ['<!--tavrin:timeline-->', '', '## The ferry leaves', '<!-- tavrin:event e1 -->', '- year: 1820', ''].join('\n'));
   await page.goto(`${APP}/note/doc-t`);
   const view = page.getByTestId('reading-view');
@@ -317,11 +318,7 @@ test('a timeline reads on its own screen with the write/preview toggle, light an
 });
 
 test('a diary reads on the card layout: its header, the head and the diary view', async ({ page }, testInfo) => {
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await onboardedDevice(page);
-  await page.goto(`${APP}/library`);
-  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
-  await seedChapter(page);
+  await openWithChapter(page);
   const today = new Date().toISOString().slice(0, 10);
   await seedBookDocument(page, 'doc-d', 'Harbour days', `<!--tavrin:diary-->\n${JSON.stringify({ version: 1, entries: [{ date: today, text: 'Rain on the harbour' }] })}`);
   await page.goto(`${APP}/note/doc-d`);
