@@ -123,6 +123,15 @@ test('a chapter reads with its marks, notes, code, dialogue and link card; find 
   await expect(page.getByTestId('annotation-list').locator('li').first()).toBeInViewport();
 });
 
+// A wide window on the library, with the book and its chapter stored.
+async function openWithChapter(page: Page): Promise<void> {
+  await page.setViewportSize({ width: 1280, height: 900 });
+  await onboardedDevice(page);
+  await page.goto(`${APP}/library`);
+  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
+  await seedChapter(page);
+}
+
 // Another document of the chapter's book, a day newer.
 async function seedBookDocument(page: Page, id: string, title: string, body: string): Promise<void> {
   await page.evaluate(async (entry) => {
@@ -142,11 +151,7 @@ const topRow = (page: Page) => page.getByTestId('reading-scroll').evaluate((scro
 });
 
 test('a long chapter mounts only the rows near the view, yet find reaches a far one and the place survives a reload', async ({ page }, testInfo) => {
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await onboardedDevice(page);
-  await page.goto(`${APP}/library`);
-  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
-  await seedChapter(page);
+  await openWithChapter(page);
   await seedBookDocument(page, 'doc-long', 'Long Tide', PASSAGES.join('\n\n'));
   await page.goto(`${APP}/note/doc-long`);
   const view = page.getByTestId('reading-view');
@@ -277,19 +282,32 @@ test('on a narrow window find is a bar over the text, and the menu leads to the 
   await expect(page.getByText('Markdown (.zip)')).toBeVisible();
 });
 
-test('a timeline reads with the write/preview toggle on preview, and choosing write opens its editor', async ({ page }, testInfo) => {
-  await page.setViewportSize({ width: 1280, height: 900 });
-  await onboardedDevice(page);
-  await page.goto(`${APP}/library`);
-  await expect(page.getByTestId('home-bookshelf')).toBeVisible();
-  await seedChapter(page);
+test('a timeline reads on its own screen with the write/preview toggle, light and dark and the head; choosing write opens its editor', async ({ page }, testInfo) => {
+  await openWithChapter(page);
   await seedBookDocument(page, 'doc-t', 'Crossings', ['<!--tavrin:timeline-->', '', '## The ferry leaves', '<!-- tavrin:event e1 -->', '- year: 1820', ''].join('\n'));
   await page.goto(`${APP}/note/doc-t`);
+  const view = page.getByTestId('reading-view');
+  await expect(view.getByRole('heading', { name: 'Timeline', exact: true })).toBeVisible();
   const toggle = page.getByRole('tablist', { name: 'Preview' });
   await expect(toggle.getByRole('tab', { name: 'Preview' })).toHaveAttribute('aria-selected', 'true');
   await expect(toggle.getByRole('tab', { name: 'Write' })).toHaveAttribute('aria-selected', 'false');
-  await expect(page.getByTestId('reading-view')).toContainText('The ferry leaves');
-  await page.screenshot({ path: testInfo.outputPath('timeline-toggle.png') });
+  const head = page.getByTestId('reading-head');
+  await expect(head).toContainText('Harbour');
+  await expect(head.getByRole('heading', { name: 'Crossings' })).toBeVisible();
+  await expect(page.getByTestId('timeline-read-view')).toContainText('The ferry leaves');
+
+  // Light and dark: the button names the scheme it turns to.
+  await view.getByRole('button', { name: 'Dark', exact: true }).click();
+  await expect(view.getByRole('button', { name: 'Light', exact: true })).toBeVisible();
+  await expect(page.locator('html')).toHaveCSS('color-scheme', 'dark');
+  await page.screenshot({ path: testInfo.outputPath('timeline-reading-screen.png') });
+  await view.getByRole('button', { name: 'Light', exact: true }).click();
+  await expect(view.getByRole('button', { name: 'Dark', exact: true })).toBeVisible();
+
+  await view.getByRole('button', { name: 'More' }).click();
+  await expect(page.getByText('Export', { exact: true })).toBeVisible();
+  await page.keyboard.press('Escape');
+
   await toggle.getByRole('tab', { name: 'Write' }).click();
   await expect(page).toHaveURL(`${APP}/note/doc-t/edit`);
 
@@ -297,6 +315,24 @@ test('a timeline reads with the write/preview toggle on preview, and choosing wr
   await page.goto(`${APP}/note/doc-1`);
   await expect(page.getByTestId('reading-view').getByRole('heading', { name: 'Arrival', exact: true })).toBeVisible();
   await expect(page.getByRole('tablist', { name: 'Preview' })).toHaveCount(0);
+});
+
+test('a diary reads on the card layout: its header, the head and the diary view', async ({ page }, testInfo) => {
+  await openWithChapter(page);
+  const today = new Date().toISOString().slice(0, 10);
+  await seedBookDocument(page, 'doc-d', 'Harbour days', `<!--tavrin:diary-->\n${JSON.stringify({ version: 1, entries: [{ date: today, text: 'Rain on the harbour' }] })}`);
+  await page.goto(`${APP}/note/doc-d`);
+  const view = page.getByTestId('reading-view');
+  await expect(view.getByRole('heading', { name: 'Diary', exact: true })).toBeVisible();
+  const head = page.getByTestId('reading-head');
+  await expect(head).toContainText('Harbour');
+  await expect(head.getByRole('heading', { name: 'Harbour days' })).toBeVisible();
+  await expect(view.getByTestId('diary-view')).toContainText('Rain on the harbour');
+  // The manuscript's own parts are not here.
+  await expect(page.getByRole('progressbar', { name: 'Reading progress' })).toHaveCount(0);
+  await page.screenshot({ path: testInfo.outputPath('diary-reading-screen.png') });
+  await view.getByRole('button', { name: 'More' }).click();
+  await expect(page.getByText('Export', { exact: true })).toBeVisible();
 });
 
 test('the menu adds the chapter to resources, opens its reference in the book\'s resources, and removes it again', async ({ page }, testInfo) => {

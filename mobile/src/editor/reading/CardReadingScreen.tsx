@@ -1,60 +1,34 @@
-import { type ReactNode, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useNavigate } from 'react-router';
 import { CastDocumentView, WorldDocumentView } from '@/cards';
-import type { CardDocument } from '@/formats';
-import { AppText } from '@/kit/AppText';
+import type { CardDocument, DiaryModel } from '@/formats';
 import { IconButton } from '@/kit/Button';
-import { DetailHeader } from '@/kit/headers';
-import { useThemeColors } from '@/kit/useThemeColors';
-import { formatAppDateTime } from '@/library/dates';
-import { routes } from '@/routing/routes';
+import { DiaryDocumentView } from '@/library/writing';
+import { ReadingCardLayout } from './ReadingCardLayout';
 
-interface CardReadingScreenProps {
-  kind: 'cast' | 'world';
-  data: CardDocument;
+type CardReading = { kind: 'cast' | 'world'; data: CardDocument } | { kind: 'diary'; data: DiaryModel };
+
+type CardReadingScreenProps = CardReading & {
   document: { title: string; bookTitle?: string; updatedAt: string };
   onMore(): void;
-}
+};
+
+const TITLES = { cast: 'cast.title', world: 'world.title', diary: 'diary.title' } as const;
 
 /**
- * The reading screen of a cast or world document: header, the document's head, then its card view, whose
- * toolbar sticks under the header while the cards scroll.
+ * The reading screen of a cast, world or diary document: header, the document's head, then its view; a card
+ * view's toolbar sticks under the header while the cards scroll.
  */
-export function CardReadingScreen({ kind, data, document, onMore }: CardReadingScreenProps) {
-  const { t, i18n } = useTranslation();
-  const navigate = useNavigate();
-  const colors = useThemeColors();
-  const scroller = useRef<HTMLDivElement>(null);
-  const content = useRef<HTMLDivElement>(null);
-  const sticky = useRef<HTMLDivElement>(null);
-  const jump = (offset: number) => {
-    const top = (content.current?.offsetTop ?? 0) + offset - (sticky.current?.offsetHeight ?? 0);
-    scroller.current?.scrollTo({ top: Math.max(0, top), behavior: 'smooth' });
-  };
-  const frame = (toolbar: ReactNode, body: ReactNode) => (
-    <>
-      <div ref={sticky} style={{ position: 'sticky', top: 0, zIndex: 2, background: colors.background, paddingBottom: 8 }}>{toolbar}</div>
-      <div ref={content}>{body}</div>
-    </>
-  );
+export function CardReadingScreen(props: CardReadingScreenProps) {
+  const { t } = useTranslation();
   return (
-    <div data-testid="reading-view" style={{ display: 'flex', flexDirection: 'column', flex: 1, width: '100%', minWidth: 0, height: '100%', background: colors.background }}>
-      <DetailHeader title={t(kind === 'cast' ? 'cast.title' : 'world.title')}
-        onBack={() => (window.history.length > 1 ? navigate(-1) : navigate(routes.library, { replace: true }))}
-        actions={<IconButton icon="vertical-dots" accessibilityLabel={t('reading.more')} onPress={onMore} />} />
-      <div ref={scroller} style={{ flex: 1, overflowY: 'auto', padding: 20, paddingBottom: 110 }}>
-        <div style={{ maxWidth: 1220, margin: '0 auto', display: 'flex', flexDirection: 'column', gap: 12 }}>
-          <div style={{ display: 'flex', flexDirection: 'column', gap: 12, marginBottom: 28 }}>
-            {document.bookTitle ? <AppText style={{ fontSize: 14, color: colors.onSurfaceVariant }}>{document.bookTitle}</AppText> : null}
-            <AppText as="h1" role="heading" style={{ fontSize: 30, lineHeight: '40px', margin: 0 }}>{document.title.trim() || t('reading.untitled')}</AppText>
-            <AppText style={{ fontSize: 12, color: colors.onSurfaceVariant }}>{formatAppDateTime(document.updatedAt, i18n.resolvedLanguage)}</AppText>
-          </div>
-          {kind === 'cast'
-            ? <CastDocumentView data={data} title={document.title} onJump={jump} renderFrame={frame} />
-            : <WorldDocumentView data={data} onJump={jump} renderFrame={frame} />}
-        </div>
-      </div>
-    </div>
+    <ReadingCardLayout title={t(TITLES[props.kind])} document={props.document}
+      actions={<IconButton icon="vertical-dots" accessibilityLabel={t('reading.more')} onPress={props.onMore} />}>
+      {(jumps) => {
+        if (props.kind === 'diary') return <DiaryDocumentView data={props.data} />;
+        return props.kind === 'cast'
+          ? <CastDocumentView data={props.data} title={props.document.title} onJump={jumps.toOffset} renderFrame={jumps.frame} />
+          : <WorldDocumentView data={props.data} onJump={jumps.toOffset} renderFrame={jumps.frame} />;
+      }}
+    </ReadingCardLayout>
   );
 }

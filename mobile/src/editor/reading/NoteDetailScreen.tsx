@@ -28,9 +28,10 @@ import { routes } from '@/routing/routes';
 import { useSync } from '@/sync/context/SyncProvider';
 import { UIFontContext } from '@/theme/ThemeContext';
 import { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';
-import { parseCast, parseWorld, recognizeWritingType } from '@/formats';
+import { parseCast, parseDiary, parseTimeline, parseWorld, recognizeWritingType } from '@/formats';
 import { BookCharactersProvider } from './bookCharacters';
 import { CardReadingScreen } from './CardReadingScreen';
+import { TimelineReadingScreen } from './TimelineReadingScreen';
 import { ManuscriptLoading } from './ManuscriptLoading';
 import { NeighbourCards } from './NeighbourCards';
 import { bookNeighbours } from './neighbourDocuments';
@@ -47,9 +48,21 @@ import { useReadingPosition } from './useReadingPosition';
 import { createRestoreHold } from './restoreHold';
 import { VerticalPreview } from './VerticalPreview';
 import { useListWindow } from './useListWindow';
-import { WritingViewToggle } from '@/editor/toolbar';
 
 const DESKTOP_WIDTH = 1024;
+
+/** The typed screen a body reads on, or nothing when it reads as a manuscript. */
+function typedReading(body: string) {
+  const world = parseWorld(body);
+  if (world) return { kind: 'world' as const, data: world };
+  const cast = parseCast(body);
+  if (cast) return { kind: 'cast' as const, data: cast };
+  const type = recognizeWritingType(body);
+  const timeline = type === 'timeline' ? parseTimeline(body) : undefined;
+  if (timeline) return { kind: 'timeline' as const, data: timeline };
+  const diary = type === 'diary' ? parseDiary(body) : undefined;
+  return diary ? { kind: 'diary' as const, data: diary } : undefined;
+}
 
 function AttachmentImage({ attachmentId }: { attachmentId: string }) {
   const images = useContext(ReadingImagesContext);
@@ -282,13 +295,16 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const shownProgress = showVertical ? (anchorIndex + 1) / Math.max(1, blocks.length) : progress;
   const unreferenced = (document.imageAttachmentIds ?? []).filter((id) => !referencedMarkdownImageIds(body).includes(id));
 
-  // Cast and world documents read as their card views.
-  const cardKind = parseWorld(body) ? 'world' : parseCast(body) ? 'cast' : undefined;
-  if (cardKind !== undefined) {
+  // Cast, world and diary documents read on the card layout, a timeline on its own screen.
+  const menu = <DocumentMenu open={menuOpen} onClose={() => setMenuOpen(false)} reading={reading} document={{ id: document.id, title: document.title, bookId: document.bookId }} />;
+  const typed = typedReading(body);
+  if (typed !== undefined) {
     return (
       <>
-        <CardReadingScreen kind={cardKind} data={(cardKind === 'world' ? parseWorld(body) : parseCast(body))!} document={document} onMore={() => setMenuOpen(true)} />
-        <DocumentMenu open={menuOpen} onClose={() => setMenuOpen(false)} reading={reading} document={{ id: document.id, title: document.title, bookId: document.bookId }} />
+        {typed.kind === 'timeline'
+          ? <TimelineReadingScreen model={typed.data} document={document} onMore={() => setMenuOpen(true)} />
+          : <CardReadingScreen {...typed} document={document} onMore={() => setMenuOpen(true)} />}
+        {menu}
       </>
     );
   }
@@ -317,7 +333,6 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     );
   };
 
-  const timeline = recognizeWritingType(body) === 'timeline';
   const structured = structuredReadingView(body, title, (element) => element.scrollIntoView({ behavior: reduceMotion ? 'auto' : 'smooth', block: 'center' }));
   return (
     <BookCharactersProvider bookId={document.bookId}>
@@ -336,7 +351,6 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
             onBack={() => (window.history.length > 1 ? navigate(-1) : navigate(routes.library, { replace: true }))}
             actions={(
               <>
-                {timeline ? <WritingViewToggle preview onChange={() => navigate(routes.editNote(document.id))} /> : null}
                 <IconButton icon="history" accessibilityLabel={t('editor.versions.archive')} onPress={() => setArchiveOpen(true)} />
                 <IconButton icon="search-in-book" accessibilityLabel={t('reading.find')} onPress={() => (finding ? closeFind() : openFind())} />
                 <CoachmarkTarget id="reading.menu"><IconButton icon="vertical-dots" accessibilityLabel={t('reading.more')} onPress={() => setMenuOpen(true)} /></CoachmarkTarget>
@@ -422,7 +436,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
               ) : null}
             </div>
           )}
-          <DocumentMenu open={menuOpen} onClose={() => setMenuOpen(false)} reading={reading} document={{ id: document.id, title: document.title, bookId: document.bookId }} />
+          {menu}
         </div>
       </ReadingImagesContext.Provider>
     </BookCharactersProvider>
