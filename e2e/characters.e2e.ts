@@ -37,7 +37,7 @@ const stored = <T,>(page: Page, read: (content: Store) => Promise<T>) => page.ev
 
 test('a character "Mina" is added with a cropped portrait and becomes the speaker of a line, shown beside it', async ({ page }, testInfo) => {
   await page.setViewportSize({ width: 1280, height: 900 });
-  await seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, 'reading', 'storySettings', 'editor'] });
+  await seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, 'reading', 'storySettings', 'editor', 'resourceReferencePanel'] });
   await page.goto(`${APP_ORIGIN}/library`);
   await expect(page.getByTestId('home-bookshelf')).toBeVisible();
   await seedChapter(page);

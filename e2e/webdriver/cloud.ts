@@ -16,7 +16,7 @@ Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable
 localStorage.setItem('tavrin.preferences.onboarding.walkthrough-seen.v1', 'true');
 localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify({
   completed: ['onboarding', 'recovery', 'home', 'bookForm', 'book', 'storyList', 'bookSettings', 'editor', 'paragraph',
-    'reading', 'storySettings', 'trash', 'trashRestore', 'my'], suppressed: [] }));`;
+    'reading', 'storySettings', 'resourceReferencePanel', 'resourceReferenceRegister', 'trash', 'trashRestore', 'my'], suppressed: [] }));`;
 
 export function cloudEnv(world: World): Record<string, string> {
   return { TAVRIN_CLOUDKIT_DIR: join(world.dir, 'icloud'), TAVRIN_CLOUDKIT_USER: 'writer@example.com' };

@@ -18,7 +18,7 @@ if (!localStorage.getItem('tavrin.preferences.library.onboarding-complete')) {
   localStorage.setItem('tavrin.preferences.identity.current', JSON.stringify({ id: 'library-1', status: 'active', displayUid: '12345678' }));
   localStorage.setItem('tavrin.preferences.library.onboarding-complete', 'true');
   localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify({
-    completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'editor', 'paragraph', 'trash', 'trashRestore', 'my', ...${JSON.stringify(seenGuides)}], suppressed: [] }));
+    completed: ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'editor', 'paragraph', 'resourceReferencePanel', 'trash', 'trashRestore', 'my', ...${JSON.stringify(seenGuides)}], suppressed: [] }));
 }`;
 
 /** The test build of an onboarded device, started and settled: on a fresh profile, or on `profile` to start again;

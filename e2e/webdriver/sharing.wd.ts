@@ -17,7 +17,7 @@ Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable
 localStorage.setItem('tavrin.preferences.onboarding.walkthrough-seen.v1', 'true');
 localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify({
   completed: ['onboarding', 'home', 'bookForm', 'book', 'storyList', 'bookSettings', 'editor', 'paragraph',
-    'reading', 'storySettings', 'resourceReferenceRegister', 'publishing', 'published', 'trash', 'trashRestore', 'my'], suppressed: [] }));`;
+    'reading', 'storySettings', 'resourceReferenceRegister', 'resourceReferencePanel', 'publishing', 'published', 'trash', 'trashRestore', 'my'], suppressed: [] }));`;
 
 async function launchFresh(world: World): Promise<Tavrin> {
   const script = join(world.dir, 'fresh-device.js');
