@@ -50,9 +50,20 @@ export async function startDesktop(dir: string, cleanup: Cleanup, log: Log): Pro
   const display = `:${await firstLine(xvfb, xvfb.process.stdio[3] as NodeJS.ReadableStream, 15_000)}`;
   const env: Record<string, string> = { ...base, DISPLAY: display };
 
-  start(cleanup, log, 'openbox', 'openbox', ['--sm-disable'], { env });
-  await waitFor('openbox taking over the display', async () =>
-    (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env })).includes('window id'), 15_000);
+  // On a loaded machine openbox can take many seconds to claim the display, and now and then it ends
+  // before it does: it is started again rather than failing the test.
+  let openbox = start(cleanup, log, 'openbox', 'openbox', ['--sm-disable'], { env });
+  let openboxStarts = 1;
+  await waitFor('openbox taking over the display', async () => {
+    if (!openbox.running) {
+      if (openboxStarts >= 3) throw new Error(`openbox ended ${openboxStarts} times`);
+      log.note('openbox ended before taking over the display: starting it again');
+      openbox = start(cleanup, log, 'openbox', 'openbox', ['--sm-disable'], { env });
+      openboxStarts += 1;
+      return false;
+    }
+    return (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env })).includes('window id');
+  }, 60_000);
 
   const bus = start(cleanup, log, 'dbus-daemon', 'dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
     env,
