@@ -10,6 +10,7 @@ import { normalizeManuscriptName } from './manuscriptName';
 import type { ManuscriptExportFormat, ManuscriptExportResult, ManuscriptServices } from './manuscriptServices';
 import { type ManuscriptStats, countManuscript } from './manuscriptStats';
 import { type ManuscriptDraft, type ManuscriptStore, draftSave, projectionTime, storedForm } from './manuscriptStore';
+import { openingStats } from './openingStats';
 import type { SnapshotProjection } from './snapshotProjection';
 import { snapshotProjector } from './snapshotProjector';
 import { type WritingImage, attachWritingImages, importWritingImages } from './writingImages';
@@ -92,7 +93,7 @@ export class ManuscriptController {
       conflict: false,
       synchronized: draft.published === true,
       phase: 'saved',
-      stats: countManuscript(exportManuscriptProjection(draft.snapshot).body),
+      stats: openingStats(draft.snapshot),
     };
   }
 

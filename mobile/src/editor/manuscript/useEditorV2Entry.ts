@@ -5,6 +5,7 @@ import type { ProseTemplateKind } from '@/editor/prose/templates';
 import type { DocumentRecord } from '@/records';
 import { readEditorEntry, restoreEditorRecovery } from './editorEntry';
 import type { ManuscriptDraft } from './manuscriptStore';
+import { countBeforeOpening } from './openingStats';
 import { prepareProseManuscript } from './prepareProseManuscript';
 
 /** What the writing session opens a document with: its draft and recoveries, and the actions on them. */
@@ -53,6 +54,7 @@ export function useEditorV2Entry(document: DocumentRecord, isNew = false, templa
     void (async () => {
       try {
         const read = await readEditorEntry(await getStore(), latest.current.document);
+        if (read.draft !== null && live) await countBeforeOpening(read.draft.snapshot);
         if (!live) return;
         setDraft(read.draft);
         setRecoveries(read.recoveries);
@@ -76,6 +78,7 @@ export function useEditorV2Entry(document: DocumentRecord, isNew = false, templa
         const prepared = await prepareProseManuscript(store, latest.current.document, {
           isNew, deferCreation: isNew, synchronize: true, template,
         });
+        if (current(id)) await countBeforeOpening(prepared.snapshot);
         if (current(id)) setDraft(prepared);
       } catch {
         if (current(id)) setError(true);
