@@ -180,6 +180,16 @@ describe('the virtual viewport in an editor', { timeout: 30_000 }, () => {
     expect(placeholder.tagName).toBe('P');
   });
 
+  it('mounts a long document whole once to measure it, then only the blocks near the visible area', async () => {
+    const { engine } = mounted(paragraphs(160));
+    const shown: number[] = [];
+    engine.subscribe(() => shown.push(placeholderCount()));
+    await frames();
+    expect(shown).toHaveLength(2);
+    expect(shown[0]).toBe(0);
+    expect(shown[1]).toBeGreaterThan(60);
+  });
+
   it('never virtualizes 99 blocks, and does from the 100th on', async () => {
     const { engine } = mounted(paragraphs(99));
     await frames();

@@ -157,11 +157,12 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
     if (view === null) return;
     rebuildPending = false;
     const count = view.state.doc.childCount;
-    // Placeholders are dropped: every block mounted, then without decorations when virtualizing stops.
+    // Placeholders are dropped: every block mounted, then without decorations when virtualizing stops. The
+    // new state is set first: the change these dispatches report must not ask for another rebuild.
     const next = enabled && count >= VIRTUAL_BLOCK_THRESHOLD;
     const wasActive = active;
-    if (wasActive || next) showMounted(everyBlockMounted(view.state.doc));
     active = next;
+    if (wasActive || next) showMounted(everyBlockMounted(view.state.doc));
     if (wasActive && !next) showMounted(DecorationSet.empty);
     range = { first: 0, last: Math.max(0, count - 1) };
     layout.measure(view, true);
