@@ -1,6 +1,10 @@
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { EditorState, TextSelection } from 'prosemirror-state';
-import { normalizeNativeTextBlocks } from './nativeTextBlocks';
+import { Fragment, type Node as ProseNode, Slice } from 'prosemirror-model';
+import { EditorState, TextSelection, type Transaction } from 'prosemirror-state';
+import { canJoin, canSplit, findWrapping, liftTarget } from 'prosemirror-transform';
+import { type NativeTextBlocksResult, normalizeNativeTextBlocks } from './nativeTextBlocks';
+import { proseSchema } from './schema';
 import { br, docOf, node, para } from './testing';
 
 function shape(state: EditorState | { doc: EditorState['doc'] }): string[] {
@@ -40,5 +44,109 @@ describe('normalizeNativeTextBlocks', () => {
     const quiet = state.tr.setSelection(TextSelection.create(state.doc, 2));
     expect(normalizeNativeTextBlocks(state.doc, quiet, false)).toEqual({});
     expect(quiet.docChanged).toBe(false);
+  });
+});
+
+// The rule as first written: every top-level boundary of both documents compared.
+function fullScan(previous: ProseNode, transaction: Transaction, enterIntent: boolean): NativeTextBlocksResult {
+  if (!transaction.docChanged) return {};
+  const plain = (block: ProseNode) => block.isTextblock && !block.type.spec.code;
+  const boundaries = (doc: ProseNode, textOnly: boolean) => {
+    const found: number[] = [];
+    let pos = 0;
+    doc.forEach((child, _offset, index) => {
+      if (index > 0 && (!textOnly || (plain(doc.child(index - 1)) && plain(child)))) found.push(pos);
+      pos += child.nodeSize;
+    });
+    return found;
+  };
+  const old = new Set<number>();
+  for (const boundary of boundaries(previous, false)) {
+    const mapped = transaction.mapping.mapResult(boundary);
+    if (!mapped.deleted) old.add(mapped.pos);
+  }
+  const fresh = boundaries(transaction.doc, true).filter((boundary) => !old.has(boundary));
+  if (fresh.length === 0) return {};
+  if (enterIntent && fresh.length === 1) {
+    const first = transaction.doc.resolve(fresh[0] - 1).parent;
+    if (first.lastChild?.type === proseSchema.nodes.hard_break) {
+      transaction.delete(fresh[0] - 2, fresh[0] - 1);
+      return {};
+    }
+  }
+  for (const boundary of [...fresh].reverse()) {
+    transaction.join(boundary);
+    transaction.insert(boundary - 1, proseSchema.nodes.hard_break.create());
+  }
+  const selection = transaction.selection;
+  if (fresh.length === 1 && selection.empty && selection.$from.nodeBefore?.type === proseSchema.nodes.hard_break) {
+    return { enterPosition: selection.from };
+  }
+  return {};
+}
+
+describe('normalizeNativeTextBlocks looks only where the change is', () => {
+  const text = fc.stringMatching(/^[a-c ]{0,6}$/);
+  const block = fc.oneof(
+    text.map((value) => para(null, value)),
+    text.map((value) => para(null, value, br(), 'x')),
+    text.map((value) => node('heading', { level: 2 }, value)),
+    text.map((value) => node('code_block', null, value)),
+    text.map((value) => node('blockquote', null, para(null, value), para(null, 'q'))),
+    text.map((value) => node('bullet_list', null, node('list_item', null, para(null, value)))),
+    fc.constant(node('horizontal_rule', null)),
+  );
+  // Edits at random places, as the platform's input and pasting make them; those that do not fit are skipped.
+  const edit = fc.record({
+    kind: fc.constantFrom('type', 'split', 'split2', 'delete', 'paste', 'join', 'wrap', 'lift'),
+    at: fc.nat(),
+    length: fc.nat(40),
+    blocks: fc.array(block, { minLength: 1, maxLength: 3 }),
+  });
+
+  function apply(tr: Transaction, { kind, at, length, blocks }: { kind: string; at: number; length: number; blocks: ProseNode[] }): void {
+    const size = tr.doc.content.size;
+    const pos = at % (size + 1);
+    const $pos = tr.doc.resolve(pos);
+    try {
+      if (kind === 'type' && $pos.parent.inlineContent) tr.insertText('z', pos);
+      else if (kind === 'split' && canSplit(tr.doc, pos)) tr.split(pos);
+      else if (kind === 'split2' && canSplit(tr.doc, pos, 2)) tr.split(pos, 2);
+      else if (kind === 'delete') tr.delete(pos, Math.min(size, pos + length));
+      else if (kind === 'paste') tr.replace(pos, Math.min(size, pos + (length % 6)), new Slice(Fragment.from(blocks), 0, 0));
+      else if (kind === 'join' && canJoin(tr.doc, pos)) tr.join(pos);
+      else if (kind === 'wrap' || kind === 'lift') {
+        const range = $pos.blockRange(tr.doc.resolve(Math.min(size, pos + length)));
+        if (range === null) return;
+        if (kind === 'lift') {
+          const target = liftTarget(range);
+          if (target !== null) tr.lift(range, target);
+        } else {
+          const wrapping = findWrapping(range, proseSchema.nodes.blockquote);
+          if (wrapping !== null) tr.wrap(range, wrapping);
+        }
+      }
+    } catch {
+      // An edit that does not fit this document.
+    }
+  }
+
+  it('changes a document as the full comparison of both documents does', () => {
+    fc.assert(
+      fc.property(fc.array(block, { minLength: 1, maxLength: 12 }), fc.array(edit, { minLength: 1, maxLength: 3 }), fc.boolean(),
+        (blocks, edits, enterIntent) => {
+          const doc = docOf(blocks);
+          const make = () => {
+            const tr = EditorState.create({ doc }).tr;
+            for (const one of edits) apply(tr, one);
+            return tr;
+          };
+          const expected = make();
+          const actual = make();
+          expect(normalizeNativeTextBlocks(doc, actual, enterIntent)).toEqual(fullScan(doc, expected, enterIntent));
+          expect(actual.doc.toJSON()).toEqual(expected.doc.toJSON());
+        }),
+      { numRuns: 2000 },
+    );
   });
 });

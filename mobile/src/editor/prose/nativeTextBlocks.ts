@@ -6,17 +6,57 @@ function isPlainTextblock(node: ProseNode): boolean {
   return node.isTextblock && !node.type.spec.code;
 }
 
-function topLevelBoundaries(doc: ProseNode, textOnly: boolean): number[] {
+// The top-level block boundaries from `from` to `to` (those between two plain text blocks when `textOnly`).
+function topLevelBoundaries(doc: ProseNode, textOnly: boolean, from = 0, to = doc.content.size): number[] {
   const boundaries: number[] = [];
   let pos = 0;
-  for (let i = 0; i < doc.childCount; i++) {
+  for (let i = 0; i < doc.childCount && pos <= to; i++) {
     const child = doc.child(i);
-    if (i > 0 && (!textOnly || (isPlainTextblock(doc.child(i - 1)) && isPlainTextblock(child)))) {
+    if (i > 0 && pos >= from && (!textOnly || (isPlainTextblock(doc.child(i - 1)) && isPlainTextblock(child)))) {
       boundaries.push(pos);
     }
     pos += child.nodeSize;
   }
   return boundaries;
+}
+
+// From the start of the top-level block before the first one reaching `from` to the end of the block after
+// the last one starting at or before `to`.
+function widened(doc: ProseNode, from: number, to: number): { from: number; to: number } {
+  let start = 0;
+  let end = doc.content.size;
+  let reached = false;
+  let previous = 0;
+  let pos = 0;
+  for (let i = 0; i < doc.childCount; i++) {
+    const next = pos + doc.child(i).nodeSize;
+    if (!reached && next >= from) {
+      start = i > 0 ? previous : 0;
+      reached = true;
+    }
+    if (pos > to) {
+      end = next;
+      break;
+    }
+    previous = pos;
+    pos = next;
+  }
+  return { from: Math.min(start, from), to: Math.max(end, to) };
+}
+
+// The part of the changed document that the transaction's steps touched, in its positions; null when a step
+// has no range (the whole document is looked at then).
+function touched(transaction: Transaction): { from: number; to: number } | null {
+  let from = Number.MAX_SAFE_INTEGER;
+  let to = -1;
+  for (let i = 0; i < transaction.steps.length; i++) {
+    const step = transaction.steps[i] as unknown as { from?: unknown; to?: unknown };
+    if (typeof step.from !== 'number' || typeof step.to !== 'number') return null;
+    const later = transaction.mapping.slice(i);
+    from = Math.min(from, later.map(step.from, -1));
+    to = Math.max(to, later.map(step.to, 1));
+  }
+  return to < 0 ? null : { from, to };
 }
 
 /** What `normalizeNativeTextBlocks` reports: the caret after a line break it made from a single split. */
@@ -34,9 +74,16 @@ export function normalizeNativeTextBlocks(
   enterIntent: boolean,
 ): NativeTextBlocksResult {
   if (!transaction.docChanged) return {};
-  const current = topLevelBoundaries(transaction.doc, true);
+  // A new boundary can only be where the steps touched the document; typing looks at a few blocks, not all.
+  const range = touched(transaction);
+  const window = range === null ? { from: 0, to: transaction.doc.content.size } : widened(transaction.doc, range.from, range.to);
+  const inverse = transaction.mapping.invert();
+  const oldWindow = range === null
+    ? { from: 0, to: previousDocument.content.size }
+    : widened(previousDocument, inverse.map(window.from, -1), inverse.map(window.to, 1));
+  const current = topLevelBoundaries(transaction.doc, true, window.from, window.to);
   const old = new Set<number>();
-  for (const boundary of topLevelBoundaries(previousDocument, false)) {
+  for (const boundary of topLevelBoundaries(previousDocument, false, oldWindow.from, oldWindow.to)) {
     const mapped = transaction.mapping.mapResult(boundary);
     if (!mapped.deleted) old.add(mapped.pos);
   }
