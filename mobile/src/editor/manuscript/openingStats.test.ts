@@ -4,40 +4,16 @@ import { plainDocument, seedDocument } from '@/content/editorTesting';
 import { useContentFixture } from '@/content/testing';
 import { exportManuscriptProjection } from '@/editor/markdown';
 import { controllerOf, paragraphs } from './fixtures/manuscriptTesting';
+import { fakeProjectionWorker } from './fixtures/projectionWorker';
 import { countManuscript } from './manuscriptStats';
 import { countBeforeOpening, openingStats } from './openingStats';
 import { prepareProseManuscript } from './prepareProseManuscript';
-import type { ProjectionRequest } from './projectionProtocol';
-import { ProjectionReceiver } from './projectionReceiver';
 
-// Counting is watched: the projection worker below runs in this thread, so its counting is seen too.
+// Counting is watched: the fake projection worker runs in this thread, so its counting is seen too.
 vi.mock('./manuscriptStats', async (importOriginal) => {
   const actual = await importOriginal<typeof import('./manuscriptStats')>();
   return { ...actual, countManuscript: vi.fn(actual.countManuscript) };
 });
-
-// The projection worker as the page runs it (the worker's own code on a structured copy, answered on a
-// later task); `broken` makes it fail as a worker that cannot load. Other workers cannot run here.
-function fakeWorker(broken: boolean) {
-  const requests: ProjectionRequest[] = [];
-  class FakeWorker {
-    onmessage: ((event: { data: unknown }) => void) | null = null;
-    onerror: (() => void) | null = null;
-    readonly receiver = new ProjectionReceiver();
-    constructor(_url: URL, private readonly options?: { name?: string }) {}
-    postMessage(request: ProjectionRequest) {
-      const projecting = this.options?.name === 'tavrin-projection';
-      if (projecting) requests.push(request);
-      setTimeout(() => {
-        if (broken || !projecting) this.onerror?.();
-        else this.onmessage?.({ data: this.receiver.receive(structuredClone(request)) });
-      }, 0);
-    }
-    terminate() {}
-  }
-  vi.stubGlobal('Worker', FakeWorker);
-  return requests;
-}
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -49,13 +25,14 @@ const fixture = useContentFixture();
 
 describe('the counts a manuscript opens with', () => {
   it('are counted in the worker before a long manuscript opens, so its controller counts nothing on the page', async () => {
-    const requests = fakeWorker(false);
+    const started = fakeProjectionWorker();
     const body = Array.from({ length: 600 }, (_v, i) => `Paragraph ${i} of *the* long one, with words.`).join('\n\n');
     const document = plainDocument({ body });
     await seedDocument(fixture().context, document);
     const draft = await prepareProseManuscript(fixture().store, document, { isNew: false, deferCreation: false, synchronize: true });
     await countBeforeOpening(draft.snapshot);
-    expect(requests).toHaveLength(1);
+    expect(started).toHaveLength(1);
+    expect(started[0].requests).toHaveLength(1);
     const before = counted();
     const controller = controllerOf(fixture(), draft);
     expect(counted()).toBe(before);
@@ -68,7 +45,7 @@ describe('the counts a manuscript opens with', () => {
     const text = fc.oneof(fc.string({ maxLength: 40 }), fc.constant('word '.repeat(4_500)), fc.constantFrom('*bold* and `code`', '> quoted', '# heading'));
     await fc.assert(
       fc.asyncProperty(fc.array(text, { minLength: 1, maxLength: 6 }), fc.boolean(), async (texts, broken) => {
-        fakeWorker(broken);
+        fakeProjectionWorker(broken);
         const snapshot = paragraphs(texts, 1);
         await countBeforeOpening(snapshot);
         expect(openingStats(snapshot)).toEqual(countedHere(snapshot));
@@ -78,7 +55,7 @@ describe('the counts a manuscript opens with', () => {
   });
 
   it('meet a snapshot that cannot be read when the editor opens, as before', async () => {
-    fakeWorker(false);
+    fakeProjectionWorker();
     const unreadable = { ...paragraphs(['x'.repeat(25_000)], 1), schemaVersion: 2 };
     await countBeforeOpening(unreadable);
     expect(() => openingStats(unreadable)).toThrow('UNSUPPORTED_PROSE_SCHEMA');

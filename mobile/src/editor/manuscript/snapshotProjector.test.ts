@@ -4,42 +4,10 @@ import { keptJsonText } from '@/editor/drafts';
 import { plainDocument, seedDocument } from '@/content/editorTesting';
 import { useContentFixture } from '@/content/testing';
 import { controllerOf, paragraphs } from './fixtures/manuscriptTesting';
+import { fakeProjectionWorker } from './fixtures/projectionWorker';
 import { prepareProseManuscript } from './prepareProseManuscript';
-import type { ProjectionRequest } from './projectionProtocol';
-import { ProjectionReceiver } from './projectionReceiver';
 import { projectSnapshot } from './snapshotProjection';
 import { SnapshotProjector } from './snapshotProjector';
-
-// A worker as the page runs it, answering on a later task; `broken` makes it fail as a worker that cannot load.
-function fakeWorker(broken = false) {
-  const started: FakeWorker[] = [];
-  class FakeWorker {
-    onmessage: ((event: { data: unknown }) => void) | null = null;
-    onerror: (() => void) | null = null;
-    terminated = false;
-    readonly receiver = new ProjectionReceiver();
-    readonly requests: ProjectionRequest[] = [];
-    constructor() {
-      started.push(this);
-    }
-    postMessage(request: ProjectionRequest) {
-      setTimeout(() => {
-        if (broken) {
-          this.onerror?.();
-          return;
-        }
-        // The worker's own code, on a structured copy of the request.
-        this.onmessage?.({ data: this.receiver.receive(structuredClone(request)) });
-      }, 0);
-      this.requests.push(request);
-    }
-    terminate() {
-      this.terminated = true;
-    }
-  }
-  vi.stubGlobal('Worker', FakeWorker);
-  return started;
-}
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -50,14 +18,14 @@ describe('projecting checkpoints off the page\'s thread', () => {
   const snapshot = paragraphs(['Hello *there*', 'second  paragraph', 'x'.repeat(20_000)], 3);
 
   it('projects a short document on the calling thread', async () => {
-    const started = fakeWorker();
+    const started = fakeProjectionWorker();
     const short = paragraphs(['Hello'], 1);
     expect(await new SnapshotProjector().project(short)).toEqual(projectSnapshot(short));
     expect(started).toHaveLength(0);
   });
 
   it('answers what the calling thread would, and refuses a snapshot with its reading error', async () => {
-    const started = fakeWorker();
+    const started = fakeProjectionWorker();
     const projector = new SnapshotProjector();
     const [projected, refused] = await Promise.allSettled([
       projector.project(snapshot),
@@ -69,7 +37,7 @@ describe('projecting checkpoints off the page\'s thread', () => {
   });
 
   it('sends only the blocks changed since the last request and gets back the projection and JSON text of the whole', async () => {
-    const started = fakeWorker();
+    const started = fakeProjectionWorker();
     const projector = new SnapshotProjector();
     const block = fc.string({ maxLength: 30 }).map((text) => paragraphs([text], 0).doc.content![0]);
     // Each snapshot keeps some of the previous one's blocks (the same objects) and replaces, adds or drops others.
@@ -102,7 +70,7 @@ describe('projecting checkpoints off the page\'s thread', () => {
   });
 
   it('projects on the calling thread what a worker that cannot run was given, and everything after', async () => {
-    const started = fakeWorker(true);
+    const started = fakeProjectionWorker(true);
     const projector = new SnapshotProjector();
     const first = projector.project(snapshot);
     expect(await first).toEqual(projectSnapshot(snapshot));
@@ -116,7 +84,7 @@ const fixture = useContentFixture();
 
 describe('a controller whose checkpoints are projected on a later task', () => {
   it('stores a checkpoint still being projected when the screen goes, and answers the older of two only once the newer is stored', async () => {
-    fakeWorker();
+    fakeProjectionWorker();
     const document = plainDocument({ body: 'Start' });
     await seedDocument(fixture().context, document);
     const draft = await prepareProseManuscript(fixture().store, document, { isNew: false, deferCreation: false, synchronize: true });

@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { Fragment, type Node as ProseNode, Slice } from 'prosemirror-model';
 import { EditorState, TextSelection, type Transaction } from 'prosemirror-state';
 import { canJoin, canSplit, findWrapping, liftTarget } from 'prosemirror-transform';
-import { type NativeTextBlocksResult, normalizeNativeTextBlocks } from './nativeTextBlocks';
+import { madeBoundaries, normalizeNativeTextBlocks } from './nativeTextBlocks';
 import { proseSchema } from './schema';
 import { br, docOf, node, para } from './testing';
 
@@ -47,9 +47,8 @@ describe('normalizeNativeTextBlocks', () => {
   });
 });
 
-// The rule as first written: every top-level boundary of both documents compared.
-function fullScan(previous: ProseNode, transaction: Transaction, enterIntent: boolean): NativeTextBlocksResult {
-  if (!transaction.docChanged) return {};
+// Every top-level boundary of both documents compared, as the rule was first written.
+function fullScan(previous: ProseNode, transaction: Transaction): number[] {
   const plain = (block: ProseNode) => block.isTextblock && !block.type.spec.code;
   const boundaries = (doc: ProseNode, textOnly: boolean) => {
     const found: number[] = [];
@@ -60,32 +59,12 @@ function fullScan(previous: ProseNode, transaction: Transaction, enterIntent: bo
     });
     return found;
   };
-  const old = new Set<number>();
-  for (const boundary of boundaries(previous, false)) {
-    const mapped = transaction.mapping.mapResult(boundary);
-    if (!mapped.deleted) old.add(mapped.pos);
-  }
-  const fresh = boundaries(transaction.doc, true).filter((boundary) => !old.has(boundary));
-  if (fresh.length === 0) return {};
-  if (enterIntent && fresh.length === 1) {
-    const first = transaction.doc.resolve(fresh[0] - 1).parent;
-    if (first.lastChild?.type === proseSchema.nodes.hard_break) {
-      transaction.delete(fresh[0] - 2, fresh[0] - 1);
-      return {};
-    }
-  }
-  for (const boundary of [...fresh].reverse()) {
-    transaction.join(boundary);
-    transaction.insert(boundary - 1, proseSchema.nodes.hard_break.create());
-  }
-  const selection = transaction.selection;
-  if (fresh.length === 1 && selection.empty && selection.$from.nodeBefore?.type === proseSchema.nodes.hard_break) {
-    return { enterPosition: selection.from };
-  }
-  return {};
+  const old = new Set(boundaries(previous, false).map((boundary) => transaction.mapping.mapResult(boundary))
+    .filter((mapped) => !mapped.deleted).map((mapped) => mapped.pos));
+  return transaction.docChanged ? boundaries(transaction.doc, true).filter((boundary) => !old.has(boundary)) : [];
 }
 
-describe('normalizeNativeTextBlocks looks only where the change is', () => {
+describe('the boundaries a change made, looked for only where it touched the document', () => {
   const text = fc.stringMatching(/^[a-c ]{0,6}$/);
   const block = fc.oneof(
     text.map((value) => para(null, value)),
@@ -131,22 +110,20 @@ describe('normalizeNativeTextBlocks looks only where the change is', () => {
     }
   }
 
-  it('changes a document as the full comparison of both documents does', () => {
+  it('are those the comparison of all boundaries of both documents finds', () => {
+    let made = 0;
     fc.assert(
-      fc.property(fc.array(block, { minLength: 1, maxLength: 12 }), fc.array(edit, { minLength: 1, maxLength: 3 }), fc.boolean(),
-        (blocks, edits, enterIntent) => {
-          const doc = docOf(blocks);
-          const make = () => {
-            const tr = EditorState.create({ doc }).tr;
-            for (const one of edits) apply(tr, one);
-            return tr;
-          };
-          const expected = make();
-          const actual = make();
-          expect(normalizeNativeTextBlocks(doc, actual, enterIntent)).toEqual(fullScan(doc, expected, enterIntent));
-          expect(actual.doc.toJSON()).toEqual(expected.doc.toJSON());
-        }),
+      fc.property(fc.array(block, { minLength: 1, maxLength: 12 }), fc.array(edit, { minLength: 1, maxLength: 3 }), (blocks, edits) => {
+        const doc = docOf(blocks);
+        const tr = EditorState.create({ doc }).tr;
+        for (const one of edits) apply(tr, one);
+        const expected = fullScan(doc, tr);
+        made += expected.length;
+        expect(madeBoundaries(doc, tr)).toEqual(expected);
+      }),
       { numRuns: 2000 },
     );
+    // The edits do make new boundaries.
+    expect(made).toBeGreaterThan(100);
   });
 });

@@ -59,6 +59,26 @@ function touched(transaction: Transaction): { from: number; to: number } | null 
   return to < 0 ? null : { from, to };
 }
 
+/**
+ * The top-level boundaries between two plain text blocks that `transaction` made in `previousDocument`: those
+ * no boundary of before maps to. Only where its steps touched the document is looked at.
+ */
+export function madeBoundaries(previousDocument: ProseNode, transaction: Transaction): number[] {
+  if (!transaction.docChanged) return [];
+  const range = touched(transaction);
+  const window = range === null ? { from: 0, to: transaction.doc.content.size } : widened(transaction.doc, range.from, range.to);
+  const inverse = transaction.mapping.invert();
+  const oldWindow = range === null
+    ? { from: 0, to: previousDocument.content.size }
+    : widened(previousDocument, inverse.map(window.from, -1), inverse.map(window.to, 1));
+  const old = new Set<number>();
+  for (const boundary of topLevelBoundaries(previousDocument, false, oldWindow.from, oldWindow.to)) {
+    const mapped = transaction.mapping.mapResult(boundary);
+    if (!mapped.deleted) old.add(mapped.pos);
+  }
+  return topLevelBoundaries(transaction.doc, true, window.from, window.to).filter((boundary) => !old.has(boundary));
+}
+
 /** What `normalizeNativeTextBlocks` reports: the caret after a line break it made from a single split. */
 export interface NativeTextBlocksResult {
   enterPosition?: number;
@@ -73,21 +93,7 @@ export function normalizeNativeTextBlocks(
   transaction: Transaction,
   enterIntent: boolean,
 ): NativeTextBlocksResult {
-  if (!transaction.docChanged) return {};
-  // A new boundary can only be where the steps touched the document; typing looks at a few blocks, not all.
-  const range = touched(transaction);
-  const window = range === null ? { from: 0, to: transaction.doc.content.size } : widened(transaction.doc, range.from, range.to);
-  const inverse = transaction.mapping.invert();
-  const oldWindow = range === null
-    ? { from: 0, to: previousDocument.content.size }
-    : widened(previousDocument, inverse.map(window.from, -1), inverse.map(window.to, 1));
-  const current = topLevelBoundaries(transaction.doc, true, window.from, window.to);
-  const old = new Set<number>();
-  for (const boundary of topLevelBoundaries(previousDocument, false, oldWindow.from, oldWindow.to)) {
-    const mapped = transaction.mapping.mapResult(boundary);
-    if (!mapped.deleted) old.add(mapped.pos);
-  }
-  const fresh = current.filter((boundary) => !old.has(boundary));
+  const fresh = madeBoundaries(previousDocument, transaction);
   if (fresh.length === 0) return {};
   if (enterIntent && fresh.length === 1) {
     const first = transaction.doc.resolve(fresh[0] - 1).parent;
