@@ -335,6 +335,43 @@ test('a diary reads on the card layout: its header, the head and the diary view'
   await expect(page.getByText('Export', { exact: true })).toBeVisible();
 });
 
+test('a scheduler reads on its own screen: a task ticked there is saved, and still ticked after a reload', async ({ page }, testInfo) => {
+  await openWithChapter(page);
+  const body = [
+    '<!-- tavrin:scheduler:v1 -->', '', '## 2026-03-05',
+    '- [ ] Call the printer <!-- tavrin:task {"id":"t1"} -->',
+    '- [ ] Send the proofs <!-- tavrin:task {"id":"t2"} -->',
+  ].join('\n');
+  await seedBookDocument(page, 'doc-s', 'Press week', body);
+  await page.goto(`${APP}/note/doc-s`);
+  const screen = page.getByTestId('scheduler-reading');
+  await expect(screen.getByRole('heading', { name: 'Scheduler', exact: true })).toBeVisible();
+  const title = screen.getByRole('heading', { name: 'Press week', exact: true });
+  await expect(title).toHaveCSS('font-size', '24px');
+  await expect(title).toHaveCSS('line-height', '32px');
+  // The content keeps to 860 px on a wide window, centred in its scroll area.
+  const area = await screen.getByTestId('reading-scroll').boundingBox();
+  const content = await screen.getByTestId('scheduler-reading-content').boundingBox();
+  expect(area!.width).toBeGreaterThan(900);
+  expect(content?.width).toBe(860);
+  expect(Math.abs((content!.x - area!.x) * 2 + 860 - area!.width)).toBeLessThanOrEqual(1);
+  await expect(screen.getByRole('status')).toHaveText('Saved');
+
+  await screen.getByRole('checkbox', { name: 'Call the printer' }).check();
+  await expect(screen.getByRole('status')).toHaveText('Saved');
+  await expect.poll(async () => page.evaluate(async () => {
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<{ getDocument(id: string): Promise<{ body: string } | undefined> }> } }).__TAVRIN_TEST_HOOKS__;
+    return (await (await hooks.content()).getDocument('doc-s'))?.body ?? '';
+  })).toContain('- [x] Call the printer');
+  await page.screenshot({ path: testInfo.outputPath('scheduler-reading-screen.png') });
+
+  await page.reload();
+  await expect(screen.getByRole('checkbox', { name: 'Call the printer' })).toBeChecked();
+  await expect(screen.getByRole('checkbox', { name: 'Send the proofs' })).not.toBeChecked();
+  await screen.getByRole('button', { name: 'More' }).click();
+  await expect(page.getByText('Export', { exact: true })).toBeVisible();
+});
+
 test('the menu adds the chapter to resources, opens its reference in the book\'s resources, and removes it again', async ({ page }, testInfo) => {
   await page.setViewportSize({ width: 1280, height: 900 });
   await seedOnboardedDevice(page, {
