@@ -110,6 +110,8 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const presentation = resolveReadingPresentation(typography, appearance, colors.primary);
   const document = reading.data?.documents.find((entry) => entry.id === noteId);
   const body = typeof document?.body === 'string' ? document.body : '';
+  // One record per version of the document, so that the scheduler's form takes in only real changes.
+  const record = useMemo(() => (document === undefined ? undefined : storedRecord(document)), [document]);
   const blocks = useMemo(() => readingBlocks(body), [body]);
   const annotations = useMemo(() => parseDocumentAnnotations(body), [body]);
   const headings = useMemo(() => readingHeadings(blocks), [blocks]);
@@ -315,7 +317,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
     return (
       <>
         {typed.kind === 'timeline' ? <TimelineReadingScreen model={typed.data} document={document} onMore={() => setMenuOpen(true)} />
-          : typed.kind === 'scheduler' ? <SchedulerReadingScreen key={document.id} initial={storedRecord(document)} onMore={() => setMenuOpen(true)} />
+          : typed.kind === 'scheduler' ? <SchedulerReadingScreen key={document.id} initial={record ?? storedRecord(document)} onMore={() => setMenuOpen(true)} />
           : <CardReadingScreen {...typed} document={document} onMore={() => setMenuOpen(true)} />}
         {menu}
       </>
