@@ -22,29 +22,25 @@ async function headings(driver: WebDriver, screen: string): Promise<string[]> {
 
 const checkbox = (driver: WebDriver, name: string) => driver.findElement(By.css(`[data-testid="scheduler-reading"] input[type="checkbox"][aria-label="${name}"]`));
 
+// Each typed document: its header, its title in the head, and its view with the text it holds.
+const CARD_SCREENS = [
+  { id: 'doc-t', header: 'Timeline', title: 'Crossings', body: TIMELINE, view: 'timeline-read-view', text: 'The ferry leaves' },
+  { id: 'doc-d', header: 'Diary', title: 'Harbour days', body: DIARY, view: 'diary-view', text: 'Rain on the harbour' },
+];
+
 test('a timeline and a diary read on their own screens, with their header and head', async ({ world }) => {
   const tavrin = await launchOnboarded(world);
   const { driver } = tavrin;
-  await seedArrival(driver, 'The ship came in.', [
-    { id: 'doc-t', title: 'Crossings', body: TIMELINE },
-    { id: 'doc-d', title: 'Harbour days', body: DIARY },
-  ]);
-
-  await moveWithin(driver, '/note/doc-t');
-  await waitFor('the timeline screen', async () => (await headings(driver, 'reading-view')).includes('Crossings'), 20_000);
-  expect((await headings(driver, 'reading-view'))[0]).toBe('Timeline');
-  expect(await elementText(driver, await byTestId(driver, 'reading-head'))).toContain('Harbour');
-  expect(await elementText(driver, await byTestId(driver, 'timeline-read-view'))).toContain('The ferry leaves');
-  await settledText(driver);
-  await world.keepScreen(tavrin);
-
-  await moveWithin(driver, '/note/doc-d');
-  await waitFor('the diary screen', async () => (await headings(driver, 'reading-view')).includes('Harbour days'), 20_000);
-  expect((await headings(driver, 'reading-view'))[0]).toBe('Diary');
-  expect(await elementText(driver, await byTestId(driver, 'reading-head'))).toContain('Harbour');
-  expect(await elementText(driver, await byTestId(driver, 'diary-view'))).toContain('Rain on the harbour');
-  await settledText(driver);
-  await world.keepScreen(tavrin);
+  await seedArrival(driver, 'The ship came in.', CARD_SCREENS.map(({ id, title, body }) => ({ id, title, body })));
+  for (const screen of CARD_SCREENS) {
+    await moveWithin(driver, `/note/${screen.id}`);
+    await waitFor(`the ${screen.header} screen`, async () => (await headings(driver, 'reading-view')).includes(screen.title), 20_000);
+    expect((await headings(driver, 'reading-view'))[0]).toBe(screen.header);
+    expect(await elementText(driver, await byTestId(driver, 'reading-head'))).toContain('Harbour');
+    expect(await elementText(driver, await byTestId(driver, screen.view))).toContain(screen.text);
+    await settledText(driver);
+    await world.keepScreen(tavrin);
+  }
   await tavrin.quit();
 });
 
