@@ -1,6 +1,6 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test';
 import { APP_ORIGIN } from './origins';
-import { LIBRARY_GUIDES, pref, seedOnboardedDevice } from './pageSeed';
+import { LIBRARY_GUIDES, pref, seedOnboardedDevice, storeContent } from './pageSeed';
 
 // A fresh profile creates its database on the first start, which takes a few seconds in headless Chromium.
 const expect = baseExpect.configure({ timeout: 20_000 });
@@ -134,11 +134,8 @@ async function openWithChapter(page: Page): Promise<void> {
 
 // Another document of the chapter's book, a day newer.
 async function seedBookDocument(page: Page, id: string, title: string, body: string): Promise<void> {
-  await page.evaluate(async (entry) => {
-    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<{ saveDocument(document: object): Promise<void> }> } }).__TAVRIN_TEST_HOOKS__;
-    const at = '2026-03-02T09:00:00.000Z';
-    await (await hooks.content()).saveDocument({ ...entry, bookId: 'book-1', imageAttachmentIds: [], createdAt: at, updatedAt: at });
-  }, { id, title, body });
+  const at = '2026-03-02T09:00:00.000Z';
+  await storeContent(page, { documents: [{ id, title, body, bookId: 'book-1', createdAt: at, updatedAt: at }] });
 }
 
 // A long chapter: each passage a row of its own, the last ones far below the first screen.

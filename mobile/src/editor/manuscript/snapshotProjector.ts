@@ -1,12 +1,7 @@
 import { rememberJsonText } from '@/editor/drafts';
+import { WorkerRequests } from '@/workers/workerRequests';
 import type { ProjectionReply, ProjectionRequest } from './projectionProtocol';
 import { type SnapshotProjection, projectSnapshot } from './snapshotProjection';
-
-interface Waiting {
-  readonly snapshot: unknown;
-  resolve(projection: SnapshotProjection): void;
-  reject(error: unknown): void;
-}
 
 /** Documents with fewer characters than this are projected on the calling thread: the worker's round trip would cost more. */
 export const WORKER_PROJECTION_CHARACTERS = 20_000;
@@ -44,87 +39,44 @@ function requestOf(id: number, snapshot: unknown, sent: readonly unknown[] | nul
   return { request: { id, snapshot: changed, kept: [start, end] }, blocks };
 }
 
-function settleHere(waiting: Waiting): void {
-  try {
-    waiting.resolve(projectSnapshot(waiting.snapshot));
-  } catch (error) {
-    waiting.reject(error);
-  }
-}
-
 /**
  * Projects snapshots in a worker of its own when the page can start one, so that typing never waits for a
  * long document's body to be written; where no worker can run (or it failed), on the calling thread.
  */
 export class SnapshotProjector {
-  private worker: Worker | null | undefined;
-  private sequence = 0;
-  private readonly waiting = new Map<number, Waiting>();
   // The top-level blocks of the last snapshot the worker received, which it keeps; null when it keeps none.
   private sent: readonly unknown[] | null = null;
+  private readonly requests = new WorkerRequests<unknown, ProjectionReply, SnapshotProjection>({
+    start: () => new Worker(new URL('./projectionWorker.ts', import.meta.url), { type: 'module', name: 'tavrin-projection' }),
+    here: projectSnapshot,
+    read: (reply, snapshot) => {
+      // The worker wrote the snapshot's JSON text, so saving it does not write it again here.
+      if (reply.text !== undefined && isPlain(snapshot)) rememberJsonText(snapshot, reply.text);
+      if (reply.projection !== undefined) return reply.projection;
+      throw new Error(reply.error);
+    },
+    failed: () => {
+      this.sent = null;
+    },
+  });
 
   /** Starts the worker ahead of the first checkpoint, so that its loading does not delay that save. */
   prepare(): void {
-    this.start();
+    this.requests.prepare();
   }
 
   project(snapshot: unknown): Promise<SnapshotProjection> {
-    return new Promise<SnapshotProjection>((resolve, reject) => {
-      const waiting: Waiting = { snapshot, resolve, reject };
-      const doc = typeof snapshot === 'object' && snapshot !== null ? (snapshot as { doc?: unknown }).doc : undefined;
-      const worker = characters(doc, WORKER_PROJECTION_CHARACTERS) < WORKER_PROJECTION_CHARACTERS ? null : this.start();
-      if (worker === null) {
-        settleHere(waiting);
-        return;
-      }
-      this.sequence += 1;
-      this.waiting.set(this.sequence, waiting);
-      const { request, blocks } = requestOf(this.sequence, snapshot, this.sent);
-      try {
-        worker.postMessage(request);
-        this.sent = blocks;
-      } catch {
-        // A snapshot the worker cannot receive is projected here; the worker's kept blocks are unknown now.
-        this.sent = null;
-        this.waiting.delete(this.sequence);
-        settleHere(waiting);
-      }
+    const doc = typeof snapshot === 'object' && snapshot !== null ? (snapshot as { doc?: unknown }).doc : undefined;
+    if (characters(doc, WORKER_PROJECTION_CHARACTERS) < WORKER_PROJECTION_CHARACTERS) return this.requests.here(snapshot);
+    let blocks: unknown[] | null = null;
+    return this.requests.request(snapshot, (id) => {
+      const made = requestOf(id, snapshot, this.sent);
+      blocks = made.blocks;
+      return made.request;
+    }, (received) => {
+      // A snapshot the worker did not receive is projected here; the worker's kept blocks are unknown then.
+      this.sent = received ? blocks : null;
     });
-  }
-
-  private start(): Worker | null {
-    if (this.worker !== undefined) return this.worker;
-    this.worker = null;
-    if (typeof Worker !== 'function') return null;
-    try {
-      const worker = new Worker(new URL('./projectionWorker.ts', import.meta.url), { type: 'module', name: 'tavrin-projection' });
-      worker.onmessage = (event: MessageEvent<ProjectionReply>) => this.answer(event.data);
-      worker.onerror = () => this.fail();
-      this.worker = worker;
-    } catch {
-      this.worker = null;
-    }
-    return this.worker;
-  }
-
-  private answer(reply: ProjectionReply): void {
-    const waiting = this.waiting.get(reply.id);
-    if (waiting === undefined) return;
-    this.waiting.delete(reply.id);
-    // The worker wrote the snapshot's JSON text, so saving it does not write it again here.
-    if (reply.text !== undefined && isPlain(waiting.snapshot)) rememberJsonText(waiting.snapshot, reply.text);
-    if (reply.projection !== undefined) waiting.resolve(reply.projection);
-    else waiting.reject(new Error(reply.error));
-  }
-
-  // A worker that cannot run: what waits for it, and everything after, is projected here.
-  private fail(): void {
-    this.worker?.terminate();
-    this.worker = null;
-    this.sent = null;
-    const waiting = [...this.waiting.values()];
-    this.waiting.clear();
-    for (const one of waiting) settleHere(one);
   }
 }
 
