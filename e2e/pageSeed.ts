@@ -41,3 +41,21 @@ export async function seedOnboardedDevice(page: Page, { seenGuides, hooks = fals
     ...extra,
   });
 }
+
+/** Stored fields of a book or document a test needs; the rest take a test's defaults. */
+type Stored = Record<string, unknown> & { readonly id: string };
+
+/**
+ * Stores books and documents through the screens' own content store (the page must be open, seeded with
+ * `hooks`). Times default to one fixed morning; documents have no pictures unless given.
+ */
+export async function storeContent(page: Page, { books = [], documents = [] }: { books?: Stored[]; documents?: Stored[] }): Promise<void> {
+  await page.evaluate(async ({ books, documents }) => {
+    type Store = { saveBook(book: object): Promise<void>; saveDocument(document: object): Promise<void> };
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<Store> } }).__TAVRIN_TEST_HOOKS__;
+    const store = await hooks.content();
+    const at = '2026-03-01T09:00:00.000Z';
+    for (const book of books) await store.saveBook({ createdAt: at, updatedAt: at, ...book });
+    for (const document of documents) await store.saveDocument({ imageAttachmentIds: [], createdAt: at, updatedAt: at, ...document });
+  }, { books, documents });
+}

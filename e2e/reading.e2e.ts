@@ -1,6 +1,6 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test';
 import { APP_ORIGIN } from './origins';
-import { LIBRARY_GUIDES, pref, seedOnboardedDevice } from './pageSeed';
+import { LIBRARY_GUIDES, pref, seedOnboardedDevice, storeContent } from './pageSeed';
 
 // A fresh profile creates its database on the first start, which takes a few seconds in headless Chromium.
 const expect = baseExpect.configure({ timeout: 20_000 });
@@ -134,11 +134,8 @@ async function openWithChapter(page: Page): Promise<void> {
 
 // Another document of the chapter's book, a day newer.
 async function seedBookDocument(page: Page, id: string, title: string, body: string): Promise<void> {
-  await page.evaluate(async (entry) => {
-    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<{ saveDocument(document: object): Promise<void> }> } }).__TAVRIN_TEST_HOOKS__;
-    const at = '2026-03-02T09:00:00.000Z';
-    await (await hooks.content()).saveDocument({ ...entry, bookId: 'book-1', imageAttachmentIds: [], createdAt: at, updatedAt: at });
-  }, { id, title, body });
+  const at = '2026-03-02T09:00:00.000Z';
+  await storeContent(page, { documents: [{ id, title, body, bookId: 'book-1', createdAt: at, updatedAt: at }] });
 }
 
 // A long chapter: each passage a row of its own, the last ones far below the first screen.
@@ -332,6 +329,43 @@ test('a diary reads on the card layout: its header, the head and the diary view'
   await expect(page.getByRole('progressbar', { name: 'Reading progress' })).toHaveCount(0);
   await page.screenshot({ path: testInfo.outputPath('diary-reading-screen.png') });
   await view.getByRole('button', { name: 'More' }).click();
+  await expect(page.getByText('Export', { exact: true })).toBeVisible();
+});
+
+test('a scheduler reads on its own screen: a task ticked there is saved, and still ticked after a reload', async ({ page }, testInfo) => {
+  await openWithChapter(page);
+  const body = [
+    '<!-- tavrin:scheduler:v1 -->', '', '## 2026-03-05',
+    '- [ ] Call the printer <!-- tavrin:task {"id":"t1"} -->',
+    '- [ ] Send the proofs <!-- tavrin:task {"id":"t2"} -->',
+  ].join('\n');
+  await seedBookDocument(page, 'doc-s', 'Press week', body);
+  await page.goto(`${APP}/note/doc-s`);
+  const screen = page.getByTestId('scheduler-reading');
+  await expect(screen.getByRole('heading', { name: 'Scheduler', exact: true })).toBeVisible();
+  const title = screen.getByRole('heading', { name: 'Press week', exact: true });
+  await expect(title).toHaveCSS('font-size', '24px');
+  await expect(title).toHaveCSS('line-height', '32px');
+  // The content keeps to 860 px on a wide window, centred in its scroll area.
+  const area = await screen.getByTestId('reading-scroll').boundingBox();
+  const content = await screen.getByTestId('scheduler-reading-content').boundingBox();
+  expect(area!.width).toBeGreaterThan(900);
+  expect(content?.width).toBe(860);
+  expect(Math.abs((content!.x - area!.x) * 2 + 860 - area!.width)).toBeLessThanOrEqual(1);
+  await expect(screen.getByRole('status')).toHaveText('Saved');
+
+  await screen.getByRole('checkbox', { name: 'Call the printer' }).check();
+  await expect(screen.getByRole('status')).toHaveText('Saved');
+  await expect.poll(async () => page.evaluate(async () => {
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<{ getDocument(id: string): Promise<{ body: string } | undefined> }> } }).__TAVRIN_TEST_HOOKS__;
+    return (await (await hooks.content()).getDocument('doc-s'))?.body ?? '';
+  })).toContain('- [x] Call the printer');
+  await page.screenshot({ path: testInfo.outputPath('scheduler-reading-screen.png') });
+
+  await page.reload();
+  await expect(screen.getByRole('checkbox', { name: 'Call the printer' })).toBeChecked();
+  await expect(screen.getByRole('checkbox', { name: 'Send the proofs' })).not.toBeChecked();
+  await screen.getByRole('button', { name: 'More' }).click();
   await expect(page.getByText('Export', { exact: true })).toBeVisible();
 });
 

@@ -1,6 +1,6 @@
 import { expect as baseExpect, test, type Page } from '@playwright/test';
 import { APP_ORIGIN } from './origins';
-import { LIBRARY_GUIDES, seedOnboardedDevice } from './pageSeed';
+import { LIBRARY_GUIDES, seedOnboardedDevice, storeContent } from './pageSeed';
 import { CHART_RED_SHARE, chartPdf, redShares } from './pdfFixtures';
 
 // A fresh profile creates its database on the first start, which takes a few seconds in headless Chromium.
@@ -18,14 +18,9 @@ async function seedLibrary(page: Page, extra: Record<string, string> = {}, guide
   await seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, ...RESOURCE_GUIDES, ...guides], extra });
   await page.goto(`${APP_ORIGIN}/library`);
   await expect(page.getByTestId('home-bookshelf')).toBeVisible();
-  await page.evaluate(async () => {
-    type Store = { saveBook(book: object): Promise<void>; saveDocument(document: object): Promise<void> };
-    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<Store> } }).__TAVRIN_TEST_HOOKS__;
-    const store = await hooks.content();
-    const at = '2026-03-01T09:00:00.000Z';
-    await store.saveBook({ id: 'book-1', title: 'Harbour', createdAt: at, updatedAt: at });
-    await store.saveBook({ id: 'book-2', title: 'Orchard', createdAt: at, updatedAt: at });
-    await store.saveDocument({ id: 'doc-1', bookId: 'book-1', title: 'The lighthouse', body: 'The keeper counts the ships.', imageAttachmentIds: [], createdAt: at, updatedAt: at });
+  await storeContent(page, {
+    books: [{ id: 'book-1', title: 'Harbour' }, { id: 'book-2', title: 'Orchard' }],
+    documents: [{ id: 'doc-1', bookId: 'book-1', title: 'The lighthouse', body: 'The keeper counts the ships.' }],
   });
 }
 

@@ -23,15 +23,18 @@ import { formatAppDateTime, formatAppNumber, formatHomeDate } from '@/library/da
 import { loadAttachmentUris } from '@/library/book/documentImages';
 import { manuscriptStageOf } from '@/library/book/documentCardText';
 import { ReadingImage as ReadingImageBox } from '@/library/book/ReadingImage';
+import type { ReadingDocument } from '@/library/book/loadReading';
 import { useReading } from '@/library/book/useReading';
+import type { DocumentRecord } from '@/records';
 import { routes } from '@/routing/routes';
 import { useSync } from '@/sync/context/SyncProvider';
 import { UIFontContext } from '@/theme/ThemeContext';
 import { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';
-import { parseCast, parseDiary, parseTimeline, parseWorld, recognizeWritingType } from '@/formats';
+import { parseCast, parseDiary, parseScheduler, parseTimeline, parseWorld, recognizeWritingType } from '@/formats';
 import { BookCharactersProvider } from './bookCharacters';
 import { CardReadingScreen } from './CardReadingScreen';
 import { TimelineReadingScreen } from './TimelineReadingScreen';
+import { SchedulerReadingScreen } from './SchedulerReadingScreen';
 import { ManuscriptLoading } from './ManuscriptLoading';
 import { NeighbourCards } from './NeighbourCards';
 import { bookNeighbours } from './neighbourDocuments';
@@ -60,8 +63,18 @@ function typedReading(body: string) {
   const type = recognizeWritingType(body);
   const timeline = type === 'timeline' ? parseTimeline(body) : undefined;
   if (timeline) return { kind: 'timeline' as const, data: timeline };
+  if (type === 'scheduler' && parseScheduler(body)) return { kind: 'scheduler' as const };
   const diary = type === 'diary' ? parseDiary(body) : undefined;
   return diary ? { kind: 'diary' as const, data: diary } : undefined;
+}
+
+/** The stored record of a document as the reading query holds it, without the book's facts beside it. */
+function storedRecord(document: ReadingDocument): DocumentRecord {
+  return {
+    id: document.id, bookId: document.bookId, title: document.title, body: document.body ?? '', imageAttachmentIds: document.imageAttachmentIds ?? [],
+    blockLengths: document.blockLengths, manuscript: document.manuscript, createdAt: document.createdAt ?? document.updatedAt, updatedAt: document.updatedAt,
+    editorVersion: document.editorVersion,
+  };
 }
 
 function AttachmentImage({ attachmentId }: { attachmentId: string }) {
@@ -97,6 +110,8 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const presentation = resolveReadingPresentation(typography, appearance, colors.primary);
   const document = reading.data?.documents.find((entry) => entry.id === noteId);
   const body = typeof document?.body === 'string' ? document.body : '';
+  // One record per version of the document, so that the scheduler's form takes in only real changes.
+  const record = useMemo(() => (document === undefined ? undefined : storedRecord(document)), [document]);
   const blocks = useMemo(() => readingBlocks(body), [body]);
   const annotations = useMemo(() => parseDocumentAnnotations(body), [body]);
   const headings = useMemo(() => readingHeadings(blocks), [blocks]);
@@ -295,14 +310,14 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
   const shownProgress = showVertical ? (anchorIndex + 1) / Math.max(1, blocks.length) : progress;
   const unreferenced = (document.imageAttachmentIds ?? []).filter((id) => !referencedMarkdownImageIds(body).includes(id));
 
-  // Cast, world and diary documents read on the card layout, a timeline on its own screen.
+  // Cast, world and diary documents read on the card layout, a timeline and a scheduler on their own screens.
   const menu = <DocumentMenu open={menuOpen} onClose={() => setMenuOpen(false)} reading={reading} document={{ id: document.id, title: document.title, bookId: document.bookId }} />;
   const typed = typedReading(body);
   if (typed !== undefined) {
     return (
       <>
-        {typed.kind === 'timeline'
-          ? <TimelineReadingScreen model={typed.data} document={document} onMore={() => setMenuOpen(true)} />
+        {typed.kind === 'timeline' ? <TimelineReadingScreen model={typed.data} document={document} onMore={() => setMenuOpen(true)} />
+          : typed.kind === 'scheduler' ? <SchedulerReadingScreen key={document.id} initial={record ?? storedRecord(document)} onMore={() => setMenuOpen(true)} />
           : <CardReadingScreen {...typed} document={document} onMore={() => setMenuOpen(true)} />}
         {menu}
       </>

@@ -1,5 +1,5 @@
 import { useNavigate } from 'react-router';
-import { SchedulerView, schedulerAdapter, useSchedulerToday } from '@/library/writing';
+import { SchedulerView, saveAtOnce, schedulerAdapter, useSchedulerToday } from '@/library/writing';
 import { useHomeQuery } from '@/library/home/useHome';
 import type { DocumentRecord } from '@/records';
 import { StructuredSessionFrame } from './StructuredSessionFrame';
@@ -11,10 +11,7 @@ export function SchedulerWritingSession({ initial, isNew = false }: { initial: D
   const today = useSchedulerToday();
   const form = useStructuredForm(initial, schedulerAdapter, { isNew, allowMissing: isNew });
   const books = useHomeQuery(true).query.data?.books ?? [];
-  const change = async (update: Parameters<typeof form.change>[0]) => {
-    form.change(update);
-    if (!(await form.flush())) throw new Error('SCHEDULER_SAVE_FAILED');
-  };
+  const change = saveAtOnce(form);
   const back = async () => {
     if ((await form.flush()) && (await form.flush())) navigate(-1);
   };

@@ -7,16 +7,8 @@ import { DetailHeader } from '@/kit/headers';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { BookPickerSheet } from '@/library/book/BookPickerSheet';
 import { useHomeQuery } from '@/library/home/useHome';
+import { sessionStatusKey, type SessionKeys } from '@/library/writing';
 import { bookPassword } from '@/security/stores';
-
-/** The translation area of a session's texts: "<type>.saved", "<type>.error", "<type>.newTitle". */
-export type SessionKeys = 'diary' | 'world' | 'cast' | 'timeline' | 'scheduler';
-
-/** The status key of a session: its error, else saving while a change is pending, else saved. */
-export function sessionStatusKey(type: SessionKeys, form: Pick<FormDocument<unknown>, 'error' | 'conflict' | 'busy'>): string {
-  if (form.error || form.conflict) return `${type}.error`;
-  return form.busy ? `${type}.saving` : `${type}.saved`;
-}
 
 /**
  * The frame every structured session shares: back, live save status with a retry, the book button with its

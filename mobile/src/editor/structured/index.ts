@@ -1,7 +1,8 @@
 // The structured writing sessions: the frame they share and one session per writing type built here.
 export { TimelineWritingSession } from './TimelineWritingSession';
 export { SchedulerWritingSession } from './SchedulerWritingSession';
-export { StructuredSessionFrame, sessionStatusKey, type SessionKeys } from './StructuredSessionFrame';
+export { StructuredSessionFrame } from './StructuredSessionFrame';
+export { sessionStatusKey, type SessionKeys } from '@/library/writing';
 export { DiaryWritingSession } from './DiaryWritingSession';
 export { CastWritingSession } from './CastWritingSession';
 export { WorldWritingSession } from './WorldWritingSession';

@@ -1,6 +1,6 @@
 import { useState } from 'react';
-import { type FormDocument, modelAdapter, useFormDocument } from '@/editor/autosave';
-import { formChange, keepDocumentCopy, type WritingTypeAdapter } from '@/library/writing';
+import { type FormDocument, useFormDocument } from '@/editor/autosave';
+import { type WritingTypeAdapter, writingFormAdapter } from '@/library/writing';
 import type { DocumentRecord } from '@/records';
 import { useDraftLocation } from './useDraftLocation';
 
@@ -13,7 +13,7 @@ export function useStructuredForm<Model>(
   type: WritingTypeAdapter<Model>,
   { isNew, starter, allowMissing = false }: { isNew: boolean; starter?: () => Model; allowMissing?: boolean },
 ): FormDocument<Model> {
-  const [adapter] = useState(() => modelAdapter(type, formChange(type), allowMissing, keepDocumentCopy));
+  const [adapter] = useState(() => writingFormAdapter(type, allowMissing));
   const [initialModel] = useState(() => (isNew && initial.body.trim() === '' ? starter?.() : undefined));
   const form = useFormDocument(initial, adapter, initialModel);
   useDraftLocation(form);

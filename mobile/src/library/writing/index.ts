@@ -4,6 +4,7 @@ export {
   castAdapter, changeCast, changeDiary, changeModel, changeScheduler, changeTimeline, changeWorld, diaryAdapter, formChange, queueDocumentWrite,
   schedulerAdapter, timelineAdapter, worldAdapter, type GuardedWriteStore, type WritingTypeAdapter,
 } from './changeModel';
+export { saveAtOnce, sessionStatusKey, writingFormAdapter, type SessionKeys } from './writingForm';
 export { useSchedulerToday } from './useSchedulerToday';
 export { SchedulerView } from './SchedulerView';
 export { SchedulerDatePicker } from './SchedulerDatePicker';
