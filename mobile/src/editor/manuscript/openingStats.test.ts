@@ -60,4 +60,22 @@ describe('the counts a manuscript opens with', () => {
     await countBeforeOpening(unreadable);
     expect(() => openingStats(unreadable)).toThrow('UNSUPPORTED_PROSE_SCHEMA');
   });
+
+  it('do not keep the editor shut behind a worker that never answers: it counts on opening instead', async () => {
+    vi.useFakeTimers();
+    try {
+      const snapshot = paragraphs(['word '.repeat(5_000)], 1);
+      let settled = false;
+      const waiting = countBeforeOpening(snapshot, { project: () => new Promise(() => undefined) }, 3_000).then(() => {
+        settled = true;
+      });
+      await vi.advanceTimersByTimeAsync(2_999);
+      expect(settled).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      await waiting;
+      expect(openingStats(snapshot)).toEqual(countedHere(snapshot));
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });
