@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
+import { useComposedText } from './composedText';
 import type { DocumentHeading } from './surfaceInputs';
 
 /** The header above the text: the book button, the title field and a muted line of statistics. */
@@ -11,7 +12,7 @@ export function ProseDocumentHeader({ value, onTitle, onBook, onAdopt, onIntent 
 }) {
   const [title, setTitle] = useState(value.title);
   const focused = useRef(false);
-  const composing = useRef(false);
+  const composed = useComposedText(setTitle, onTitle);
   // While the field has focus it keeps its own text.
   useEffect(() => {
     if (!focused.current) setTitle(value.title);
@@ -35,17 +36,7 @@ export function ProseDocumentHeader({ value, onTitle, onBook, onAdopt, onIntent 
           focused.current = false;
           onTitle(event.currentTarget.value);
         }}
-        onCompositionStart={() => {
-          composing.current = true;
-        }}
-        onCompositionEnd={(event) => {
-          composing.current = false;
-          onTitle(event.currentTarget.value);
-        }}
-        onChange={(event) => {
-          setTitle(event.target.value);
-          if (!composing.current) onTitle(event.target.value);
-        }}
+        {...composed}
       />
       <div style={{ display: 'flex', gap: 8, alignItems: 'center', flexWrap: 'wrap' }}>
         <span style={muted}>{value.statistics}</span>

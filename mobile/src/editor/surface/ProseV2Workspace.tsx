@@ -6,6 +6,7 @@ import {
 } from '@/editor/prose';
 import { isValidDate } from '@/formats/dates';
 import { newSchedulerTaskId, validSchedulerDate, type SchedulerTask } from '@/formats/scheduler';
+import { useComposedText } from './composedText';
 import { readMarkdownDocument, serializeProseDocument } from './documentText';
 
 /** The workspace's panels. */
@@ -239,20 +240,7 @@ function TemplatePanel({ engine, text, revision, onFailed }: {
 /** A task's text, sent on every change outside an input method composition and once the composition ends. */
 function TaskText({ value, label, onCommit }: { value: string; label: string; onCommit(value: string): void }) {
   const [draft, setDraft] = useState(value);
-  const composing = useRef(false);
+  const composed = useComposedText(setDraft, onCommit);
   useEffect(() => setDraft(value), [value]);
-  return (
-    <input aria-label={label} value={draft}
-      onCompositionStart={() => {
-        composing.current = true;
-      }}
-      onCompositionEnd={(event) => {
-        composing.current = false;
-        onCommit(event.currentTarget.value);
-      }}
-      onChange={(event) => {
-        setDraft(event.target.value);
-        if (!composing.current) onCommit(event.target.value);
-      }} />
-  );
+  return <input aria-label={label} value={draft} {...composed} />;
 }
