@@ -1,5 +1,8 @@
 import fc from 'fast-check';
+import type { Node as ProseNode } from 'prosemirror-model';
+import { Transform } from 'prosemirror-transform';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { ProseEngine, proseSchema, proseSnapshot, storedProse } from '@/editor/prose';
 import { keptJsonText } from '@/editor/drafts';
 import { plainDocument, seedDocument } from '@/content/editorTesting';
 import { useContentFixture } from '@/content/testing';
@@ -67,6 +70,71 @@ describe('projecting checkpoints off the page\'s thread', () => {
     const last = started[0].requests.at(-1)!;
     expect(last.kept).toEqual([20, 29]);
     expect((last.snapshot as typeof typed).doc.content).toHaveLength(1);
+  });
+
+  it('sends the first checkpoint of an opened document as the blocks changed since the opening count, with the same projection and text as a whole post', async () => {
+    const started = fakeProjectionWorker();
+    const { paragraph, heading, blockquote } = proseSchema.nodes;
+    const block = fc.record({ kind: fc.constantFrom('paragraph', 'heading', 'quote'), text: fc.string({ minLength: 1, maxLength: 20 }), bold: fc.boolean() })
+      .map(({ kind, text, bold }): ProseNode => {
+        const inline = proseSchema.text(text, bold ? [proseSchema.marks.strong.create()] : []);
+        if (kind === 'heading') return heading.create({ level: 2 }, inline);
+        return kind === 'quote' ? blockquote.create(null, paragraph.create(null, inline)) : paragraph.create(null, inline);
+      });
+    const edit = fc.record({ kind: fc.constantFrom('type', 'delete', 'paste', 'bold'), at: fc.nat(), length: fc.nat(30) });
+    // Long enough to go to the worker however much the edits delete.
+    const filler = paragraph.create(null, proseSchema.text('w'.repeat(20_200)));
+    let touched = 0;
+    await fc.assert(
+      fc.asyncProperty(fc.array(block, { minLength: 1, maxLength: 10 }), fc.option(fc.nat(9)), fc.array(edit, { maxLength: 4 }), async (blocks, chosen, edits) => {
+        // The draft as the store gives it back; one block may be stored with its keys in another order.
+        const stored = JSON.parse(JSON.stringify(proseSnapshot(proseSchema.topNodeType.create(null, [...blocks, filler]), 7)));
+        const storedBlocks = stored.doc.content as Record<string, unknown>[];
+        const reordered = chosen !== null && chosen < blocks.length ? chosen : null;
+        if (reordered !== null) {
+          storedBlocks[reordered] = Object.fromEntries(Object.entries(storedBlocks[reordered]).reverse());
+        }
+        const projector = new SnapshotProjector();
+        // The opening count.
+        await projector.project(stored);
+        const opened = ProseEngine.read(stored);
+        const transform = new Transform(opened);
+        for (const { kind, at, length } of edits) {
+          const size = transform.doc.content.size;
+          const from = at % (size + 1);
+          const to = Math.min(size, from + length);
+          try {
+            if (kind === 'type' && transform.doc.resolve(from).parent.inlineContent) transform.insert(from, proseSchema.text('z'));
+            else if (kind === 'delete') transform.delete(from, to);
+            else if (kind === 'paste') transform.replaceWith(from, from, paragraph.create(null, proseSchema.text('pasted')));
+            else if (kind === 'bold') transform.addMark(from, to, proseSchema.marks.strong.create());
+          } catch {
+            // An edit that does not fit this document.
+          }
+        }
+        const edited = transform.doc;
+        const snapshot = proseSnapshot(edited, 8);
+        const projected = await projector.project(snapshot);
+        expect(projected).toEqual(projectSnapshot(snapshot));
+        expect(projected).toEqual(await new SnapshotProjector().project(snapshot));
+        // What is stored is the text of a whole copy of the document.
+        expect(keptJsonText(snapshot)).toBe(JSON.stringify({ schemaVersion: 1, revision: 8, doc: storedProse(edited) }));
+        // The worker was given every block the edits touched (or that was stored in another form), and only those.
+        const same = (index: number, other: number) => edited.child(index) === opened.child(other) && other !== reordered;
+        const least = Math.min(edited.childCount, opened.childCount);
+        let start = 0;
+        while (start < least && same(start, start)) start += 1;
+        let end = 0;
+        while (end < least - start && same(edited.childCount - 1 - end, opened.childCount - 1 - end)) end += 1;
+        const sent = started.at(-2)!.requests.at(-1)!;
+        expect(sent.kept).toEqual([start, end]);
+        expect((sent.snapshot as typeof snapshot).doc.content).toHaveLength(edited.childCount - start - end);
+        if (start + end < edited.childCount) touched += 1;
+      }),
+      { numRuns: 100 },
+    );
+    // Most runs do send some blocks, not the kept ones alone.
+    expect(touched).toBeGreaterThan(50);
   });
 
   it('projects on the calling thread what a worker that cannot run was given, and everything after', async () => {

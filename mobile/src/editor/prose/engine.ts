@@ -51,7 +51,7 @@ import {
   type ProseAnnotations,
 } from './rules';
 import { proseSchema } from './schema';
-import { proseSnapshot, readProseSnapshot, storedProse, type ProseSnapshot } from './snapshot';
+import { proseSnapshot, readKeptSnapshot, storedProse, type ProseSnapshot } from './snapshot';
 import { speakerTransaction } from './speaker';
 import { SurfaceLifetime, type CommandResult, type SurfaceIdentity } from './surfaceLifetime';
 import { proseTemplates, type ProseTemplate, type ProseTemplateKind } from './templates';
@@ -159,9 +159,9 @@ export class ProseEngine {
     });
   }
 
-  /** Reads a prose snapshot into a checked document (errors of the snapshot rules). */
+  /** Reads a prose snapshot into a checked document (errors of the snapshot rules), whose snapshots share the read snapshot's unchanged blocks. */
   static read(snapshot: unknown): ProseNode {
-    return readProseSnapshot(snapshot);
+    return readKeptSnapshot(snapshot);
   }
 
   /** The current editor state. */
@@ -622,7 +622,7 @@ export class ProseEngine {
     if (expectedDocument ? !state.doc.eq(expectedDocument) : this.lifetime.currentRevision !== expectedRevision) {
       return false;
     }
-    const doc = readProseSnapshot(snapshot);
+    const doc = readKeptSnapshot(snapshot);
     if (doc.eq(state.doc)) return true;
     const tr = state.tr
       .replaceWith(0, state.doc.content.size, doc.content)

@@ -30,6 +30,28 @@ export function proseSnapshot(doc: ProseNode, revision: number): ProseSnapshot {
 // Stored forms of top-level blocks: nodes never change, so a block the writer did not touch is not copied again.
 const storedBlocks = new WeakMap<ProseNode, StoredProseNode>();
 
+// Node attributes are objects without a prototype; their stored copies are plain objects.
+function plainOrArray(value: object): boolean {
+  const prototype: unknown = Object.getPrototypeOf(value);
+  return prototype === null || prototype === Object.prototype || prototype === Array.prototype;
+}
+
+// True when `read` is `made` value for value, with keys in the same order: their JSON texts are the same.
+function sameStored(made: unknown, read: unknown): boolean {
+  if (made === read) return true;
+  if (typeof made !== 'object' || made === null || typeof read !== 'object' || read === null) return false;
+  if (Array.isArray(made) !== Array.isArray(read) || !plainOrArray(made) || !plainOrArray(read)) return false;
+  const madeKeys = Object.keys(made);
+  const readKeys = Object.keys(read);
+  if (madeKeys.length !== readKeys.length) return false;
+  for (let index = 0; index < madeKeys.length; index += 1) {
+    const key = madeKeys[index];
+    if (key !== readKeys[index]) return false;
+    if (!sameStored((made as Record<string, unknown>)[key], (read as Record<string, unknown>)[key])) return false;
+  }
+  return true;
+}
+
 // The stored form of a document, the same as `storedProse` gives, from the kept forms of unchanged blocks.
 // Snapshots share them, so a stored form is never changed.
 function storedDocument(doc: ProseNode): StoredProseNode {
@@ -66,5 +88,22 @@ export function readProseSnapshot(snapshot: unknown): ProseNode {
   const doc = ProseNode.fromJSON(proseSchema, record.doc);
   if (doc.type !== proseSchema.topNodeType) throw new Error('INVALID_PROSE_ROOT');
   doc.check();
+  return doc;
+}
+
+/**
+ * Reads a snapshot as `readProseSnapshot` does, and keeps its top-level blocks as the stored forms of the
+ * document's blocks where they are exactly what `storedProse` gives. Snapshots of the document then share
+ * the read snapshot's objects for the blocks not changed since, as they share those of earlier snapshots,
+ * so whoever holds the read snapshot tells changed blocks by identity from the first snapshot on.
+ */
+export function readKeptSnapshot(snapshot: unknown): ProseNode {
+  const doc = readProseSnapshot(snapshot);
+  const content = ((snapshot as { doc?: { content?: unknown } }).doc)?.content;
+  if (!Array.isArray(content) || content.length !== doc.childCount) return doc;
+  doc.forEach((block, _offset, index) => {
+    const read: unknown = content[index];
+    if (!storedBlocks.has(block) && sameStored(block.toJSON(), read)) storedBlocks.set(block, read as StoredProseNode);
+  });
   return doc;
 }
