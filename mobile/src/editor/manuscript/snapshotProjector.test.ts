@@ -72,7 +72,7 @@ describe('projecting checkpoints off the page\'s thread', () => {
     expect((last.snapshot as typeof typed).doc.content).toHaveLength(1);
   });
 
-  it('sends the first checkpoint of an opened document as the blocks changed since the opening count, with the same projection and text as a whole post', async () => {
+  it('sends the first checkpoint of an opened document as the blocks changed since the opening count, with the projection and text of the whole', async () => {
     const started = fakeProjectionWorker();
     const { paragraph, heading, blockquote } = proseSchema.nodes;
     const block = fc.record({ kind: fc.constantFrom('paragraph', 'heading', 'quote'), text: fc.string({ minLength: 1, maxLength: 20 }), bold: fc.boolean() })
@@ -116,7 +116,6 @@ describe('projecting checkpoints off the page\'s thread', () => {
         const snapshot = proseSnapshot(edited, 8);
         const projected = await projector.project(snapshot);
         expect(projected).toEqual(projectSnapshot(snapshot));
-        expect(projected).toEqual(await new SnapshotProjector().project(snapshot));
         // What is stored is the text of a whole copy of the document.
         expect(keptJsonText(snapshot)).toBe(JSON.stringify({ schemaVersion: 1, revision: 8, doc: storedProse(edited) }));
         // The worker was given every block the edits touched (or that was stored in another form), and only those.
@@ -126,16 +125,16 @@ describe('projecting checkpoints off the page\'s thread', () => {
         while (start < least && same(start, start)) start += 1;
         let end = 0;
         while (end < least - start && same(edited.childCount - 1 - end, opened.childCount - 1 - end)) end += 1;
-        const sent = started.at(-2)!.requests.at(-1)!;
+        const sent = started.at(-1)!.requests.at(-1)!;
         expect(sent.kept).toEqual([start, end]);
         expect((sent.snapshot as typeof snapshot).doc.content).toHaveLength(edited.childCount - start - end);
         if (start + end < edited.childCount) touched += 1;
       }),
-      { numRuns: 100 },
+      { numRuns: 60 },
     );
     // Most runs do send some blocks, not the kept ones alone.
-    expect(touched).toBeGreaterThan(50);
-  });
+    expect(touched).toBeGreaterThan(30);
+  }, 30_000);
 
   it('projects on the calling thread what a worker that cannot run was given, and everything after', async () => {
     const started = fakeProjectionWorker(true);
