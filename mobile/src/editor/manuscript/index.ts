@@ -10,7 +10,7 @@ export { useEditorV2Entry, type EditorV2Entry } from './useEditorV2Entry';
 export {
   ManuscriptController, type ManuscriptControllerPorts, type ManuscriptMetadata, type ManuscriptValue, type ManuscriptView,
 } from './manuscriptController';
-export { useProseV2Manuscript, type ProseV2Manuscript } from './useProseV2Manuscript';
+export { useManuscriptView, useProseV2Manuscript, type ProseV2Manuscript } from './useProseV2Manuscript';
 export { MANUSCRIPT_NAME_GRAPHEMES, limitManuscriptName, normalizeManuscriptName } from './manuscriptName';
 export { countManuscript, type ManuscriptStats } from './manuscriptStats';
 export { MAX_IMPORTED_IMAGE_BYTES, decodeValidatedImageDataUrl, imageDataUrl } from './imageDataUrl';

@@ -8,7 +8,7 @@ import { useEditorContent } from '@/editor/editorContent';
 import { type ManuscriptDraft, useProseV2Manuscript } from '@/editor/manuscript';
 import { type ProseSnapshot, type SurfaceIdentity, newSessionEpoch } from '@/editor/prose';
 import type { BookCharacter, ManuscriptSnapshot } from '@/records';
-import { type CheckpointStatus, ProseSurface } from '@/editor/surface';
+import { ProseSurface } from '@/editor/surface';
 import { CharacterPopover } from '@/editor/characters';
 import { ManuscriptArchive, useManuscriptVersions } from '@/editor/versions';
 import { AlignmentPicker, ListPicker, type ToolRect, WritingToolbar, proseToolLabels } from '@/editor/toolbar';
@@ -25,11 +25,10 @@ import { ExportDialog } from './ExportDialog';
 import { SessionBookPicker } from './SessionBookPicker';
 import { openExternalLink } from './externalLinks';
 import { DictationToolButton } from './DictationToolButton';
-import { combinedSaveState, saveLabelKey } from './saveState';
+import { ManuscriptStatistics, OnSaved, SaveRetry, SavingHeader, SurfaceStatusStore } from './checkpointViews';
 import { useProseV2Assistant } from './useProseV2Assistant';
 import { useProseV2Bridge } from './useProseV2Bridge';
 import { useProseV2Presentation } from './useProseV2Presentation';
-import { WritingHeader } from './WritingHeader';
 
 /** The time the draft's document was last stored: its projection's, else the original's. */
 const documentTime = (draft: ManuscriptDraft) => (draft.document ?? draft.original).updatedAt;
@@ -62,7 +61,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   const savedBody = useCallback(() => latestManuscript.current?.currentDocument().body ?? '', []);
   const assistant = useProseV2Assistant(bridge, draft.documentId, savedBody);
   const [aiRequest, setAIRequest] = useState<{ id: number; prompt: string } | null>(null);
-  const [surfaceStatus, setSurfaceStatus] = useState<CheckpointStatus>('saved');
+  const [surfaceStatus] = useState(() => new SurfaceStatusStore());
   const [bookTitle, setBookTitle] = useState<string | null>(null);
   const [characters, setCharacters] = useState<readonly BookCharacter[]>([]);
   // Raised when the character popover closes, so the book's characters are read again.
@@ -84,7 +83,6 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   const restored = useRef<ProseSnapshot | null>(null);
   const versions = useManuscriptVersions(draft.documentId, archiveOpen);
   const lastPosition = useRef<ProsePosition | null>(null);
-  const saveState = combinedSaveState(manuscript.phase, surfaceStatus);
   const theme = useOptionalTheme();
   const colors = useThemeColors();
   const dark = theme?.colorScheme === 'dark';
@@ -130,9 +128,9 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   }, [record]);
 
   // Every save gives the document a new time, so the position is recorded again under it.
-  useEffect(() => {
-    if (manuscript.phase === 'saved' && lastPosition.current !== null) void record(lastPosition.current);
-  }, [manuscript.phase, record]);
+  const recordSaved = useCallback(() => {
+    if (lastPosition.current !== null) void record(lastPosition.current);
+  }, [record]);
 
   const flushAndSave = useCallback(async (): Promise<boolean> => {
     const flushed = await bridge.send({ kind: 'flush' });
@@ -292,10 +290,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
     titlePlaceholder: t('editor.placeholders.title'),
     bookTitle: bookTitle ?? t('editor.actions.selectBook'),
     bookLabel: t('editor.actions.selectBook'),
-    statistics: [
-      t('editor.stats.charactersShort', { count: manuscript.stats.characters }),
-      t('editor.stats.wordsShort', { count: manuscript.stats.words }),
-    ].join(' · '),
+    statistics: <ManuscriptStatistics manuscript={manuscript} />,
     storageNote: t(synchronized ? 'editorV2Draft.shared' : 'editorV2Draft.localOnly'),
     muted: colors.onSurfaceVariant,
     ...(typography.headingFontFamily ? { headingFontFamily: typography.headingFontFamily } : {}),
@@ -304,10 +299,11 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
 
   return (
     <div style={{ display: 'flex', flexDirection: 'column', height: '100%', minHeight: 0 }} data-testid="manuscript-screen">
-      <WritingHeader
+      <OnSaved manuscript={manuscript} saved={recordSaved} />
+      <SavingHeader
+        manuscript={manuscript}
+        surface={surfaceStatus}
         wide={wide}
-        saveLabel={t(saveLabelKey(saveState))}
-        saveError={saveState === 'error'}
         disabled={false}
         themeLabel={t(dark ? 'navigation.accessibility.lightMode' : 'navigation.accessibility.darkMode')}
         onBack={async () => {
@@ -351,9 +347,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
       )}
       {picker?.kind === 'list' && <ListPicker anchor={picker.anchor} onClose={closePicker} onSelect={(kind) => choose(`list:${kind}`)} />}
       <div style={{ padding: '0 16px' }}>
-        {manuscript.phase === 'error' && (
-          <Button label={t('reading.retry')} variant="secondary" size="sm" onPress={() => void latest.current.save().catch(() => undefined)} />
-        )}
+        <SaveRetry manuscript={manuscript} label={t('reading.retry')} onPress={() => void latest.current.save().catch(() => undefined)} />
         {manuscript.conflict && (
           <Button label={t('editorV2Draft.reviewConflict')} variant="secondary" size="sm" onPress={() => void reviewConflict()} />
         )}
@@ -376,7 +370,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
             initialPosition={position.initial}
             onCheckpoint={manuscript.onCheckpoint}
             onPositionChange={onPositionChange}
-            onStatusChange={setSurfaceStatus}
+            onStatusChange={surfaceStatus.set}
             onToolState={onToolState}
             onPreviewChange={setPreview}
             externalToolbar

@@ -1,3 +1,4 @@
+import type { ReactNode } from 'react';
 import type { ReadingPresentation } from '@/editor/renderer';
 import type { BookCharacter } from '@/records';
 import type { ProseImageInput, ProseSnapshot, SurfaceIdentity } from '@/editor/prose';
@@ -47,7 +48,8 @@ export interface DocumentHeading {
   titlePlaceholder: string;
   bookTitle: string;
   bookLabel: string;
-  statistics: string;
+  /** Text, or an element that renders the counts itself when they change. */
+  statistics: ReactNode;
   storageNote: string;
   adoptLabel?: string;
   headingFontFamily?: string;

@@ -1,0 +1,65 @@
+import { useEffect, useSyncExternalStore } from 'react';
+import { useTranslation } from 'react-i18next';
+import { type ProseV2Manuscript, useManuscriptView } from '@/editor/manuscript';
+import type { CheckpointStatus } from '@/editor/surface';
+import { Button } from '@/kit/Button';
+import { combinedSaveState, saveLabelKey } from './saveState';
+import { WritingHeader, type WritingHeaderProps } from './WritingHeader';
+
+// Every checkpoint changes the save state and the counts. The writing screen shows them through the small
+// components below, each reading what it shows, so that a checkpoint renders these and not the whole screen.
+
+type ViewSource = Pick<ProseV2Manuscript, 'subscribe' | 'getView'>;
+
+/** The surface's checkpoint status, kept outside the screen's state; those who show it subscribe. */
+export class SurfaceStatusStore {
+  private status: CheckpointStatus = 'saved';
+  private readonly listeners = new Set<() => void>();
+
+  readonly get = (): CheckpointStatus => this.status;
+
+  readonly set = (status: CheckpointStatus): void => {
+    if (status === this.status) return;
+    this.status = status;
+    for (const listener of [...this.listeners]) listener();
+  };
+
+  readonly subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+}
+
+/** The writing header showing the save state of the draft and of its surface together. */
+export function SavingHeader({ manuscript, surface, ...props }: Omit<WritingHeaderProps, 'saveLabel' | 'saveError'> & {
+  manuscript: ViewSource;
+  surface: SurfaceStatusStore;
+}) {
+  const { t } = useTranslation();
+  const phase = useManuscriptView(manuscript, (view) => view.phase);
+  const state = combinedSaveState(phase, useSyncExternalStore(surface.subscribe, surface.get));
+  return <WritingHeader {...props} saveLabel={t(saveLabelKey(state))} saveError={state === 'error'} />;
+}
+
+/** The retry button, shown while the draft's last save failed. */
+export function SaveRetry({ manuscript, label, onPress }: { manuscript: ViewSource; label: string; onPress(): void }) {
+  const failed = useManuscriptView(manuscript, (view) => view.phase === 'error');
+  return failed ? <Button label={label} variant="secondary" size="sm" onPress={onPress} /> : null;
+}
+
+/** The counts of characters and words of the manuscript. */
+export function ManuscriptStatistics({ manuscript }: { manuscript: ViewSource }) {
+  const { t } = useTranslation();
+  const characters = useManuscriptView(manuscript, (view) => view.stats.characters);
+  const words = useManuscriptView(manuscript, (view) => view.stats.words);
+  return <>{[t('editor.stats.charactersShort', { count: characters }), t('editor.stats.wordsShort', { count: words })].join(' · ')}</>;
+}
+
+/** Calls `saved` each time the draft's saves are done, and when `saved` changes while they are. */
+export function OnSaved({ manuscript, saved }: { manuscript: ViewSource; saved(): void }) {
+  const phase = useManuscriptView(manuscript, (view) => view.phase);
+  useEffect(() => {
+    if (phase === 'saved') saved();
+  }, [phase, saved]);
+  return null;
+}
