@@ -8,7 +8,7 @@ import { useEditorContent } from '@/editor/editorContent';
 import { type ManuscriptDraft, useProseV2Manuscript } from '@/editor/manuscript';
 import { type ProseSnapshot, type SurfaceIdentity, newSessionEpoch } from '@/editor/prose';
 import type { BookCharacter, ManuscriptSnapshot } from '@/records';
-import { ProseSurface } from '@/editor/surface';
+import { CheckpointStatusStore, ProseSurface } from '@/editor/surface';
 import { CharacterPopover } from '@/editor/characters';
 import { ManuscriptArchive, useManuscriptVersions } from '@/editor/versions';
 import { AlignmentPicker, ListPicker, type ToolRect, WritingToolbar, proseToolLabels } from '@/editor/toolbar';
@@ -25,7 +25,7 @@ import { ExportDialog } from './ExportDialog';
 import { SessionBookPicker } from './SessionBookPicker';
 import { openExternalLink } from './externalLinks';
 import { DictationToolButton } from './DictationToolButton';
-import { ManuscriptStatistics, OnSaved, SaveRetry, SavingHeader, SurfaceStatusStore } from './checkpointViews';
+import { ManuscriptStatistics, OnSaved, SaveRetry, SavingHeader } from './checkpointViews';
 import { useProseV2Assistant } from './useProseV2Assistant';
 import { useProseV2Bridge } from './useProseV2Bridge';
 import { useProseV2Presentation } from './useProseV2Presentation';
@@ -61,7 +61,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   const savedBody = useCallback(() => latestManuscript.current?.currentDocument().body ?? '', []);
   const assistant = useProseV2Assistant(bridge, draft.documentId, savedBody);
   const [aiRequest, setAIRequest] = useState<{ id: number; prompt: string } | null>(null);
-  const [surfaceStatus] = useState(() => new SurfaceStatusStore());
+  const [surfaceStatus] = useState(() => new CheckpointStatusStore());
   const [bookTitle, setBookTitle] = useState<string | null>(null);
   const [characters, setCharacters] = useState<readonly BookCharacter[]>([]);
   // Raised when the character popover closes, so the book's characters are read again.

@@ -4,12 +4,13 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { plainDocument, seedDocument } from '@/content/editorTesting';
 import { useContentFixture } from '@/content/testing';
 import { EditorContentProvider } from '@/editor/editorContent';
+import { CheckpointStatusStore } from '@/editor/surface';
 import { type ManuscriptDraft, prepareProseManuscript, useProseV2Manuscript } from '@/editor/manuscript';
 import { failDraftUpdates, paragraphs } from '@/editor/manuscript/fixtures/manuscriptTesting';
 import { i18n } from '@/i18n';
 import { ResponsiveLayoutProvider } from '@/layout/responsiveLayout';
 import { useTestRoot } from '@/testing/reactRoot';
-import { ManuscriptStatistics, OnSaved, SaveRetry, SavingHeader, SurfaceStatusStore } from './checkpointViews';
+import { ManuscriptStatistics, OnSaved, SaveRetry, SavingHeader } from './checkpointViews';
 
 const fixture = useContentFixture();
 const view = useTestRoot();
@@ -27,7 +28,7 @@ afterAll(async () => {
 // A writing screen reduced to what shows a checkpoint's state, counting its own renders.
 function renderScreen(draft: ManuscriptDraft) {
   const seen = { renders: 0, saved: 0, manuscript: undefined as ReturnType<typeof useProseV2Manuscript> | undefined };
-  const surface = new SurfaceStatusStore();
+  const surface = new CheckpointStatusStore();
   const saved = () => {
     seen.saved += 1;
   };

@@ -1,7 +1,7 @@
 import { useEffect, useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
 import { type ProseV2Manuscript, useManuscriptView } from '@/editor/manuscript';
-import type { CheckpointStatus } from '@/editor/surface';
+import type { CheckpointStatusStore } from '@/editor/surface';
 import { Button } from '@/kit/Button';
 import { combinedSaveState, saveLabelKey } from './saveState';
 import { WritingHeader, type WritingHeaderProps } from './WritingHeader';
@@ -11,29 +11,10 @@ import { WritingHeader, type WritingHeaderProps } from './WritingHeader';
 
 type ViewSource = Pick<ProseV2Manuscript, 'subscribe' | 'getView'>;
 
-/** The surface's checkpoint status, kept outside the screen's state; those who show it subscribe. */
-export class SurfaceStatusStore {
-  private status: CheckpointStatus = 'saved';
-  private readonly listeners = new Set<() => void>();
-
-  readonly get = (): CheckpointStatus => this.status;
-
-  readonly set = (status: CheckpointStatus): void => {
-    if (status === this.status) return;
-    this.status = status;
-    for (const listener of [...this.listeners]) listener();
-  };
-
-  readonly subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-}
-
 /** The writing header showing the save state of the draft and of its surface together. */
 export function SavingHeader({ manuscript, surface, ...props }: Omit<WritingHeaderProps, 'saveLabel' | 'saveError'> & {
   manuscript: ViewSource;
-  surface: SurfaceStatusStore;
+  surface: CheckpointStatusStore;
 }) {
   const { t } = useTranslation();
   const phase = useManuscriptView(manuscript, (view) => view.phase);

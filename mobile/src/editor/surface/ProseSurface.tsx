@@ -1,6 +1,6 @@
-import { type CSSProperties, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { type CSSProperties, useCallback, useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { ProseV2Tools, type ToolDialogRequest } from '@/editor/toolbar';
-import type { CheckpointStatus } from './checkpointStatus';
+import { CheckpointStatusStore } from './checkpointStatus';
 import { ProseDocumentHeader } from './ProseDocumentHeader';
 import { ProseV2Workspace, type WorkspaceRequest } from './ProseV2Workspace';
 import { SurfaceCommands } from './surfaceCommands';
@@ -17,6 +17,12 @@ const BUTTON_STYLE: Record<string, CSSProperties> = {
   Highlight: { background: '#fff299' },
 };
 
+// The surface's own save status line.
+function SaveStatus({ store, label }: { store: CheckpointStatusStore; label(name: string): string }) {
+  const status = useSyncExternalStore(store.subscribe, store.get);
+  return <output aria-label={label('Save status')} data-status={status} className="tavrin-save-status">{label(status)}</output>;
+}
+
 /**
  * The editor surface: the writer's document in an editable view with its header, tool row and preview. It
  * checkpoints every change to its host and reports where the writer is; a new identity mounts a new editor.
@@ -30,7 +36,8 @@ export default function ProseSurface(props: SurfaceInputs) {
   const previewElement = useRef<HTMLDivElement>(null);
   const controller = useRef<SurfaceController | null>(null);
   const commands = useRef<SurfaceCommands | null>(null);
-  const [status, setStatus] = useState<CheckpointStatus>('saved');
+  // Kept outside the surface's state: a checkpoint renders the status line, not the surface.
+  const [status] = useState(() => new CheckpointStatusStore());
   const [dialogRequest, setDialogRequest] = useState<(ToolDialogRequest & { owner: string }) | null>(null);
   const [more, setMore] = useState<boolean | undefined>(undefined);
   const [panelRequest, setPanelRequest] = useState<(WorkspaceRequest & { owner: string }) | null>(null);
@@ -47,7 +54,7 @@ export default function ProseSurface(props: SurfaceInputs) {
         mount: mount.current as HTMLElement,
         scroller: scroller.current as HTMLElement,
         inputs: () => inputs.current,
-        showStatus: setStatus,
+        showStatus: status.set,
         preview: previewElement.current as HTMLElement,
         openDialog: (kind) => setDialogRequest((last) => ({ kind, sequence: (last?.sequence ?? 0) + 1, owner })),
       },
@@ -61,7 +68,7 @@ export default function ProseSurface(props: SurfaceInputs) {
       toggleMore: () => setMore((open) => !open),
       requestPanel: (panel) => setPanelRequest((last) => ({ panel, sequence: (last?.sequence ?? 0) + 1, owner })),
     });
-    setStatus('saved');
+    status.set('saved');
     setDialogRequest(null);
     setPanelRequest(null);
     return () => {
@@ -184,7 +191,7 @@ export default function ProseSurface(props: SurfaceInputs) {
             expanded={external ? false : more}
           />
         )}
-        <output aria-label={label('Save status')} data-status={status} className="tavrin-save-status">{label(status)}</output>
+        <SaveStatus store={status} label={label} />
       </div>
       {props.richTools === true && (
         <ProseV2Workspace key={owner} current={currentEngine} view={currentView} labels={props.labels}
