@@ -8,7 +8,7 @@ import { createLocalContent, createSqliteContentStore } from '@/content';
 import { getSyncDatabase } from '@/database';
 import { EditorContentProvider } from '@/editor/editorContent';
 import {
-  type ManuscriptDraft, prepareProseImageFiles, useEditorV2Entry, useProseV2Manuscript,
+  type ManuscriptDraft, prepareProseImageFiles, useEditorV2Entry, useManuscriptView, useProseV2Manuscript,
 } from '@/editor/manuscript';
 import { ProseEngine, newSessionEpoch } from '@/editor/prose';
 import type { DocumentRecord } from '@/records';
@@ -19,6 +19,7 @@ const CHECKPOINT_MS = 600;
 /** The editable body: the engine in a view, checkpointed to the manuscript as the editor surface does. */
 function Surface({ draft }: { draft: ManuscriptDraft }) {
   const manuscript = useProseV2Manuscript(draft);
+  const phase = useManuscriptView(manuscript, (view) => view.phase);
   const place = useRef<HTMLDivElement>(null);
   const [status, setStatus] = useState('saved');
   const checkpoint = useRef(manuscript.onCheckpoint);
@@ -67,7 +68,7 @@ function Surface({ draft }: { draft: ManuscriptDraft }) {
 
   return (
     <main>
-      <p data-testid="phase" data-phase={manuscript.phase} data-surface={status}>{manuscript.phase}</p>
+      <p data-testid="phase" data-phase={phase} data-surface={status}>{phase}</p>
       <p data-testid="notice">{manuscript.notice}</p>
       <div ref={place} data-testid="body" style={{ border: '1px solid #888', minHeight: 80, padding: 8 }} />
     </main>
