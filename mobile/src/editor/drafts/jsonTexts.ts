@@ -17,3 +17,40 @@ export function rememberJsonText(value: object, text: string): void {
 export function keptJsonText(value: object): string | undefined {
   return texts.get(value);
 }
+
+// The UTF-8 of long JSON texts, kept the same way: a save hands megabytes to the database and the hasher,
+// and encoding them (or copying the strings to a worker) on the page's thread holds up typing. A worker
+// that wrote a text hands its bytes over with it.
+const bytes = new WeakMap<object, Uint8Array>();
+
+/** Keeps `utf8` as the UTF-8 of the JSON text of `value`; the caller gives up the bytes. */
+export function rememberJsonBytes(value: object, utf8: Uint8Array): void {
+  if (utf8.length >= KEPT_JSON_LENGTH) bytes.set(value, utf8);
+}
+
+/** The UTF-8 kept for the JSON text of `value`, if any; shared, so never handed over. */
+export function keptJsonBytes(value: object): Uint8Array | undefined {
+  return bytes.get(value);
+}
+
+// Long strings (a document's body appears in the projection, the record and the draft of one save) with
+// the UTF-8 of their JSON texts, the most recent last. Strings compare by length first, then content.
+const KEPT_STRINGS = 4;
+const strings: { readonly text: string; readonly utf8: Uint8Array }[] = [];
+
+/** Keeps `utf8` as the UTF-8 of the JSON text of the string `text`; the caller gives up the bytes. */
+export function rememberStringJsonBytes(text: string, utf8: Uint8Array): void {
+  if (text.length < KEPT_JSON_LENGTH) return;
+  const index = strings.findIndex((entry) => entry.text === text);
+  if (index >= 0) strings.splice(index, 1);
+  strings.push({ text, utf8 });
+  if (strings.length > KEPT_STRINGS) strings.shift();
+}
+
+/** The UTF-8 kept for the JSON text of the string `text`, if any; shared, so never handed over. */
+export function keptStringJsonBytes(text: string): Uint8Array | undefined {
+  for (let index = strings.length - 1; index >= 0; index -= 1) {
+    if (strings[index].text === text) return strings[index].utf8;
+  }
+  return undefined;
+}

@@ -11,7 +11,23 @@ export interface ProjectionRequest {
   readonly kept?: readonly [number, number];
 }
 
-/** The projection of a request with the snapshot's JSON text, or the message of the error that refused its snapshot. */
+/**
+ * The projection of a request with the snapshot's JSON text and its UTF-8, and the UTF-8 of the body's
+ * JSON text when it is long (both handed over); or the message of the error that refused its snapshot.
+ */
 export type ProjectionReply =
-  | { readonly id: number; readonly projection: SnapshotProjection; readonly text?: string; readonly error?: undefined }
+  | {
+      readonly id: number;
+      readonly projection: SnapshotProjection;
+      readonly text?: string;
+      readonly utf8?: Uint8Array;
+      readonly bodyUtf8?: Uint8Array;
+      readonly error?: undefined;
+    }
   | { readonly id: number; readonly error: string; readonly projection?: undefined; readonly text?: undefined };
+
+/** The buffers a reply hands over to the page. */
+export function replyTransfer(reply: ProjectionReply): ArrayBuffer[] {
+  if (reply.projection === undefined) return [];
+  return [reply.utf8, reply.bodyUtf8].flatMap((utf8) => (utf8 !== undefined ? [utf8.buffer as ArrayBuffer] : []));
+}

@@ -4,7 +4,7 @@ import { assertManuscriptSnapshot } from '@/records';
 import { isRecord } from '@/records/checks';
 import { editorV2References, persistEditorV2Draft, readEditorV2Draft } from './editorDraftStorage';
 import { SYNC_KINDS, type SyncEntity } from './syncEntity';
-import { jsonText } from './jsonText';
+import { jsonParameter } from './jsonText';
 import { hashJson } from './syncHashes';
 
 /** Device id of the prose backups this module writes. */
@@ -119,7 +119,7 @@ async function writeProseRecord(transaction: TransactionHandle, replicaKey: stri
       record.updatedAt,
       record.contentHash,
       record.deletedAt ?? null,
-      jsonText(record.payload),
+      jsonParameter(record.payload),
     ],
   );
 }
