@@ -2,6 +2,7 @@ export type {
   DatabaseConnection, DatabaseHandle, EncodedText, OpenDatabase, RunResult, SqlParameter, SqlRow, SqlValue, TransactionHandle,
 } from './databaseHandle';
 export { isEncodedText } from './databaseHandle';
+export { rememberTextUtf8 } from './worker/textParameters';
 export { DATABASE_PRAGMA_SQL, SYNC_DATABASE_VERSION, SYNC_SCHEMA_SQL } from './schema';
 export { UPGRADE_STEPS } from './upgradeSteps';
 export type { UpgradeStep } from './upgradeSteps';

@@ -13,6 +13,27 @@ const encoder = new TextEncoder();
 // A leading U+FEFF is part of the text, not a mark to drop.
 const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
+// Long texts whose UTF-8 was made elsewhere (a document's body, written in a worker), the most recent last:
+// a statement binding one sends a copy of its bytes instead of encoding it. Texts compare by length first.
+const KEPT_TEXTS = 4;
+const keptTexts: { readonly text: string; readonly utf8: Uint8Array }[] = [];
+
+/** Keeps `utf8` as the UTF-8 of the long text `text`, for the statements that bind it; the caller gives up the bytes. */
+export function rememberTextUtf8(text: string, utf8: Uint8Array): void {
+  if (text.length < ENCODED_TEXT_LENGTH) return;
+  const index = keptTexts.findIndex((entry) => entry.text === text);
+  if (index >= 0) keptTexts.splice(index, 1);
+  keptTexts.push({ text, utf8 });
+  if (keptTexts.length > KEPT_TEXTS) keptTexts.shift();
+}
+
+function utf8Of(text: string): Uint8Array {
+  for (let index = keptTexts.length - 1; index >= 0; index -= 1) {
+    if (keptTexts[index].text === text) return keptTexts[index].utf8.slice();
+  }
+  return encoder.encode(text);
+}
+
 /**
  * The parameters to post, long texts as bytes, with the buffers to hand over. The binding encodes
  * texts the same way (UTF-8, a lone surrogate as U+FFFD), so the stored bytes do not change. Texts
@@ -27,7 +48,7 @@ export function encodeParameters(parameters: readonly SqlParameter[]): { paramet
       return { utf8: value.utf8 };
     }
     if (typeof value !== 'string' || value.length < ENCODED_TEXT_LENGTH) return value;
-    const utf8 = encoder.encode(value);
+    const utf8 = utf8Of(value);
     transfer.push(utf8.buffer as ArrayBuffer);
     return { utf8 };
   });

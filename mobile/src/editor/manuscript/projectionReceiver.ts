@@ -43,7 +43,8 @@ export class ProjectionReceiver {
       const projection = projectSnapshot(snapshot);
       // The UTF-8 that a save writes and hashes is made here too, so the page neither encodes nor copies it.
       const text = this.textOf(snapshot);
-      const body = projection.body.length >= KEPT_JSON_LENGTH ? { bodyUtf8: encoder.encode(JSON.stringify(projection.body)) } : {};
+      const long = projection.body.length >= KEPT_JSON_LENGTH;
+      const body = long ? { bodyUtf8: encoder.encode(JSON.stringify(projection.body)), bodyTextUtf8: encoder.encode(projection.body) } : {};
       return { id, projection, ...(text !== undefined ? { text, utf8: encoder.encode(text) } : {}), ...body };
     } catch (error) {
       return { id, error: error instanceof Error ? error.message : String(error) };

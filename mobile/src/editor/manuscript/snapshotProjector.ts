@@ -1,3 +1,4 @@
+import { rememberTextUtf8 } from '@/database';
 import { rememberJsonBytes, rememberJsonText, rememberStringJsonBytes } from '@/editor/drafts';
 import { WorkerRequests } from '@/workers/workerRequests';
 import type { ProjectionReply, ProjectionRequest } from './projectionProtocol';
@@ -51,11 +52,12 @@ export class SnapshotProjector {
     here: projectSnapshot,
     read: (reply, snapshot) => {
       // The worker wrote the snapshot's JSON text and the UTF-8 of it and of the body, so saving them does
-      // not write or encode them again here.
+      // not write or encode them again here (the body is stored both as itself and inside records).
       if (reply.text !== undefined && isPlain(snapshot)) rememberJsonText(snapshot, reply.text);
       if (reply.projection === undefined) throw new Error(reply.error);
       if (reply.utf8 !== undefined && isPlain(snapshot)) rememberJsonBytes(snapshot, reply.utf8);
       if (reply.bodyUtf8 !== undefined) rememberStringJsonBytes(reply.projection.body, reply.bodyUtf8);
+      if (reply.bodyTextUtf8 !== undefined) rememberTextUtf8(reply.projection.body, reply.bodyTextUtf8);
       return reply.projection;
     },
     failed: () => {
