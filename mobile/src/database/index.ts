@@ -3,6 +3,7 @@ export type {
 } from './databaseHandle';
 export { isEncodedText } from './databaseHandle';
 export { rememberTextUtf8 } from './worker/textParameters';
+export { KeptUtf8 } from './keptUtf8';
 export { DATABASE_PRAGMA_SQL, SYNC_DATABASE_VERSION, SYNC_SCHEMA_SQL } from './schema';
 export { UPGRADE_STEPS } from './upgradeSteps';
 export type { UpgradeStep } from './upgradeSteps';

@@ -1,4 +1,5 @@
 import { type EncodedText, type SqlParameter, type SqlValue, isEncodedText } from '../databaseHandle';
+import { KeptUtf8 } from '../keptUtf8';
 
 // A long text parameter travels as its UTF-8 bytes. Posting a string copies it on the page's thread; the
 // bytes' buffer is handed to the worker instead, which turns them back into the text SQLite binds.
@@ -13,26 +14,16 @@ const encoder = new TextEncoder();
 // A leading U+FEFF is part of the text, not a mark to drop.
 const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
-// Long texts whose UTF-8 was made elsewhere (a document's body, written in a worker), the most recent last:
-// a statement binding one sends a copy of its bytes instead of encoding it. Texts compare by length first.
-const KEPT_TEXTS = 4;
-const keptTexts: { readonly text: string; readonly utf8: Uint8Array }[] = [];
+// Long texts whose UTF-8 was made elsewhere (a document's body, written in a worker): a statement binding
+// one sends a copy of its bytes instead of encoding it.
+const keptTexts = new KeptUtf8(4, ENCODED_TEXT_LENGTH);
 
 /** Keeps `utf8` as the UTF-8 of the long text `text`, for the statements that bind it; the caller gives up the bytes. */
 export function rememberTextUtf8(text: string, utf8: Uint8Array): void {
-  if (text.length < ENCODED_TEXT_LENGTH) return;
-  const index = keptTexts.findIndex((entry) => entry.text === text);
-  if (index >= 0) keptTexts.splice(index, 1);
-  keptTexts.push({ text, utf8 });
-  if (keptTexts.length > KEPT_TEXTS) keptTexts.shift();
+  keptTexts.remember(text, utf8);
 }
 
-function utf8Of(text: string): Uint8Array {
-  for (let index = keptTexts.length - 1; index >= 0; index -= 1) {
-    if (keptTexts[index].text === text) return keptTexts[index].utf8.slice();
-  }
-  return encoder.encode(text);
-}
+const utf8Of = (text: string): Uint8Array => keptTexts.find(text)?.slice() ?? encoder.encode(text);
 
 /**
  * The parameters to post, long texts as bytes, with the buffers to hand over. The binding encodes

@@ -1,3 +1,5 @@
+import { KeptUtf8 } from '@/database/keptUtf8';
+
 // JSON texts of large records, kept with the objects they were made from: a save nests the same snapshot,
 // original and projection in several records, and a snapshot's text can be made off the page's thread
 // where the snapshot was read. Stored records are values, never changed once written or read, so a kept
@@ -34,23 +36,15 @@ export function keptJsonBytes(value: object): Uint8Array | undefined {
 }
 
 // Long strings (a document's body appears in the projection, the record and the draft of one save) with
-// the UTF-8 of their JSON texts, the most recent last. Strings compare by length first, then content.
-const KEPT_STRINGS = 4;
-const strings: { readonly text: string; readonly utf8: Uint8Array }[] = [];
+// the UTF-8 of their JSON texts.
+const strings = new KeptUtf8(4, KEPT_JSON_LENGTH);
 
 /** Keeps `utf8` as the UTF-8 of the JSON text of the string `text`; the caller gives up the bytes. */
 export function rememberStringJsonBytes(text: string, utf8: Uint8Array): void {
-  if (text.length < KEPT_JSON_LENGTH) return;
-  const index = strings.findIndex((entry) => entry.text === text);
-  if (index >= 0) strings.splice(index, 1);
-  strings.push({ text, utf8 });
-  if (strings.length > KEPT_STRINGS) strings.shift();
+  strings.remember(text, utf8);
 }
 
 /** The UTF-8 kept for the JSON text of the string `text`, if any; shared, so never handed over. */
 export function keptStringJsonBytes(text: string): Uint8Array | undefined {
-  for (let index = strings.length - 1; index >= 0; index -= 1) {
-    if (strings[index].text === text) return strings[index].utf8;
-  }
-  return undefined;
+  return strings.find(text);
 }

@@ -1,4 +1,5 @@
-import { KEPT_JSON_LENGTH } from '@/editor/drafts';
+// The worker takes the one constant, not the drafts module's store code.
+import { KEPT_JSON_LENGTH } from '@/editor/drafts/jsonTexts';
 import type { ProjectionReply, ProjectionRequest } from './projectionProtocol';
 import { projectSnapshot } from './snapshotProjection';
 
