@@ -59,7 +59,7 @@ export async function readEditorV2Draft(
   // The text comes as its UTF-8, which the next read's comparison sends back without encoding it again.
   const row = await transaction.getFirstAsync<{ payload_json: SqlValue }>(
     'SELECT CAST(nullif(payload_json, ?) AS BLOB) AS payload_json FROM editor_v2_drafts WHERE replica_key = ? AND document_id = ?',
-    [kept === undefined ? null : keptParameter(kept.text), replicaKey, documentId],
+    [kept === undefined ? null : keptParameter(kept), replicaKey, documentId],
   );
   if (row === undefined) return undefined;
   const stored = storedJson(row.payload_json);

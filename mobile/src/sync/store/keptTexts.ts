@@ -1,7 +1,11 @@
 import type { EncodedText, SqlParameter, SqlValue } from '@/database';
+import { jsonParameter } from './jsonText';
 
-/** A row's JSON text as kept: the text, or its UTF-8 when it was written or read as bytes. */
-export type KeptText = string | Uint8Array;
+/**
+ * A row's JSON text as kept: the text, its UTF-8 when it was read as bytes, or null when this page wrote
+ * it as bytes, which `jsonParameter` of the value puts together again from its kept pieces.
+ */
+export type KeptText = string | Uint8Array | null;
 
 const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
@@ -28,13 +32,14 @@ export class KeptTexts {
 }
 
 /** A kept text as a statement parameter; kept UTF-8 goes as a copy, since a statement takes its bytes. */
-export function keptParameter(text: KeptText): SqlParameter {
+export function keptParameter({ text, value }: { readonly text: KeptText; readonly value: unknown }): SqlParameter {
+  if (text === null) return jsonParameter(value);
   return typeof text === 'string' ? text : { utf8: text.slice() };
 }
 
-/** What to keep of a JSON parameter about to be written: its text, or a copy of the UTF-8 the statement takes. */
+/** What to keep of a JSON parameter about to be written: its text; its bytes, which the statement takes, are made again. */
 export function keptTextOf(parameter: string | EncodedText): KeptText {
-  return typeof parameter === 'string' ? parameter : parameter.utf8.slice();
+  return typeof parameter === 'string' ? parameter : null;
 }
 
 /**

@@ -9,7 +9,7 @@ import { textHasher } from './textHashing';
  */
 export function hashJson(value: unknown): Promise<string> {
   // A record's UTF-8 is put together from kept pieces; its text is never built or copied here.
-  if (typeof value === 'object' && value !== null) return textHasher.hashBytes(jsonBytes(value));
+  if (typeof value === 'object' && value !== null) return textHasher.hashBytes(() => jsonBytes(value));
   return textHasher.hash(jsonText(value));
 }
 

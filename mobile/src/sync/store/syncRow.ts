@@ -65,7 +65,7 @@ export async function readSyncRecord(
   const row = await transaction.getFirstAsync(
     `SELECT ${RECORD_COLUMNS}, CAST(nullif(payload_json, ?) AS BLOB) AS payload_json, payload_json IS NULL AS payload_missing
      FROM sync_records WHERE replica_key = ? AND entity_id = ?`,
-    [kept === undefined ? null : keptParameter(kept.text), replicaKey, entityId],
+    [kept === undefined ? null : keptParameter(kept), replicaKey, entityId],
   );
   if (row === undefined) return undefined;
   const stored = storedJson(row.payload_json);
@@ -164,5 +164,5 @@ export async function writeSyncRecord(
       state.acknowledgedProviderVersion ?? null,
     ],
   );
-  if (kept !== null) keptPayloads.set(replicaRowKey(replicaKey, entity.entityId), kept, entity.payload);
+  if (payloadText !== null) keptPayloads.set(replicaRowKey(replicaKey, entity.entityId), kept, entity.payload);
 }

@@ -53,15 +53,13 @@ describe('hashing long texts in a worker', () => {
     expect(requests.some((request) => 'utf8' in request)).toBe(true);
   }, 60_000);
 
-  it('gives the digest of the text for its UTF-8 handed over, long and short, and leaves the caller its bytes', async () => {
+  it('gives the digest of the text for its UTF-8 handed over, long and short', async () => {
     const requests = fakeWorker();
     const hasher = new TextHasher();
     await fc.assert(
       fc.asyncProperty(fc.string({ unit: 'binary' }), fc.boolean(), async (text, long) => {
         const whole = long ? `${text}${LONG}` : text;
-        const utf8 = new TextEncoder().encode(whole);
-        expect(await hasher.hashBytes(utf8)).toBe(sha256(whole));
-        expect(utf8.length).toBe(Buffer.byteLength(whole, 'utf8'));
+        expect(await hasher.hashBytes(() => new TextEncoder().encode(whole))).toBe(sha256(whole));
       }),
       { numRuns: 30 },
     );
@@ -73,8 +71,8 @@ describe('hashing long texts in a worker', () => {
     const hasher = new TextHasher();
     expect(await Promise.all([hasher.hash(LONG), hasher.hash(`${LONG}!`)])).toEqual([sha256(LONG), sha256(`${LONG}!`)]);
     expect(await hasher.hash(LONG)).toBe(sha256(LONG));
-    // Bytes handed to the failed worker were a copy: the ones kept here are hashed instead.
+    // Bytes handed to the failed worker are gone: they are made again and hashed here.
     const failing = new TextHasher();
-    expect(await failing.hashBytes(new TextEncoder().encode(LONG))).toBe(sha256(LONG));
+    expect(await failing.hashBytes(() => new TextEncoder().encode(LONG))).toBe(sha256(LONG));
   });
 });

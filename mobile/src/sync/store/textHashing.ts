@@ -25,9 +25,10 @@ export const WORKER_HASH_LENGTH = 65_536;
  * into UTF-8 never holds up typing; where no worker can run (or it failed), on the calling thread.
  */
 export class TextHasher {
-  private readonly requests = new WorkerRequests<string | Uint8Array, HashReply, string>({
+  // Bytes handed to the worker are gone from here, so their input is what makes them anew.
+  private readonly requests = new WorkerRequests<string | Uint8Array | (() => Uint8Array), HashReply, string>({
     start: () => new Worker(new URL('./hashWorker.ts', import.meta.url), { type: 'module', name: 'tavrin-hash' }),
-    here: sha256Hex,
+    here: (input) => sha256Hex(typeof input === 'function' ? input() : input),
     read: (reply) => {
       if ('hash' in reply) return reply.hash;
       throw new Error(reply.error);
@@ -42,12 +43,14 @@ export class TextHasher {
   }
 
   /**
-   * The SHA-256 digest of UTF-8 bytes, in lower-case hexadecimal: the same as `hash` of their text. Long
-   * ones go to the worker as a copy handed over, never as a string copied on the page.
+   * The SHA-256 digest of the UTF-8 bytes `make` gives (new ones at each call), in lower-case hexadecimal:
+   * the same as `hash` of their text. Long ones are handed over to the worker, never copied as a string on
+   * the page; where the worker fails after taking them, `make` gives them again for hashing here.
    */
-  hashBytes(utf8: Uint8Array): Promise<string> {
+  hashBytes(make: () => Uint8Array): Promise<string> {
+    const utf8 = make();
     if (utf8.length < WORKER_HASH_LENGTH) return this.requests.here(utf8);
-    return this.requests.request(utf8, (id) => ({ id, utf8: utf8.slice() }) satisfies HashRequest);
+    return this.requests.request(make, (id) => ({ id, utf8 }) satisfies HashRequest);
   }
 }
 
