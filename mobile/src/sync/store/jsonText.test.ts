@@ -63,6 +63,8 @@ describe('jsonBytes', () => {
         for (const value of [document, draft, payload, { ...payload, again: draft }]) {
           const expected = utf8(JSON.stringify(value));
           expect(hex(jsonBytes(value))).toBe(expected);
+          expect(hex(jsonBytes(value, true))).toBe(expected);
+          expect(hex(jsonBytes(value))).toBe(expected);
           expect(utf8(jsonText(value))).toBe(expected);
         }
       }),

@@ -84,8 +84,9 @@ function joined(pieces: readonly Piece[]): Uint8Array {
   return utf8;
 }
 
-// Appends the pieces of `value`'s JSON text: short texts as strings, long ones as kept UTF-8.
-function collect(value: unknown, out: Piece[]): void {
+// Appends the pieces of `value`'s JSON text: short texts as strings, long ones as kept UTF-8. A long
+// object's bytes are put together and kept when `keep` (every nested one is).
+function collect(value: unknown, out: Piece[], keep = true): void {
   if (typeof value === 'string') {
     if (value.length < KEPT_JSON_LENGTH) {
       out.push(JSON.stringify(value));
@@ -126,7 +127,7 @@ function collect(value: unknown, out: Piece[]): void {
   }
   out.push(separator === '{' ? '{}' : '}');
   // A long object's bytes are kept for the records that nest it.
-  if (out.slice(start).reduce((total, piece) => total + pieceLength(piece), 0) >= KEPT_JSON_LENGTH) {
+  if (keep && out.slice(start).reduce((total, piece) => total + pieceLength(piece), 0) >= KEPT_JSON_LENGTH) {
     const utf8 = joined(out.splice(start));
     rememberJsonBytes(value, utf8);
     out.push(utf8);
@@ -135,11 +136,12 @@ function collect(value: unknown, out: Piece[]): void {
 
 /**
  * The UTF-8 of `jsonText(value)` in a new array the caller may hand over, put together from the kept
- * UTF-8 of the long texts and objects inside it, so that they are not encoded again.
+ * UTF-8 of the long texts and objects inside it, so that they are not encoded again. Those objects' own
+ * bytes are kept; the value's too with `keep` (one that later records nest), since keeping costs a copy.
  */
-export function jsonBytes(value: unknown): Uint8Array {
+export function jsonBytes(value: unknown, keep = false): Uint8Array {
   const pieces: Piece[] = [];
-  collect(value, pieces);
+  collect(value, pieces, keep);
   return joined(pieces);
 }
 
