@@ -215,6 +215,20 @@ describe('the virtual viewport in an editor', { timeout: 30_000 }, () => {
     expect(states()[159]).toBe('mounted');
   });
 
+  it('mounts the block the caret enters at once, also right after the last mounted block', async () => {
+    const { engine } = mounted(paragraphs(160));
+    await frames();
+    const first = states().indexOf('placeholder');
+    expect(states()[first - 1]).toBe('mounted');
+    let start = 0;
+    engine.state.doc.forEach((_node, offset, index) => {
+      if (index === first) start = offset;
+    });
+    engine.select(start + 3);
+    expect(states()[first]).toBe('mounted');
+    expect(view!.dom.children[first].textContent).toBe(engine.state.doc.child(first).textContent);
+  });
+
   it('keeps the mounted set while the writer types, until a wheel turns it loose', async () => {
     mounted(paragraphs(160));
     await frames();

@@ -40,9 +40,10 @@ function placeholderPlugin(virtualizing: () => boolean): Plugin<DecorationSet> {
         const next = replaced ?? (tr.docChanged ? set.map(tr.mapping, tr.doc) : set);
         if (!virtualizing()) return next;
         const { from, to } = after.selection;
-        const reached = selectedBlocks(after.doc, from, to).filter(
-          (block) => next.find(block.from, block.to, (spec) => spec.virtual === MOUNTED_SPEC.virtual).length === 0,
-        );
+        // A search of the block's range also finds its neighbours' decorations, which end or start at its edges.
+        const reached = selectedBlocks(after.doc, from, to).filter((block) => next
+          .find(block.from, block.to, (spec) => spec.virtual === MOUNTED_SPEC.virtual)
+          .every((decoration) => decoration.from !== block.from));
         return reached.length === 0 ? next : next.add(after.doc, reached.map((block) => mountedDecoration(block.from, block.to)));
       },
     },
