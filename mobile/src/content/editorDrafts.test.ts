@@ -1,5 +1,7 @@
+import { createHash } from 'node:crypto';
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import type { EditorDraftStore, EditorV2Draft } from '@/editor/drafts';
+import { type EditorDraftStore, type EditorV2Draft, rememberJsonBytes, rememberStringJsonBytes } from '@/editor/drafts';
 import type { DocumentRecord } from '@/records';
 import { SYNC_KINDS, hashJson, persistEditorV2Draft, readSyncRecord } from '@/sync/store';
 import { writeDocument } from './documentWrite';
@@ -193,4 +195,56 @@ describe('reading an editor draft', () => {
     await storeDraftAsIs(draft, 'doc-2');
     await expect(store.getEditorV2Draft('doc-2')).rejects.toMatchObject({ message: 'INVALID_EDITOR_V2_DRAFT' });
   });
+});
+
+describe('records written from kept UTF-8', () => {
+  const utf8 = (text: string) => new TextEncoder().encode(text);
+  const hex = (text: string) => Buffer.from(utf8(text)).toString('hex');
+  // Short texts and texts long enough to be bound as bytes, any characters (lone surrogates, U+FEFF) included.
+  const text = fc.oneof(
+    fc.string({ unit: 'binary' }),
+    fc.string({ unit: 'binary', minLength: 1 }).map((piece) => `\ufeff${piece.repeat(Math.ceil(70_000 / piece.length))}`),
+  );
+
+  it('stores the UTF-8 of the JSON text of each draft, record and recovery, and hashes those bytes', async () => {
+    const { store, database } = fixture();
+    let draft = await publishedFirstDraft();
+    let live = draft.document!.updatedAt;
+    const stored = async (sql: string) => (await database.getFirstAsync<{ stored: string; hash?: string }>(sql, [DOC]))!;
+    await fc.assert(
+      fc.asyncProperty(text, fc.boolean(), async (body, fromWorker) => {
+        const next = nextDraft(draft, body, new Date(Date.parse(live) + 1000).toISOString());
+        // As the projection worker hands them over, or made here where no worker runs.
+        if (fromWorker) {
+          rememberJsonBytes(next.snapshot, utf8(JSON.stringify(next.snapshot)));
+          rememberStringJsonBytes(body, utf8(JSON.stringify(body)));
+        }
+        await store.writeEditorV2Recovery({
+          sessionId: 's1', documentId: DOC, baseRevision: draft.revision, createdAt: T1, snapshot: next.snapshot, document: next.document!,
+        });
+        const [recovery] = await store.listEditorV2Recoveries(DOC);
+        expect((await stored("SELECT lower(hex(payload_json)) AS stored FROM editor_v2_recoveries WHERE document_id = ?")).stored)
+          .toBe(hex(JSON.stringify(recovery)));
+
+        await store.saveEditorV2Draft(next, draft.revision, next.document, live);
+        expect(await store.getEditorV2Draft(DOC)).toEqual(next);
+        expect((await stored('SELECT lower(hex(payload_json)) AS stored FROM editor_v2_drafts WHERE document_id = ?')).stored)
+          .toBe(hex(JSON.stringify(next)));
+        const record = (await database.withExclusiveTransactionAsync((transaction) => readSyncRecord(transaction, REPLICA, DOC)))!;
+        const row = await stored('SELECT lower(hex(payload_json)) AS stored, content_hash AS hash FROM sync_records WHERE entity_id = ?');
+        const payload = JSON.stringify(record.entity.payload);
+        expect(row.stored).toBe(hex(payload));
+        expect(row.hash).toBe(createHash('sha256').update(payload, 'utf8').digest('hex'));
+        const state = (await database.getFirstAsync<{ stored: string; hash: string }>(
+          'SELECT lower(hex(payload_json)) AS stored, content_hash AS hash FROM sync_records WHERE entity_type = ?', [SYNC_KINDS.proseState],
+        ))!;
+        const statePayload = Buffer.from(state.stored, 'hex').toString('utf8');
+        expect(JSON.parse(statePayload)).toMatchObject({ draft: JSON.parse(JSON.stringify(next)) });
+        expect(state.hash).toBe(createHash('sha256').update(statePayload, 'utf8').digest('hex'));
+        draft = next;
+        live = next.document!.updatedAt;
+      }),
+      { numRuns: 20 },
+    );
+  }, 120_000);
 });

@@ -1,7 +1,7 @@
 import type { TransactionHandle } from '@/database';
 import { type EditorV2Recovery, assertEditorV2Draft, assertEditorV2Recovery } from '@/editor/drafts';
 import { check } from '@/records/checks';
-import { editorV2References, jsonText, readEditorV2Draft } from '@/sync/store';
+import { editorV2References, jsonParameter, readEditorV2Draft } from '@/sync/store';
 import type { ContentStoreContext } from './contentStoreContext';
 
 /** This replica's recovery copies of a document, each checked, newest first. */
@@ -47,7 +47,7 @@ export async function writeEditorV2Recovery(context: ContentStoreContext, recove
     await transaction.runAsync(
       `INSERT INTO editor_v2_recoveries (replica_key, document_id, session_id, payload_json) VALUES (?, ?, ?, ?)
        ON CONFLICT (replica_key, document_id, session_id) DO UPDATE SET payload_json = excluded.payload_json`,
-      [context.replicaKey, documentId, sessionId, jsonText(recovery)],
+      [context.replicaKey, documentId, sessionId, jsonParameter(recovery)],
     );
     await deleteRecoveryReferences(transaction, context, documentId, sessionId);
     const references = editorV2References({ ...stored, document: recovery.document, snapshot: recovery.snapshot });

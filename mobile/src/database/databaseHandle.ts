@@ -1,6 +1,22 @@
 /** A value bound to a positional "?" parameter or read from a column. */
 export type SqlValue = string | number | bigint | null | Uint8Array;
 
+/**
+ * A text already encoded as UTF-8 (made off the page's thread, or kept from an earlier write). It is bound
+ * as that text; its bytes are handed over with the statement, so a caller gives each statement its own.
+ */
+export interface EncodedText {
+  readonly utf8: Uint8Array;
+}
+
+/** A value bound to a positional "?" parameter: a column value, or a text given as its UTF-8. */
+export type SqlParameter = SqlValue | EncodedText;
+
+/** True for a text given as its UTF-8 (also once copied between windows, where it loses any prototype). */
+export function isEncodedText(value: unknown): value is EncodedText {
+  return typeof value === 'object' && value !== null && !(value instanceof Uint8Array) && (value as EncodedText).utf8 instanceof Uint8Array;
+}
+
 /** A row read from the database, keyed by column name. */
 export type SqlRow = Record<string, SqlValue>;
 
@@ -15,11 +31,11 @@ export interface RunResult {
 /** The statements a task may issue inside a transaction; they never wait for a lock. */
 export interface TransactionHandle {
   /** Runs one statement and reports what it changed. */
-  runAsync(sql: string, parameters?: readonly SqlValue[]): Promise<RunResult>;
+  runAsync(sql: string, parameters?: readonly SqlParameter[]): Promise<RunResult>;
   /** The first row of a query, or undefined when it yields none. */
-  getFirstAsync<Row extends SqlRow = SqlRow>(sql: string, parameters?: readonly SqlValue[]): Promise<Row | undefined>;
+  getFirstAsync<Row extends SqlRow = SqlRow>(sql: string, parameters?: readonly SqlParameter[]): Promise<Row | undefined>;
   /** Every row of a query, in order. */
-  getAllAsync<Row extends SqlRow = SqlRow>(sql: string, parameters?: readonly SqlValue[]): Promise<Row[]>;
+  getAllAsync<Row extends SqlRow = SqlRow>(sql: string, parameters?: readonly SqlParameter[]): Promise<Row[]>;
 }
 
 /** An opened connection: the four statement calls without any transaction support of its own. */

@@ -1,6 +1,9 @@
 export type {
-  DatabaseConnection, DatabaseHandle, OpenDatabase, RunResult, SqlRow, SqlValue, TransactionHandle,
+  DatabaseConnection, DatabaseHandle, EncodedText, OpenDatabase, RunResult, SqlParameter, SqlRow, SqlValue, TransactionHandle,
 } from './databaseHandle';
+export { isEncodedText } from './databaseHandle';
+export { rememberTextUtf8 } from './worker/textParameters';
+export { KeptUtf8 } from './keptUtf8';
 export { DATABASE_PRAGMA_SQL, SYNC_DATABASE_VERSION, SYNC_SCHEMA_SQL } from './schema';
 export { UPGRADE_STEPS } from './upgradeSteps';
 export type { UpgradeStep } from './upgradeSteps';

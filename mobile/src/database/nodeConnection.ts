@@ -1,5 +1,6 @@
 import Database from 'better-sqlite3';
-import type { DatabaseConnection, RunResult, SqlRow, SqlValue } from './databaseHandle';
+import { type DatabaseConnection, type RunResult, type SqlParameter, type SqlRow, isEncodedText } from './databaseHandle';
+import { decodeText } from './worker/textParameters';
 
 /** A connection over SQLite in Node (Vitest), with the same calls as the worker's connection. */
 export interface NodeConnection extends DatabaseConnection {
@@ -7,8 +8,11 @@ export interface NodeConnection extends DatabaseConnection {
   close(): void;
 }
 
-function bindable(parameters: readonly SqlValue[]): unknown[] {
-  return parameters.map((value) => (value instanceof Uint8Array && !Buffer.isBuffer(value) ? Buffer.from(value) : value));
+function bindable(parameters: readonly SqlParameter[]): unknown[] {
+  return parameters.map((value) => {
+    if (isEncodedText(value)) return decodeText(value);
+    return value instanceof Uint8Array && !Buffer.isBuffer(value) ? Buffer.from(value) : value;
+  });
 }
 
 function plainRow(row: Record<string, unknown>): SqlRow {
@@ -21,7 +25,7 @@ function plainRow(row: Record<string, unknown>): SqlRow {
 /** Opens (or creates) the SQLite file at `path` (":memory:" for a private one) without preparing it. */
 export function openNodeConnection(path: string): NodeConnection {
   const database = new Database(path);
-  const rows = (sql: string, parameters: readonly SqlValue[]): SqlRow[] => {
+  const rows = (sql: string, parameters: readonly SqlParameter[]): SqlRow[] => {
     const statement = database.prepare(sql);
     if (!statement.reader) {
       statement.run(...bindable(parameters));
@@ -37,10 +41,10 @@ export function openNodeConnection(path: string): NodeConnection {
       const result = database.prepare(sql).run(...bindable(parameters));
       return { changes: result.changes, lastInsertRowId: Number(result.lastInsertRowid) };
     },
-    async getFirstAsync<Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlValue[] = []) {
+    async getFirstAsync<Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlParameter[] = []) {
       return rows(sql, parameters)[0] as Row | undefined;
     },
-    async getAllAsync<Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlValue[] = []) {
+    async getAllAsync<Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlParameter[] = []) {
       return rows(sql, parameters) as Row[];
     },
     close: () => database.close(),

@@ -1,4 +1,4 @@
-import type { DatabaseConnection, RunResult, SqlRow, SqlValue } from './databaseHandle';
+import type { DatabaseConnection, RunResult, SqlRow, SqlParameter } from './databaseHandle';
 import { SQLITE_FULL, SQLITE_IOERR, primaryResultCode } from './sqliteError';
 
 /** A connection that can be closed, as the worker's is. */
@@ -73,9 +73,9 @@ export async function openRecoveringConnection(open: () => Promise<ClosableConne
   return {
     execAsync: (sql) => call(sql, (connection) => connection.execAsync(sql)),
     runAsync: (sql, parameters = []) => call<RunResult>(sql, (connection) => connection.runAsync(sql, parameters)),
-    getFirstAsync: <Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlValue[] = []) =>
+    getFirstAsync: <Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlParameter[] = []) =>
       call(sql, (connection) => connection.getFirstAsync<Row>(sql, parameters)),
-    getAllAsync: <Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlValue[] = []) =>
+    getAllAsync: <Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlParameter[] = []) =>
       call(sql, (connection) => connection.getAllAsync<Row>(sql, parameters)),
     close: async () => {
       await reopening?.catch(() => undefined);

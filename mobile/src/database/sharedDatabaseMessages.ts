@@ -1,4 +1,4 @@
-import type { SqlValue } from './databaseHandle';
+import type { SqlParameter } from './databaseHandle';
 
 /** The statement calls that travel between windows. */
 export type SharedMethod = 'execAsync' | 'runAsync' | 'getFirstAsync' | 'getAllAsync';
@@ -10,7 +10,7 @@ export interface SharedRequest {
   method: SharedMethod;
   sql: string;
   /** Absent for "execAsync". */
-  parameters?: SqlValue[];
+  parameters?: SqlParameter[];
   /** The transaction the statement belongs to; absent outside a transaction. */
   transaction?: string;
 }
@@ -33,7 +33,7 @@ export function readSharedRequest(message: unknown): SharedRequest | null {
   if (transaction !== undefined && typeof transaction !== 'string') return null;
   return {
     id, method: method as SharedMethod, sql,
-    ...(parameters ? { parameters: parameters as SqlValue[] } : {}),
+    ...(parameters ? { parameters: parameters as SqlParameter[] } : {}),
     ...(transaction !== undefined ? { transaction } : {}),
   };
 }

@@ -1,6 +1,6 @@
 import { withOperationLock as browserOperationLock } from '@/storage/operationLock';
 import { createUuid } from '@/storage/randomness';
-import type { DatabaseConnection, DatabaseHandle, OpenDatabase, RunResult, SqlRow, SqlValue, TransactionHandle } from './databaseHandle';
+import type { DatabaseConnection, DatabaseHandle, OpenDatabase, RunResult, SqlRow, SqlParameter, TransactionHandle } from './databaseHandle';
 import { readSharedAnswer, readSharedRequest, type SharedMethod, type SharedRequest } from './sharedDatabaseMessages';
 
 /** Held by the owner window for its whole life. */
@@ -131,7 +131,7 @@ export function createWebSharedDatabase(
     channel.postMessage({ request });
   });
 
-  const call = async (method: SharedMethod, sql: string, parameters?: readonly SqlValue[], transaction?: string) => {
+  const call = async (method: SharedMethod, sql: string, parameters?: readonly SqlParameter[], transaction?: string) => {
     const request: SharedRequest = {
       id: createUuid(), method, sql,
       ...(method === 'execAsync' ? {} : { parameters: [...(parameters ?? [])] }),
@@ -168,9 +168,9 @@ export function createWebSharedDatabase(
 
   const statements = (transaction?: string): TransactionHandle => ({
     runAsync: (sql, parameters = []) => call('runAsync', sql, parameters, transaction) as Promise<RunResult>,
-    getFirstAsync: <Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlValue[] = []) =>
+    getFirstAsync: <Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlParameter[] = []) =>
       call('getFirstAsync', sql, parameters, transaction) as Promise<Row | undefined>,
-    getAllAsync: <Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlValue[] = []) =>
+    getAllAsync: <Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlParameter[] = []) =>
       call('getAllAsync', sql, parameters, transaction) as Promise<Row[]>,
   });
   const outer = statements();

@@ -8,6 +8,8 @@ export interface WorkerRequestsOptions<Input, Reply, Output> {
   readonly read: (reply: Reply, input: Input) => Output;
   /** Called once the worker has failed, before what waited for it is done here. */
   readonly failed?: () => void;
+  /** The buffers a message hands over to the worker instead of copying; they are unusable here after the post. */
+  readonly transfer?: (message: unknown) => Transferable[];
 }
 
 interface Waiting<Input, Output> {
@@ -53,7 +55,8 @@ export class WorkerRequests<Input, Reply extends { readonly id: number }, Output
       const id = this.sequence;
       this.waiting.set(id, { input, resolve, reject });
       try {
-        worker.postMessage(message(id));
+        const posted = message(id);
+        worker.postMessage(posted, this.options.transfer?.(posted) ?? []);
       } catch {
         this.waiting.delete(id);
         posted?.(false);

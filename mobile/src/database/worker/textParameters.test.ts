@@ -1,14 +1,15 @@
 import { MessageChannel } from 'node:worker_threads';
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import type { SqlValue } from '../databaseHandle';
-import { ENCODED_TEXT_LENGTH, type WireValue, decodeParameters, encodeParameters } from './textParameters';
+import type { SqlParameter, SqlValue } from '../databaseHandle';
+import { ENCODED_TEXT_LENGTH, type WireValue, decodeParameters, encodeParameters, rememberTextUtf8 } from './textParameters';
 
 const utf8 = (text: string) => new TextEncoder().encode(text);
 const long = (piece: string) => piece.repeat(Math.ceil(ENCODED_TEXT_LENGTH / piece.length));
+const lengthened = (piece: string) => `${piece}${long('é')}`;
 
 // Through a real message port, as the worker receives them.
-async function posted(parameters: readonly SqlValue[]): Promise<{ bound: SqlValue[]; transferred: number }> {
+async function posted(parameters: readonly SqlParameter[]): Promise<{ bound: SqlValue[]; transferred: number }> {
   const { parameters: wire, transfer } = encodeParameters(parameters);
   const channel = new MessageChannel();
   const received = new Promise<WireValue[]>((resolve) => {
@@ -51,5 +52,33 @@ describe('statement parameters to the SQLite worker', () => {
       }),
       { numRuns: 40 },
     );
+  });
+});
+
+describe('texts given as their UTF-8', () => {
+  it('binds them as the text, handing their bytes over however short, and as the same text bound from a string', async () => {
+    await fc.assert(
+      fc.asyncProperty(fc.string({ unit: 'binary' }), fc.boolean(), async (piece, isLong) => {
+        const text = isLong ? lengthened(piece) : piece;
+        // A copied message (another window's request) loses the prototype; a plain object is what arrives.
+        const { bound, transferred } = await posted([{ utf8: utf8(text) }, text, 7]);
+        expect(transferred).toBe(isLong ? 2 : 1);
+        expect(bound.map(stored)).toEqual([text, text, 7].map(stored));
+        expect(typeof bound[0]).toBe('string');
+      }),
+      { numRuns: 40 },
+    );
+  });
+
+  it('sends a copy of the UTF-8 kept for a long text as made elsewhere, which stays kept for the next statement', async () => {
+    const body = lengthened('한국어 body ');
+    const kept = utf8(body);
+    rememberTextUtf8(body, kept);
+    for (const parameters of [[body], [body, `${body}!`]]) {
+      const { bound, transferred } = await posted(parameters);
+      expect(transferred).toBe(parameters.length);
+      expect(bound).toEqual(parameters);
+    }
+    expect(kept.length).toBe(Buffer.byteLength(body));
   });
 });

@@ -1,4 +1,4 @@
-import type { DatabaseConnection, RunResult, SqlRow, SqlValue } from '../databaseHandle';
+import type { DatabaseConnection, RunResult, SqlRow, SqlParameter } from '../databaseHandle';
 import { SqliteError } from '../sqliteError';
 import { encodeParameters } from './textParameters';
 import type { WorkerAnswer, WorkerRequest } from './workerProtocol';
@@ -43,7 +43,7 @@ export async function openWorkerConnection(): Promise<WorkerConnection> {
     worker.postMessage({ ...body, id }, transfer);
   });
 
-  const statement = (kind: 'run' | 'first' | 'all', sql: string, parameters: readonly SqlValue[]) => {
+  const statement = (kind: 'run' | 'first' | 'all', sql: string, parameters: readonly SqlParameter[]) => {
     const encoded = encodeParameters(parameters);
     return send({ kind, sql, parameters: encoded.parameters }, encoded.transfer);
   };
@@ -57,9 +57,9 @@ export async function openWorkerConnection(): Promise<WorkerConnection> {
   return {
     execAsync: async (sql) => { await send({ kind: 'exec', sql }); },
     runAsync: (sql, parameters = []) => statement('run', sql, parameters) as Promise<RunResult>,
-    getFirstAsync: <Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlValue[] = []) =>
+    getFirstAsync: <Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlParameter[] = []) =>
       statement('first', sql, parameters) as Promise<Row | undefined>,
-    getAllAsync: <Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlValue[] = []) =>
+    getAllAsync: <Row extends SqlRow = SqlRow>(sql: string, parameters: readonly SqlParameter[] = []) =>
       statement('all', sql, parameters) as Promise<Row[]>,
     close: async () => {
       // A worker whose storage failed may never answer; it is ended all the same (which also lets go

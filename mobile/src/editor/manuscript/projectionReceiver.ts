@@ -1,7 +1,11 @@
+// The worker takes the one constant, not the drafts module's store code.
+import { KEPT_JSON_LENGTH } from '@/editor/drafts/jsonTexts';
 import type { ProjectionReply, ProjectionRequest } from './projectionProtocol';
 import { projectSnapshot } from './snapshotProjection';
 
 type Plain = Record<string, unknown>;
+
+const encoder = new TextEncoder();
 
 const isPlain = (value: unknown): value is Plain =>
   typeof value === 'object' && value !== null && !Array.isArray(value) && Object.getPrototypeOf(value) === Object.prototype;
@@ -37,14 +41,19 @@ export class ProjectionReceiver {
       this.blocks = [];
     }
     try {
-      return { id, projection: projectSnapshot(snapshot), ...this.textOf(snapshot) };
+      const projection = projectSnapshot(snapshot);
+      // The UTF-8 that a save writes and hashes is made here too, so the page neither encodes nor copies it.
+      const text = this.textOf(snapshot);
+      const long = projection.body.length >= KEPT_JSON_LENGTH;
+      const body = long ? { bodyUtf8: encoder.encode(JSON.stringify(projection.body)), bodyTextUtf8: encoder.encode(projection.body) } : {};
+      return { id, projection, ...(text !== undefined ? { text, utf8: encoder.encode(text) } : {}), ...body };
     } catch (error) {
       return { id, error: error instanceof Error ? error.message : String(error) };
     }
   }
 
-  private textOf(snapshot: unknown): { text?: string } {
-    if (!isPlain(snapshot) || !isPlain(snapshot.doc) || !Array.isArray(snapshot.doc.content)) return {};
+  private textOf(snapshot: unknown): string | undefined {
+    if (!isPlain(snapshot) || !isPlain(snapshot.doc) || !Array.isArray(snapshot.doc.content)) return undefined;
     const blocks = snapshot.doc.content.map((block) => {
       if (typeof block !== 'object' || block === null) return JSON.stringify(block) ?? 'null';
       let text = this.blockTexts.get(block);
@@ -55,6 +64,6 @@ export class ProjectionReceiver {
       return text;
     });
     const doc = objectText(snapshot.doc, 'content', `[${blocks.join(',')}]`);
-    return { text: objectText(snapshot, 'doc', doc) };
+    return objectText(snapshot, 'doc', doc);
   }
 }

@@ -3,7 +3,7 @@ import type { Node as ProseNode } from 'prosemirror-model';
 import { Transform } from 'prosemirror-transform';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ProseEngine, proseSchema, proseSnapshot, storedProse } from '@/editor/prose';
-import { keptJsonText } from '@/editor/drafts';
+import { keptJsonBytes, keptJsonText, keptStringJsonBytes } from '@/editor/drafts';
 import { plainDocument, seedDocument } from '@/content/editorTesting';
 import { useContentFixture } from '@/content/testing';
 import { controllerOf, paragraphs } from './fixtures/manuscriptTesting';
@@ -11,6 +11,10 @@ import { fakeProjectionWorker } from './fixtures/projectionWorker';
 import { prepareProseManuscript } from './prepareProseManuscript';
 import { projectSnapshot } from './snapshotProjection';
 import { SnapshotProjector } from './snapshotProjector';
+
+// Bytes as hex, so that a difference shows where it starts rather than a diff of every byte.
+const utf8 = (text: string) => Buffer.from(new TextEncoder().encode(text)).toString('hex');
+const hex = (bytes: Uint8Array | undefined) => (bytes === undefined ? undefined : Buffer.from(bytes).toString('hex'));
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -55,8 +59,12 @@ describe('projecting checkpoints off the page\'s thread', () => {
           // Long enough to go to the worker.
           const content = [...blocks, long];
           const snapshot = { schemaVersion: 1, revision, doc: { type: 'doc', attrs: { template: null, annotations: {} }, content } };
-          expect(await projector.project(snapshot)).toEqual(projectSnapshot(snapshot));
+          const projected = await projector.project(snapshot);
+          expect(projected).toEqual(projectSnapshot(snapshot));
           expect(keptJsonText(snapshot)).toBe(JSON.stringify(snapshot));
+          // The UTF-8 a save writes and hashes came from the worker with it.
+          expect(hex(keptJsonBytes(snapshot))).toBe(utf8(JSON.stringify(snapshot)));
+          expect(hex(keptStringJsonBytes(projected.body))).toBe(utf8(JSON.stringify(projected.body)));
         }
       }),
       { numRuns: 60 },

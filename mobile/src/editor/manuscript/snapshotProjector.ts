@@ -1,4 +1,5 @@
-import { rememberJsonText } from '@/editor/drafts';
+import { rememberTextUtf8 } from '@/database';
+import { rememberJsonBytes, rememberJsonText, rememberStringJsonBytes } from '@/editor/drafts';
 import { WorkerRequests } from '@/workers/workerRequests';
 import type { ProjectionReply, ProjectionRequest } from './projectionProtocol';
 import { type SnapshotProjection, projectSnapshot } from './snapshotProjection';
@@ -50,10 +51,14 @@ export class SnapshotProjector {
     start: () => new Worker(new URL('./projectionWorker.ts', import.meta.url), { type: 'module', name: 'tavrin-projection' }),
     here: projectSnapshot,
     read: (reply, snapshot) => {
-      // The worker wrote the snapshot's JSON text, so saving it does not write it again here.
+      // The worker wrote the snapshot's JSON text and the UTF-8 of it and of the body, so saving them does
+      // not write or encode them again here (the body is stored both as itself and inside records).
       if (reply.text !== undefined && isPlain(snapshot)) rememberJsonText(snapshot, reply.text);
-      if (reply.projection !== undefined) return reply.projection;
-      throw new Error(reply.error);
+      if (reply.projection === undefined) throw new Error(reply.error);
+      if (reply.utf8 !== undefined && isPlain(snapshot)) rememberJsonBytes(snapshot, reply.utf8);
+      if (reply.bodyUtf8 !== undefined) rememberStringJsonBytes(reply.projection.body, reply.bodyUtf8);
+      if (reply.bodyTextUtf8 !== undefined) rememberTextUtf8(reply.projection.body, reply.bodyTextUtf8);
+      return reply.projection;
     },
     failed: () => {
       this.sent = null;

@@ -1,7 +1,7 @@
-import type { TransactionHandle } from '@/database';
+import type { SqlValue, TransactionHandle } from '@/database';
 import { type EditorV2Draft, assertEditorV2Draft, proseSnapshotReferences } from '@/editor/drafts';
-import { jsonText } from './jsonText';
-import { KeptTexts, replicaRowKey } from './keptTexts';
+import { jsonParameter } from './jsonText';
+import { KeptTexts, keptParameter, keptTextOf, replicaRowKey, storedJson } from './keptTexts';
 
 const ATTACHMENT_HASH = /^[0-9a-f]{64}$/;
 
@@ -27,13 +27,14 @@ export async function persistEditorV2Draft(
   draft: EditorV2Draft,
 ): Promise<void> {
   assertEditorV2Draft(draft);
-  const text = jsonText(draft);
+  const text = jsonParameter(draft);
+  const kept = keptTextOf(text);
   await transaction.runAsync(
     `INSERT INTO editor_v2_drafts (replica_key, document_id, revision, payload_json) VALUES (?, ?, ?, ?)
      ON CONFLICT (replica_key, document_id) DO UPDATE SET revision = excluded.revision, payload_json = excluded.payload_json`,
     [replicaKey, draft.documentId, draft.revision, text],
   );
-  keptDrafts.set(replicaRowKey(replicaKey, draft.documentId), text, draft);
+  keptDrafts.set(replicaRowKey(replicaKey, draft.documentId), kept, draft);
   await transaction.runAsync('DELETE FROM editor_v2_attachment_refs WHERE replica_key = ? AND document_id = ?', [
     replicaKey,
     draft.documentId,
@@ -55,14 +56,16 @@ export async function readEditorV2Draft(
   const key = replicaRowKey(replicaKey, documentId);
   const kept = keptDrafts.get(key);
   // The stored text comes back only when it is not the one kept (a rolled-back write, another window, a sync).
-  const row = await transaction.getFirstAsync<{ payload_json: string | null }>(
-    'SELECT nullif(payload_json, ?) AS payload_json FROM editor_v2_drafts WHERE replica_key = ? AND document_id = ?',
-    [kept?.text ?? null, replicaKey, documentId],
+  // The text comes as its UTF-8, which the next read's comparison sends back without encoding it again.
+  const row = await transaction.getFirstAsync<{ payload_json: SqlValue }>(
+    'SELECT CAST(nullif(payload_json, ?) AS BLOB) AS payload_json FROM editor_v2_drafts WHERE replica_key = ? AND document_id = ?',
+    [kept === undefined ? null : keptParameter(kept), replicaKey, documentId],
   );
   if (row === undefined) return undefined;
-  if (row.payload_json === null && kept !== undefined) return kept.value;
-  const text = String(row.payload_json);
+  const stored = storedJson(row.payload_json);
+  if (stored === null && kept !== undefined) return kept.value;
+  const text = stored?.text ?? 'null';
   const value = JSON.parse(text) as unknown;
-  keptDrafts.set(key, text, value);
+  keptDrafts.set(key, stored?.kept ?? text, value);
   return value;
 }

@@ -1,8 +1,12 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { jsonText, rememberJsonText, sameJsonText } from './jsonText';
+import { rememberJsonBytes, rememberStringJsonBytes } from '@/editor/drafts';
+import { ENCODED_JSON_LENGTH, jsonBytes, jsonParameter, jsonText, rememberJsonText, sameJsonText } from './jsonText';
 
 const LONG = 'x'.repeat(20_000);
+// Bytes as hex, so that a difference shows where it starts rather than a diff of every byte.
+const utf8 = (text: string) => Buffer.from(new TextEncoder().encode(text)).toString('hex');
+const hex = (bytes: Uint8Array | undefined) => (bytes === undefined ? undefined : Buffer.from(bytes).toString('hex'));
 
 describe('jsonText', () => {
   it('writes the same text as JSON.stringify, with the kept texts of the objects inside reused', () => {
@@ -36,5 +40,55 @@ describe('jsonText', () => {
     expect(jsonText({ snapshot })).toBe(JSON.stringify({ snapshot }));
     expect(sameJsonText({ snapshot }, JSON.parse(JSON.stringify({ snapshot })))).toBe(true);
     expect(sameJsonText({ a: 1, b: 2 }, { b: 2, a: 1 })).toBe(false);
+  });
+});
+
+describe('jsonBytes', () => {
+  // Values as a save nests them: long texts and objects shared between records, some of them with UTF-8
+  // handed over by a worker, any characters (lone surrogates, U+2028, a leading U+FEFF) included.
+  const text = fc.oneof(fc.string({ unit: 'binary' }), fc.string({ unit: 'binary', minLength: 1 }).map((piece) => `\ufeff${piece.repeat(Math.ceil(20_000 / piece.length))}`));
+  const leaf = fc.oneof(fc.jsonValue({ maxDepth: 2 }), text, fc.constant(undefined), fc.constant(new Date(0)), fc.constant([LONG, 1]));
+  const record = fc.dictionary(fc.string({ unit: 'binary' }), leaf, { maxKeys: 5 });
+
+  it('is the UTF-8 of jsonText and of JSON.stringify, for records nesting shared and worker-made pieces', () => {
+    fc.assert(
+      fc.property(record, record, text, fc.boolean(), (inner, outer, body, fromWorker) => {
+        const document = { ...inner, body };
+        if (fromWorker) {
+          rememberJsonBytes(inner, new TextEncoder().encode(JSON.stringify(inner)));
+          rememberStringJsonBytes(body, new TextEncoder().encode(JSON.stringify(body)));
+        }
+        const draft = { original: inner, document, outer };
+        const payload = { editorV2: draft, body, list: [document] };
+        for (const value of [document, draft, payload, { ...payload, again: draft }]) {
+          const expected = utf8(JSON.stringify(value));
+          expect(hex(jsonBytes(value))).toBe(expected);
+          expect(hex(jsonBytes(value, true))).toBe(expected);
+          expect(hex(jsonBytes(value))).toBe(expected);
+          expect(utf8(jsonText(value))).toBe(expected);
+        }
+      }),
+      { numRuns: 80 },
+    );
+  }, 60_000);
+
+  it('hands out a new array each time, so a caller may give it away', () => {
+    const value = { long: { text: LONG } };
+    const first = jsonBytes(value);
+    const copy = hex(first);
+    structuredClone(first, { transfer: [first.buffer] });
+    expect(first.length).toBe(0);
+    expect(hex(jsonBytes(value))).toBe(copy);
+  });
+
+  it.each<[string, unknown, 'text' | 'bytes']>([
+    ['a short record as text', { a: 1 }, 'text'],
+    ['a record one byte short of the limit as text', { a: 'x'.repeat(ENCODED_JSON_LENGTH - 9) }, 'text'],
+    ['a record at the limit as bytes', { a: 'x'.repeat(ENCODED_JSON_LENGTH - 8) }, 'bytes'],
+    ['a record whose characters take several bytes as bytes', { a: '한'.repeat(ENCODED_JSON_LENGTH / 3) }, 'bytes'],
+  ])('binds %s', (_name, value, form) => {
+    const parameter = jsonParameter(value);
+    expect(typeof parameter === 'string' ? 'text' : 'bytes').toBe(form);
+    expect(typeof parameter === 'string' ? parameter : new TextDecoder().decode(parameter.utf8)).toBe(JSON.stringify(value));
   });
 });

@@ -1,4 +1,8 @@
-import { KEPT_JSON_LENGTH, keptJsonText, rememberJsonText } from '@/editor/drafts';
+import type { EncodedText } from '@/database';
+import {
+  KEPT_JSON_LENGTH, keptJsonBytes, keptJsonText, keptStringJsonBytes, rememberJsonBytes, rememberJsonText,
+  rememberStringJsonBytes,
+} from '@/editor/drafts';
 
 // JSON texts of the large records the store writes. A save of a long manuscript nests the same snapshot,
 // original and projection in the draft, the document record and the prose state; each is serialised once
@@ -49,4 +53,103 @@ export function jsonText(value: unknown): string {
 /** True when two values have the same JSON text; the same object always has. */
 export function sameJsonText(a: unknown, b: unknown): boolean {
   return a === b || jsonText(a) === jsonText(b);
+}
+
+const encoder = new TextEncoder();
+
+type Piece = string | Uint8Array;
+
+const pieceLength = (piece: Piece): number => piece.length;
+
+// One new array of the pieces' UTF-8: texts are encoded, bytes copied.
+function joined(pieces: readonly Piece[]): Uint8Array {
+  const parts: Uint8Array[] = [];
+  let text = '';
+  for (const piece of pieces) {
+    if (typeof piece === 'string') {
+      text += piece;
+      continue;
+    }
+    if (text !== '') parts.push(encoder.encode(text));
+    text = '';
+    parts.push(piece);
+  }
+  if (text !== '') parts.push(encoder.encode(text));
+  const utf8 = new Uint8Array(parts.reduce((total, part) => total + part.length, 0));
+  let offset = 0;
+  for (const part of parts) {
+    utf8.set(part, offset);
+    offset += part.length;
+  }
+  return utf8;
+}
+
+// Appends the pieces of `value`'s JSON text: short texts as strings, long ones as kept UTF-8. A long
+// object's bytes are put together and kept when `keep` (every nested one is).
+function collect(value: unknown, out: Piece[], keep = true): void {
+  if (typeof value === 'string') {
+    if (value.length < KEPT_JSON_LENGTH) {
+      out.push(JSON.stringify(value));
+      return;
+    }
+    let utf8 = keptStringJsonBytes(value);
+    if (utf8 === undefined) {
+      utf8 = encoder.encode(stringText(value));
+      rememberStringJsonBytes(value, utf8);
+    }
+    out.push(utf8);
+    return;
+  }
+  if (typeof value !== 'object' || value === null || !isPlainObject(value)) {
+    out.push(JSON.stringify(value) as string);
+    return;
+  }
+  const kept = keptJsonBytes(value);
+  if (kept !== undefined) {
+    out.push(kept);
+    return;
+  }
+  const text = keptJsonText(value);
+  if (text !== undefined) {
+    const utf8 = encoder.encode(text);
+    rememberJsonBytes(value, utf8);
+    out.push(utf8);
+    return;
+  }
+  const start = out.length;
+  let separator = '{';
+  for (const key of Object.keys(value)) {
+    const child = value[key];
+    if (child === undefined || typeof child === 'function' || typeof child === 'symbol') continue;
+    out.push(`${separator}${JSON.stringify(key)}:`);
+    separator = ',';
+    collect(child, out);
+  }
+  out.push(separator === '{' ? '{}' : '}');
+  // A long object's bytes are kept for the records that nest it.
+  if (keep && out.slice(start).reduce((total, piece) => total + pieceLength(piece), 0) >= KEPT_JSON_LENGTH) {
+    const utf8 = joined(out.splice(start));
+    rememberJsonBytes(value, utf8);
+    out.push(utf8);
+  }
+}
+
+/**
+ * The UTF-8 of `jsonText(value)` in a new array the caller may hand over, put together from the kept
+ * UTF-8 of the long texts and objects inside it, so that they are not encoded again. Those objects' own
+ * bytes are kept; the value's too with `keep` (one that later records nest), since keeping costs a copy.
+ */
+export function jsonBytes(value: unknown, keep = false): Uint8Array {
+  const pieces: Piece[] = [];
+  collect(value, pieces, keep);
+  return joined(pieces);
+}
+
+/** Records whose JSON text is at least this long are bound as UTF-8: the text would be encoded on the page. */
+export const ENCODED_JSON_LENGTH = 65_536;
+
+/** The JSON text of `value` as a statement parameter: long ones as their UTF-8, made from kept pieces. */
+export function jsonParameter(value: unknown): string | EncodedText {
+  const utf8 = jsonBytes(value);
+  return utf8.length >= ENCODED_JSON_LENGTH ? { utf8 } : jsonText(value);
 }

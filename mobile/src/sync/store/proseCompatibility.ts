@@ -4,8 +4,9 @@ import { assertManuscriptSnapshot } from '@/records';
 import { isRecord } from '@/records/checks';
 import { editorV2References, persistEditorV2Draft, readEditorV2Draft } from './editorDraftStorage';
 import { SYNC_KINDS, type SyncEntity } from './syncEntity';
-import { jsonText } from './jsonText';
+import { jsonBytes, jsonParameter } from './jsonText';
 import { hashJson } from './syncHashes';
+import { textHasher } from './textHashing';
 
 /** Device id of the prose backups this module writes. */
 export const PROSE_BACKUP_DEVICE_ID = 'prose-compatibility';
@@ -46,7 +47,8 @@ export async function hasIntactOriginal(draft: EditorV2Draft): Promise<boolean> 
   const original = draft.original as object;
   let hash = originalHashes.get(original);
   if (hash === undefined) {
-    hash = await hashJson(original);
+    // Every draft of the session nests this original: its bytes are kept for them.
+    hash = await textHasher.hashBytes(() => jsonBytes(original, true));
     originalHashes.set(original, hash);
   }
   return hash === draft.originalHash;
@@ -119,7 +121,7 @@ async function writeProseRecord(transaction: TransactionHandle, replicaKey: stri
       record.updatedAt,
       record.contentHash,
       record.deletedAt ?? null,
-      jsonText(record.payload),
+      jsonParameter(record.payload),
     ],
   );
 }

@@ -1,6 +1,6 @@
 import { serializePreferences } from '@/preferences';
 import { sha256Hex } from '@/storage/randomness';
-import { jsonText } from './jsonText';
+import { jsonBytes, jsonText } from './jsonText';
 import { textHasher } from './textHashing';
 
 /**
@@ -8,6 +8,8 @@ import { textHasher } from './textHashing';
  * Peers compare these texts, so the order in which a payload's keys are built is part of its format.
  */
 export function hashJson(value: unknown): Promise<string> {
+  // A record's UTF-8 is put together from kept pieces; its text is never built or copied here.
+  if (typeof value === 'object' && value !== null) return textHasher.hashBytes(() => jsonBytes(value));
   return textHasher.hash(jsonText(value));
 }
 

@@ -1,8 +1,8 @@
 import type { SqlRow, TransactionHandle } from '@/database';
 import { type ManuscriptSnapshot, assertManuscriptSnapshot, sameManuscriptSnapshot } from '@/records';
 import { SyncError, assertCompatibleSchema } from '../errors';
-import { jsonText } from './jsonText';
-import { KeptTexts, replicaRowKey } from './keptTexts';
+import { jsonParameter } from './jsonText';
+import { KeptTexts, keptParameter, keptTextOf, replicaRowKey, storedJson } from './keptTexts';
 import { SNAPSHOT_ENTITY_PREFIX, SYNC_KINDS, SYNC_SCHEMA_VERSION, type StoredSyncRecord, type SyncEntity } from './syncEntity';
 
 const text = (value: unknown): string => String(value);
@@ -60,26 +60,18 @@ export async function readSyncRecord(
 ): Promise<StoredSyncRecord | undefined> {
   const key = replicaRowKey(replicaKey, entityId);
   const kept = keptPayloads.get(key);
-  if (kept === undefined) {
-    const row = await transaction.getFirstAsync('SELECT * FROM sync_records WHERE replica_key = ? AND entity_id = ?', [
-      replicaKey,
-      entityId,
-    ]);
-    if (row === undefined) return undefined;
-    const record = decodeSyncRow(row);
-    if (typeof row.payload_json === 'string') keptPayloads.set(key, row.payload_json, record.entity.payload);
-    return record;
-  }
-  // The payload text comes back only when it is not the one kept.
+  // The payload comes as its UTF-8, which the next read's comparison sends back without encoding it again;
+  // its text comes back only when it is not the one kept.
   const row = await transaction.getFirstAsync(
-    `SELECT ${RECORD_COLUMNS}, nullif(payload_json, ?) AS payload_json, payload_json IS NULL AS payload_missing
+    `SELECT ${RECORD_COLUMNS}, CAST(nullif(payload_json, ?) AS BLOB) AS payload_json, payload_json IS NULL AS payload_missing
      FROM sync_records WHERE replica_key = ? AND entity_id = ?`,
-    [kept.text, replicaKey, entityId],
+    [kept === undefined ? null : keptParameter(kept), replicaKey, entityId],
   );
   if (row === undefined) return undefined;
-  if (row.payload_json === null && Number(row.payload_missing) === 0) return decodeSyncRow(row, { payload: kept.value });
-  const record = decodeSyncRow(row);
-  if (typeof row.payload_json === 'string') keptPayloads.set(key, row.payload_json, record.entity.payload);
+  const stored = storedJson(row.payload_json);
+  if (stored === null && kept !== undefined && Number(row.payload_missing) === 0) return decodeSyncRow(row, { payload: kept.value });
+  const record = decodeSyncRow({ ...row, payload_json: stored?.text ?? null });
+  if (stored !== null) keptPayloads.set(key, stored.kept, record.entity.payload);
   return record;
 }
 
@@ -141,7 +133,8 @@ export async function writeSyncRecord(
     throw new SyncError('corrupt-remote-data', 'Snapshot IDs cannot be used for editable entities');
   }
   if (entity.entityType === SYNC_KINDS.snapshot) await assertWritableSnapshot(transaction, replicaKey, entity);
-  const payloadText = entity.payload === undefined ? null : jsonText(entity.payload);
+  const payloadText = entity.payload === undefined ? null : jsonParameter(entity.payload);
+  const kept = payloadText === null ? null : keptTextOf(payloadText);
   await transaction.runAsync(
     `INSERT INTO sync_records (replica_key, entity_id, entity_type, schema_version, revision, change_id, device_id,
        created_at, updated_at, content_hash, deleted_at, payload_json, pending, base_provider_version,
@@ -171,5 +164,5 @@ export async function writeSyncRecord(
       state.acknowledgedProviderVersion ?? null,
     ],
   );
-  if (payloadText !== null) keptPayloads.set(replicaRowKey(replicaKey, entity.entityId), payloadText, entity.payload);
+  if (payloadText !== null) keptPayloads.set(replicaRowKey(replicaKey, entity.entityId), kept, entity.payload);
 }
