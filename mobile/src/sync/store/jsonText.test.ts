@@ -1,7 +1,7 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { rememberJsonBytes, rememberStringJsonBytes } from '@/editor/drafts';
-import { ENCODED_JSON_LENGTH, jsonBytes, jsonParameter, jsonText, rememberJsonText, sameJsonText } from './jsonText';
+import { ENCODED_JSON_LENGTH, jsonBytes, jsonBytesInSteps, jsonParameter, jsonText, rememberJsonText, sameJsonText } from './jsonText';
 
 const LONG = 'x'.repeat(20_000);
 // Bytes as hex, so that a difference shows where it starts rather than a diff of every byte.
@@ -50,9 +50,9 @@ describe('jsonBytes', () => {
   const leaf = fc.oneof(fc.jsonValue({ maxDepth: 2 }), text, fc.constant(undefined), fc.constant(new Date(0)), fc.constant([LONG, 1]));
   const record = fc.dictionary(fc.string({ unit: 'binary' }), leaf, { maxKeys: 5 });
 
-  it('is the UTF-8 of jsonText and of JSON.stringify, for records nesting shared and worker-made pieces', () => {
-    fc.assert(
-      fc.property(record, record, text, fc.boolean(), (inner, outer, body, fromWorker) => {
+  it('is the UTF-8 of jsonText and of JSON.stringify, for records nesting shared and worker-made pieces, at once or in steps', async () => {
+    await fc.assert(
+      fc.asyncProperty(record, record, text, fc.boolean(), fc.boolean(), async (inner, outer, body, fromWorker, stepsFirst) => {
         const document = { ...inner, body };
         if (fromWorker) {
           rememberJsonBytes(inner, new TextEncoder().encode(JSON.stringify(inner)));
@@ -62,15 +62,30 @@ describe('jsonBytes', () => {
         const payload = { editorV2: draft, body, list: [document] };
         for (const value of [document, draft, payload, { ...payload, again: draft }]) {
           const expected = utf8(JSON.stringify(value));
+          // In steps first, the pieces it keeps serve the whole build after it, and the other way round.
+          if (stepsFirst) expect(hex(await jsonBytesInSteps(value))).toBe(expected);
           expect(hex(jsonBytes(value))).toBe(expected);
           expect(hex(jsonBytes(value, true))).toBe(expected);
           expect(hex(jsonBytes(value))).toBe(expected);
           expect(utf8(jsonText(value))).toBe(expected);
+          expect(hex(await jsonBytesInSteps(value))).toBe(expected);
         }
       }),
       { numRuns: 80 },
     );
   }, 60_000);
+
+  it('lets other tasks run between the long encodings and copies of a record', async () => {
+    const body = `${'한'.repeat(150_000)}\u2028`;
+    const original = { id: 'a', body };
+    const record = { draft: { original, snapshot: { text: `${body}!` } }, body: `${body}?` };
+    let ran = 0;
+    const timers = Array.from({ length: 3 }, () => setTimeout(() => { ran += 1; }, 0));
+    const built = await jsonBytesInSteps(record);
+    timers.forEach(clearTimeout);
+    expect(ran).toBe(3);
+    expect(hex(built)).toBe(utf8(JSON.stringify(record)));
+  });
 
   it('hands out a new array each time, so a caller may give it away', () => {
     const value = { long: { text: LONG } };

@@ -61,8 +61,12 @@ type Piece = string | Uint8Array;
 
 const pieceLength = (piece: Piece): number => piece.length;
 
-// One new array of the pieces' UTF-8: texts are encoded, bytes copied.
-function joined(pieces: readonly Piece[]): Uint8Array {
+// Bytes encoded or copied in one step before `jsonBytesInSteps` lets other tasks run: a long record's
+// bytes take tens of milliseconds to put together under load, in a save that runs while the writer types.
+const STEP_LENGTH = 262_144;
+
+// One new array of the pieces' UTF-8: texts are encoded, bytes copied. Pauses after each long part.
+function* joined(pieces: readonly Piece[]): Generator<void, Uint8Array> {
   const parts: Uint8Array[] = [];
   let text = '';
   for (const piece of pieces) {
@@ -80,13 +84,15 @@ function joined(pieces: readonly Piece[]): Uint8Array {
   for (const part of parts) {
     utf8.set(part, offset);
     offset += part.length;
+    if (part.length >= STEP_LENGTH) yield;
   }
   return utf8;
 }
 
 // Appends the pieces of `value`'s JSON text: short texts as strings, long ones as kept UTF-8. A long
-// object's bytes are put together and kept when `keep` (every nested one is).
-function collect(value: unknown, out: Piece[], keep = true): void {
+// object's bytes are put together and kept when `keep` (every nested one is). Pauses after each long
+// encoding or copy.
+function* collect(value: unknown, out: Piece[], keep = true): Generator<void, void> {
   if (typeof value === 'string') {
     if (value.length < KEPT_JSON_LENGTH) {
       out.push(JSON.stringify(value));
@@ -96,6 +102,7 @@ function collect(value: unknown, out: Piece[], keep = true): void {
     if (utf8 === undefined) {
       utf8 = encoder.encode(stringText(value));
       rememberStringJsonBytes(value, utf8);
+      yield;
     }
     out.push(utf8);
     return;
@@ -114,6 +121,7 @@ function collect(value: unknown, out: Piece[], keep = true): void {
     const utf8 = encoder.encode(text);
     rememberJsonBytes(value, utf8);
     out.push(utf8);
+    yield;
     return;
   }
   const start = out.length;
@@ -123,15 +131,21 @@ function collect(value: unknown, out: Piece[], keep = true): void {
     if (child === undefined || typeof child === 'function' || typeof child === 'symbol') continue;
     out.push(`${separator}${JSON.stringify(key)}:`);
     separator = ',';
-    collect(child, out);
+    yield* collect(child, out);
   }
   out.push(separator === '{' ? '{}' : '}');
   // A long object's bytes are kept for the records that nest it.
   if (keep && out.slice(start).reduce((total, piece) => total + pieceLength(piece), 0) >= KEPT_JSON_LENGTH) {
-    const utf8 = joined(out.splice(start));
+    const utf8 = yield* joined(out.splice(start));
     rememberJsonBytes(value, utf8);
     out.push(utf8);
   }
+}
+
+function* build(value: unknown, keep: boolean): Generator<void, Uint8Array> {
+  const pieces: Piece[] = [];
+  yield* collect(value, pieces, keep);
+  return yield* joined(pieces);
 }
 
 /**
@@ -140,9 +154,25 @@ function collect(value: unknown, out: Piece[], keep = true): void {
  * bytes are kept; the value's too with `keep` (one that later records nest), since keeping costs a copy.
  */
 export function jsonBytes(value: unknown, keep = false): Uint8Array {
-  const pieces: Piece[] = [];
-  collect(value, pieces, keep);
-  return joined(pieces);
+  const steps = build(value, keep);
+  for (;;) {
+    const step = steps.next();
+    if (step.done === true) return step.value;
+  }
+}
+
+const nextTask = () => new Promise<void>((resolve) => {
+  setTimeout(resolve, 0);
+});
+
+/** `jsonBytes(value)`, letting other tasks run between its long encodings and copies. */
+export async function jsonBytesInSteps(value: unknown): Promise<Uint8Array> {
+  const steps = build(value, false);
+  for (;;) {
+    const step = steps.next();
+    if (step.done === true) return step.value;
+    await nextTask();
+  }
 }
 
 /** Records whose JSON text is at least this long are bound as UTF-8: the text would be encoded on the page. */

@@ -1,16 +1,22 @@
 import { serializePreferences } from '@/preferences';
 import { sha256Hex } from '@/storage/randomness';
-import { jsonBytes, jsonText } from './jsonText';
+import { jsonBytes, jsonBytesInSteps, jsonText } from './jsonText';
 import { textHasher } from './textHashing';
 
 /**
  * SHA-256 (lower-case hex) of a value's JSON text without white space, keys in the object's own order.
  * Peers compare these texts, so the order in which a payload's keys are built is part of its format.
  */
-export function hashJson(value: unknown): Promise<string> {
-  // A record's UTF-8 is put together from kept pieces; its text is never built or copied here.
-  if (typeof value === 'object' && value !== null) return textHasher.hashBytes(() => jsonBytes(value));
-  return textHasher.hash(jsonText(value));
+export async function hashJson(value: unknown): Promise<string> {
+  if (typeof value !== 'object' || value === null) return textHasher.hash(jsonText(value));
+  // A record's UTF-8 is put together from kept pieces, in steps that let keys be handled between them;
+  // its text is never built or copied here. Bytes handed to a worker that failed are made again.
+  let built: Uint8Array | undefined = await jsonBytesInSteps(value);
+  return textHasher.hashBytes(() => {
+    const utf8 = built ?? jsonBytes(value);
+    built = undefined;
+    return utf8;
+  });
 }
 
 /** Content hash of a record written by this device: its payload's JSON text. */
