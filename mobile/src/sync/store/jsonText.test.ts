@@ -79,12 +79,15 @@ describe('jsonBytes', () => {
     const body = `${'한'.repeat(150_000)}\u2028`;
     const original = { id: 'a', body };
     const record = { draft: { original, snapshot: { text: `${body}!` } }, body: `${body}?` };
-    let ran = 0;
-    const timers = Array.from({ length: 3 }, () => setTimeout(() => { ran += 1; }, 0));
-    const built = await jsonBytesInSteps(record);
-    timers.forEach(clearTimeout);
-    expect(ran).toBe(3);
-    expect(hex(built)).toBe(utf8(JSON.stringify(record)));
+    let finished = false;
+    const building = jsonBytesInSteps(record).then((built) => {
+      finished = true;
+      return built;
+    });
+    // Promise callbacks alone never finish it: it waits for tasks of its own.
+    for (let turn = 0; turn < 100; turn += 1) await Promise.resolve();
+    expect(finished).toBe(false);
+    expect(hex(await building)).toBe(utf8(JSON.stringify(record)));
   });
 
   it('hands out a new array each time, so a caller may give it away', () => {

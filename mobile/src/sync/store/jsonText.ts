@@ -161,8 +161,19 @@ export function jsonBytes(value: unknown, keep = false): Uint8Array {
   }
 }
 
+// A message to itself is a task of its own that a hidden page does not hold back, as it holds back timers:
+// a save in a window that went to the background must not take seconds.
 const nextTask = () => new Promise<void>((resolve) => {
-  setTimeout(resolve, 0);
+  if (typeof MessageChannel !== 'function') {
+    setTimeout(resolve, 0);
+    return;
+  }
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    resolve();
+  };
+  channel.port2.postMessage(null);
 });
 
 /** `jsonBytes(value)`, letting other tasks run between its long encodings and copies. */
