@@ -1,5 +1,5 @@
 import fc from 'fast-check';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { rememberJsonBytes, rememberStringJsonBytes } from '@/editor/drafts';
 import { ENCODED_JSON_LENGTH, jsonBytes, jsonBytesInSteps, jsonParameter, jsonText, rememberJsonText, sameJsonText } from './jsonText';
 
@@ -88,6 +88,19 @@ describe('jsonBytes', () => {
     for (let turn = 0; turn < 100; turn += 1) await Promise.resolve();
     expect(finished).toBe(false);
     expect(hex(await building)).toBe(utf8(JSON.stringify(record)));
+  });
+
+  it('waits on no timer in a hidden page, where timers are held back', async () => {
+    const record = { original: { body: 'x'.repeat(300_000) }, body: 'y'.repeat(300_000) };
+    vi.stubGlobal('document', { visibilityState: 'hidden' });
+    vi.useFakeTimers();
+    try {
+      // Fake timers never fire here: a build that waited on one would never finish.
+      expect(hex(await jsonBytesInSteps(record))).toBe(utf8(JSON.stringify(record)));
+    } finally {
+      vi.useRealTimers();
+      vi.unstubAllGlobals();
+    }
   });
 
   it('hands out a new array each time, so a caller may give it away', () => {

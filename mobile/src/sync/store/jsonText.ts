@@ -161,10 +161,12 @@ export function jsonBytes(value: unknown, keep = false): Uint8Array {
   }
 }
 
-// A message to itself is a task of its own that a hidden page does not hold back, as it holds back timers:
-// a save in a window that went to the background must not take seconds.
+// The next task: a timer while the page is shown, so that timers queued meanwhile run between the steps;
+// a message to itself while it is hidden, where timers are held back for up to a second each and a save
+// must not take that long.
 const nextTask = () => new Promise<void>((resolve) => {
-  if (typeof MessageChannel !== 'function') {
+  const hidden = typeof document !== 'undefined' && document.visibilityState === 'hidden';
+  if (!hidden || typeof MessageChannel !== 'function') {
     setTimeout(resolve, 0);
     return;
   }
