@@ -95,6 +95,8 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
   let lastWidth = -1;
   let lastFont = '';
   let updates = 0;
+  // Set while the views of a new range are made: every mounted block was measured just before.
+  let measured = false;
   const disposers: (() => void)[] = [];
 
   const record = (key: string, height: number) => {
@@ -201,7 +203,12 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
     range = next;
     updates += 1;
     host.dataset.virtualUpdates = String(updates);
-    redecorate();
+    measured = true;
+    try {
+      redecorate();
+    } finally {
+      measured = false;
+    }
     schedule();
   };
 
@@ -266,7 +273,8 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
     plugin,
     layoutPlugin: layout.plugin,
     nodeViews: (schema) => (enabled
-      ? topBlockViews(schema, { record, heightOf: (key) => heights.get(key) ?? UNMEASURED_HEIGHT, virtualizing: () => active })
+      ? topBlockViews(schema, { record, heightOf: (key) => heights.get(key) ?? UNMEASURED_HEIGHT, virtualizing: () => active,
+        measured: () => measured })
       : {}),
     attach(attached) {
       view = attached;
