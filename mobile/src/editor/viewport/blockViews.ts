@@ -1,5 +1,5 @@
 import { DOMSerializer, type Node as ProseNode, type Schema } from 'prosemirror-model';
-import type { Decoration, EditorView, NodeView, NodeViewConstructor } from 'prosemirror-view';
+import type { Decoration, EditorView, NodeView, NodeViewConstructor, ViewMutationRecord } from 'prosemirror-view';
 import { blockKey, idKey } from './windowing';
 
 /**
@@ -24,6 +24,14 @@ export interface BlockViewHost {
   virtualizing(): boolean;
   /** True while every mounted block's height was just measured, so a view going away need not record its own. */
   measured(): boolean;
+  /** Offers a mounted block's element, made with the editor, to be laid out in a later frame. */
+  layLater(element: HTMLElement, size: number): void;
+}
+
+/** True for the mutation that lays out a block whose layout waited. */
+export function laidOutLater(mutation: ViewMutationRecord, element: HTMLElement): boolean {
+  return mutation.type === 'attributes' && mutation.target === element && mutation.attributeName === 'style'
+    && (mutation.oldValue ?? '').includes('display: none');
 }
 
 // Top-level blocks by position, once per document: many views are made at once when a document opens or the
@@ -56,7 +64,7 @@ class TopBlockView implements NodeView {
   private readonly placeholder: boolean;
 
   constructor(private node: ProseNode, private readonly getPos: () => number | undefined, position: number,
-    decorations: readonly Decoration[], private readonly host: BlockViewHost) {
+    decorations: readonly Decoration[], private readonly host: BlockViewHost, selected: boolean) {
     const spec = node.type.spec.toDOM?.(node);
     const rendered = DOMSerializer.renderSpec(document, spec as never);
     this.dom = rendered.dom as HTMLElement;
@@ -70,6 +78,8 @@ class TopBlockView implements NodeView {
     } else {
       this.contentDOM = (rendered.contentDOM as HTMLElement | undefined) ?? null;
       this.dom.dataset.virtualBlock = 'mounted';
+      // The selection's blocks are laid out at once: the caret goes there.
+      if (!selected) host.layLater(this.dom, node.nodeSize);
     }
   }
 
@@ -93,8 +103,8 @@ class TopBlockView implements NodeView {
     return position === undefined ? undefined : blockKey(this.node, position);
   }
 
-  ignoreMutation(): boolean {
-    return this.placeholder;
+  ignoreMutation(mutation: ViewMutationRecord): boolean {
+    return this.placeholder || laidOutLater(mutation, this.dom);
   }
 
   destroy(): void {
@@ -111,7 +121,8 @@ export function topBlockViews(schema: Schema, host: BlockViewHost): Record<strin
     const position = getPos();
     // Without a view of its own the block renders as its schema says.
     if (position === undefined || topLevelBlocks(view.state.doc).get(position) !== node) return null as unknown as NodeView;
-    return new TopBlockView(node, getPos, position, decorations, host);
+    const { from, to } = view.state.selection;
+    return new TopBlockView(node, getPos, position, decorations, host, position <= to && position + node.nodeSize >= from);
   };
   const views: Record<string, NodeViewConstructor> = {};
   for (const name of ['paragraph', 'heading', 'code_block']) if (schema.nodes[name]) views[name] = make;

@@ -24,6 +24,9 @@ export interface ProseVirtualViewport {
   destroy(): void;
 }
 
+// How much of a document (in positions) is laid out in one frame while the editor opens.
+const LAYOUT_SLICE = 25_000;
+
 const placeholderKey = new PluginKey<DecorationSet>('proseVirtualViewport');
 
 // Keys that move the caret or the view far: the writer may leave the frozen blocks behind with them.
@@ -97,6 +100,11 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
   let updates = 0;
   // Set while the views of a new range are made: every mounted block was measured just before.
   let measured = false;
+  // Blocks made with the editor beyond the first slice wait hidden and are laid out a slice a frame: a long
+  // document laid out whole holds the page for a long while.
+  const unlaid: { element: HTMLElement; size: number }[] = [];
+  let laidNext = 0;
+  let laidAtOnce = 0;
   const disposers: (() => void)[] = [];
 
   const record = (key: string, height: number) => {
@@ -212,9 +220,34 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
     schedule();
   };
 
+  const layLater = (element: HTMLElement, size: number) => {
+    if (view !== null) return;
+    laidAtOnce += size;
+    if (laidAtOnce <= LAYOUT_SLICE) return;
+    element.style.display = 'none';
+    unlaid.push({ element, size });
+  };
+
+  const layOutSlice = () => {
+    for (let laid = 0; laidNext < unlaid.length && laid < LAYOUT_SLICE; laidNext += 1) {
+      unlaid[laidNext].element.style.removeProperty('display');
+      laid += unlaid[laidNext].size;
+    }
+    if (laidNext === unlaid.length) {
+      unlaid.length = 0;
+      laidNext = 0;
+    }
+  };
+
   const check = () => {
     frame = null;
     if (view === null) return;
+    // Ranges and rebuilds measure every block: they wait until all are laid out.
+    if (unlaid.length > 0) {
+      if (!isComposing()) layOutSlice();
+      schedule();
+      return;
+    }
     if (releasing) {
       if (isComposing()) {
         schedule();
@@ -274,7 +307,7 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
     layoutPlugin: layout.plugin,
     nodeViews: (schema) => (enabled
       ? topBlockViews(schema, { record, heightOf: (key) => heights.get(key) ?? UNMEASURED_HEIGHT, virtualizing: () => active,
-        measured: () => measured })
+        measured: () => measured, layLater })
       : {}),
     attach(attached) {
       view = attached;
@@ -322,6 +355,8 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
       frame = null;
       for (const dispose of disposers.splice(0)) dispose();
       heights.clear();
+      unlaid.length = 0;
+      laidNext = 0;
       view = null;
     },
   };
