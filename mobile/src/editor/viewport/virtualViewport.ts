@@ -25,7 +25,7 @@ export interface ProseVirtualViewport {
 }
 
 // How much of a document (in positions) is laid out in one frame while the editor opens.
-const LAYOUT_SLICE = 25_000;
+const LAYOUT_SLICE = 100_000;
 
 const placeholderKey = new PluginKey<DecorationSet>('proseVirtualViewport');
 
