@@ -31,7 +31,7 @@ export interface BlockViewHost {
 /** True for the mutation that lays out a block whose layout waited. */
 export function laidOutLater(mutation: ViewMutationRecord, element: HTMLElement): boolean {
   return mutation.type === 'attributes' && mutation.target === element && mutation.attributeName === 'style'
-    && (mutation.oldValue ?? '').includes('display: none');
+    && (mutation.oldValue ?? '').includes('content-visibility: hidden');
 }
 
 // Top-level blocks by position, once per document: many views are made at once when a document opens or the

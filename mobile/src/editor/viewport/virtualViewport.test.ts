@@ -81,7 +81,7 @@ describe('the range to mount', () => {
 const geometry = { scrollTop: 0, viewport: 400, width: 480 };
 
 function heightOf(element: HTMLElement): number {
-  if (element.style.display === 'none') return 0;
+  if (element.style.getPropertyValue('content-visibility') === 'hidden') return 0;
   if (element.dataset.virtualBlock === 'placeholder') return parseFloat(element.style.height) || 0;
   return 20 * Math.max(1, Math.ceil((element.textContent ?? '').length / (geometry.width / 8)));
 }
@@ -209,10 +209,11 @@ describe('the virtual viewport in an editor', { timeout: 30_000 }, () => {
       [proseSchema.text(`${index} `.padEnd(800 + (index % 5) * 40, 'y'))]));
     const caret = docOf(long).content.size - 2;
     const { engine } = mounted(long, caret);
-    const hidden = () => Array.from(view!.dom.children).filter((element) => (element as HTMLElement).style.display === 'none').length;
+    const unrendered = (element: Element) => (element as HTMLElement).style.getPropertyValue('content-visibility') === 'hidden';
+    const hidden = () => Array.from(view!.dom.children).filter(unrendered).length;
     expect(hidden()).toBeGreaterThan(30);
-    expect((view!.dom.children[0] as HTMLElement).style.display).toBe('');
-    expect((view!.dom.children[299] as HTMLElement).style.display).toBe('');
+    expect(unrendered(view!.dom.children[0])).toBe(false);
+    expect(unrendered(view!.dom.children[299])).toBe(false);
     const textOf = (element: Element) => element.textContent ?? '';
     expect(viewport!.renderedTextMatches(engine.state.doc, textOf)).toBe(true);
     const changes: { placeholders: number; changed: boolean }[] = [];

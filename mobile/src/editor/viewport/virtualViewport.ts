@@ -100,7 +100,7 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
   let updates = 0;
   // Set while the views of a new range are made: every mounted block was measured just before.
   let measured = false;
-  // Blocks made with the editor beyond the first slice wait hidden and are laid out a slice a frame: a long
+  // Blocks made with the editor beyond the first slice wait unrendered and are laid out a slice a frame: a long
   // document laid out whole holds the page for a long while.
   const unlaid: { element: HTMLElement; size: number }[] = [];
   let laidNext = 0;
@@ -224,13 +224,15 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
     if (view !== null) return;
     laidAtOnce += size;
     if (laidAtOnce <= LAYOUT_SLICE) return;
-    element.style.display = 'none';
+    // Skipped rather than removed from the layout: it keeps its place among the blocks, so finding the block at
+    // the top edge by their boxes still works.
+    element.style.setProperty('content-visibility', 'hidden');
     unlaid.push({ element, size });
   };
 
   const layOutSlice = () => {
     for (let laid = 0; laidNext < unlaid.length && laid < LAYOUT_SLICE; laidNext += 1) {
-      unlaid[laidNext].element.style.removeProperty('display');
+      unlaid[laidNext].element.style.removeProperty('content-visibility');
       laid += unlaid[laidNext].size;
     }
     if (laidNext === unlaid.length) {
