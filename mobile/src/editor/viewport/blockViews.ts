@@ -29,7 +29,7 @@ export interface BlockViewHost {
 }
 
 /** True for the mutation that lays out a block whose layout waited. */
-export function laidOutLater(mutation: ViewMutationRecord, element: HTMLElement): boolean {
+function laidOutLater(mutation: ViewMutationRecord, element: HTMLElement): boolean {
   return mutation.type === 'attributes' && mutation.target === element && mutation.attributeName === 'style'
     && (mutation.oldValue ?? '').includes('content-visibility: hidden');
 }
