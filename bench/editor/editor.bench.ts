@@ -143,9 +143,10 @@ function insideGaps({ gaps, keys, frames }: Watched) {
     if (to - from > 50 && keys.filter((key) => key.start >= from && key.start < to).length > 1) severalKeys += 1;
   }
   const largest = (values: number[]) => (values.length === 0 ? 0 : Math.max(...values));
+  const at = (values: number[], q: number) => (values.length === 0 ? 0 : quantile(values, q));
   return {
-    key: { max: largest(handled), p50: quantile(handled, 0.5), p95: quantile(handled, 0.95), over: handled.filter((value) => value > 50).length, count: handled.length },
-    insertion: { max: largest(insertion), p50: quantile(insertion, 0.5) },
+    key: { max: largest(handled), p50: at(handled, 0.5), p95: at(handled, 0.95), over: handled.filter((value) => value > 50).length, count: handled.length },
+    insertion: { max: largest(insertion), p50: at(insertion, 0.5) },
     frame: largest(frames.map(([start, end]) => end - start)),
     rest,
     severalKeys,
