@@ -112,6 +112,34 @@ describe('jsonBytes', () => {
     expect(hex(jsonBytes(value))).toBe(copy);
   });
 
+  it('binds a record as bytes exactly when its UTF-8 reaches the limit, deciding from its pieces before joining them', () => {
+    // Records around the line: ASCII padding, text of one to four bytes a character (lone surrogates too)
+    // and sometimes a nested piece whose bytes a worker made, so that only a count of the texts decides.
+    const size = (value: unknown) => Buffer.byteLength(JSON.stringify(value));
+    const near = fc.record({
+      tail: fc.string({ unit: 'binary', minLength: 1, maxLength: 30 }),
+      repeat: fc.integer({ min: 0, max: 1_500 }),
+      offset: fc.integer({ min: -40, max: 40 }),
+      nested: fc.boolean(),
+    }).map(({ tail, repeat, offset, nested }) => {
+      const inner = { text: `${tail.repeat(repeat)}${'n'.repeat(nested ? 17_000 : 0)}` };
+      if (nested) rememberJsonBytes(inner, new TextEncoder().encode(JSON.stringify(inner)));
+      const rest = { inner, pad: '' };
+      return { inner, pad: 'x'.repeat(Math.max(0, ENCODED_JSON_LENGTH - size(rest) + offset)) };
+    });
+    fc.assert(
+      fc.property(near, fc.jsonValue({ maxDepth: 2 }), (record, extra) => {
+        for (const value of [record, { record, extra }]) {
+          const parameter = jsonParameter(value);
+          expect(typeof parameter === 'string' ? 'text' : 'bytes').toBe(size(value) >= ENCODED_JSON_LENGTH ? 'bytes' : 'text');
+          if (typeof parameter === 'string') expect(parameter).toBe(JSON.stringify(value));
+          else expect(hex(parameter.utf8)).toBe(utf8(JSON.stringify(value)));
+        }
+      }),
+      { numRuns: 150 },
+    );
+  });
+
   it.each<[string, unknown, 'text' | 'bytes']>([
     ['a short record as text', { a: 1 }, 'text'],
     ['a record one byte short of the limit as text', { a: 'x'.repeat(ENCODED_JSON_LENGTH - 9) }, 'text'],

@@ -154,7 +154,11 @@ function* build(value: unknown, keep: boolean): Generator<void, Uint8Array> {
  * bytes are kept; the value's too with `keep` (one that later records nest), since keeping costs a copy.
  */
 export function jsonBytes(value: unknown, keep = false): Uint8Array {
-  const steps = build(value, keep);
+  return finish(build(value, keep));
+}
+
+// Runs steps straight through.
+function finish<T>(steps: Generator<void, T>): T {
   for (;;) {
     const step = steps.next();
     if (step.done === true) return step.value;
@@ -191,8 +195,47 @@ export async function jsonBytesInSteps(value: unknown): Promise<Uint8Array> {
 /** Records whose JSON text is at least this long are bound as UTF-8: the text would be encoded on the page. */
 export const ENCODED_JSON_LENGTH = 65_536;
 
-/** The JSON text of `value` as a statement parameter: long ones as their UTF-8, made from kept pieces. */
+// The UTF-8 length of `text`, counted without encoding it. A lone surrogate is encoded as U+FFFD.
+function utf8Length(text: string): number {
+  let length = text.length;
+  for (let index = 0; index < text.length; index += 1) {
+    const code = text.charCodeAt(index);
+    if (code < 0x80) continue;
+    if (code < 0x800) {
+      length += 1;
+      continue;
+    }
+    const next = text.charCodeAt(index + 1);
+    if (code >= 0xd800 && code < 0xdc00 && next >= 0xdc00 && next < 0xe000) index += 1;
+    length += 2;
+  }
+  return length;
+}
+
+// True when the pieces' UTF-8 is at least ENCODED_JSON_LENGTH. A text's UTF-8 is from one to three bytes a
+// UTF-16 unit, so the texts are counted only when those bounds fall on either side of the line.
+function encodedLength(pieces: readonly Piece[]): boolean {
+  let bytes = 0;
+  let units = 0;
+  for (const piece of pieces) {
+    if (typeof piece === 'string') units += piece.length;
+    else bytes += piece.length;
+  }
+  if (bytes + units >= ENCODED_JSON_LENGTH) return true;
+  if (bytes + 3 * units < ENCODED_JSON_LENGTH) return false;
+  for (const piece of pieces) if (typeof piece === 'string') bytes += utf8Length(piece);
+  return bytes >= ENCODED_JSON_LENGTH;
+}
+
+/**
+ * The JSON text of `value` as a statement parameter: its UTF-8, made from kept pieces, when that is at least
+ * ENCODED_JSON_LENGTH long, else the text. Either is made once, from the same pieces.
+ */
 export function jsonParameter(value: unknown): string | EncodedText {
-  const utf8 = jsonBytes(value);
-  return utf8.length >= ENCODED_JSON_LENGTH ? { utf8 } : jsonText(value);
+  if (typeof value !== 'string' && (typeof value !== 'object' || value === null)) return jsonText(value);
+  const pieces: Piece[] = [];
+  finish(collect(value, pieces, false));
+  if (encodedLength(pieces)) return { utf8: finish(joined(pieces)) };
+  // A short record nesting kept bytes is rare (a nested object of 16 to 64 KB); its text is written again.
+  return pieces.every((piece) => typeof piece === 'string') ? pieces.join('') : jsonText(value);
 }
