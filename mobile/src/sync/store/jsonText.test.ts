@@ -75,12 +75,19 @@ describe('jsonBytes', () => {
     );
   }, 60_000);
 
-  it('lets other tasks run between the long encodings and copies of a record', async () => {
+  it.each<[string, (value: unknown) => Promise<Uint8Array>]>([
+    ['its bytes', (value) => jsonBytesInSteps(value)],
+    ['its statement parameter', async (value) => {
+      const parameter = await jsonParameter(value);
+      if (typeof parameter === 'string') throw new Error('a long record bound as text');
+      return parameter.utf8;
+    }],
+  ])('lets other tasks run between the long encodings and copies of a record while making %s', async (_name, make) => {
     const body = `${'한'.repeat(150_000)}\u2028`;
     const original = { id: 'a', body };
     const record = { draft: { original, snapshot: { text: `${body}!` } }, body: `${body}?` };
     let finished = false;
-    const building = jsonBytesInSteps(record).then((built) => {
+    const building = make(record).then((built) => {
       finished = true;
       return built;
     });
@@ -112,7 +119,7 @@ describe('jsonBytes', () => {
     expect(hex(jsonBytes(value))).toBe(copy);
   });
 
-  it('binds a record as bytes exactly when its UTF-8 reaches the limit, deciding from its pieces before joining them', () => {
+  it('binds a record as bytes exactly when its UTF-8 reaches the limit, deciding from its pieces before joining them', async () => {
     // Records around the line: ASCII padding, text of one to four bytes a character (lone surrogates too)
     // and sometimes a nested piece whose bytes a worker made, so that only a count of the texts decides.
     const size = (value: unknown) => Buffer.byteLength(JSON.stringify(value));
@@ -127,10 +134,10 @@ describe('jsonBytes', () => {
       const rest = { inner, pad: '' };
       return { inner, pad: 'x'.repeat(Math.max(0, ENCODED_JSON_LENGTH - size(rest) + offset)) };
     });
-    fc.assert(
-      fc.property(near, fc.jsonValue({ maxDepth: 2 }), (record, extra) => {
+    await fc.assert(
+      fc.asyncProperty(near, fc.jsonValue({ maxDepth: 2 }), async (record, extra) => {
         for (const value of [record, { record, extra }]) {
-          const parameter = jsonParameter(value);
+          const parameter = await jsonParameter(value);
           expect(typeof parameter === 'string' ? 'text' : 'bytes').toBe(size(value) >= ENCODED_JSON_LENGTH ? 'bytes' : 'text');
           if (typeof parameter === 'string') expect(parameter).toBe(JSON.stringify(value));
           else expect(hex(parameter.utf8)).toBe(utf8(JSON.stringify(value)));
@@ -145,8 +152,8 @@ describe('jsonBytes', () => {
     ['a record one byte short of the limit as text', { a: 'x'.repeat(ENCODED_JSON_LENGTH - 9) }, 'text'],
     ['a record at the limit as bytes', { a: 'x'.repeat(ENCODED_JSON_LENGTH - 8) }, 'bytes'],
     ['a record whose characters take several bytes as bytes', { a: '한'.repeat(ENCODED_JSON_LENGTH / 3) }, 'bytes'],
-  ])('binds %s', (_name, value, form) => {
-    const parameter = jsonParameter(value);
+  ])('binds %s', async (_name, value, form) => {
+    const parameter = await jsonParameter(value);
     expect(typeof parameter === 'string' ? 'text' : 'bytes').toBe(form);
     expect(typeof parameter === 'string' ? parameter : new TextDecoder().decode(parameter.utf8)).toBe(JSON.stringify(value));
   });

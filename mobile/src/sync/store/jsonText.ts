@@ -182,14 +182,18 @@ const nextTask = () => new Promise<void>((resolve) => {
   channel.port2.postMessage(null);
 });
 
-/** `jsonBytes(value)`, letting other tasks run between its long encodings and copies. */
-export async function jsonBytesInSteps(value: unknown): Promise<Uint8Array> {
-  const steps = build(value, false);
+// Runs steps, letting other tasks run between them.
+async function inSteps<T>(steps: Generator<void, T>): Promise<T> {
   for (;;) {
     const step = steps.next();
     if (step.done === true) return step.value;
     await nextTask();
   }
+}
+
+/** `jsonBytes(value, keep)`, letting other tasks run between its long encodings and copies. */
+export function jsonBytesInSteps(value: unknown, keep = false): Promise<Uint8Array> {
+  return inSteps(build(value, keep));
 }
 
 /** Records whose JSON text is at least this long are bound as UTF-8: the text would be encoded on the page. */
@@ -227,15 +231,20 @@ function encodedLength(pieces: readonly Piece[]): boolean {
   return bytes >= ENCODED_JSON_LENGTH;
 }
 
-/**
- * The JSON text of `value` as a statement parameter: its UTF-8, made from kept pieces, when that is at least
- * ENCODED_JSON_LENGTH long, else the text. Either is made once, from the same pieces.
- */
-export function jsonParameter(value: unknown): string | EncodedText {
-  if (typeof value !== 'string' && (typeof value !== 'object' || value === null)) return jsonText(value);
+function* parameter(value: unknown): Generator<void, string | EncodedText> {
   const pieces: Piece[] = [];
-  finish(collect(value, pieces, false));
-  if (encodedLength(pieces)) return { utf8: finish(joined(pieces)) };
+  yield* collect(value, pieces, false);
+  if (encodedLength(pieces)) return { utf8: yield* joined(pieces) };
   // A short record nesting kept bytes is rare (a nested object of 16 to 64 KB); its text is written again.
   return pieces.every((piece) => typeof piece === 'string') ? pieces.join('') : jsonText(value);
+}
+
+/**
+ * The JSON text of `value` as a statement parameter: its UTF-8, made from kept pieces, when that is at least
+ * ENCODED_JSON_LENGTH long, else the text. Either is made once, from the same pieces, in steps that let
+ * other tasks run between the long encodings and copies of a save's records.
+ */
+export async function jsonParameter(value: unknown): Promise<string | EncodedText> {
+  if (typeof value !== 'string' && (typeof value !== 'object' || value === null)) return jsonText(value);
+  return inSteps(parameter(value));
 }
