@@ -110,6 +110,27 @@ describe('jsonBytes', () => {
     }
   });
 
+  it('encodes texts of several steps\' length in parts that split no surrogate pair and escape as the whole', async () => {
+    // Past the length encoded in one step (256 K units), with the pieces' pairs, lone surrogates and
+    // escaped characters falling on the parts' ends.
+    // The texts are made inside, so that a failure shows the piece and shift rather than the whole text.
+    const pieces = fc.tuple(fc.string({ unit: 'binary', minLength: 1, maxLength: 12 }), fc.integer({ min: 0, max: 12 }));
+    const textOf = (made: [string, number] | null) => (made === null
+      ? `${'x'.repeat(262_143)}\u{1F600}"\ud800${'y'.repeat(262_144)}\u{1F600}`
+      : `${'x'.repeat(262_144 - made[1])}${made[0].repeat(Math.ceil(300_000 / made[0].length))}`);
+    await fc.assert(
+      fc.asyncProperty(fc.option(pieces, { freq: 5 }), fc.boolean(), async (made, keptText) => {
+        const text = textOf(made);
+        const record = { text, list: [text], nested: { text: `${text}!` } };
+        if (keptText) rememberJsonText(record.nested, JSON.stringify(record.nested));
+        const expected = utf8(JSON.stringify(record));
+        expect(hex(await jsonBytesInSteps(record))).toBe(expected);
+        expect(hex(jsonBytes({ ...record }))).toBe(expected);
+      }),
+      { numRuns: 25 },
+    );
+  }, 60_000);
+
   it('hands out a new array each time, so a caller may give it away', () => {
     const value = { long: { text: LONG } };
     const first = jsonBytes(value);

@@ -65,6 +65,51 @@ const pieceLength = (piece: Piece): number => piece.length;
 // bytes take tens of milliseconds to put together under load, in a save that runs while the writer types.
 const STEP_LENGTH = 262_144;
 
+// The ends of `text`'s parts of about STEP_LENGTH units, never between the halves of a surrogate pair, so
+// that the parts encode (and escape) as the whole text does.
+function* stepEnds(text: string): Generator<number, void> {
+  for (let start = 0; start < text.length; ) {
+    let end = Math.min(text.length, start + STEP_LENGTH);
+    const last = text.charCodeAt(end - 1);
+    if (end < text.length && last >= 0xd800 && last < 0xdc00) end -= 1;
+    yield end;
+    start = end;
+  }
+}
+
+// One array of the parts.
+function concatenated(parts: readonly Uint8Array[]): Uint8Array {
+  if (parts.length === 1) return parts[0];
+  const utf8 = new Uint8Array(parts.reduce((total, part) => total + part.length, 0));
+  let offset = 0;
+  for (const part of parts) {
+    utf8.set(part, offset);
+    offset += part.length;
+  }
+  return utf8;
+}
+
+// The UTF-8 of `text` in parts (with `write` applied to each: the JSON text of a string is its parts'
+// escaped characters between quotes), a long one a part at a time with pauses between.
+function* encodedParts(text: string, write: (part: string) => string = (part) => part): Generator<void, Uint8Array[]> {
+  const parts: Uint8Array[] = [];
+  let start = 0;
+  for (const end of stepEnds(text)) {
+    if (start > 0) yield;
+    parts.push(encoder.encode(write(text.slice(start, end))));
+    start = end;
+  }
+  return parts;
+}
+
+const QUOTE = encoder.encode('"');
+
+// The UTF-8 of the JSON text of the long string `text`, a part at a time.
+function* stringJsonBytes(text: string): Generator<void, Uint8Array> {
+  const parts = yield* encodedParts(text, (part) => JSON.stringify(part).slice(1, -1));
+  return concatenated([QUOTE, ...parts, QUOTE]);
+}
+
 // One new array of the pieces' UTF-8: texts are encoded, bytes copied. Pauses after each long part.
 function* joined(pieces: readonly Piece[]): Generator<void, Uint8Array> {
   const parts: Uint8Array[] = [];
@@ -74,17 +119,26 @@ function* joined(pieces: readonly Piece[]): Generator<void, Uint8Array> {
       text += piece;
       continue;
     }
-    if (text !== '') parts.push(encoder.encode(text));
+    if (text !== '') parts.push(...(yield* encodedParts(text)));
     text = '';
     parts.push(piece);
   }
-  if (text !== '') parts.push(encoder.encode(text));
+  if (text !== '') parts.push(...(yield* encodedParts(text)));
   const utf8 = new Uint8Array(parts.reduce((total, part) => total + part.length, 0));
+  // Copied a step's length at a time: a fresh megabyte array's first writes cost page faults.
   let offset = 0;
+  let copied = 0;
   for (const part of parts) {
-    utf8.set(part, offset);
-    offset += part.length;
-    if (part.length >= STEP_LENGTH) yield;
+    for (let start = 0; start < part.length; start += STEP_LENGTH) {
+      const piece = start === 0 && part.length <= STEP_LENGTH ? part : part.subarray(start, start + STEP_LENGTH);
+      utf8.set(piece, offset);
+      offset += piece.length;
+      copied += piece.length;
+      if (copied >= STEP_LENGTH) {
+        copied = 0;
+        yield;
+      }
+    }
   }
   return utf8;
 }
@@ -100,7 +154,7 @@ function* collect(value: unknown, out: Piece[], keep = true): Generator<void, vo
     }
     let utf8 = keptStringJsonBytes(value);
     if (utf8 === undefined) {
-      utf8 = encoder.encode(stringText(value));
+      utf8 = yield* stringJsonBytes(value);
       rememberStringJsonBytes(value, utf8);
       yield;
     }
@@ -118,7 +172,7 @@ function* collect(value: unknown, out: Piece[], keep = true): Generator<void, vo
   }
   const text = keptJsonText(value);
   if (text !== undefined) {
-    const utf8 = encoder.encode(text);
+    const utf8 = concatenated(yield* encodedParts(text));
     rememberJsonBytes(value, utf8);
     out.push(utf8);
     yield;
