@@ -47,7 +47,9 @@ describe('jsonBytes', () => {
   // Values as a save nests them: long texts and objects shared between records, some of them with UTF-8
   // handed over by a worker, any characters (lone surrogates, U+2028, a leading U+FEFF) included.
   const text = fc.oneof(fc.string({ unit: 'binary' }), fc.string({ unit: 'binary', minLength: 1 }).map((piece) => `\ufeff${piece.repeat(Math.ceil(20_000 / piece.length))}`));
-  const leaf = fc.oneof(fc.jsonValue({ maxDepth: 2 }), text, fc.constant(undefined), fc.constant(new Date(0)), fc.constant([LONG, 1]));
+  // Arrays are walked item by item: items JSON writes as null or through toJSON among them.
+  const item = fc.oneof(fc.jsonValue({ maxDepth: 1 }), fc.constant(undefined), fc.constant(() => 1), fc.constant(Symbol('s')), fc.constant(new Date(0)));
+  const leaf = fc.oneof(fc.jsonValue({ maxDepth: 2 }), text, fc.constant(undefined), fc.constant(new Date(0)), fc.constant([LONG, 1]), fc.array(item, { maxLength: 6 }));
   const record = fc.dictionary(fc.string({ unit: 'binary' }), leaf, { maxKeys: 5 });
 
   it('is the UTF-8 of jsonText and of JSON.stringify, for records nesting shared and worker-made pieces, at once or in steps', async () => {
@@ -95,6 +97,21 @@ describe('jsonBytes', () => {
     for (let turn = 0; turn < 100; turn += 1) await Promise.resolve();
     expect(finished).toBe(false);
     expect(hex(await building)).toBe(utf8(JSON.stringify(record)));
+  });
+
+  it('writes a long array of short objects, as a snapshot\'s blocks, over several steps', async () => {
+    const blocks = Array.from({ length: 3_000 }, (_, index) => ({ type: 'paragraph', content: [{ type: 'text', text: `${index} ${'word '.repeat(40)}` }] }));
+    const record = { snapshot: { doc: { type: 'doc', content: blocks } }, lengths: blocks.map((_, index) => index) };
+    const expected = utf8(JSON.stringify(record));
+    const stringify = vi.spyOn(JSON, 'stringify');
+    try {
+      expect(hex(await jsonBytesInSteps(record))).toBe(expected);
+      // No one serialisation wrote the blocks at once.
+      const longest = Math.max(...stringify.mock.results.map(({ value }) => (typeof value === 'string' ? value.length : 0)));
+      expect(longest).toBeLessThan(65_536);
+    } finally {
+      stringify.mockRestore();
+    }
   });
 
   it('waits on no timer in a hidden page, where timers are held back', async () => {

@@ -146,10 +146,30 @@ function* joined(pieces: readonly Piece[]): Generator<void, Uint8Array> {
 // Appends the pieces of `value`'s JSON text: short texts as strings, long ones as kept UTF-8. A long
 // object's bytes are put together and kept when `keep` (every nested one is). Pauses after each long
 // encoding or copy.
+// Units of short texts written since a build last paused; shared by the builds under way, as it only
+// decides when to pause.
+let written = 0;
+
+// Appends a short text; true when enough was written since the last pause to pause again.
+function wrote(out: Piece[], text: string): boolean {
+  out.push(text);
+  written += text.length;
+  if (written < STEP_LENGTH) return false;
+  written = 0;
+  return true;
+}
+
+const isObject = (value: unknown): boolean => typeof value === 'object' && value !== null;
+
+// Arrays walked item by item (those holding objects, as a snapshot's blocks), so that a long one is
+// written over several steps.
+const isWalkedArray = (value: object): value is unknown[] =>
+  Array.isArray(value) && Object.getPrototypeOf(value) === Array.prototype && !Object.hasOwn(value, 'toJSON') && value.some(isObject);
+
 function* collect(value: unknown, out: Piece[], keep = true): Generator<void, void> {
   if (typeof value === 'string') {
     if (value.length < KEPT_JSON_LENGTH) {
-      out.push(JSON.stringify(value));
+      if (wrote(out, JSON.stringify(value))) yield;
       return;
     }
     let utf8 = keptStringJsonBytes(value);
@@ -161,8 +181,19 @@ function* collect(value: unknown, out: Piece[], keep = true): Generator<void, vo
     out.push(utf8);
     return;
   }
+  if (isObject(value) && isWalkedArray(value as object)) {
+    const items = value as unknown[];
+    for (let index = 0; index < items.length; index += 1) {
+      out.push(index === 0 ? '[' : ',');
+      const item = items[index];
+      if (item === undefined || typeof item === 'function' || typeof item === 'symbol') out.push('null');
+      else yield* collect(item, out);
+    }
+    out.push(']');
+    return;
+  }
   if (typeof value !== 'object' || value === null || !isPlainObject(value)) {
-    out.push(JSON.stringify(value) as string);
+    if (wrote(out, JSON.stringify(value) as string)) yield;
     return;
   }
   const kept = keptJsonBytes(value);
