@@ -47,9 +47,9 @@ describe('jsonBytes', () => {
   // Values as a save nests them: long texts and objects shared between records, some of them with UTF-8
   // handed over by a worker, any characters (lone surrogates, U+2028, a leading U+FEFF) included.
   const text = fc.oneof(fc.string({ unit: 'binary' }), fc.string({ unit: 'binary', minLength: 1 }).map((piece) => `\ufeff${piece.repeat(Math.ceil(20_000 / piece.length))}`));
-  // Arrays are walked item by item: items JSON writes as null or through toJSON among them.
+  // Long arrays are written a part at a time: items JSON writes as null or through toJSON among them.
   const item = fc.oneof(fc.jsonValue({ maxDepth: 1 }), fc.constant(undefined), fc.constant(() => 1), fc.constant(Symbol('s')), fc.constant(new Date(0)));
-  const leaf = fc.oneof(fc.jsonValue({ maxDepth: 2 }), text, fc.constant(undefined), fc.constant(new Date(0)), fc.constant([LONG, 1]), fc.array(item, { maxLength: 6 }));
+  const leaf = fc.oneof(fc.jsonValue({ maxDepth: 2 }), text, fc.constant(undefined), fc.constant(new Date(0)), fc.constant([LONG, 1]), fc.array(item, { minLength: 60, maxLength: 200 }));
   const record = fc.dictionary(fc.string({ unit: 'binary' }), leaf, { maxKeys: 5 });
 
   it('is the UTF-8 of jsonText and of JSON.stringify, for records nesting shared and worker-made pieces, at once or in steps', async () => {

@@ -159,12 +159,12 @@ function wrote(out: Piece[], text: string): boolean {
   return true;
 }
 
-const isObject = (value: unknown): boolean => typeof value === 'object' && value !== null;
+// Long arrays (a snapshot's blocks) are written this many items at a time, so that one is written over
+// several steps; JSON writes the items of a part as it writes them in the whole.
+const ARRAY_PART = 64;
 
-// Arrays walked item by item (those holding objects, as a snapshot's blocks), so that a long one is
-// written over several steps.
-const isWalkedArray = (value: object): value is unknown[] =>
-  Array.isArray(value) && Object.getPrototypeOf(value) === Array.prototype && !Object.hasOwn(value, 'toJSON') && value.some(isObject);
+const isLongArray = (value: unknown): value is unknown[] =>
+  Array.isArray(value) && value.length > ARRAY_PART && Object.getPrototypeOf(value) === Array.prototype && !Object.hasOwn(value, 'toJSON');
 
 function* collect(value: unknown, out: Piece[], keep = true): Generator<void, void> {
   if (typeof value === 'string') {
@@ -181,13 +181,10 @@ function* collect(value: unknown, out: Piece[], keep = true): Generator<void, vo
     out.push(utf8);
     return;
   }
-  if (isObject(value) && isWalkedArray(value as object)) {
-    const items = value as unknown[];
-    for (let index = 0; index < items.length; index += 1) {
-      out.push(index === 0 ? '[' : ',');
-      const item = items[index];
-      if (item === undefined || typeof item === 'function' || typeof item === 'symbol') out.push('null');
-      else yield* collect(item, out);
+  if (isLongArray(value)) {
+    for (let start = 0; start < value.length; start += ARRAY_PART) {
+      const part = JSON.stringify(value.slice(start, start + ARRAY_PART));
+      if (wrote(out, `${start === 0 ? '[' : ','}${part.slice(1, -1)}`)) yield;
     }
     out.push(']');
     return;
