@@ -143,9 +143,6 @@ function* joined(pieces: readonly Piece[]): Generator<void, Uint8Array> {
   return utf8;
 }
 
-// Appends the pieces of `value`'s JSON text: short texts as strings, long ones as kept UTF-8. A long
-// object's bytes are put together and kept when `keep` (every nested one is). Pauses after each long
-// encoding or copy.
 // Units of short texts written since a build last paused; shared by the builds under way, as it only
 // decides when to pause.
 let written = 0;
@@ -166,6 +163,9 @@ const ARRAY_PART = 64;
 const isLongArray = (value: unknown): value is unknown[] =>
   Array.isArray(value) && value.length > ARRAY_PART && Object.getPrototypeOf(value) === Array.prototype && !Object.hasOwn(value, 'toJSON');
 
+// Appends the pieces of `value`'s JSON text: short texts as strings, long ones as kept UTF-8. A long
+// object's bytes are put together and kept when `keep` (every nested one is). Pauses after each long
+// encoding or copy, and once a step's length of short texts is written.
 function* collect(value: unknown, out: Piece[], keep = true): Generator<void, void> {
   if (typeof value === 'string') {
     if (value.length < KEPT_JSON_LENGTH) {
@@ -300,7 +300,7 @@ function utf8Length(text: string): number {
 
 // True when the pieces' UTF-8 is at least ENCODED_JSON_LENGTH. A text's UTF-8 is from one to three bytes a
 // UTF-16 unit, so the texts are counted only when those bounds fall on either side of the line.
-function encodedLength(pieces: readonly Piece[]): boolean {
+function bindsAsBytes(pieces: readonly Piece[]): boolean {
   let bytes = 0;
   let units = 0;
   for (const piece of pieces) {
@@ -316,7 +316,7 @@ function encodedLength(pieces: readonly Piece[]): boolean {
 function* parameter(value: unknown): Generator<void, string | EncodedText> {
   const pieces: Piece[] = [];
   yield* collect(value, pieces, false);
-  if (encodedLength(pieces)) return { utf8: yield* joined(pieces) };
+  if (bindsAsBytes(pieces)) return { utf8: yield* joined(pieces) };
   // A short record nesting kept bytes is rare (a nested object of 16 to 64 KB); its text is written again.
   return pieces.every((piece) => typeof piece === 'string') ? pieces.join('') : jsonText(value);
 }
