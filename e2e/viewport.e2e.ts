@@ -59,6 +59,21 @@ test('a long document mounts the blocks near the visible area and comes back at 
   await expect.poll(() => topParagraph(page)).toBe(atTop);
 });
 
+test('a document too long to lay out at once opens at its start and ends laid out whole, then narrowed', async ({ page }) => {
+  const body = Array.from({ length: 1200 }, (_, index) => `Line ${index + 1} of the longer book, ${'and more words '.repeat(5 + (index % 4))}end.`).join('\n\n');
+  await openDocument(page, 'doc-longer', body);
+  await expect(blocks(page, 'placeholder').first()).toBeAttached();
+  await expect(page.locator('.ProseMirror > [style*="content-visibility"]')).toHaveCount(0);
+  expect(await page.locator('.ProseMirror > *').count()).toBe(1200);
+  expect(await blocks(page, 'mounted').count()).toBeLessThan(200);
+  expect(await topParagraph(page)).toMatch(/^Line 1 of/);
+  // Typing still goes where the caret is.
+  await editable(page).getByText('Line 1 of').click();
+  await page.keyboard.type('Typed ');
+  await expect(page.locator('.ProseMirror > :first-child')).toContainText('Typed ');
+  expect(await page.locator('.ProseMirror > :nth-child(2)').textContent()).toMatch(/^Line 2 of .* end\.$/);
+});
+
 test('a paragraph of 10,000 characters in a narrow window is laid out in several runs, the caret\'s run always rendered', async ({ page }) => {
   await page.setViewportSize({ width: 420, height: 700 });
   const long = Array.from({ length: 1700 }, (_, index) => `word${index % 10}`).join(' ');

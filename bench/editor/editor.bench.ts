@@ -36,9 +36,13 @@ const SEED = `const done = arguments[arguments.length - 1];
   })().then(() => done('ok'), (error) => done(String(error && error.stack || error)));`;
 
 // Every keydown's time to the end of the frame that shows it: the frame's callbacks, then its layout and
-// paint, then the next task. Also a timer chain whose longest gap is the longest main-thread task.
+// paint, then the next task. Also a timer chain whose longest gap bounds the longest main-thread task: the
+// page may run several tasks (keys, frames, worker replies) before a timer, so the chain also notes what it
+// can time inside the gaps: each key's task (the first keydown listener to the end of the microtasks after
+// its input event, of which the browser's own text insertion runs from beforeinput to input) and each frame
+// (its callbacks to the next task the chain sees: layout, paint and whatever runs before that task).
 const PROBE = `if (!window.__editorBench) {
-  const bench = window.__editorBench = { samples: [], handled: [], measuring: false, watching: false, gaps: [] };
+  const bench = window.__editorBench = { samples: [], handled: [], measuring: false, watching: false, gaps: [], keys: [], frames: [] };
   document.addEventListener('keydown', (event) => {
     if (!bench.measuring) return;
     const now = performance.now();
@@ -48,13 +52,43 @@ const PROBE = `if (!window.__editorBench) {
       bench.handled.push(performance.now() - now);
     }, 0));
   }, true);
+  // Microtasks queued later run after those queued earlier, so the end of a chain of them comes after the
+  // microtasks the key's own listeners queued (to this depth).
+  const after = (then, depth = 16) => depth === 0 ? then() : queueMicrotask(() => after(then, depth - 1));
+  let key = null;
+  let frame = null;
+  const seen = (now) => {
+    if (frame === null) return;
+    bench.frames.push([frame, now]);
+    frame = null;
+  };
+  window.addEventListener('keydown', () => {
+    if (!bench.watching) return;
+    const now = performance.now();
+    seen(now);
+    key = { start: now, end: now, before: null, input: null };
+    bench.keys.push(key);
+    const mine = key;
+    after(() => { mine.end = Math.max(mine.end, performance.now()); });
+    requestAnimationFrame(() => { frame = performance.now(); });
+  }, true);
+  window.addEventListener('beforeinput', () => { if (bench.watching && key && key.before === null) key.before = performance.now(); }, true);
+  window.addEventListener('input', () => { if (bench.watching && key && key.input === null) key.input = performance.now(); }, true);
+  window.addEventListener('input', () => {
+    if (!bench.watching || !key) return;
+    const mine = key;
+    after(() => { mine.end = Math.max(mine.end, performance.now()); });
+  });
   bench.watch = () => {
     bench.watching = true;
     bench.gaps = [];
+    bench.keys = [];
+    bench.frames = [];
     let last = performance.now();
     const tick = () => {
       const now = performance.now();
-      bench.gaps.push(now - last);
+      seen(now);
+      bench.gaps.push([last, now]);
       last = now;
       if (bench.watching) setTimeout(tick, 0);
     };
@@ -80,6 +114,43 @@ async function open(tavrin: Tavrin, words: number): Promise<void> {
   await driver.findElement(By.css('.ProseMirror > :first-child')).click();
   await key(tavrin, 'End');
   await driver.executeScript(PROBE);
+}
+
+interface Watched {
+  gaps: [number, number][];
+  keys: { start: number; end: number; before: number | null; input: number | null }[];
+  frames: [number, number][];
+}
+
+// What the timer chain's gaps hold: the keys' tasks and the frames it timed, and what is left of each gap
+// once those are taken out (other tasks back to back: worker replies, saves, renders, garbage collection).
+function insideGaps({ gaps, keys, frames }: Watched) {
+  const handled = keys.map((key) => key.end - key.start);
+  const insertion = keys.flatMap((key) => (key.before === null || key.input === null ? [] : [key.input - key.before]));
+  const spans = [...keys.map((key): [number, number] => [key.start, key.end]), ...frames].sort((a, b) => a[0] - b[0]);
+  let rest = 0;
+  let severalKeys = 0;
+  for (const [from, to] of gaps) {
+    let covered = 0;
+    let reached = from;
+    for (const [start, end] of spans) {
+      if (end <= from || start >= to) continue;
+      const clipped = Math.min(end, to);
+      if (clipped > reached) covered += clipped - Math.max(start, reached);
+      reached = Math.max(reached, clipped);
+    }
+    rest = Math.max(rest, to - from - covered);
+    if (to - from > 50 && keys.filter((key) => key.start >= from && key.start < to).length > 1) severalKeys += 1;
+  }
+  const largest = (values: number[]) => (values.length === 0 ? 0 : Math.max(...values));
+  const at = (values: number[], q: number) => (values.length === 0 ? 0 : quantile(values, q));
+  return {
+    key: { max: largest(handled), p50: at(handled, 0.5), p95: at(handled, 0.95), over: handled.filter((value) => value > 50).length, count: handled.length },
+    insertion: { max: largest(insertion), p50: at(insertion, 0.5) },
+    frame: largest(frames.map(([start, end]) => end - start)),
+    rest,
+    severalKeys,
+  };
 }
 
 async function key(tavrin: Tavrin, ...keys: string[]): Promise<void> {
@@ -158,10 +229,17 @@ test('keystroke to paint and the longest main-thread task while typing', async (
     typed += TYPED;
   }
   const lastKey = Date.now();
-  const gaps = await driver.executeScript<number[]>('window.__editorBench.watching = false; return window.__editorBench.gaps;');
+  const watched = await driver.executeScript<Watched>(
+    'const bench = window.__editorBench; bench.watching = false; return { gaps: bench.gaps, keys: bench.keys, frames: bench.frames };');
+  const inside = insideGaps(watched);
+  const gaps = watched.gaps.map(([from, to]) => to - from);
   const longest = Math.max(...gaps);
   console.log(`\n${(LONG_TYPING_MS / 1000).toFixed(0)} s of typing (${typed.length} keys) into the 100,000-word document, autosave on:`);
-  console.log(`longest main-thread task (longest gap of a 0 ms timer chain): ${ms(longest)}; gaps over 50 ms: ${gaps.filter((gap) => gap > 50).length}; p99 gap ${ms(quantile(gaps, 0.99))}`);
+  console.log(`longest main-thread task (longest gap of a 0 ms timer chain, several tasks may run in one): ${ms(longest)}; `
+    + `gaps over 50 ms: ${gaps.filter((gap) => gap > 50).length} (${inside.severalKeys} of them with two keys or more); p99 gap ${ms(quantile(gaps, 0.99))}`);
+  console.log(`longest single pieces seen inside the gaps: a key's task ${ms(inside.key.max)} (p50 ${ms(inside.key.p50)}, p95 ${ms(inside.key.p95)}, `
+    + `${inside.key.over} of ${inside.key.count} over 50 ms; the browser's text insertion in it p50 ${ms(inside.insertion.p50)}, longest ${ms(inside.insertion.max)}); `
+    + `a frame ${ms(inside.frame)}; the rest of a gap outside keys and frames ${ms(inside.rest)}`);
   console.log('target: at most 50 ms');
 
   // What the editor shows, once the queued keys are handled, reaches the library; how much of the typing

@@ -1,6 +1,6 @@
 import { DOMSerializer, type Node as ProseNode, type Schema } from 'prosemirror-model';
-import type { Decoration, EditorView, NodeView, NodeViewConstructor } from 'prosemirror-view';
-import { blockKey } from './windowing';
+import type { Decoration, EditorView, NodeView, NodeViewConstructor, ViewMutationRecord } from 'prosemirror-view';
+import { blockKey, idKey } from './windowing';
 
 /**
  * What a mounted decoration says of its block. While virtualizing, the few blocks to show carry one and
@@ -22,6 +22,32 @@ export interface BlockViewHost {
   heightOf(key: string): number;
   /** Whether blocks without a mounted decoration are placeholders now. */
   virtualizing(): boolean;
+  /** True while every mounted block's height was just measured, so a view going away need not record its own. */
+  measured(): boolean;
+  /** Offers a mounted block's element, made with the editor, to be laid out in a later frame. */
+  layLater(element: HTMLElement, size: number): void;
+}
+
+/** True for the mutation that lays out a block whose layout waited. */
+function laidOutLater(mutation: ViewMutationRecord, element: HTMLElement): boolean {
+  return mutation.type === 'attributes' && mutation.target === element && mutation.attributeName === 'style'
+    && (mutation.oldValue ?? '').includes('content-visibility: hidden');
+}
+
+// Top-level blocks by position, once per document: many views are made at once when a document opens or the
+// mounted range moves, and resolving each position walks the blocks before it.
+const topLevelCache = new WeakMap<ProseNode, Map<number, ProseNode>>();
+
+/** The document's top-level blocks by the position before each. */
+export function topLevelBlocks(doc: ProseNode): ReadonlyMap<number, ProseNode> {
+  let blocks = topLevelCache.get(doc);
+  if (blocks === undefined) {
+    const found = new Map<number, ProseNode>();
+    doc.forEach((node, offset) => found.set(offset, node));
+    topLevelCache.set(doc, found);
+    blocks = found;
+  }
+  return blocks;
 }
 
 function styled(element: HTMLElement, height: number): void {
@@ -37,8 +63,8 @@ class TopBlockView implements NodeView {
   readonly contentDOM: HTMLElement | null;
   private readonly placeholder: boolean;
 
-  constructor(private node: ProseNode, private readonly getPos: () => number | undefined, decorations: readonly Decoration[],
-    private readonly host: BlockViewHost) {
+  constructor(private node: ProseNode, private readonly getPos: () => number | undefined, position: number,
+    decorations: readonly Decoration[], private readonly host: BlockViewHost, selected: boolean) {
     const spec = node.type.spec.toDOM?.(node);
     const rendered = DOMSerializer.renderSpec(document, spec as never);
     this.dom = rendered.dom as HTMLElement;
@@ -48,10 +74,12 @@ class TopBlockView implements NodeView {
       this.contentDOM = null;
       this.dom.dataset.virtualBlock = 'placeholder';
       this.dom.setAttribute('aria-hidden', 'true');
-      styled(this.dom, this.height());
+      styled(this.dom, host.heightOf(blockKey(node, position)));
     } else {
       this.contentDOM = (rendered.contentDOM as HTMLElement | undefined) ?? null;
       this.dom.dataset.virtualBlock = 'mounted';
+      // The selection's blocks are laid out at once: the caret goes there.
+      if (!selected) host.layLater(this.dom, node.nodeSize);
     }
   }
 
@@ -60,24 +88,30 @@ class TopBlockView implements NodeView {
     const placeholder = this.host.virtualizing() && !isMounted(decorations);
     if (placeholder !== this.placeholder) return false;
     this.node = node;
-    if (placeholder) styled(this.dom, this.height());
+    if (placeholder) {
+      const key = this.key();
+      if (key !== undefined) styled(this.dom, this.host.heightOf(key));
+    }
     return true;
   }
 
-  private height(): number {
+  // A block with an id needs no position; one without is keyed where it is now.
+  private key(): string | undefined {
+    const id = idKey(this.node);
+    if (id !== undefined) return id;
     const position = this.getPos();
-    return this.host.heightOf(position === undefined ? '' : blockKey(this.node, position));
+    return position === undefined ? undefined : blockKey(this.node, position);
   }
 
-  ignoreMutation(): boolean {
-    return this.placeholder;
+  ignoreMutation(mutation: ViewMutationRecord): boolean {
+    return this.placeholder || laidOutLater(mutation, this.dom);
   }
 
   destroy(): void {
-    if (this.placeholder || !this.dom.isConnected) return;
-    const position = this.getPos();
+    if (this.placeholder || this.host.measured() || !this.dom.isConnected) return;
     const height = this.dom.getBoundingClientRect().height;
-    if (position !== undefined && height > 0) this.host.record(blockKey(this.node, position), height);
+    const key = height > 0 ? this.key() : undefined;
+    if (key !== undefined) this.host.record(key, height);
   }
 }
 
@@ -85,16 +119,10 @@ class TopBlockView implements NodeView {
 export function topBlockViews(schema: Schema, host: BlockViewHost): Record<string, NodeViewConstructor> {
   const make: NodeViewConstructor = (node, view: EditorView, getPos, decorations) => {
     const position = getPos();
-    if (position === undefined) return null as unknown as NodeView;
-    let topLevel = false;
-    try {
-      topLevel = view.state.doc.resolve(position).depth === 0;
-    } catch {
-      topLevel = false;
-    }
     // Without a view of its own the block renders as its schema says.
-    if (!topLevel) return null as unknown as NodeView;
-    return new TopBlockView(node, getPos, decorations, host);
+    if (position === undefined || topLevelBlocks(view.state.doc).get(position) !== node) return null as unknown as NodeView;
+    const { from, to } = view.state.selection;
+    return new TopBlockView(node, getPos, position, decorations, host, position <= to && position + node.nodeSize >= from);
   };
   const views: Record<string, NodeViewConstructor> = {};
   for (const name of ['paragraph', 'heading', 'code_block']) if (schema.nodes[name]) views[name] = make;

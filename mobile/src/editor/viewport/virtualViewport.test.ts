@@ -81,6 +81,7 @@ describe('the range to mount', () => {
 const geometry = { scrollTop: 0, viewport: 400, width: 480 };
 
 function heightOf(element: HTMLElement): number {
+  if (element.style.getPropertyValue('content-visibility') === 'hidden') return 0;
   if (element.dataset.virtualBlock === 'placeholder') return parseFloat(element.style.height) || 0;
   return 20 * Math.max(1, Math.ceil((element.textContent ?? '').length / (geometry.width / 8)));
 }
@@ -188,6 +189,47 @@ describe('the virtual viewport in an editor', { timeout: 30_000 }, () => {
     expect(shown).toHaveLength(2);
     expect(shown[0]).toBe(0);
     expect(shown[1]).toBeGreaterThan(60);
+  });
+
+  it('reads each block\'s box at most twice while a long document opens and narrows, besides the mounted range', async () => {
+    mounted(paragraphs(160));
+    const boxes = vi.mocked(Element.prototype.getBoundingClientRect);
+    boxes.mockClear();
+    await frames();
+    const blockReads = boxes.mock.contexts.filter((element) => (element as Element).parentElement === view!.dom
+      || !(element as Element).isConnected).length;
+    const stillMounted = states().filter((state) => state === 'mounted').length;
+    expect(placeholderCount()).toBeGreaterThan(60);
+    // Once when every block is mounted, once more when the range is chosen; a departing view need not measure.
+    expect(blockReads).toBeLessThanOrEqual(2 * 160 + stillMounted + 20);
+  });
+
+  it('lays out a long document a slice a frame, the caret\'s block at once, then measures it whole and narrows', async () => {
+    const long = Array.from({ length: 300 }, (_, index) => proseSchema.node('paragraph', { id: `b${index}` },
+      [proseSchema.text(`${index} `.padEnd(800 + (index % 5) * 40, 'y'))]));
+    const caret = docOf(long).content.size - 2;
+    const { engine } = mounted(long, caret);
+    const unrendered = (element: Element) => (element as HTMLElement).style.getPropertyValue('content-visibility') === 'hidden';
+    const hidden = () => Array.from(view!.dom.children).filter(unrendered).length;
+    expect(hidden()).toBeGreaterThan(30);
+    expect(unrendered(view!.dom.children[0])).toBe(false);
+    expect(unrendered(view!.dom.children[299])).toBe(false);
+    const textOf = (element: Element) => element.textContent ?? '';
+    expect(viewport!.renderedTextMatches(engine.state.doc, textOf)).toBe(true);
+    const changes: { placeholders: number; changed: boolean }[] = [];
+    engine.subscribe((changed) => changes.push({ placeholders: placeholderCount(), changed }));
+    await frames(10);
+    expect(hidden()).toBe(0);
+    // Laying out does not read back as an edit; measuring waits for the whole document.
+    expect(changes.map((change) => change.changed)).not.toContain(true);
+    expect(changes.map((change) => change.placeholders > 0)).toEqual([false, true]);
+    Array.from(view!.dom.children).forEach((element, index) => {
+      if ((element as HTMLElement).dataset.virtualBlock === 'placeholder') {
+        expect(heightOf(element as HTMLElement)).toBe(20 * Math.ceil(engine.state.doc.child(index).textContent.length / 60));
+      }
+    });
+    expect(states()[299]).toBe('mounted');
+    expect(engine.state.selection.from).toBe(caret);
   });
 
   it('never virtualizes 99 blocks, and does from the 100th on', async () => {

@@ -24,6 +24,9 @@ export interface ProseVirtualViewport {
   destroy(): void;
 }
 
+// How much of a document (in positions) is laid out in one frame while the editor opens.
+const LAYOUT_SLICE = 100_000;
+
 const placeholderKey = new PluginKey<DecorationSet>('proseVirtualViewport');
 
 // Keys that move the caret or the view far: the writer may leave the frozen blocks behind with them.
@@ -95,6 +98,13 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
   let lastWidth = -1;
   let lastFont = '';
   let updates = 0;
+  // Set while the views of a new range are made: every mounted block was measured just before.
+  let measured = false;
+  // Blocks made with the editor beyond the first slice wait unrendered and are laid out a slice a frame: a long
+  // document laid out whole holds the page for a long while.
+  const unlaid: { element: HTMLElement; size: number }[] = [];
+  let laidNext = 0;
+  let laidAtOnce = 0;
   const disposers: (() => void)[] = [];
 
   const record = (key: string, height: number) => {
@@ -201,13 +211,45 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
     range = next;
     updates += 1;
     host.dataset.virtualUpdates = String(updates);
-    redecorate();
+    measured = true;
+    try {
+      redecorate();
+    } finally {
+      measured = false;
+    }
     schedule();
+  };
+
+  const layLater = (element: HTMLElement, size: number) => {
+    if (view !== null) return;
+    laidAtOnce += size;
+    if (laidAtOnce <= LAYOUT_SLICE) return;
+    // Skipped rather than removed from the layout: it keeps its place among the blocks, so finding the block at
+    // the top edge by their boxes still works.
+    element.style.setProperty('content-visibility', 'hidden');
+    unlaid.push({ element, size });
+  };
+
+  const layOutSlice = () => {
+    for (let laid = 0; laidNext < unlaid.length && laid < LAYOUT_SLICE; laidNext += 1) {
+      unlaid[laidNext].element.style.removeProperty('content-visibility');
+      laid += unlaid[laidNext].size;
+    }
+    if (laidNext === unlaid.length) {
+      unlaid.length = 0;
+      laidNext = 0;
+    }
   };
 
   const check = () => {
     frame = null;
     if (view === null) return;
+    // Ranges and rebuilds measure every block: they wait until all are laid out.
+    if (unlaid.length > 0) {
+      if (!isComposing()) layOutSlice();
+      schedule();
+      return;
+    }
     if (releasing) {
       if (isComposing()) {
         schedule();
@@ -266,7 +308,8 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
     plugin,
     layoutPlugin: layout.plugin,
     nodeViews: (schema) => (enabled
-      ? topBlockViews(schema, { record, heightOf: (key) => heights.get(key) ?? UNMEASURED_HEIGHT, virtualizing: () => active })
+      ? topBlockViews(schema, { record, heightOf: (key) => heights.get(key) ?? UNMEASURED_HEIGHT, virtualizing: () => active,
+        measured: () => measured, layLater })
       : {}),
     attach(attached) {
       view = attached;
@@ -314,6 +357,8 @@ export function proseVirtualViewport(host: HTMLElement, isComposing: () => boole
       frame = null;
       for (const dispose of disposers.splice(0)) dispose();
       heights.clear();
+      unlaid.length = 0;
+      laidNext = 0;
       view = null;
     },
   };

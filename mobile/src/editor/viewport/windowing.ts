@@ -15,10 +15,15 @@ export interface BlockRange {
   readonly last: number;
 }
 
+/** A block's key when it has an id: then its position does not matter. */
+export function idKey(node: ProseNode): string | undefined {
+  const id: unknown = node.attrs.id;
+  return typeof id === 'string' && id !== '' ? id : undefined;
+}
+
 /** A block's key: its id, else its position. */
 export function blockKey(node: ProseNode, position: number): string {
-  const id: unknown = node.attrs.id;
-  return typeof id === 'string' && id !== '' ? id : `position:${position}`;
+  return idKey(node) ?? `position:${position}`;
 }
 
 /** Only top-level paragraphs, headings and code blocks ever stand in as placeholders. */
