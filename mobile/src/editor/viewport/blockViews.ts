@@ -53,7 +53,9 @@ export function topLevelBlocks(doc: ProseNode): ReadonlyMap<number, ProseNode> {
 function styled(element: HTMLElement, height: number): void {
   element.style.height = `${height}px`;
   element.style.boxSizing = 'border-box';
-  element.style.overflow = 'hidden';
+  // Clipped, not hidden: a hidden overflow makes every placeholder a scroll container with a layer of its own,
+  // and the browser's text insertion then costs time for each of them in a long document.
+  element.style.overflow = 'clip';
 }
 
 // A top-level text block: its own element with its content, or, as a placeholder, the same element empty at
