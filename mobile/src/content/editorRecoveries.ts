@@ -47,7 +47,7 @@ export async function writeEditorV2Recovery(context: ContentStoreContext, recove
     await transaction.runAsync(
       `INSERT INTO editor_v2_recoveries (replica_key, document_id, session_id, payload_json) VALUES (?, ?, ?, ?)
        ON CONFLICT (replica_key, document_id, session_id) DO UPDATE SET payload_json = excluded.payload_json`,
-      [context.replicaKey, documentId, sessionId, jsonParameter(recovery)],
+      [context.replicaKey, documentId, sessionId, await jsonParameter(recovery)],
     );
     await deleteRecoveryReferences(transaction, context, documentId, sessionId);
     const references = editorV2References({ ...stored, document: recovery.document, snapshot: recovery.snapshot });

@@ -18,9 +18,12 @@ const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 // one sends a copy of its bytes instead of encoding it.
 const keptTexts = new KeptUtf8(4, ENCODED_TEXT_LENGTH);
 
-/** Keeps `utf8` as the UTF-8 of the long text `text`, for the statements that bind it; the caller gives up the bytes. */
-export function rememberTextUtf8(text: string, utf8: Uint8Array): void {
-  keptTexts.remember(text, utf8);
+/**
+ * Keeps `utf8` as the UTF-8 of the long text `text`, for the statements that bind it, while `owner` lives
+ * when one is given; the caller gives up the bytes.
+ */
+export function rememberTextUtf8(text: string, utf8: Uint8Array, owner?: object): void {
+  keptTexts.remember(text, utf8, owner);
 }
 
 const utf8Of = (text: string): Uint8Array => keptTexts.find(text)?.slice() ?? encoder.encode(text);

@@ -39,9 +39,12 @@ export function keptJsonBytes(value: object): Uint8Array | undefined {
 // the UTF-8 of their JSON texts.
 const strings = new KeptUtf8(4, KEPT_JSON_LENGTH);
 
-/** Keeps `utf8` as the UTF-8 of the JSON text of the string `text`; the caller gives up the bytes. */
-export function rememberStringJsonBytes(text: string, utf8: Uint8Array): void {
-  strings.remember(text, utf8);
+/**
+ * Keeps `utf8` as the UTF-8 of the JSON text of the string `text`, while `owner` lives when one is given;
+ * the caller gives up the bytes.
+ */
+export function rememberStringJsonBytes(text: string, utf8: Uint8Array, owner?: object): void {
+  strings.remember(text, utf8, owner);
 }
 
 /** The UTF-8 kept for the JSON text of the string `text`, if any; shared, so never handed over. */

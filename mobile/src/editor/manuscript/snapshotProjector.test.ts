@@ -3,7 +3,9 @@ import type { Node as ProseNode } from 'prosemirror-model';
 import { Transform } from 'prosemirror-transform';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ProseEngine, proseSchema, proseSnapshot, storedProse } from '@/editor/prose';
+import { decodeParameters, encodeParameters } from '@/database/worker/textParameters';
 import { keptJsonBytes, keptJsonText, keptStringJsonBytes } from '@/editor/drafts';
+import { jsonBytes } from '@/sync/store';
 import { plainDocument, seedDocument } from '@/content/editorTesting';
 import { useContentFixture } from '@/content/testing';
 import { controllerOf, paragraphs } from './fixtures/manuscriptTesting';
@@ -18,6 +20,7 @@ const hex = (bytes: Uint8Array | undefined) => (bytes === undefined ? undefined 
 
 afterEach(() => {
   vi.unstubAllGlobals();
+  vi.restoreAllMocks();
 });
 
 describe('projecting checkpoints off the page\'s thread', () => {
@@ -143,6 +146,23 @@ describe('projecting checkpoints off the page\'s thread', () => {
     // Most runs do send some blocks, not the kept ones alone.
     expect(touched).toBeGreaterThan(30);
   }, 30_000);
+
+  it('keeps a checkpoint\'s body bytes while its projection lives, however many checkpoints come before its save', async () => {
+    fakeProjectionWorker();
+    const projector = new SnapshotProjector();
+    const projections = [];
+    for (let revision = 1; revision <= 10; revision += 1) {
+      projections.push(await projector.project(paragraphs([`${revision} ${'한'.repeat(20_000)}`], revision)));
+    }
+    const record = { document: { body: projections[0].body } };
+    const expected = utf8(JSON.stringify(record));
+    const encode = vi.spyOn(TextEncoder.prototype, 'encode');
+    expect(hex(jsonBytes(record))).toBe(expected);
+    const { parameters } = encodeParameters([projections[0].body]);
+    expect(decodeParameters(parameters)).toEqual([projections[0].body]);
+    // Neither the record nor the body's own bytes were encoded again here.
+    expect(encode.mock.calls.filter(([text]) => (text?.length ?? 0) >= 20_000)).toEqual([]);
+  });
 
   it('projects on the calling thread what a worker that cannot run was given, and everything after', async () => {
     const started = fakeProjectionWorker(true);

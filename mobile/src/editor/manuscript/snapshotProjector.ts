@@ -56,8 +56,9 @@ export class SnapshotProjector {
       if (reply.text !== undefined && isPlain(snapshot)) rememberJsonText(snapshot, reply.text);
       if (reply.projection === undefined) throw new Error(reply.error);
       if (reply.utf8 !== undefined && isPlain(snapshot)) rememberJsonBytes(snapshot, reply.utf8);
-      if (reply.bodyUtf8 !== undefined) rememberStringJsonBytes(reply.projection.body, reply.bodyUtf8);
-      if (reply.bodyTextUtf8 !== undefined) rememberTextUtf8(reply.projection.body, reply.bodyTextUtf8);
+      // Kept while the projection lives: its save may come many checkpoints later.
+      if (reply.bodyUtf8 !== undefined) rememberStringJsonBytes(reply.projection.body, reply.bodyUtf8, reply.projection);
+      if (reply.bodyTextUtf8 !== undefined) rememberTextUtf8(reply.projection.body, reply.bodyTextUtf8, reply.projection);
       return reply.projection;
     },
     failed: () => {

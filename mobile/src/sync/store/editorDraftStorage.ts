@@ -27,7 +27,7 @@ export async function persistEditorV2Draft(
   draft: EditorV2Draft,
 ): Promise<void> {
   assertEditorV2Draft(draft);
-  const text = jsonParameter(draft);
+  const text = await jsonParameter(draft);
   const kept = keptTextOf(text);
   await transaction.runAsync(
     `INSERT INTO editor_v2_drafts (replica_key, document_id, revision, payload_json) VALUES (?, ?, ?, ?)
@@ -59,7 +59,7 @@ export async function readEditorV2Draft(
   // The text comes as its UTF-8, which the next read's comparison sends back without encoding it again.
   const row = await transaction.getFirstAsync<{ payload_json: SqlValue }>(
     'SELECT CAST(nullif(payload_json, ?) AS BLOB) AS payload_json FROM editor_v2_drafts WHERE replica_key = ? AND document_id = ?',
-    [kept === undefined ? null : keptParameter(kept), replicaKey, documentId],
+    [kept === undefined ? null : await keptParameter(kept), replicaKey, documentId],
   );
   if (row === undefined) return undefined;
   const stored = storedJson(row.payload_json);

@@ -65,6 +65,51 @@ const pieceLength = (piece: Piece): number => piece.length;
 // bytes take tens of milliseconds to put together under load, in a save that runs while the writer types.
 const STEP_LENGTH = 262_144;
 
+// The ends of `text`'s parts of about STEP_LENGTH units, never between the halves of a surrogate pair, so
+// that the parts encode (and escape) as the whole text does.
+function* stepEnds(text: string): Generator<number, void> {
+  for (let start = 0; start < text.length; ) {
+    let end = Math.min(text.length, start + STEP_LENGTH);
+    const last = text.charCodeAt(end - 1);
+    if (end < text.length && last >= 0xd800 && last < 0xdc00) end -= 1;
+    yield end;
+    start = end;
+  }
+}
+
+// One array of the parts.
+function concatenated(parts: readonly Uint8Array[]): Uint8Array {
+  if (parts.length === 1) return parts[0];
+  const utf8 = new Uint8Array(parts.reduce((total, part) => total + part.length, 0));
+  let offset = 0;
+  for (const part of parts) {
+    utf8.set(part, offset);
+    offset += part.length;
+  }
+  return utf8;
+}
+
+// The UTF-8 of `text` in parts (with `write` applied to each: the JSON text of a string is its parts'
+// escaped characters between quotes), a long one a part at a time with pauses between.
+function* encodedParts(text: string, write: (part: string) => string = (part) => part): Generator<void, Uint8Array[]> {
+  const parts: Uint8Array[] = [];
+  let start = 0;
+  for (const end of stepEnds(text)) {
+    if (start > 0) yield;
+    parts.push(encoder.encode(write(text.slice(start, end))));
+    start = end;
+  }
+  return parts;
+}
+
+const QUOTE = encoder.encode('"');
+
+// The UTF-8 of the JSON text of the long string `text`, a part at a time.
+function* stringJsonBytes(text: string): Generator<void, Uint8Array> {
+  const parts = yield* encodedParts(text, (part) => JSON.stringify(part).slice(1, -1));
+  return concatenated([QUOTE, ...parts, QUOTE]);
+}
+
 // One new array of the pieces' UTF-8: texts are encoded, bytes copied. Pauses after each long part.
 function* joined(pieces: readonly Piece[]): Generator<void, Uint8Array> {
   const parts: Uint8Array[] = [];
@@ -74,41 +119,78 @@ function* joined(pieces: readonly Piece[]): Generator<void, Uint8Array> {
       text += piece;
       continue;
     }
-    if (text !== '') parts.push(encoder.encode(text));
+    if (text !== '') parts.push(...(yield* encodedParts(text)));
     text = '';
     parts.push(piece);
   }
-  if (text !== '') parts.push(encoder.encode(text));
+  if (text !== '') parts.push(...(yield* encodedParts(text)));
   const utf8 = new Uint8Array(parts.reduce((total, part) => total + part.length, 0));
+  // Copied a step's length at a time: a fresh megabyte array's first writes cost page faults.
   let offset = 0;
+  let copied = 0;
   for (const part of parts) {
-    utf8.set(part, offset);
-    offset += part.length;
-    if (part.length >= STEP_LENGTH) yield;
+    for (let start = 0; start < part.length; start += STEP_LENGTH) {
+      const piece = start === 0 && part.length <= STEP_LENGTH ? part : part.subarray(start, start + STEP_LENGTH);
+      utf8.set(piece, offset);
+      offset += piece.length;
+      copied += piece.length;
+      if (copied >= STEP_LENGTH) {
+        copied = 0;
+        yield;
+      }
+    }
   }
   return utf8;
 }
 
+// Units of short texts written since a build last paused; shared by the builds under way, as it only
+// decides when to pause.
+let written = 0;
+
+// Appends a short text; true when enough was written since the last pause to pause again.
+function wrote(out: Piece[], text: string): boolean {
+  out.push(text);
+  written += text.length;
+  if (written < STEP_LENGTH) return false;
+  written = 0;
+  return true;
+}
+
+// Long arrays (a snapshot's blocks) are written this many items at a time, so that one is written over
+// several steps; JSON writes the items of a part as it writes them in the whole.
+const ARRAY_PART = 64;
+
+const isLongArray = (value: unknown): value is unknown[] =>
+  Array.isArray(value) && value.length > ARRAY_PART && Object.getPrototypeOf(value) === Array.prototype && !Object.hasOwn(value, 'toJSON');
+
 // Appends the pieces of `value`'s JSON text: short texts as strings, long ones as kept UTF-8. A long
 // object's bytes are put together and kept when `keep` (every nested one is). Pauses after each long
-// encoding or copy.
+// encoding or copy, and once a step's length of short texts is written.
 function* collect(value: unknown, out: Piece[], keep = true): Generator<void, void> {
   if (typeof value === 'string') {
     if (value.length < KEPT_JSON_LENGTH) {
-      out.push(JSON.stringify(value));
+      if (wrote(out, JSON.stringify(value))) yield;
       return;
     }
     let utf8 = keptStringJsonBytes(value);
     if (utf8 === undefined) {
-      utf8 = encoder.encode(stringText(value));
+      utf8 = yield* stringJsonBytes(value);
       rememberStringJsonBytes(value, utf8);
       yield;
     }
     out.push(utf8);
     return;
   }
+  if (isLongArray(value)) {
+    for (let start = 0; start < value.length; start += ARRAY_PART) {
+      const part = JSON.stringify(value.slice(start, start + ARRAY_PART));
+      if (wrote(out, `${start === 0 ? '[' : ','}${part.slice(1, -1)}`)) yield;
+    }
+    out.push(']');
+    return;
+  }
   if (typeof value !== 'object' || value === null || !isPlainObject(value)) {
-    out.push(JSON.stringify(value) as string);
+    if (wrote(out, JSON.stringify(value) as string)) yield;
     return;
   }
   const kept = keptJsonBytes(value);
@@ -118,7 +200,7 @@ function* collect(value: unknown, out: Piece[], keep = true): Generator<void, vo
   }
   const text = keptJsonText(value);
   if (text !== undefined) {
-    const utf8 = encoder.encode(text);
+    const utf8 = concatenated(yield* encodedParts(text));
     rememberJsonBytes(value, utf8);
     out.push(utf8);
     yield;
@@ -154,7 +236,11 @@ function* build(value: unknown, keep: boolean): Generator<void, Uint8Array> {
  * bytes are kept; the value's too with `keep` (one that later records nest), since keeping costs a copy.
  */
 export function jsonBytes(value: unknown, keep = false): Uint8Array {
-  const steps = build(value, keep);
+  return finish(build(value, keep));
+}
+
+// Runs steps straight through.
+function finish<T>(steps: Generator<void, T>): T {
   for (;;) {
     const step = steps.next();
     if (step.done === true) return step.value;
@@ -178,9 +264,8 @@ const nextTask = () => new Promise<void>((resolve) => {
   channel.port2.postMessage(null);
 });
 
-/** `jsonBytes(value)`, letting other tasks run between its long encodings and copies. */
-export async function jsonBytesInSteps(value: unknown): Promise<Uint8Array> {
-  const steps = build(value, false);
+// Runs steps, letting other tasks run between them.
+async function inSteps<T>(steps: Generator<void, T>): Promise<T> {
   for (;;) {
     const step = steps.next();
     if (step.done === true) return step.value;
@@ -188,11 +273,60 @@ export async function jsonBytesInSteps(value: unknown): Promise<Uint8Array> {
   }
 }
 
+/** `jsonBytes(value, keep)`, letting other tasks run between its long encodings and copies. */
+export function jsonBytesInSteps(value: unknown, keep = false): Promise<Uint8Array> {
+  return inSteps(build(value, keep));
+}
+
 /** Records whose JSON text is at least this long are bound as UTF-8: the text would be encoded on the page. */
 export const ENCODED_JSON_LENGTH = 65_536;
 
-/** The JSON text of `value` as a statement parameter: long ones as their UTF-8, made from kept pieces. */
-export function jsonParameter(value: unknown): string | EncodedText {
-  const utf8 = jsonBytes(value);
-  return utf8.length >= ENCODED_JSON_LENGTH ? { utf8 } : jsonText(value);
+// The UTF-8 length of `text`, counted without encoding it. A lone surrogate is encoded as U+FFFD.
+function utf8Length(text: string): number {
+  let length = text.length;
+  for (let index = 0; index < text.length; index += 1) {
+    const code = text.charCodeAt(index);
+    if (code < 0x80) continue;
+    if (code < 0x800) {
+      length += 1;
+      continue;
+    }
+    const next = text.charCodeAt(index + 1);
+    if (code >= 0xd800 && code < 0xdc00 && next >= 0xdc00 && next < 0xe000) index += 1;
+    length += 2;
+  }
+  return length;
+}
+
+// True when the pieces' UTF-8 is at least ENCODED_JSON_LENGTH. A text's UTF-8 is from one to three bytes a
+// UTF-16 unit, so the texts are counted only when those bounds fall on either side of the line.
+function bindsAsBytes(pieces: readonly Piece[]): boolean {
+  let bytes = 0;
+  let units = 0;
+  for (const piece of pieces) {
+    if (typeof piece === 'string') units += piece.length;
+    else bytes += piece.length;
+  }
+  if (bytes + units >= ENCODED_JSON_LENGTH) return true;
+  if (bytes + 3 * units < ENCODED_JSON_LENGTH) return false;
+  for (const piece of pieces) if (typeof piece === 'string') bytes += utf8Length(piece);
+  return bytes >= ENCODED_JSON_LENGTH;
+}
+
+function* parameter(value: unknown): Generator<void, string | EncodedText> {
+  const pieces: Piece[] = [];
+  yield* collect(value, pieces, false);
+  if (bindsAsBytes(pieces)) return { utf8: yield* joined(pieces) };
+  // A short record nesting kept bytes is rare (a nested object of 16 to 64 KB); its text is written again.
+  return pieces.every((piece) => typeof piece === 'string') ? pieces.join('') : jsonText(value);
+}
+
+/**
+ * The JSON text of `value` as a statement parameter: its UTF-8, made from kept pieces, when that is at least
+ * ENCODED_JSON_LENGTH long, else the text. Either is made once, from the same pieces, in steps that let
+ * other tasks run between the long encodings and copies of a save's records.
+ */
+export async function jsonParameter(value: unknown): Promise<string | EncodedText> {
+  if (typeof value !== 'string' && (typeof value !== 'object' || value === null)) return jsonText(value);
+  return inSteps(parameter(value));
 }

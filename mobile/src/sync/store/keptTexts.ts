@@ -32,7 +32,7 @@ export class KeptTexts {
 }
 
 /** A kept text as a statement parameter; kept UTF-8 goes as a copy, since a statement takes its bytes. */
-export function keptParameter({ text, value }: { readonly text: KeptText; readonly value: unknown }): SqlParameter {
+export async function keptParameter({ text, value }: { readonly text: KeptText; readonly value: unknown }): Promise<SqlParameter> {
   if (text === null) return jsonParameter(value);
   return typeof text === 'string' ? text : { utf8: text.slice() };
 }

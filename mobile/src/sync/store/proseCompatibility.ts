@@ -4,9 +4,8 @@ import { assertManuscriptSnapshot } from '@/records';
 import { isRecord } from '@/records/checks';
 import { editorV2References, persistEditorV2Draft, readEditorV2Draft } from './editorDraftStorage';
 import { SYNC_KINDS, type SyncEntity } from './syncEntity';
-import { jsonBytes, jsonParameter } from './jsonText';
+import { jsonParameter } from './jsonText';
 import { hashJson } from './syncHashes';
-import { textHasher } from './textHashing';
 
 /** Device id of the prose backups this module writes. */
 export const PROSE_BACKUP_DEVICE_ID = 'prose-compatibility';
@@ -48,7 +47,7 @@ export async function hasIntactOriginal(draft: EditorV2Draft): Promise<boolean> 
   let hash = originalHashes.get(original);
   if (hash === undefined) {
     // Every draft of the session nests this original: its bytes are kept for them.
-    hash = await textHasher.hashBytes(() => jsonBytes(original, true));
+    hash = await hashJson(original, true);
     originalHashes.set(original, hash);
   }
   return hash === draft.originalHash;
@@ -121,7 +120,7 @@ async function writeProseRecord(transaction: TransactionHandle, replicaKey: stri
       record.updatedAt,
       record.contentHash,
       record.deletedAt ?? null,
-      jsonParameter(record.payload),
+      await jsonParameter(record.payload),
     ],
   );
 }

@@ -6,12 +6,13 @@ import { textHasher } from './textHashing';
 /**
  * SHA-256 (lower-case hex) of a value's JSON text without white space, keys in the object's own order.
  * Peers compare these texts, so the order in which a payload's keys are built is part of its format.
+ * With `keep`, a long value's UTF-8 is kept for the records that nest it.
  */
-export async function hashJson(value: unknown): Promise<string> {
+export async function hashJson(value: unknown, keep = false): Promise<string> {
   if (typeof value !== 'object' || value === null) return textHasher.hash(jsonText(value));
   // A record's UTF-8 is put together from kept pieces, in steps that let keys be handled between them;
   // its text is never built or copied here. Bytes handed to a worker that failed are made again.
-  let built: Uint8Array | undefined = await jsonBytesInSteps(value);
+  let built: Uint8Array | undefined = await jsonBytesInSteps(value, keep);
   return textHasher.hashBytes(() => {
     const utf8 = built ?? jsonBytes(value);
     built = undefined;

@@ -65,7 +65,7 @@ export async function readSyncRecord(
   const row = await transaction.getFirstAsync(
     `SELECT ${RECORD_COLUMNS}, CAST(nullif(payload_json, ?) AS BLOB) AS payload_json, payload_json IS NULL AS payload_missing
      FROM sync_records WHERE replica_key = ? AND entity_id = ?`,
-    [kept === undefined ? null : keptParameter(kept), replicaKey, entityId],
+    [kept === undefined ? null : await keptParameter(kept), replicaKey, entityId],
   );
   if (row === undefined) return undefined;
   const stored = storedJson(row.payload_json);
@@ -133,7 +133,7 @@ export async function writeSyncRecord(
     throw new SyncError('corrupt-remote-data', 'Snapshot IDs cannot be used for editable entities');
   }
   if (entity.entityType === SYNC_KINDS.snapshot) await assertWritableSnapshot(transaction, replicaKey, entity);
-  const payloadText = entity.payload === undefined ? null : jsonParameter(entity.payload);
+  const payloadText = entity.payload === undefined ? null : await jsonParameter(entity.payload);
   const kept = payloadText === null ? null : keptTextOf(payloadText);
   await transaction.runAsync(
     `INSERT INTO sync_records (replica_key, entity_id, entity_type, schema_version, revision, change_id, device_id,
