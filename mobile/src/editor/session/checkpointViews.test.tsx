@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { act, useState } from 'react';
+import { act, Profiler, useState } from 'react';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { plainDocument, seedDocument } from '@/content/editorTesting';
 import { useContentFixture } from '@/content/testing';
@@ -27,7 +27,7 @@ afterAll(async () => {
 
 // A writing screen reduced to what shows a checkpoint's state, counting its own renders.
 function renderScreen(draft: ManuscriptDraft) {
-  const seen = { renders: 0, saved: 0, manuscript: undefined as ReturnType<typeof useProseV2Manuscript> | undefined };
+  const seen = { renders: 0, header: 0, saved: 0, manuscript: undefined as ReturnType<typeof useProseV2Manuscript> | undefined };
   const surface = new CheckpointStatusStore();
   const saved = () => {
     seen.saved += 1;
@@ -41,8 +41,10 @@ function renderScreen(draft: ManuscriptDraft) {
     return (
       <>
         <OnSaved manuscript={manuscript} saved={saved} />
-        <SavingHeader manuscript={manuscript} surface={surface} wide disabled={false} themeLabel="Dark mode"
-          onBack={nothing} onArchive={nothing} onResources={nothing} onTheme={nothing} onSave={nothing} />
+        <Profiler id="header" onRender={() => { seen.header += 1; }}>
+          <SavingHeader manuscript={manuscript} surface={surface} wide disabled={false} themeLabel="Dark mode"
+            onBack={nothing} onArchive={nothing} onResources={nothing} onTheme={nothing} onSave={nothing} />
+        </Profiler>
         <span data-testid="statistics"><ManuscriptStatistics manuscript={manuscript} /></span>
         <SaveRetry manuscript={manuscript} label={`Retry ${retried}`} onPress={() => setRetried((count) => count + 1)} />
       </>
@@ -88,6 +90,19 @@ describe('the writing screen\'s save state and counts', () => {
     expect(seen.renders).toBe(renders);
     // The saved position is recorded once the save is done.
     expect(seen.saved).toBeGreaterThan(1);
+  });
+
+  it('renders the header only when the save state it shows changes', async () => {
+    const { seen, surface, shown } = renderScreen(await openedDraft('One two'));
+    const header = seen.header;
+    act(() => surface.set('pending'));
+    expect([shown().state, seen.header - header]).toEqual(['Saving…', 1]);
+    // Waiting and being stored read the same, on the surface's side and on the draft's.
+    act(() => surface.set('saving'));
+    await act(() => seen.manuscript!.onCheckpoint(paragraphs(['One two three'], 2)));
+    expect([shown().state, seen.header - header]).toEqual(['Saving…', 1]);
+    act(() => surface.set('saved'));
+    expect([shown().state, seen.header - header]).toEqual(['Saved on device', 2]);
   });
 
   it('shows a failed save, its retry and the surface\'s error, and takes the error away once a save goes through', async () => {

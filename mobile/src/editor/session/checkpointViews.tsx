@@ -1,4 +1,4 @@
-import { useEffect, useSyncExternalStore } from 'react';
+import { useCallback, useEffect, useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
 import { type ProseV2Manuscript, useManuscriptView } from '@/editor/manuscript';
 import type { CheckpointStatusStore } from '@/editor/surface';
@@ -17,9 +17,19 @@ export function SavingHeader({ manuscript, surface, ...props }: Omit<WritingHead
   surface: CheckpointStatusStore;
 }) {
   const { t } = useTranslation();
-  const phase = useManuscriptView(manuscript, (view) => view.phase);
-  const state = combinedSaveState(phase, useSyncExternalStore(surface.subscribe, surface.get));
-  return <WritingHeader {...props} saveLabel={t(saveLabelKey(state))} saveError={state === 'error'} />;
+  const { subscribe, getView } = manuscript;
+  const both = useCallback((listener: () => void) => {
+    const stopDraft = subscribe(listener);
+    const stopSurface = surface.subscribe(listener);
+    return () => {
+      stopDraft();
+      stopSurface();
+    };
+  }, [subscribe, surface]);
+  // Read as the header shows it: a checkpoint passes from waiting to being stored under one label, and the
+  // header need not render for that step.
+  const labelKey = useSyncExternalStore(both, () => saveLabelKey(combinedSaveState(getView().phase, surface.get())));
+  return <WritingHeader {...props} saveLabel={t(labelKey)} saveError={labelKey === saveLabelKey('error')} />;
 }
 
 /** The retry button, shown while the draft's last save failed. */
