@@ -38,9 +38,14 @@ export function codePointCount(text: string): number {
  */
 export function cutCodeUnits(text: string, limit: number): string {
   if (text.length <= limit) return text;
-  const last = text.charCodeAt(limit - 1);
-  const end = last >= 0xd800 && last <= 0xdbff ? limit - 1 : limit;
-  return text.slice(0, end);
+  return text.slice(0, pairSafeEnd(text, limit));
+}
+
+/** `end`, or one less when a cut there, inside the text, would split a surrogate pair. */
+export function pairSafeEnd(text: string, end: number): number {
+  if (end >= text.length) return end;
+  const last = text.charCodeAt(end - 1);
+  return last >= 0xd800 && last <= 0xdbff ? end - 1 : end;
 }
 
 /** JSON text in which "<" and ">" are written as escapes, so it can stand inside an HTML comment. */

@@ -1,7 +1,7 @@
 // The local sync record store: envelopes, stored rows, projection into the content tables and the prose records.
 export * from './syncEntity';
 export * from './syncHashes';
-export { jsonBytes, jsonBytesInSteps, jsonParameter, jsonText, rememberJsonText, sameJsonText } from './jsonText';
+export { jsonBytes, jsonParameter, jsonText, rememberJsonText, sameJsonText } from './jsonText';
 export { decodeSyncRow, pendingOver, readSyncRecord, writeSyncRecord } from './syncRow';
 export type { SyncRecordState } from './syncRow';
 export { editorV2References, persistEditorV2Draft, readEditorV2Draft } from './editorDraftStorage';

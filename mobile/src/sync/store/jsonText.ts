@@ -1,4 +1,5 @@
 import type { EncodedText } from '@/database';
+import { pairSafeEnd } from '@/formats/text';
 import {
   KEPT_JSON_LENGTH, keptJsonBytes, keptJsonText, keptStringJsonBytes, rememberJsonBytes, rememberJsonText,
   rememberStringJsonBytes,
@@ -69,9 +70,7 @@ const STEP_LENGTH = 262_144;
 // that the parts encode (and escape) as the whole text does.
 function* stepEnds(text: string): Generator<number, void> {
   for (let start = 0; start < text.length; ) {
-    let end = Math.min(text.length, start + STEP_LENGTH);
-    const last = text.charCodeAt(end - 1);
-    if (end < text.length && last >= 0xd800 && last < 0xdc00) end -= 1;
+    const end = pairSafeEnd(text, Math.min(text.length, start + STEP_LENGTH));
     yield end;
     start = end;
   }
