@@ -2,6 +2,8 @@
 // server with xdotool into documents of 1,000, 10,000 and 100,000 words and an empty one opened in the
 // editor; then 30 s of typing into the 100,000-word document with autosave on, watching the main thread.
 
+import { readFileSync, readdirSync } from 'node:fs';
+
 import {
   By, type Tavrin, type WebDriver, delay, expect, launchOnboarded, moveWithin, programWindow, test, waitFor, xdotool,
 } from '../../e2e/webdriver/tavrin';
@@ -183,6 +185,34 @@ async function settledText(driver: WebDriver): Promise<string> {
   return shown;
 }
 
+// The page's process among the program's children (the web process with the most memory mappings), how many
+// mappings it has and how long reading its /proc smaps takes at the median of three reads. The engine reads
+// that file on the page's thread every 30 s to check the process's memory use, a gap no script of the page
+// sees; the read grows with the number of mappings.
+function webProcessMemoryMap(program: number): { mappings: number; readMs: number } | undefined {
+  let found: { pid: number; mappings: number } | undefined;
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(fields[1]) !== program || !stat.includes('(WebKitWebProces')) continue;
+      const mappings = readFileSync(`/proc/${entry}/maps`, 'utf8').split('\n').length - 1;
+      if (!found || mappings > found.mappings) found = { pid: Number(entry), mappings };
+    } catch {
+      // the process ended while we looked
+    }
+  }
+  if (!found) return undefined;
+  const { pid } = found;
+  const reads = [0, 1, 2].map(() => {
+    const start = performance.now();
+    readFileSync(`/proc/${pid}/smaps`, 'utf8');
+    return performance.now() - start;
+  });
+  return { mappings: found.mappings, readMs: quantile(reads, 0.5) };
+}
+
 // Keystroke to paint from the event's time stamp (waiting in the queue included), and from the page's handling of it.
 async function keystrokes(tavrin: Tavrin, words: number): Promise<{ samples: number[]; handled: number[] }> {
   await open(tavrin, words);
@@ -241,6 +271,11 @@ test('keystroke to paint and the longest main-thread task while typing', async (
     + `${inside.key.over} of ${inside.key.count} over 50 ms; the browser's text insertion in it p50 ${ms(inside.insertion.p50)}, longest ${ms(inside.insertion.max)}); `
     + `a frame ${ms(inside.frame)}; the rest of a gap outside keys and frames ${ms(inside.rest)}`);
   console.log('target: at most 50 ms');
+  const map = webProcessMemoryMap(tavrin.pid);
+  if (map) {
+    console.log(`the page's process: ${map.mappings} memory mappings; reading its /proc smaps takes ${ms(map.readMs)} here `
+      + '(the engine reads it on the page\'s thread every 30 s to check memory use, a gap no script sees)');
+  }
 
   // What the editor shows, once the queued keys are handled, reaches the library; how much of the typing
   // arrived is printed.
