@@ -95,14 +95,15 @@ test('closing the owner in the middle of another page\'s transaction rolls it ba
   })).toEqual({ changes: 1, lastInsertRowId: 2 });
   await first.close();
 
-  // Nobody answers the next statement; its failure ends the transaction, whose rollback claims the free owner lock.
+  // While the closed page still holds the owner lock, nobody answers the next statement for 8 s; once the lock
+  // is free, the statement makes this page the owner, which refuses it at once: the transaction it belongs to
+  // went with the old owner, and must not be stored in part. Either way its failure ends the transaction.
   const waited = await second.evaluate(async () => {
     const started = performance.now();
     const step = await window.tavrinDatabase.step('open', "INSERT INTO notes VALUES ('also gone')");
     return { step, seconds: (performance.now() - started) / 1000 };
   });
   expect(waited.step).toBe(TIMEOUT_FAILURE);
-  expect(waited.seconds).toBeGreaterThanOrEqual(8);
   expect(waited.seconds).toBeLessThan(12);
   expect(await second.evaluate(() => window.tavrinDatabase.commit('open'))).toBe(TIMEOUT_FAILURE);
   expect(await second.evaluate(() => window.tavrinDatabase.owner())).toBe(true);

@@ -141,3 +141,50 @@ describe('the owner window', () => {
     expect(await other.getAllAsync('SELECT id FROM books')).toEqual([{ id: 'kept' }]);
   });
 });
+
+describe('a window whose owner went away in the middle of its transaction', () => {
+  it('takes over and fails the rest of the transaction instead of storing it on its own', async () => {
+    // Its own lock registry, which a closing owner window leaves free.
+    let held = false;
+    const locks: OwnerLockService = {
+      async request(_name, _options, callback) {
+        if (held) return callback(null);
+        held = true;
+        await callback({});
+      },
+    };
+    const name = `database-test-${Math.random()}`;
+    const operationLock = createOperationLock(() => null);
+    const environment = (channel = new BroadcastChannel(name)): SharedDatabaseEnvironment => {
+      channels.push(channel);
+      return { locks, channel, withOperationLock: operationLock, timeoutMs: 2000 };
+    };
+    const firstChannel = new BroadcastChannel(name);
+    const first = createWebSharedDatabase(async () => connection, environment(firstChannel));
+    await first.execAsync("INSERT INTO notes (text) VALUES ('kept')");
+    // The file as the next owner opens it: the gone owner's open transaction left nothing in it.
+    const reopened = openNodeConnection(':memory:');
+    await reopened.execAsync("CREATE TABLE notes (text TEXT NOT NULL); INSERT INTO notes (text) VALUES ('kept')");
+    const second = createWebSharedDatabase(async () => reopened, environment());
+
+    let closeFirst!: () => void;
+    const firstClosed = new Promise<void>((resolve) => { closeFirst = resolve; });
+    const started = performance.now();
+    const outcome = second.withExclusiveTransactionAsync(async (transaction) => {
+      await transaction.runAsync('INSERT INTO notes (text) VALUES (?)', ['gone']);
+      await firstClosed;
+      await transaction.runAsync('INSERT INTO notes (text) VALUES (?)', ['also gone']);
+    }).then(() => 'committed', (failure: Error) => failure.message);
+    await expect.poll(() => connection.getAllAsync('SELECT text FROM notes ORDER BY rowid')).toEqual([{ text: 'kept' }, { text: 'gone' }]);
+    // The first window closes: its channel goes and its lock is free.
+    firstChannel.close();
+    held = false;
+    closeFirst();
+
+    expect(await outcome).toBe('Shared database owner stopped responding; retry the operation');
+    expect(performance.now() - started).toBeLessThan(2000);
+    expect(await reopened.getAllAsync('SELECT text FROM notes ORDER BY rowid')).toEqual([{ text: 'kept' }]);
+    expect(await second.getAllAsync('SELECT text FROM notes')).toEqual([{ text: 'kept' }]);
+    reopened.close();
+  });
+});

@@ -100,9 +100,16 @@ export function createWebSharedDatabase(
       openTransaction = null;
       await connection.execAsync('ROLLBACK').catch(() => undefined);
     }
+    const { transaction = null } = request;
+    if (transaction !== null && transaction !== openTransaction && !(request.method === 'execAsync' && request.sql === 'BEGIN IMMEDIATE')) {
+      // The transaction began in an owner that went away, and its writes went with it: the rest of it must
+      // not run on its own. Its rollback has nothing left to undo.
+      if (request.method === 'execAsync' && request.sql === 'ROLLBACK') return undefined;
+      throw new Error(OWNER_TIMEOUT_MESSAGE);
+    }
     switch (request.method) {
       case 'execAsync': {
-        const { sql, transaction = null } = request;
+        const { sql } = request;
         if (sql === 'BEGIN IMMEDIATE') openTransaction = transaction;
         const ran = connection.execAsync(sql);
         if (sql === 'ROLLBACK') openTransaction = null;
