@@ -12,7 +12,7 @@ let transactionLockRequests: number;
 let owner: DatabaseHandle;
 let other: DatabaseHandle;
 
-function ownerLocks(): OwnerLockService {
+function ownerLocks(): OwnerLockService & { release: () => void } {
   let held = false;
   return {
     async request(_name, _options, callback) {
@@ -20,6 +20,8 @@ function ownerLocks(): OwnerLockService {
       held = true;
       await callback({});
     },
+    // What closing the owner window does.
+    release: () => { held = false; },
   };
 }
 
@@ -144,15 +146,7 @@ describe('the owner window', () => {
 
 describe('a window whose owner went away in the middle of its transaction', () => {
   it('takes over and fails the rest of the transaction instead of storing it on its own', async () => {
-    // Its own lock registry, which a closing owner window leaves free.
-    let held = false;
-    const locks: OwnerLockService = {
-      async request(_name, _options, callback) {
-        if (held) return callback(null);
-        held = true;
-        await callback({});
-      },
-    };
+    const locks = ownerLocks();
     const name = `database-test-${Math.random()}`;
     const operationLock = createOperationLock(() => null);
     const environment = (channel = new BroadcastChannel(name)): SharedDatabaseEnvironment => {
@@ -178,7 +172,7 @@ describe('a window whose owner went away in the middle of its transaction', () =
     await expect.poll(() => connection.getAllAsync('SELECT text FROM notes ORDER BY rowid')).toEqual([{ text: 'kept' }, { text: 'gone' }]);
     // The first window closes: its channel goes and its lock is free.
     firstChannel.close();
-    held = false;
+    locks.release();
     closeFirst();
 
     expect(await outcome).toBe('Shared database owner stopped responding; retry the operation');
