@@ -60,7 +60,8 @@ const encoder = new TextEncoder();
 
 type Piece = string | Uint8Array;
 
-const pieceLength = (piece: Piece): number => piece.length;
+// The pieces' lengths summed: units of a text, bytes of an array.
+const totalLength = (pieces: readonly Piece[]): number => pieces.reduce((total, piece) => total + piece.length, 0);
 
 // Bytes encoded or copied in one step before `jsonBytesInSteps` lets other tasks run: a long record's
 // bytes take tens of milliseconds to put together under load, in a save that runs while the writer types.
@@ -79,7 +80,7 @@ function* stepEnds(text: string): Generator<number, void> {
 // One array of the parts.
 function concatenated(parts: readonly Uint8Array[]): Uint8Array {
   if (parts.length === 1) return parts[0];
-  const utf8 = new Uint8Array(parts.reduce((total, part) => total + part.length, 0));
+  const utf8 = new Uint8Array(totalLength(parts));
   let offset = 0;
   for (const part of parts) {
     utf8.set(part, offset);
@@ -123,7 +124,7 @@ function* joined(pieces: readonly Piece[]): Generator<void, Uint8Array> {
     parts.push(piece);
   }
   if (text !== '') parts.push(...(yield* encodedParts(text)));
-  const utf8 = new Uint8Array(parts.reduce((total, part) => total + part.length, 0));
+  const utf8 = new Uint8Array(totalLength(parts));
   // Copied a step's length at a time: a fresh megabyte array's first writes cost page faults.
   let offset = 0;
   let copied = 0;
@@ -216,7 +217,7 @@ function* collect(value: unknown, out: Piece[], keep = true): Generator<void, vo
   }
   out.push(separator === '{' ? '{}' : '}');
   // A long object's bytes are kept for the records that nest it.
-  if (keep && out.slice(start).reduce((total, piece) => total + pieceLength(piece), 0) >= KEPT_JSON_LENGTH) {
+  if (keep && totalLength(out.slice(start)) >= KEPT_JSON_LENGTH) {
     const utf8 = yield* joined(out.splice(start));
     rememberJsonBytes(value, utf8);
     out.push(utf8);
