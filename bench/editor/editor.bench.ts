@@ -2,10 +2,10 @@
 // server with xdotool into documents of 1,000, 10,000 and 100,000 words and an empty one opened in the
 // editor; then 30 s of typing into the 100,000-word document with autosave on, watching the main thread.
 
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 
 import {
-  By, type Tavrin, type WebDriver, delay, expect, launchOnboarded, moveWithin, programWindow, test, waitFor, xdotool,
+  By, type Tavrin, type WebDriver, childProcesses, delay, expect, launchOnboarded, moveWithin, programWindow, test, waitFor, xdotool,
 } from '../../e2e/webdriver/tavrin';
 
 const SIZES = [0, 1_000, 10_000, 100_000];
@@ -191,14 +191,11 @@ async function settledText(driver: WebDriver): Promise<string> {
 // sees; the read grows with the number of mappings.
 function webProcessMemoryMap(program: number): { mappings: number; readMs: number } | undefined {
   let found: { pid: number; mappings: number } | undefined;
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
+  for (const { pid, name } of childProcesses(program)) {
+    if (name !== 'WebKitWebProces') continue;
     try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      if (Number(fields[1]) !== program || !stat.includes('(WebKitWebProces')) continue;
-      const mappings = readFileSync(`/proc/${entry}/maps`, 'utf8').split('\n').length - 1;
-      if (!found || mappings > found.mappings) found = { pid: Number(entry), mappings };
+      const mappings = readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n').length - 1;
+      if (!found || mappings > found.mappings) found = { pid, mappings };
     } catch {
       // the process ended while we looked
     }

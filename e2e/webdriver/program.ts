@@ -264,21 +264,25 @@ export function withTimeout<T>(promise: Promise<T>, ms: number, message = `timed
   return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
 
-// The one child process of `parent` (WebKitWebDriver starts the program as its child), or 0.
-function childOf(parent: number): number {
-  if (!parent) return 0;
+/** The child processes of `parent`: their ids and the names the system gives them (at most 15 characters). */
+export function childProcesses(parent: number): { pid: number; name: string }[] {
+  const children: { pid: number; name: string }[] = [];
+  if (!parent) return children;
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      if (Number(fields[1]) === parent) return Number(entry);
+      if (Number(fields[1]) === parent) children.push({ pid: Number(entry), name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) });
     } catch {
       // the process ended while we looked
     }
   }
-  return 0;
+  return children;
 }
+
+// The one child process of `parent` (WebKitWebDriver starts the program as its child), or 0.
+const childOf = (parent: number): number => childProcesses(parent)[0]?.pid ?? 0;
 
 function alive(pid: number): boolean {
   try {
