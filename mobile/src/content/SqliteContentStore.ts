@@ -1,4 +1,4 @@
-import type { DatabaseHandle } from '@/database';
+import type { DatabaseHandle, RecoveryJournal } from '@/database';
 import type { DraftProseSnapshot, EditorV2Draft, EditorV2Recovery } from '@/editor/drafts';
 import type { Attachment, Book, ChapterPlan, DocumentRecord, ManuscriptSnapshot } from '@/records';
 import {
@@ -18,7 +18,6 @@ import { deleteBook, deleteDocument } from './deletion';
 import { getDocument, moveDocument, saveDocument } from './documents';
 import { getEditorV2Draft, saveEditorV2Draft } from './editorDrafts';
 import { clearEditorV2Recovery, listEditorV2Recoveries, writeEditorV2Recovery } from './editorRecoveries';
-import type { RecoveryJournal } from './recoveryJournal';
 import { type ManuscriptArchiveResult, archiveManuscript, listManuscriptSnapshots } from './manuscriptArchive';
 import { type OpenDocuments, createOpenDocuments } from './openDocumentCache';
 import { type PreferenceEdit, type UserPreferences, getUserPreferences, saveUserPreferences } from './preferences';

@@ -1,5 +1,4 @@
-import type { DatabaseHandle } from '@/database';
-import type { RecoveryJournal } from './recoveryJournal';
+import type { DatabaseHandle, RecoveryJournal } from '@/database';
 
 /** What every operation of the content store works with: the database, the replica it serves and this device. */
 export interface ContentStoreContext {

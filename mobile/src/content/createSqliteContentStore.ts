@@ -1,6 +1,5 @@
-import { type DatabaseHandle, getSyncDatabase } from '@/database';
+import { type DatabaseHandle, type RecoveryJournal, getSyncDatabase, pageRecoveryJournal } from '@/database';
 import { type WriteFailureReporter, observeWrites, reportStorageFailure } from './observeWrites';
-import { type RecoveryJournal, pageRecoveryJournal } from './recoveryJournal';
 import { SqliteContentStore } from './SqliteContentStore';
 
 /** Answers the content store of a replica and device; see `createSqliteContentStore`. */
@@ -29,14 +28,9 @@ export function createContentStoreFactory(
   };
 }
 
-let pageJournal: RecoveryJournal | null | undefined;
-
 /**
  * The content store of a replica and device on the window's shared database handle, kept while the
  * pair stays the same; its failed writes are reported as storage failures, and the editor's recovery
  * records go to the page's recovery journal.
  */
-export const createSqliteContentStore: ContentStoreFactory = createContentStoreFactory(getSyncDatabase, reportStorageFailure, () => {
-  pageJournal ??= pageRecoveryJournal();
-  return pageJournal;
-});
+export const createSqliteContentStore: ContentStoreFactory = createContentStoreFactory(getSyncDatabase, reportStorageFailure, pageRecoveryJournal);

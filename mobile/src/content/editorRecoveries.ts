@@ -1,8 +1,21 @@
-import type { TransactionHandle } from '@/database';
+import type { JournalRow, TransactionHandle } from '@/database';
 import { type EditorV2Recovery, assertEditorV2Draft, assertEditorV2Recovery } from '@/editor/drafts';
 import { check } from '@/records/checks';
 import { editorV2References, jsonParameter, readEditorV2Draft } from '@/sync/store';
 import type { ContentStoreContext } from './contentStoreContext';
+
+const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+
+// The recovery a journal row holds, checked and filed under its own session; undefined when it cannot be read.
+function journaledRecovery(row: JournalRow): EditorV2Recovery | undefined {
+  try {
+    const recovery: unknown = JSON.parse(typeof row.record === 'string' ? row.record : decoder.decode(row.record));
+    assertEditorV2Recovery(recovery);
+    return recovery.sessionId === row.sessionId ? recovery : undefined;
+  } catch {
+    return undefined;
+  }
+}
 
 /**
  * This replica's recovery copies of a document, each checked, newest first: those of the journal and those of
@@ -20,7 +33,10 @@ export async function listEditorV2Recoveries(context: ContentStoreContext, docum
     assertEditorV2Recovery(recovery);
     return recovery;
   });
-  const journaled = (await context.journal?.list(context.replicaKey, documentId)) ?? [];
+  const journaled = ((await context.journal?.list(context.replicaKey, documentId)) ?? []).flatMap((row) => {
+    const recovery = journaledRecovery(row);
+    return recovery !== undefined && recovery.documentId === documentId ? [recovery] : [];
+  });
   // Times are compared as instants: recovery times are kept as their session wrote them.
   const newestFirst = (a: EditorV2Recovery, b: EditorV2Recovery) => Date.parse(b.createdAt) - Date.parse(a.createdAt);
   const sessions = new Map<string, EditorV2Recovery>();
@@ -50,11 +66,18 @@ async function deleteRecoveryReferences(
  */
 export async function writeEditorV2Recovery(context: ContentStoreContext, recovery: EditorV2Recovery, sequence?: number): Promise<void> {
   assertEditorV2Recovery(recovery);
+  const { documentId, sessionId } = recovery;
   if (context.journal) {
-    await context.journal.put(context.replicaKey, recovery, sequence);
+    const record = await jsonParameter(recovery);
+    await context.journal.put({
+      replicaKey: context.replicaKey,
+      documentId,
+      sessionId,
+      sequence: sequence ?? null,
+      record: typeof record === 'string' ? record : record.utf8,
+    });
     return;
   }
-  const { documentId, sessionId } = recovery;
   await context.database.withExclusiveTransactionAsync(async (transaction) => {
     const stored = await readEditorV2Draft(transaction, context.replicaKey, documentId);
     check(stored !== undefined, 'DOCUMENT_REMOVED');

@@ -24,3 +24,5 @@ export { libraryReplicaKey } from './replicaKey';
 export {
   LIBRARY_TABLES, migrateLocalLibraryReplica, resetLibrarySyncBaseline, resetLocalLibraryData,
 } from './libraryMaintenance';
+export { RECOVERY_JOURNAL_DATABASE, openRecoveryJournal, pageRecoveryJournal } from './recoveryJournal';
+export type { JournalRow, RecoveryJournal } from './recoveryJournal';

@@ -1,14 +1,12 @@
-import { DISK_FULL_MESSAGE } from '@/database';
-import { type EditorV2Recovery, assertEditorV2Recovery } from '@/editor/drafts';
-import { jsonParameter } from '@/sync/store';
+import { DISK_FULL_MESSAGE } from './sqliteError';
 
 /** The page's IndexedDB database that holds the editor's recovery records beside the library's database. */
 export const RECOVERY_JOURNAL_DATABASE = 'tavrin.recoveries';
 const STORE = 'recoveries';
 const VERSION = 1;
 
-/** One recovery record as the journal keeps it: its JSON text (as UTF-8 when long) and where it belongs. */
-interface JournalRow {
+/** One recovery record as the journal keeps it: its text (as UTF-8 when long) and where it belongs. */
+export interface JournalRow {
   readonly replicaKey: string;
   readonly documentId: string;
   readonly sessionId: string;
@@ -24,15 +22,15 @@ interface JournalRow {
  * clear after a save removes only what that save covered.
  */
 export interface RecoveryJournal {
-  /** Stores `recovery` unless the session's record there already holds a later sequence. */
-  put(replicaKey: string, recovery: EditorV2Recovery, sequence?: number): Promise<void>;
-  /** The document's records, each checked; unreadable ones are left out. */
-  list(replicaKey: string, documentId: string): Promise<EditorV2Recovery[]>;
-  /** Removes the session's record; with `through`, only when it holds that sequence or an earlier one. */
+  /** Stores `row` unless the session's row there already holds a later sequence. */
+  put(row: JournalRow): Promise<void>;
+  /** The rows of one document of one replica. */
+  list(replicaKey: string, documentId: string): Promise<JournalRow[]>;
+  /** Removes the session's row; with `through`, only when it holds that sequence or an earlier one. */
   clear(replicaKey: string, documentId: string, sessionId: string, through?: number): Promise<void>;
+  /** Removes every row (the library's data is being reset). */
+  clearAll(): Promise<void>;
 }
-
-const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
 // IndexedDB reports a full disk or an exhausted quota by name or message; WebKit aborts a write transaction
 // that meets a full disk without any error at all. Either is told as the database's own full-disk failure.
@@ -42,31 +40,42 @@ function failureOf(error: DOMException | null, writing: boolean): Error {
   return new Error(`Recovery journal: ${text.trim() || 'the transaction was aborted'}`, { cause: error });
 }
 
-function opened(factory: IDBFactory, name: string): Promise<IDBDatabase> {
+// Opens the journal's database; `closed` is told when the connection goes (another page upgrades or deletes the
+// database, or the browser closes it), so the next use opens it again.
+function opened(factory: IDBFactory, name: string, closed: () => void): Promise<IDBDatabase> {
   return new Promise((resolve, reject) => {
     const request = factory.open(name, VERSION);
     request.onupgradeneeded = () => {
       request.result.createObjectStore(STORE, { keyPath: ['replicaKey', 'documentId', 'sessionId'] });
     };
     request.onsuccess = () => {
-      // Another page that upgrades the journal closes this connection first.
-      request.result.onversionchange = () => request.result.close();
-      resolve(request.result);
+      const db = request.result;
+      db.onversionchange = () => {
+        db.close();
+        closed();
+      };
+      db.onclose = closed;
+      resolve(db);
     };
     request.onerror = () => reject(failureOf(request.error, false));
     request.onblocked = () => reject(new Error('Recovery journal: the database is blocked by another page'));
   });
 }
 
-/** The journal in `factory`'s database `name`, opened on first use (again after a failed opening). */
+/** The journal in `factory`'s database `name`, opened on first use (again after a failed opening or a close). */
 export function openRecoveryJournal(factory: IDBFactory, name = RECOVERY_JOURNAL_DATABASE): RecoveryJournal {
   let database: Promise<IDBDatabase> | null = null;
   const connect = () => {
-    database ??= opened(factory, name).catch((failure: unknown) => {
-      database = null;
+    if (database !== null) return database;
+    // Only this attempt's connection is forgotten when it goes, never a newer one.
+    const attempt: Promise<IDBDatabase> = opened(factory, name, () => {
+      if (database === attempt) database = null;
+    }).catch((failure: unknown) => {
+      if (database === attempt) database = null;
       throw failure;
     });
-    return database;
+    database = attempt;
+    return attempt;
   };
 
   // Runs `work` in one transaction and settles once the transaction has committed (or failed).
@@ -87,58 +96,41 @@ export function openRecoveryJournal(factory: IDBFactory, name = RECOVERY_JOURNAL
   const key = (replicaKey: string, documentId: string, sessionId: string) => [replicaKey, documentId, sessionId];
 
   return {
-    async put(replicaKey, recovery, sequence) {
-      assertEditorV2Recovery(recovery);
-      const parameter = await jsonParameter(recovery);
-      const row: JournalRow = {
-        replicaKey,
-        documentId: recovery.documentId,
-        sessionId: recovery.sessionId,
-        sequence: sequence ?? null,
-        record: typeof parameter === 'string' ? parameter : parameter.utf8,
+    put: (row) => transact<void>('readwrite', (store) => {
+      const read = store.get(key(row.replicaKey, row.documentId, row.sessionId));
+      read.onsuccess = () => {
+        const stored = read.result as JournalRow | undefined;
+        if (stored !== undefined && stored.sequence !== null && row.sequence !== null && stored.sequence > row.sequence) return;
+        store.put(row);
       };
-      await transact<void>('readwrite', (store) => {
-        const read = store.get(key(replicaKey, row.documentId, row.sessionId));
-        read.onsuccess = () => {
-          const stored = read.result as JournalRow | undefined;
-          if (stored !== undefined && stored.sequence !== null && row.sequence !== null && stored.sequence > row.sequence) return;
-          store.put(row);
-        };
-      });
-    },
+    }),
 
-    async list(replicaKey, documentId) {
-      const rows = await transact<JournalRow[]>('readonly', (store, done) => {
-        const read = store.getAll(IDBKeyRange.bound([replicaKey, documentId], [replicaKey, documentId, []]));
-        read.onsuccess = () => done(read.result as JournalRow[]);
-      });
-      return rows.flatMap((row) => {
-        try {
-          const recovery: unknown = JSON.parse(typeof row.record === 'string' ? row.record : decoder.decode(row.record));
-          assertEditorV2Recovery(recovery);
-          return recovery.documentId === documentId && recovery.sessionId === row.sessionId ? [recovery] : [];
-        } catch {
-          return [];
-        }
-      });
-    },
+    list: (replicaKey, documentId) => transact<JournalRow[]>('readonly', (store, done) => {
+      const read = store.getAll(IDBKeyRange.bound([replicaKey, documentId], [replicaKey, documentId, []]));
+      read.onsuccess = () => done(read.result as JournalRow[]);
+    }),
 
-    async clear(replicaKey, documentId, sessionId, through) {
-      await transact<void>('readwrite', (store) => {
-        const at = key(replicaKey, documentId, sessionId);
-        const read = store.get(at);
-        read.onsuccess = () => {
-          const stored = read.result as JournalRow | undefined;
-          if (stored === undefined) return;
-          if (through !== undefined && stored.sequence !== null && stored.sequence > through) return;
-          store.delete(at);
-        };
-      });
-    },
+    clear: (replicaKey, documentId, sessionId, through) => transact<void>('readwrite', (store) => {
+      const at = key(replicaKey, documentId, sessionId);
+      const read = store.get(at);
+      read.onsuccess = () => {
+        const stored = read.result as JournalRow | undefined;
+        if (stored === undefined) return;
+        if (through !== undefined && stored.sequence !== null && stored.sequence > through) return;
+        store.delete(at);
+      };
+    }),
+
+    clearAll: () => transact<void>('readwrite', (store) => {
+      store.clear();
+    }),
   };
 }
 
+let pageJournal: RecoveryJournal | null | undefined;
+
 /** The page's journal, or null where the page has no IndexedDB (records then go to the library's database). */
 export function pageRecoveryJournal(): RecoveryJournal | null {
-  return typeof indexedDB === 'undefined' ? null : openRecoveryJournal(indexedDB);
+  pageJournal ??= typeof indexedDB === 'undefined' ? null : openRecoveryJournal(indexedDB);
+  return pageJournal;
 }
