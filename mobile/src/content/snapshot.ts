@@ -196,16 +196,15 @@ async function fillMissing(context: ContentStoreContext, filter: DocumentFilter)
         const metadata = JSON.stringify(await documentListMetadata(document.body));
         computed.push({ id: document.id, body: document.body, updatedAt: document.updated_at, metadata });
       }
-      await context.database.withExclusiveTransactionAsync(async (transaction) => {
-        for (const document of computed) {
-          await transaction.runAsync(
-            `INSERT INTO document_list_metadata (document_id, payload_json)
-             SELECT ?, ? WHERE EXISTS (SELECT 1 FROM documents WHERE id = ? AND body = ? AND updated_at = ?)
-               AND NOT EXISTS (SELECT 1 FROM document_list_metadata WHERE document_id = ?)`,
-            [document.id, document.metadata, document.id, document.body, document.updatedAt, document.id],
-          );
-        }
-      });
+      // One statement for the batch: each statement is a round trip to the database's worker.
+      await context.database.withExclusiveTransactionAsync((transaction) => transaction.runAsync(
+        `INSERT INTO document_list_metadata (document_id, payload_json)
+         SELECT json_extract(j.value, '$.id'), json_extract(j.value, '$.metadata') FROM json_each(?) j
+         WHERE EXISTS (SELECT 1 FROM documents d WHERE d.id = json_extract(j.value, '$.id')
+             AND d.body = json_extract(j.value, '$.body') AND d.updated_at = json_extract(j.value, '$.updatedAt'))
+           AND NOT EXISTS (SELECT 1 FROM document_list_metadata m WHERE m.document_id = json_extract(j.value, '$.id'))`,
+        [JSON.stringify(computed)],
+      ));
       done = Math.min(total, done + batch.length);
       after = batch[batch.length - 1].id;
       reportLibraryPreparation({ done, total });
