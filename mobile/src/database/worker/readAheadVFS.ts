@@ -1,10 +1,11 @@
 import * as VFS from '@journeyapps/wa-sqlite/src/VFS.js';
 import * as BatchAtomic from '@journeyapps/wa-sqlite/src/examples/IDBBatchAtomicVFS.js';
 
-// The IndexedDB back-end reads the database file one block (one page) per request, each a round trip to the
-// browser's storage: a first read of a library of thousands of documents, or an upgrade that copies every body,
-// made thousands of them. This back-end reads the main file's blocks ahead, a window of them per request, and
-// keeps them (and every block it writes) in memory, so a sequential read costs a request per window.
+// The IndexedDB back-end reads the database file one block (one page) per request, and writes one block per
+// request, each waiting for the one before: each a round trip to the browser's storage. A first read of a library
+// of thousands of documents, an upgrade that copies every body or a save of a long document made thousands of
+// them. This back-end reads the main file's blocks ahead, a window of them per request, keeps them (and every
+// block it writes) in memory, and hands a transaction's blocks to the storage all at once when it commits.
 
 /** How much a back-end reads ahead and keeps. */
 export interface ReadAheadLimits {
@@ -24,20 +25,35 @@ interface StoredBlock {
   readonly data: Uint8Array;
 }
 
+interface FileMetadata {
+  fileSize: number;
+  version: number;
+}
+
+// The base class's state of an open file, which its writes keep up to date.
 interface OpenFile {
   readonly path: string;
   readonly flags: number;
-  readonly metadata: { readonly fileSize: number };
+  metadata: FileMetadata;
+  /** The metadata before the write transaction under way, or null outside one. */
+  rollback: FileMetadata | null;
+  readonly changedPages: Set<number>;
+  needsMetadataSync: boolean;
   /** "full" unless a pragma set another level: then a sync waits until the storage has committed the writes. */
   readonly synchronous: string;
+  readonly txOptions: object;
 }
 
-type Stores = Record<string, { getAll(range: IDBKeyRange): Promise<StoredBlock[]> }>;
+type Stores = Record<string, {
+  getAll(range: IDBKeyRange): Promise<StoredBlock[]>;
+  put(value: object): Promise<unknown>;
+}>;
 
 // The parts of the package's IndexedDB back-end and of its IndexedDB queue that this one builds on (the
 // package's own declarations describe neither).
 interface BatchAtomicBackEnd {
   readonly mapIdToFile: Map<number, OpenFile>;
+  lastError: unknown;
   isReady(): Promise<void>;
   jRead(fileId: number, pData: Uint8Array, iOffset: number): Promise<number>;
   jWrite(fileId: number, pData: Uint8Array, iOffset: number): number;
@@ -45,14 +61,35 @@ interface BatchAtomicBackEnd {
   jSync(fileId: number, flags: number): Promise<number>;
   jFileControl(fileId: number, op: number, pArg: DataView): number | Promise<number>;
   jLock(fileId: number, lockType: number): Promise<number>;
+  jUnlock(fileId: number, lockType: number): Promise<number>;
+  jClose(fileId: number): Promise<number>;
 }
-interface BlockReader {
-  q<T>(work: (stores: Stores) => Promise<T>): Promise<T>;
+// The back-end's queue of IndexedDB work: each call runs after the one before, in one transaction when it can.
+interface IDBQueue {
+  q<T>(work: (stores: Stores) => T | Promise<T>, mode?: 'ro' | 'rw', options?: object): Promise<T>;
 }
 const { IDBBatchAtomicVFS, IDBContext } = BatchAtomic as unknown as {
   IDBBatchAtomicVFS: new (name: string, module: unknown, options: { idbName: string }) => BatchAtomicBackEnd;
-  IDBContext: { create(name: string): Promise<BlockReader> };
+  IDBContext: { create(name: string): Promise<IDBQueue> };
 };
+
+// The queue the base class makes for itself while it is built: its blocks must go through that very queue, after
+// the metadata it queues and before the commit it queues.
+function buildCapturingQueue<T>(build: () => T): { built: T; queue: Promise<IDBQueue> } {
+  const create = IDBContext.create;
+  let queue: Promise<IDBQueue> | undefined;
+  IDBContext.create = (name) => {
+    queue = create.call(IDBContext, name);
+    return queue;
+  };
+  try {
+    const built = build();
+    if (queue === undefined) throw new Error('The database back-end made no queue');
+    return { built, queue };
+  } finally {
+    IDBContext.create = create;
+  }
+}
 
 /**
  * The IndexedDB back-end of "tavrin.db" with reads ahead. Blocks are read ahead only while every write of this
@@ -63,13 +100,17 @@ export class ReadAheadVFS extends IDBBatchAtomicVFS {
   private readonly blocks = new Map<number, Uint8Array>();
   private blockSize = 0;
   private unsynced = false;
-  private reader: Promise<BlockReader> | null = null;
+  private reader: Promise<IDBQueue> | null = null;
   private readonly idbName: string;
+  private queue: IDBQueue | null = null;
+  // Blocks written since the last hand-over, in the order written.
+  private writes: StoredBlock[] = [];
 
   /** Makes and prepares the back-end, as `IDBBatchAtomicVFS.create` does. */
   static async build(name: string, module: unknown, options: { idbName: string }, limits = READ_AHEAD): Promise<ReadAheadVFS> {
-    const vfs = new ReadAheadVFS(name, module, options, limits);
+    const { built: vfs, queue } = buildCapturingQueue(() => new ReadAheadVFS(name, module, options, limits));
     await vfs.isReady();
+    vfs.queue = await queue;
     return vfs;
   }
 
@@ -99,6 +140,17 @@ export class ReadAheadVFS extends IDBBatchAtomicVFS {
     return true;
   }
 
+  // Hands the blocks written so far to the back-end's queue in one piece of work: one request after another
+  // without waiting for each, in one transaction.
+  private handOver(file: OpenFile): void {
+    if (this.writes.length === 0 || this.queue === null) return;
+    const writes = this.writes;
+    this.writes = [];
+    void this.queue.q(({ blocks }) => {
+      for (const block of writes) void blocks.put(block).catch(() => undefined);
+    }, 'rw', file.txOptions);
+  }
+
   private async readAhead(path: string, from: number, fileSize: number): Promise<void> {
     this.reader ??= IDBContext.create(this.idbName);
     const reader = await this.reader;
@@ -116,7 +168,10 @@ export class ReadAheadVFS extends IDBBatchAtomicVFS {
 
   override async jRead(fileId: number, pData: Uint8Array, iOffset: number): Promise<number> {
     const file = this.isMain(fileId);
-    if (file === undefined || iOffset + pData.byteLength > file.metadata.fileSize) return super.jRead(fileId, pData, iOffset);
+    if (file === undefined || iOffset + pData.byteLength > file.metadata.fileSize) {
+      if (file !== undefined) this.handOver(file);
+      return super.jRead(fileId, pData, iOffset);
+    }
     if (this.copyKept(pData, iOffset)) return VFS.SQLITE_OK;
     if (!this.unsynced) {
       try {
@@ -129,28 +184,50 @@ export class ReadAheadVFS extends IDBBatchAtomicVFS {
         // The plain read below reports what went wrong.
       }
     }
+    this.handOver(file);
     return super.jRead(fileId, pData, iOffset);
   }
 
+  // A write of the main file does what the base class's does (the pending version before the first write of a
+  // transaction, the changed page, the size) but keeps the block for the hand-over instead of queueing it alone.
   override jWrite(fileId: number, pData: Uint8Array, iOffset: number): number {
-    const result = super.jWrite(fileId, pData, iOffset);
-    if (this.isMain(fileId) === undefined) return result;
-    this.unsynced = true;
-    if (result !== VFS.SQLITE_OK) {
+    const file = this.isMain(fileId);
+    if (file === undefined || this.queue === null) return super.jWrite(fileId, pData, iOffset);
+    try {
+      if (!file.rollback) {
+        const pending = { pendingVersion: file.metadata.version - 1, ...file.metadata };
+        void this.queue.q(({ metadata }) => metadata.put(pending), 'rw', file.txOptions);
+        file.rollback = { ...file.metadata };
+        file.metadata.version -= 1;
+      }
+      file.changedPages.add(iOffset);
+      const data = pData.slice();
+      this.writes.push({ path: file.path, offset: -iOffset, version: file.metadata.version, data });
+      if (file.metadata.fileSize < iOffset + pData.byteLength) {
+        file.metadata.fileSize = iOffset + pData.byteLength;
+        file.needsMetadataSync = true;
+      }
+      this.unsynced = true;
+      if (this.blockSize > 0 && iOffset % this.blockSize === 0 && pData.byteLength === this.blockSize) {
+        this.keep(iOffset, data);
+      } else {
+        // A write that is not one whole block (a new page size): nothing kept can be trusted to match it.
+        this.blocks.clear();
+        this.blockSize = 0;
+      }
+      return VFS.SQLITE_OK;
+    } catch (error) {
+      this.lastError = error;
       this.blocks.clear();
-    } else if (this.blockSize > 0 && iOffset % this.blockSize === 0 && pData.byteLength === this.blockSize) {
-      this.keep(iOffset, pData.slice());
-    } else {
-      // A write that is not one whole block (a new page size): nothing kept can be trusted to match it.
-      this.blocks.clear();
-      this.blockSize = 0;
+      return VFS.SQLITE_IOERR_WRITE;
     }
-    return result;
   }
 
   override jTruncate(fileId: number, iSize: number): number {
+    const file = this.isMain(fileId);
+    if (file !== undefined) this.handOver(file);
     const result = super.jTruncate(fileId, iSize);
-    if (this.isMain(fileId) !== undefined) {
+    if (file !== undefined) {
       this.unsynced = true;
       for (const offset of [...this.blocks.keys()]) if (offset >= iSize) this.blocks.delete(offset);
     }
@@ -158,6 +235,8 @@ export class ReadAheadVFS extends IDBBatchAtomicVFS {
   }
 
   override async jSync(fileId: number, flags: number): Promise<number> {
+    const file = this.isMain(fileId);
+    if (file !== undefined) this.handOver(file);
     const result = await super.jSync(fileId, flags);
     // Only a full sync waits until the storage has committed the writes; after a lighter one reads stay plain.
     if (this.isMain(fileId)?.synchronous === 'full' && result === VFS.SQLITE_OK) this.unsynced = false;
@@ -165,8 +244,26 @@ export class ReadAheadVFS extends IDBBatchAtomicVFS {
   }
 
   override jFileControl(fileId: number, op: number, pArg: DataView): number | Promise<number> {
-    if (op === VFS.SQLITE_FCNTL_ROLLBACK_ATOMIC_WRITE && this.isMain(fileId) !== undefined) this.blocks.clear();
+    const file = this.isMain(fileId);
+    if (file !== undefined && op === VFS.SQLITE_FCNTL_SYNC) this.handOver(file);
+    if (file !== undefined && op === VFS.SQLITE_FCNTL_ROLLBACK_ATOMIC_WRITE) {
+      // The transaction's blocks never reach the storage.
+      this.writes = [];
+      this.blocks.clear();
+    }
     return super.jFileControl(fileId, op, pArg);
+  }
+
+  override async jUnlock(fileId: number, lockType: number): Promise<number> {
+    const file = this.isMain(fileId);
+    if (file !== undefined) this.handOver(file);
+    return super.jUnlock(fileId, lockType);
+  }
+
+  override async jClose(fileId: number): Promise<number> {
+    const file = this.isMain(fileId);
+    if (file !== undefined) this.handOver(file);
+    return super.jClose(fileId);
   }
 
   override async jLock(fileId: number, lockType: number): Promise<number> {
