@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
+import { Button } from '@/kit/Button';
 import type { EditorV2Recovery } from '@/editor/drafts';
 import { ManuscriptServicesContext, type ManuscriptDraft, compareRecovery, useEditorV2Entry } from '@/editor/manuscript';
 import type { DocumentRecord } from '@/records';
@@ -56,15 +57,18 @@ export function GeneralWritingSession({ initial, isNew = false }: { initial: Doc
             <h3>{recovery.document.title}</h3>
             <RecoveryText recovery={recovery} draft={draft} />
             {recovery.baseRevision !== draft.revision && <p>{t('editorV2Draft.recoveryConflict')}</p>}
-            <button type="button" disabled={entry.busy} onClick={async () => {
-              if (await entry.restoreRecovery(recovery)) setOpened(true);
-            }}>{t('editorV2Draft.restoreRecovery')}</button>
-            <button type="button" disabled={entry.busy} onClick={() => void entry.discardRecovery(recovery.sessionId).catch(() => undefined)}>
-              {t('editorV2Draft.discardRecovery')}
-            </button>
+            <div style={{ display: 'flex', flexWrap: 'wrap', gap: 8 }}>
+              <Button label={t('editorV2Draft.restoreRecovery')} size="sm" disabled={entry.busy} onPress={() => void (async () => {
+                if (await entry.restoreRecovery(recovery)) setOpened(true);
+              })()} />
+              <Button label={t('editorV2Draft.discardRecovery')} variant="secondary" size="sm" disabled={entry.busy}
+                onPress={() => void entry.discardRecovery(recovery.sessionId).catch(() => undefined)} />
+            </div>
           </article>
         ))}
-        <button type="button" disabled={entry.busy} onClick={() => setOpened(true)}>{t('editorV2Draft.openSaved')}</button>
+        <div>
+          <Button label={t('editorV2Draft.openSaved')} variant="secondary" disabled={entry.busy} onPress={() => setOpened(true)} />
+        </div>
       </section>
     );
   }
