@@ -114,9 +114,14 @@ void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReaso
   };
   g_timeout_add_full(G_PRIORITY_DEFAULT, guint(wait.count()), [](gpointer data) -> gboolean {
     auto& reload = *static_cast<Reload*>(data);
-    // Only the very view whose page ended, if its window is still open.
-    if (auto* window = reload.app->window(reload.label); window && window->impl().view == reload.view)
-      webkit_web_view_reload(reload.view);
+    // Only the very view whose page ended, if its window is still open. The load is the shell's own: a
+    // window that refuses navigations its page did not start would refuse it otherwise.
+    auto* window = reload.app->window(reload.label);
+    if (!window || window->impl().view != reload.view) return G_SOURCE_REMOVE;
+    const char* uri = webkit_web_view_get_uri(reload.view);
+    window->impl().own_load = true;
+    if (uri && *uri) webkit_web_view_load_uri(reload.view, uri);
+    else webkit_web_view_reload(reload.view);
     return G_SOURCE_REMOVE;
   }, new Reload{window.impl().app, window.impl().label, view}, [](gpointer data) { delete static_cast<Reload*>(data); });
 }
