@@ -9,6 +9,7 @@ import { bookPassword } from '@/security/stores';
 import { getRandomBytes, sha256Hex } from '@/storage';
 import { buildPublication } from './buildPublication';
 import { publicationApi } from './publicationApi';
+import { publicationLinkPreview } from './publicationLinkPreview';
 import { PublicationController } from './PublicationController';
 import { publicationOwnerKeys, type RecoveryRecordSource } from './ownerKeys';
 
@@ -52,8 +53,7 @@ function createController({ getRepository, getRecoveryStore, downloadAttachments
       const document = await repository.getDocument(documentId);
       if (!document) throw new Error('PUBLIC_DOCUMENT_MISSING');
       if (await bookPassword.exists(document.bookId) && !bookPassword.isUnlocked(document.bookId)) throw new Error('PUBLIC_BOOK_LOCKED');
-      // seam: link previews of the snapshot arrive with the link-preview cache of the reading view.
-      return buildPublication(repository, documentId, image);
+      return buildPublication(repository, documentId, image, publicationLinkPreview);
     },
   });
 }
