@@ -10,7 +10,7 @@ import type { ImportProgress } from '@/sync/import';
 import type { SyncBackendKind } from '@/sync/registry/backendDescriptor';
 import { CloudMergeConfirmation, useCloudMergeConfirmation } from './CloudMergeConfirmation';
 import { cloudProviderDescriptionKey, createCloudConnectionUseCase } from './cloudConnection';
-import { LibraryTransferLoading } from './LibraryTransferLoading';
+import { LibraryTransferLoading } from '@/library/transfer/LibraryTransferLoading';
 import type { MyModel } from './useMy';
 
 const PROVIDER_TITLES: Record<SyncBackendKind, string> = {
