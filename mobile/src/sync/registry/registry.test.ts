@@ -203,7 +203,7 @@ describe('connecting through the service', () => {
     const cloud = new MemoryCloud();
     const elsewhere = await backendOver(new MemoryCloudProvider(cloud));
     await elsewhere.controller.connect();
-    const content = await elsewhere.getContentStore();
+    const content = (await elsewhere.getContentStore()) as SqliteContentStore;
     const cover = await content.saveAttachment(new Uint8Array([4, 5, 6]), 'image/png');
     await content.saveBook({ id: 'b1', title: 'Harbour', coverAttachmentId: cover.contentHash, createdAt: '2026-03-01T00:00:00.000Z', updatedAt: '2026-03-01T00:00:00.000Z' });
     await elsewhere.controller.sync();
