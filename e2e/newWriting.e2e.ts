@@ -79,6 +79,25 @@ test('a new timeline starts with three events, learns its address on the first s
   await page.screenshot({ path: testInfo.outputPath('book-screen.png') });
 });
 
+test('a new blank document learns its address once stored, and a reload reopens it with its text', async ({ page }, testInfo) => {
+  await openLibraryWithBook(page);
+  await goTo(page, '/write?bookId=book-1&editorType=blank');
+  const body = page.locator('.ProseMirror');
+  await expect(body).toBeVisible();
+  expect(new URL(page.url()).searchParams.get('savedDocumentId')).toBeNull();
+  await body.click();
+  await page.keyboard.type('The lamp turned all night.');
+  await expect(page).toHaveURL(/savedDocumentId=[0-9a-f-]{36}/);
+  const id = new URL(page.url()).searchParams.get('savedDocumentId') as string;
+  await expect.poll(async () => (await storedDocument(page, id))?.body ?? '').toContain('The lamp turned all night.');
+  await page.screenshot({ path: testInfo.outputPath('blank-session.png') });
+
+  // The reload opens the stored document, not an empty draft.
+  await page.reload();
+  await expect(page.locator('.ProseMirror')).toContainText('The lamp turned all night.');
+  expect(new URL(page.url()).searchParams.get('savedDocumentId')).toBe(id);
+});
+
 test('back from a new timeline opens its book', async ({ page }) => {
   await openLibraryWithBook(page);
   await goTo(page, '/write?bookId=book-1&editorType=timeline');

@@ -45,7 +45,7 @@ export function GeneralWritingSession({ initial, isNew = false }: { initial: Doc
     const original = draft.original;
     const sourceChanged = initial.body !== original.body || initial.title !== original.title || initial.bookId !== original.bookId;
     return (
-      <ManuscriptScreen key={draft.documentId} draft={draft} sourceChanged={sourceChanged} onReload={() => {
+      <ManuscriptScreen key={draft.documentId} draft={draft} isNew={isNew} sourceChanged={sourceChanged} onReload={() => {
         setOpened(false);
         entry.retry();
       }} />
