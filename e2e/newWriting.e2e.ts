@@ -98,6 +98,19 @@ test('a new blank document learns its address once stored, and a reload reopens 
   expect(new URL(page.url()).searchParams.get('savedDocumentId')).toBe(id);
 });
 
+test('"New writing" on the book screen asks for the type there and opens its session for the book', async ({ page }) => {
+  await openLibraryWithBook(page);
+  await goTo(page, '/book/book-1');
+  await page.getByRole('button', { name: 'New writing' }).click();
+  const picker = page.getByTestId('writing-type-picker');
+  await expect(picker).toBeVisible();
+  await expect(page.getByText('New writing in “Harbour”', { exact: false })).toBeVisible();
+  expect(new URL(page.url()).pathname).toBe('/book/book-1');
+  await picker.getByTestId('writing-type-timeline').click();
+  await expect(page).toHaveURL(/\/write\?bookId=book-1&editorType=timeline$/);
+  await expect(page.getByTestId('timeline-event')).toHaveCount(3);
+});
+
 test('back from a new timeline opens its book', async ({ page }) => {
   await openLibraryWithBook(page);
   await goTo(page, '/write?bookId=book-1&editorType=timeline');

@@ -17,7 +17,6 @@ export type { RecordInput } from './recordWrite';
 export { hasAttachmentBytes, writeDocument } from './documentWrite';
 export type { WrittenDocument } from './documentWrite';
 export { documentVersion, readLiveDocumentVersion } from './documentVersion';
-// `getContentStore` has its own module (content/getContentStore): it brings in the identity services.
 export { createContentStoreFactory, createSqliteContentStore } from './createSqliteContentStore';
 export type { ContentStoreFactory } from './createSqliteContentStore';
 export { observeWrites, reportStorageFailure } from './observeWrites';

@@ -7,8 +7,6 @@ export {
 export { recoverIdentityTransition } from './identityTransition';
 export type { MarkerStatements, OpenMarkerDatabase, TransitionHint, TransitionJournal } from './identityTransition';
 export type { LibraryIdentity, SessionResponse, StoredSession } from './libraryIdentity';
-export { connectIdentityDatabase } from './localDatabaseSeam';
-export type { IdentityDatabaseConnection } from './localDatabaseSeam';
 export {
   completePendingDeviceReset, deviceId, ensureMobileIdentitySession, getExistingMobileIdentityToken, getStoredIdentity,
   mobileIdentityClient, refreshDeviceSession, restoreCompletedMobileIdentity, restoreMobileIdentitySession, saveSession,
