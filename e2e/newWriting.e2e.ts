@@ -11,10 +11,10 @@ type Store = {
   getDocument(id: string): Promise<{ body: string; title: string; bookId: string } | undefined>;
 };
 
-async function openLibraryWithBook(page: Page): Promise<void> {
+async function openLibraryWithBook(page: Page, seenGuides: readonly string[] = []): Promise<void> {
   await page.setViewportSize({ width: 1400, height: 900 });
   // The reading view's tour would cover the timeline's filters.
-  await seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, 'reading', 'storySettings'] });
+  await seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, 'reading', 'storySettings', ...seenGuides] });
   await page.goto(`${APP_ORIGIN}/library`);
   await expect(page.getByTestId('home-bookshelf')).toBeVisible();
   await page.evaluate(async () => {
@@ -80,7 +80,8 @@ test('a new timeline starts with three events, learns its address on the first s
 });
 
 test('a new blank document learns its address once stored, and a reload reopens it with its text', async ({ page }, testInfo) => {
-  await openLibraryWithBook(page);
+  // The editor's tour would stand over the text.
+  await openLibraryWithBook(page, ['editor', 'resourceReferencePanel']);
   await goTo(page, '/write?bookId=book-1&editorType=blank');
   const body = page.locator('.ProseMirror');
   await expect(body).toBeVisible();
