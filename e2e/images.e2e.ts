@@ -1,4 +1,4 @@
-import { expect, test } from '@playwright/test';
+import { expect, test, type Page } from '@playwright/test';
 import type { TavrinImagesHarness } from './harness/images';
 import { HARNESS_ORIGIN } from './origins';
 
@@ -10,9 +10,14 @@ declare global {
   }
 }
 
-test('thumbnails, portrait crops and refused files, with the browser\'s own decoder and encoder', async ({ page }) => {
+// The harness page, once its modules are loaded.
+async function openHarness(page: Page): Promise<void> {
   await page.goto(HARNESS);
   await expect(page.locator('body[data-ready="true"]')).toBeAttached();
+}
+
+test('thumbnails, portrait crops and refused files, with the browser\'s own decoder and encoder', async ({ page }) => {
+  await openHarness(page);
   const result = await page.evaluate(async () => {
     const images = window.tavrinImages;
     // A 1000 x 800 picture with a gradient, as a PNG data URL and as a file.
@@ -67,8 +72,7 @@ test('thumbnails, portrait crops and refused files, with the browser\'s own deco
 });
 
 test('a publication\'s pictures: fetched through sync when missing, a portrait cut to its crop, an undrawable one refused', async ({ page }) => {
-  await page.goto(HARNESS);
-  await expect(page.locator('body[data-ready="true"]')).toBeAttached();
+  await openHarness(page);
   const result = await page.evaluate(async () => {
     const images = window.tavrinImages;
     // A 1000 x 800 picture: its left half red, its right half blue.

@@ -2,13 +2,12 @@
 // them over the stand-in (the note with the preview of its link, fetched by the program from the linked
 // site), and a reader opens the links in Chromium, which has nothing but the links.
 
-import { existsSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, statSync } from 'node:fs';
 import { extname, join, normalize } from 'node:path';
 import { chromium, type Browser } from '@playwright/test';
 
-import {
-  By, LINK_PREVIEW_HOSTS, type Tavrin, type WebDriver, type World, elementText, expect, launch, moveWithin, paths, test,
-} from './tavrin';
+import { launchFresh, newLibraryWith, pressButton } from './publishing';
+import { By, LINK_PREVIEW_HOSTS, type Tavrin, type World, elementText, expect, moveWithin, paths, test } from './tavrin';
 
 const BOOK = '2f0c1f5e-6a3b-4c7d-8e9f-0a1b2c3d4e5f';
 const DIARY = '5a6b7c8d-9e0f-4a1b-8c2d-3e4f5a6b7c8d';
@@ -18,31 +17,6 @@ const DIARY_BODY = `<!--tavrin:diary-->\n${JSON.stringify({ version: 1, entries:
 const NOTE_BODY = `Read [the harbour notices](${LINKED_PAGE}) before sailing.\n\nThe lamp turned all night.`;
 // The test build's own web bundle: the public pages are the application's pages.
 const SITE_FILES = join(paths.root, 'mobile', 'dist-web-test');
-
-// Before the page's own code: the introduction and the guides already seen, and the content-store hook.
-const FRESH_DEVICE = `
-Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable: true });
-localStorage.setItem('tavrin.preferences.onboarding.walkthrough-seen.v1', 'true');
-localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify({
-  completed: ['onboarding', 'home', 'bookForm', 'book', 'storyList', 'bookSettings', 'editor', 'paragraph',
-    'reading', 'storySettings', 'resourceReferenceRegister', 'resourceReferencePanel', 'publishing', 'published', 'trash', 'trashRestore', 'my'], suppressed: [] }));`;
-
-async function launchFresh(world: World): Promise<Tavrin> {
-  const script = join(world.dir, 'fresh-device.js');
-  writeFileSync(script, FRESH_DEVICE);
-  const tavrin = await launch(world, { env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8' } });
-  await tavrin.started();
-  return tavrin;
-}
-
-async function pressButton(driver: WebDriver, name: string): Promise<void> {
-  const locator = By.xpath(`//button[normalize-space(.)='${name}' or @aria-label='${name}']`);
-  const element = await driver.wait(async () => {
-    const found = (await driver.findElements(locator)).at(-1);
-    return found !== undefined && (await found.isDisplayed()) && (await found.isEnabled()) ? found : null;
-  }, 30_000);
-  await element!.click();
-}
 
 // Publishes the document open at `id` from its menu and answers its public link.
 async function publish(world: World, tavrin: Tavrin, id: string): Promise<string> {
@@ -96,19 +70,10 @@ test('a published diary reads as a diary and a published note shows its link\'s 
   test.setTimeout(420_000);
   const tavrin = await launchFresh(world);
   const { driver } = tavrin;
-  await pressButton(driver, 'Start a new library');
-  await pressButton(driver, 'Go to my library');
-  const seeded = await driver.executeAsyncScript<string>(`const done = arguments[arguments.length - 1];
-    (async () => {
-      const hooks = window.__TAVRIN_TEST_HOOKS__;
-      while (!hooks.content) await new Promise((resolve) => setTimeout(resolve, 100));
-      const store = await hooks.content();
-      const at = '2026-03-02T09:00:00.000Z';
-      await store.saveBook({ id: arguments[0], title: 'Harbour', description: '', createdAt: at, updatedAt: at });
-      await store.saveDocument({ id: arguments[1], bookId: arguments[0], title: 'Pier days', body: arguments[3], imageAttachmentIds: [], createdAt: at, updatedAt: at });
-      await store.saveDocument({ id: arguments[2], bookId: arguments[0], title: 'Before sailing', body: arguments[4], imageAttachmentIds: [], createdAt: at, updatedAt: at });
-    })().then(() => done('ok'), (error) => done(String(error)));`, BOOK, DIARY, NOTE, DIARY_BODY, NOTE_BODY);
-  expect(seeded).toBe('ok');
+  await newLibraryWith(driver, BOOK, [
+    { id: DIARY, title: 'Pier days', body: DIARY_BODY },
+    { id: NOTE, title: 'Before sailing', body: NOTE_BODY },
+  ], '2026-03-02T09:00:00.000Z');
 
   const diaryLink = await publish(world, tavrin, DIARY);
   const noteLink = await publish(world, tavrin, NOTE);
