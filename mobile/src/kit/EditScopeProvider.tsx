@@ -26,16 +26,22 @@ function textField(target: EventTarget | null): HTMLElement | null {
 function ScopeFocusTracker({ scope, style, children }: { scope: EditScope; style?: CSSProperties; children?: ReactNode }) {
   const ids = useRef(new WeakMap<HTMLElement, string>());
   const count = useRef(0);
-  const releases = useRef(new Map<string, () => void>());
-  useEffect(() => () => releases.current.forEach((release) => release()), []);
-  // The field's id in the scope, registering it the first time it is seen.
+  const registered = useRef(new Map<string, { field: HTMLElement; release: () => void }>());
+  useEffect(() => () => registered.current.forEach(({ release }) => release()), []);
+  // The field's id in the scope, registering it the first time it is seen; fields gone from the page
+  // leave the scope then, so one that went while focused stops counting as the writer's.
   const idOf = (field: HTMLElement) => {
     let id = ids.current.get(field);
     if (id === undefined) {
+      for (const [gone, entry] of registered.current) {
+        if (entry.field.isConnected) continue;
+        entry.release();
+        registered.current.delete(gone);
+      }
       count.current += 1;
       id = `field-${count.current}`;
       ids.current.set(field, id);
-      releases.current.set(id, scope.register(id, { focus: () => field.focus() }));
+      registered.current.set(id, { field, release: scope.register(id, { focus: () => field.focus() }) });
     }
     return id;
   };
@@ -53,7 +59,8 @@ function ScopeFocusTracker({ scope, style, children }: { scope: EditScope; style
 
 /**
  * A screen's region with its own edit scope that also follows the plain text fields inside it: focusing one,
- * or composing in it, counts as the writer interacting, so saves and incoming versions wait for them.
+ * or composing in it, counts as the writer interacting, so a version from elsewhere does not replace the
+ * document under their caret.
  */
 export function EditScopeRegion({ style, children }: { style?: CSSProperties; children?: ReactNode }) {
   const [scope] = useState(createEditScope);
