@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 // The sync context as screens use it, over real stores (SQLite in Node) and the in-memory cloud.
-import { StrictMode, act } from 'react';
+import { StrictMode, act, type ReactNode } from 'react';
+import { RouterProvider, createMemoryRouter, useLocation, useNavigate } from 'react-router';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { LocalContentProvider, SqliteContentStore } from '@/content';
 import type { DatabaseHandle } from '@/database';
@@ -8,7 +9,9 @@ import type { NodeConnection } from '@/database/nodeConnection';
 import { baseI18nInitialization, i18n } from '@/i18n';
 import { ScreenFocusContext } from '@/monitoring/useScreenActivity';
 import { LifecycleProvider } from '@/overlay';
-import { NetworkProvider, type StringStore } from '@/storage';
+import { NetworkProvider, preferencesStorage, type StringStore } from '@/storage';
+import { useAutomaticSyncEnabled } from '@/startup/automaticSync';
+import { ONBOARDING_COMPLETE_KEY } from '@/startup/LibraryEntryGate';
 import type { NetworkInformationService } from '@/storage/network/networkService';
 import type { NetworkReading } from '@/storage/network/networkSnapshot';
 import { openMemoryDatabase } from '@/testing/databaseFixture';
@@ -259,6 +262,50 @@ describe('a connected library', () => {
     });
     expect(adapter.calls.map((call) => call.operation)).not.toContain('pull');
     expect(latest.connection).toEqual({ kind: 'disconnected' });
+  });
+
+  it('runs no sync pass when the writer moves between screens', async () => {
+    const cloud = new MemoryCloud();
+    const adapter = new MemoryCloudProvider(cloud);
+    const parts = await library(adapter, true);
+    await preferencesStorage.set(ONBOARDING_COMPLETE_KEY, 'true');
+    // The application's wiring: the sync provider under the router, automatic sync read for the current path.
+    function RoutedSync({ children }: { children: ReactNode }) {
+      const { pathname } = useLocation();
+      return (
+        <SyncProvider service={parts.service} runtime={runtime} localChanges={localChanges()} automaticSyncEnabled={useAutomaticSyncEnabled(pathname)} schedule={FAST}>
+          {children}
+        </SyncProvider>
+      );
+    }
+    let navigate!: (path: string) => void;
+    function Screen() {
+      latest = useSync();
+      navigate = useNavigate();
+      return null;
+    }
+    const router = createMemoryRouter([{ path: '*', element: <RoutedSync><Screen /></RoutedSync> }], { initialEntries: ['/library'] });
+    await act(async () => view.root.render(
+      <StrictMode><LifecycleProvider><NetworkProvider service={network(true)}><RouterProvider router={router} /></NetworkProvider></LifecycleProvider></StrictMode>,
+    ));
+    await act(async () => {
+      await vi.waitFor(() => expect(latest.ready).toBe(true));
+      await parts.backend.controller.connect();
+    });
+    // Connecting starts the first pass of the poll; then the library rests.
+    await act(async () => vi.waitFor(() => expect(latest.status).toMatchObject({ kind: 'idle', lastSyncedAt: expect.any(String) })));
+    const passes = () => adapter.calls.filter((call) => call.operation === 'pull').length;
+    const before = passes();
+    expect(before).toBeGreaterThan(0);
+
+    for (const path of ['/library/book/b1', '/write', '/search', '/library', '/trash', '/settings', '/library/book/b2', '/write/d1', '/personal', '/library']) {
+      await act(async () => navigate(path));
+      // Longer than the debounce of any reason the scheduler could have been handed.
+      await act(() => new Promise((resolve) => setTimeout(resolve, 60)));
+    }
+    await parts.backend.controller.waitForIdle();
+    expect(passes()).toBe(before);
+    expect(router.state.location.pathname).toBe('/library');
   });
 
   it('refreshes a book the screen does not know yet when it gains focus, and downloads its cover', async () => {
