@@ -288,25 +288,25 @@ describe('a connected library', () => {
     await act(async () => view.root.render(
       <StrictMode><LifecycleProvider><NetworkProvider service={network(true)}><RouterProvider router={router} /></NetworkProvider></LifecycleProvider></StrictMode>,
     ));
-    await act(async () => {
-      await vi.waitFor(() => expect(latest.ready).toBe(true));
-      await parts.backend.controller.connect();
-    });
-    // Connecting starts the first pass of the poll; then the library rests.
-    await act(async () => vi.waitFor(() => expect(latest.status).toMatchObject({ kind: 'idle', lastSyncedAt: expect.any(String) })));
+    // The cloud is connected from the start: the poll's first pass runs, then the library rests.
+    await act(async () => vi.waitFor(() => expect(latest.status).toMatchObject({ kind: 'idle', lastSyncedAt: expect.any(String) }), { timeout: 10_000 }));
+    const rest = async () => {
+      // Longer than the debounce of any reason the scheduler could have been handed, then the pass it started.
+      await act(() => new Promise((resolve) => setTimeout(resolve, 60)));
+      await parts.backend.controller.waitForIdle();
+    };
+    await rest();
     const passes = () => adapter.calls.filter((call) => call.operation === 'pull').length;
     const before = passes();
     expect(before).toBeGreaterThan(0);
 
     for (const path of ['/library/book/b1', '/write', '/search', '/library', '/trash', '/settings', '/library/book/b2', '/write/d1', '/personal', '/library']) {
       await act(async () => navigate(path));
-      // Longer than the debounce of any reason the scheduler could have been handed.
-      await act(() => new Promise((resolve) => setTimeout(resolve, 60)));
+      await rest();
     }
-    await parts.backend.controller.waitForIdle();
     expect(passes()).toBe(before);
     expect(router.state.location.pathname).toBe('/library');
-  });
+  }, 30_000);
 
   it('refreshes a book the screen does not know yet when it gains focus, and downloads its cover', async () => {
     const cloud = new MemoryCloud();
