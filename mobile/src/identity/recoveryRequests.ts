@@ -1,6 +1,7 @@
 // The backend side of library recovery: binding a recovery secret to this device's library, and
 // restoring a library from its cloud record.
 import { apiFetch, apiRequest } from '@/api';
+import { tryParseJson } from '@/formats/text';
 import type { DeviceSession } from './deviceSession';
 import { ADMINISTRATOR_LIBRARY_CODE, type LibraryRecoveryRecord, type RecoveryProvider } from './libraryRecovery';
 import type { LibraryIdentity } from './libraryIdentity';
@@ -22,12 +23,7 @@ const GOOGLE_RECOVERY_TICKET_KEY = 'identity.google-recovery-ticket';
 
 /** The stored Google recovery ticket {accountId, ticket}, or null when the text is not one. */
 export function readRecoveryTicket(text: string): { accountId: string; ticket: string } | null {
-  let value: unknown;
-  try {
-    value = JSON.parse(text);
-  } catch {
-    return null;
-  }
+  const value = tryParseJson(text)?.value;
   if (typeof value !== 'object' || value === null) return null;
   const { accountId, ticket } = value as { accountId?: unknown; ticket?: unknown };
   return typeof accountId === 'string' && typeof ticket === 'string' && ticket !== '' ? { accountId, ticket } : null;
