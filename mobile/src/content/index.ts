@@ -3,6 +3,7 @@ export { SqliteContentStore } from './SqliteContentStore';
 export { OPEN_DOCUMENT_BUDGET, OPEN_DOCUMENT_LIMIT, OpenDocumentCache, createOpenDocuments, documentCost } from './openDocumentCache';
 export type { DocumentLoad, OpenDocuments } from './openDocumentCache';
 export { getDocument } from './documents';
+export type { DocumentChange, DocumentChangeReader } from './documents';
 export { readBook } from './books';
 export { readDocuments } from './snapshot';
 export type { ContentSnapshot, DocumentFilter, DocumentSummary, SnapshotOptions } from './snapshot';

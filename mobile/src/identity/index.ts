@@ -14,7 +14,7 @@ export {
 } from './mobileIdentity';
 export { MobileIdentityClient, providerWireName } from './mobileIdentityClient';
 export type { MobileIdentityEnvironment } from './mobileIdentityClient';
-export type { ApplySwitch, PreparedIdentity, PublishIdentityTransition } from './preparedIdentity';
+export type { ApplySwitch, PreparedIdentity, PublishIdentityTransition, SwitchBaseline } from './preparedIdentity';
 export {
   beginExternalAuthentication, useExternalAuthentication, useExternalAuthenticationShownElsewhere, useExternalAuthenticationShownInPlace,
 } from './externalAuthentication';

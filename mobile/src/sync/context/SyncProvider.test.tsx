@@ -1,13 +1,16 @@
 // @vitest-environment happy-dom
 // The sync context as screens use it, over real stores (SQLite in Node) and the in-memory cloud.
-import { StrictMode, act } from 'react';
+import { StrictMode, act, type ReactNode } from 'react';
+import { RouterProvider, createMemoryRouter, useLocation, useNavigate } from 'react-router';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { LocalContentProvider, SqliteContentStore } from '@/content';
 import type { DatabaseHandle } from '@/database';
 import { baseI18nInitialization, i18n } from '@/i18n';
 import { ScreenFocusContext } from '@/monitoring/useScreenActivity';
 import { LifecycleProvider } from '@/overlay';
-import { NetworkProvider } from '@/storage';
+import { NetworkProvider, preferencesStorage } from '@/storage';
+import { useAutomaticSyncEnabled } from '@/startup/automaticSync';
+import { ONBOARDING_COMPLETE_KEY } from '@/startup/LibraryEntryGate';
 import { useTestRoot } from '@/testing/reactRoot';
 import { SyncError } from '../errors';
 import type { CloudSyncService } from '../registry/CloudSyncService';
@@ -166,6 +169,50 @@ describe('a connected library', () => {
     expect(adapter.calls.map((call) => call.operation)).not.toContain('pull');
     expect(latest.connection).toEqual({ kind: 'disconnected' });
   });
+
+  it('runs no sync pass when the writer moves between screens', async () => {
+    const cloud = new MemoryCloud();
+    const adapter = new MemoryCloudProvider(cloud);
+    const parts = await openSyncLibrary(adapter, true);
+    await preferencesStorage.set(ONBOARDING_COMPLETE_KEY, 'true');
+    // The application's wiring: the sync provider under the router, automatic sync read for the current path.
+    function RoutedSync({ children }: { children: ReactNode }) {
+      const { pathname } = useLocation();
+      return (
+        <SyncProvider service={parts.service} runtime={fixtureSyncRuntime} localChanges={localChangeFeed()} automaticSyncEnabled={useAutomaticSyncEnabled(pathname)} schedule={FAST_SYNC_SCHEDULE}>
+          {children}
+        </SyncProvider>
+      );
+    }
+    let navigate!: (path: string) => void;
+    function Screen() {
+      latest = useSync();
+      navigate = useNavigate();
+      return null;
+    }
+    const router = createMemoryRouter([{ path: '*', element: <RoutedSync><Screen /></RoutedSync> }], { initialEntries: ['/library'] });
+    await act(async () => view.root.render(
+      <StrictMode><LifecycleProvider><NetworkProvider service={testNetwork(true)}><RouterProvider router={router} /></NetworkProvider></LifecycleProvider></StrictMode>,
+    ));
+    // The cloud is connected from the start: the poll's first pass runs, then the library rests.
+    await act(async () => vi.waitFor(() => expect(latest.status).toMatchObject({ kind: 'idle', lastSyncedAt: expect.any(String) }), { timeout: 10_000 }));
+    const rest = async () => {
+      // Longer than the debounce of any reason the scheduler could have been handed, then the pass it started.
+      await act(() => new Promise((resolve) => setTimeout(resolve, 60)));
+      await parts.backend.controller.waitForIdle();
+    };
+    await rest();
+    const passes = () => adapter.calls.filter((call) => call.operation === 'pull').length;
+    const before = passes();
+    expect(before).toBeGreaterThan(0);
+
+    for (const path of ['/library/book/b1', '/write', '/search', '/library', '/trash', '/settings', '/library/book/b2', '/write/d1', '/personal', '/library']) {
+      await act(async () => navigate(path));
+      await rest();
+    }
+    expect(passes()).toBe(before);
+    expect(router.state.location.pathname).toBe('/library');
+  }, 30_000);
 
   it('refreshes a book the screen does not know yet when it gains focus, and downloads its cover', async () => {
     const cloud = new MemoryCloud();
