@@ -5,8 +5,7 @@ import { ManuscriptServicesContext, useEditorV2Entry } from '@/editor/manuscript
 import type { DocumentRecord } from '@/records';
 import { applicationManuscriptServices } from './applicationManuscriptServices';
 import { ManuscriptScreen } from './ManuscriptScreen';
-
-const RECOVERY_PREVIEW_UNITS = 240;
+import { recoveryPreview } from './recoveryPreview';
 
 /**
  * The general writing session of a stored document: the recovery prompt while unsaved changes of an earlier
@@ -28,7 +27,7 @@ export function GeneralWritingSession({ initial, isNew = false }: { initial: Doc
         {entry.recoveries.map((recovery) => (
           <article key={recovery.sessionId} style={{ border: '1px solid #8886', borderRadius: 8, padding: 12 }}>
             <h3>{recovery.document.title}</h3>
-            <p>{recovery.document.body.slice(0, RECOVERY_PREVIEW_UNITS)}</p>
+            <p style={{ whiteSpace: 'pre-wrap' }}>{recoveryPreview(recovery.document.body)}</p>
             {recovery.baseRevision !== draft.revision && <p>{t('editorV2Draft.recoveryConflict')}</p>}
             <button type="button" disabled={entry.busy} onClick={async () => {
               if (await entry.restoreRecovery(recovery)) setOpened(true);
