@@ -1,6 +1,8 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
+import { goBack } from '@/routing/historyTrail';
+import { routes } from '@/routing/routes';
 import { ManuscriptServicesContext, useEditorV2Entry } from '@/editor/manuscript';
 import type { DocumentRecord } from '@/records';
 import { applicationManuscriptServices } from './applicationManuscriptServices';
@@ -59,7 +61,7 @@ export function GeneralWritingSession({ initial, isNew = false }: { initial: Doc
       {entry.error && (
         <button type="button" onClick={() => (draft === null ? void entry.migrate() : entry.retry())}>{t('reading.retry')}</button>
       )}
-      <button type="button" onClick={() => navigate(-1)}>{t('reading.openLibrary')}</button>
+      <button type="button" onClick={() => goBack(navigate, routes.library)}>{t('reading.openLibrary')}</button>
     </section>
   );
 }
