@@ -9,15 +9,17 @@ export interface TrailSource {
 // The path of every entry of the page's history this application made, by the router's entry index.
 const trail = new Map<number, string>();
 
-// The router numbers the entries it makes in `history.state.idx`, from 0 for the page's first.
+// The application's router numbers the entries it makes in `history.state.idx`, from 0 for the page's first;
+// a page without that number (a router kept in memory) is taken to have history.
 function currentIndex(): number {
   const state = (typeof window === 'undefined' ? null : window.history.state) as { idx?: unknown } | null;
-  return typeof state?.idx === 'number' ? state.idx : 0;
+  return typeof state?.idx === 'number' ? state.idx : Number.POSITIVE_INFINITY;
 }
 
 function note(pathname: string, action: string): void {
   const index = currentIndex();
   // A new entry drops every entry that came after it: the browser forgets them too.
+  if (!Number.isFinite(index)) return;
   if (action === 'PUSH') for (const key of [...trail.keys()]) if (key > index) trail.delete(key);
   trail.set(index, pathname);
 }
@@ -37,7 +39,7 @@ export function hasEarlierEntry(): boolean {
 /** The path of the entry back would return to, when known. */
 export function earlierPath(): string | undefined {
   const index = currentIndex();
-  return index > 0 ? trail.get(index - 1) : undefined;
+  return index > 0 && Number.isFinite(index) ? trail.get(index - 1) : undefined;
 }
 
 /** Back to the previous screen, or to `fallback` in place of this one when there is none (a resumed start). */

@@ -290,6 +290,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
     title: manuscript.title,
     titleLabel: t('editor.placeholders.title'),
     titlePlaceholder: t('editor.placeholders.title'),
+    bodyPlaceholder: t('editor.placeholders.body'),
     bookTitle: bookTitle ?? t('editor.actions.selectBook'),
     bookLabel: t('editor.actions.selectBook'),
     statistics: <ManuscriptStatistics manuscript={manuscript} />,
