@@ -103,7 +103,7 @@ test('every accelerator the menus show works from the keyboard in the editor', a
   await waitFor('full screen left', async () => !/FULLSCREEN/.test(await windowState(desktop, main)), 10_000);
   await press('ctrl+m');
   await waitFor('minimized', async () => /HIDDEN/.test(await windowState(desktop, main)), 10_000);
-  await xdotool(desktop, 'windowactivate', '--sync', main);
+  await xdotool(desktop, 'windowmap', main);
   await waitFor('shown again', async () => !/HIDDEN/.test(await windowState(desktop, main)), 10_000);
   await press('ctrl+w');
   await tavrin.ended();
