@@ -4,7 +4,7 @@
 
 import {
   By, type Desktop, type Tavrin, type WebDriver, delay, expect, launchOnboarded, openDocument, pressOn, programWindow,
-  run, saveState, storedBody, test, waitFor, windowTitled, xdotool,
+  run, saveState, storedBody, test, waitFor, xdotool,
 } from './tavrin';
 
 // The visible override-redirect windows of the test's display (open menus: the program is alone there), with
@@ -123,38 +123,56 @@ async function clickItem(tavrin: Tavrin, main: string, index: number, row: numbe
   await xdotool(desktop, 'mousemove', String(menu.x + 30), String(menu.y + 6 + 26 * row + 13), 'click', '1');
 }
 
-test('menu items clicked with the mouse keep the program running, About names the version, and no menu opens empty', async ({ world }) => {
-  const tavrin = await launchOnboarded(world);
-  const { desktop, pid } = tavrin;
-  const main = (await programWindow(desktop, pid)).id;
+// The program's visible windows other than `main` whose title names the program (the About dialog: "About
+// Tavrin" in English, in GTK's words elsewhere).
+async function aboutDialogs(desktop: Desktop, pid: number, main: string): Promise<string[]> {
+  const ids = (await xdotool(desktop, 'search', '--onlyvisible', '--pid', String(pid)).catch(() => '')).trim();
+  const found = [];
+  for (const id of ids.split('\n').filter(Boolean)) {
+    if (Number(id) === Number(main)) continue;
+    if (/Tavrin/.test(await xdotool(desktop, 'getwindowname', id).catch(() => ''))) found.push(id);
+  }
+  return found;
+}
 
-  // About, clicked four times, as a writer who keeps coming back to it.
-  for (let attempt = 0; attempt < 4; attempt += 1) {
-    await clickItem(tavrin, main, 0, 0);
-    const about = await windowTitled(desktop, 'About Tavrin');
-    await delay(500);
+for (const lang of ['en_US.UTF-8', 'ko_KR.UTF-8']) {
+  test(`menu items clicked with the mouse keep the program running, About names the version, and no menu opens empty (${lang})`, async ({ world }) => {
+    const tavrin = await launchOnboarded(world, { LANG: lang });
+    const { desktop, pid } = tavrin;
+    const main = (await programWindow(desktop, pid)).id;
+
+    // About, clicked four times, as a writer who keeps coming back to it.
+    for (let attempt = 0; attempt < 4; attempt += 1) {
+      await clickItem(tavrin, main, 0, 0);
+      const [about] = await waitFor('the About dialog', async () => {
+        const open = await aboutDialogs(desktop, pid, main);
+        return open.length > 0 ? open : undefined;
+      }, 10_000);
+      await delay(500);
+      expect(tavrin.running()).toBe(true);
+      if (attempt === 0) await world.keepScreen(tavrin);
+      await pressOn(desktop, about, 'Escape');
+      await waitFor('the About dialog closed', async () => (await aboutDialogs(desktop, pid, main)).length === 0, 10_000);
+    }
     expect(tavrin.running()).toBe(true);
-    if (attempt === 0) await world.keepScreen(tavrin);
-    await pressOn(desktop, about, 'Escape');
-    await waitFor('the About dialog closed', async () => (await xdotool(desktop, 'search', '--onlyvisible', '--name', '^About Tavrin$').catch(() => '')).trim() === '', 10_000);
-  }
-  expect(tavrin.running()).toBe(true);
 
-  // Every menu, opened from the keyboard and walked with Right, shows items (an empty one would be a sliver).
-  const seen = new Set<string>();
-  await pressOn(desktop, main, 'F10');
-  for (let step = 0; step < 8; step += 1) {
-    const [menu] = await waitFor('a menu open', async () => {
-      const open = await openMenus(desktop, pid);
-      return open.length > 0 ? open : undefined;
-    }, 10_000);
-    seen.add(`${menu.x}`);
-    expect(menu.height, `the menu at x=${menu.x}`).toBeGreaterThan(30);
-    await pressOn(desktop, main, 'Right');
-    await delay(200);
-  }
-  await pressOn(desktop, main, 'Escape', 'Escape');
-  expect(seen.size).toBe(5);
-  expect(tavrin.running()).toBe(true);
-  await tavrin.quit();
-});
+    // Every menu, opened from the keyboard and walked with Right, shows items (an empty one would be a sliver).
+    const seen = new Set<string>();
+    await pressOn(desktop, main, 'F10');
+    for (let step = 0; step < 8; step += 1) {
+      const [menu] = await waitFor('a menu open', async () => {
+        const open = await openMenus(desktop, pid);
+        return open.length > 0 ? open : undefined;
+      }, 10_000);
+      seen.add(`${menu.x}`);
+      expect(menu.height, `the menu at x=${menu.x}`).toBeGreaterThan(30);
+      if (step === 2) await world.keepScreen(tavrin);
+      await pressOn(desktop, main, 'Right');
+      await delay(200);
+    }
+    await pressOn(desktop, main, 'Escape', 'Escape');
+    expect(seen.size).toBe(5);
+    expect(tavrin.running()).toBe(true);
+    await tavrin.quit();
+  });
+}
