@@ -136,7 +136,7 @@ async function aboutDialogs(desktop: Desktop, pid: number, main: string): Promis
 }
 
 for (const lang of ['en_US.UTF-8', 'ko_KR.UTF-8']) {
-  test(`menu items clicked with the mouse keep the program running, About names the version, and no menu opens empty (${lang})`, async ({ world }) => {
+  test(`${lang.slice(0, 2)}: menu items clicked with the mouse keep the program running, About names the version, and no menu opens empty`, async ({ world }) => {
     const tavrin = await launchOnboarded(world, { LANG: lang });
     const { desktop, pid } = tavrin;
     const main = (await programWindow(desktop, pid)).id;
@@ -156,7 +156,8 @@ for (const lang of ['en_US.UTF-8', 'ko_KR.UTF-8']) {
     }
     expect(tavrin.running()).toBe(true);
 
-    // Every menu, opened from the keyboard and walked with Right, shows items (an empty one would be a sliver).
+    // Every menu, opened from the keyboard and walked with Right, shows items: one item is about 25 pixels high,
+  // an empty menu only its padding.
     const seen = new Set<string>();
     await pressOn(desktop, main, 'F10');
     for (let step = 0; step < 8; step += 1) {
@@ -165,7 +166,7 @@ for (const lang of ['en_US.UTF-8', 'ko_KR.UTF-8']) {
         return open.length > 0 ? open : undefined;
       }, 10_000);
       seen.add(`${menu.x}`);
-      expect(menu.height, `the menu at x=${menu.x}`).toBeGreaterThan(30);
+      expect(menu.height, `the menu at x=${menu.x}`).toBeGreaterThan(15);
       if (step === 2) await world.keepScreen(tavrin);
       await pressOn(desktop, main, 'Right');
       await delay(200);
