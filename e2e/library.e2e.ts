@@ -97,6 +97,20 @@ test('a blank title is refused before anything is stored', async ({ page }) => {
   await expect(dialog.getByRole('button', { name: 'Create book' })).toBeDisabled();
 });
 
+test('a title typed past its limit stops there and the form says why, at the narrowest window too', async ({ page }) => {
+  await page.setViewportSize({ width: 800, height: 600 });
+  await openLibrary(page);
+  await page.getByTestId('home-new-book').click();
+  const dialog = page.getByRole('dialog', { name: 'New book' });
+  const title = dialog.getByLabel('Title');
+  await title.click();
+  await page.keyboard.type('The lighthouse keeper of Orkney');
+  await expect(title).toHaveValue('The lighthouse keeper of Orkne');
+  await expect(dialog.getByRole('status')).toHaveText('Titles can be up to 30 characters.');
+  await page.keyboard.press('Backspace');
+  await expect(dialog.getByRole('status')).toHaveCount(0);
+});
+
 test('documents A, B, C with the plan [B, A] are listed B, A, C and numbered as chapters', async ({ page }) => {
   await openLibrary(page);
   await seedBook(page);
@@ -110,7 +124,7 @@ test('documents A, B, C with the plan [B, A] are listed B, A, C and numbered as 
   // Sorted by title the plan no longer orders the list, and dragging is not offered.
   await page.getByRole('tab', { name: 'Title' }).click();
   await expect.poll(async () => titlesOnly(await listedTitles(page))).toEqual(['A', 'B', 'C']);
-  await expect(page.getByText('Press and hold a card to change the chapter order.')).toHaveCount(0);
+  await expect(page.getByText('Drag a card, or use its arrows, to change the chapter order.')).toHaveCount(0);
   await expect(page.getByRole('button', { name: 'Move chapter up' })).toHaveCount(0);
 });
 
@@ -120,7 +134,7 @@ test('a dragged chapter order survives a reload', async ({ page }, testInfo) => 
   await seedBook(page);
   await page.goto(`${APP}/book/book-1`);
   await expect.poll(async () => titlesOnly(await listedTitles(page))).toEqual(['B', 'A', 'C']);
-  await expect(page.getByText('Press and hold a card to change the chapter order.')).toBeVisible();
+  await expect(page.getByText('Drag a card, or use its arrows, to change the chapter order.')).toBeVisible();
 
   // Press and hold C, then carry it above B.
   const cards = page.getByTestId('document-card');

@@ -204,6 +204,8 @@ std::unique_ptr<App> Builder::build(ShellContext context) {
   std::filesystem::create_directories(data_dir, error);
   if (error) throw ShellError("cannot create " + data_dir.string() + ": " + error.message());
   impl->icon = make_icon(context.icon);
+  // Dialogs (About, the file choosers, prompts) show the program's icon too, not a missing one.
+  if (impl->icon) gtk_window_set_default_icon(impl->icon.get());
   impl->context = std::move(context);
   impl->web_context = make_web_context(data_dir);
   impl->settings.reset(webkit_settings_new());

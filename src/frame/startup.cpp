@@ -168,6 +168,8 @@ int run(context::AssetTable assets, LaunchOptions options) {
   };
   const auto& icon = context->defaultIcon();
   shell_context.icon = shell::RgbaImage{icon.width, icon.height, {icon.rgba.begin(), icon.rgba.end()}};
+  shell_context.name = product_name->empty() ? "Tavrin" : *product_name;
+  shell_context.version = context->config().identity.version;
   std::unique_ptr<shell::App> app;
   int status = 0;
   try {

@@ -23,6 +23,19 @@ describe('catalogues', () => {
     expect(catalog.get('languageSettings.nativeName')).toBe(names[locale]);
   });
 
+  // A number before a word that changes with it ("1 day", "2 days") needs both forms in these languages; a
+  // unit that stays the same ("5 min") or a number after its word ("Page 2") needs none.
+  const countedWord = /\{\{count\}\}[ \u00a0]?(?!(?:min|h)\b)\p{L}/u;
+  const numberBeforeWord = /\{\{(?:days|people|edges|total|visible|completed)\}\}[ \u00a0]+(?!(?:done|hechas|concluídas|feitas)\b)\p{L}/u;
+  it.each(['en', 'es', 'pt-BR'] as const)('%s gives every counted word its singular and plural forms', (locale) => {
+    const catalog = flattenCatalog(localeCatalogs[locale]);
+    const missing = [...catalog]
+      .filter(([key, text]) => !pluralForm.test(key) && (countedWord.test(text) || numberBeforeWord.test(text)))
+      .filter(([key]) => !catalog.has(`${key}_one`) || !catalog.has(`${key}_other`))
+      .map(([key, text]) => `${key}: ${text}`);
+    expect(missing).toEqual([]);
+  });
+
   it('holds Korean plurals only as the plain key', () => {
     expect([...flattenCatalog(localeCatalogs.ko).keys()].filter((key) => pluralForm.test(key))).toEqual([]);
   });

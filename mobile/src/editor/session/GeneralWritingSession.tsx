@@ -2,20 +2,23 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { Button } from '@/kit/Button';
+import { visibleBodyText } from '@/editor/counts';
 import type { EditorV2Recovery } from '@/editor/drafts';
 import { type ManuscriptDraft, compareRecovery, useEditorV2Entry } from '@/editor/manuscript';
+import { goBack } from '@/routing/historyTrail';
+import { routes } from '@/routing/routes';
 import type { DocumentRecord } from '@/records';
 import { ManuscriptScreen } from './ManuscriptScreen';
-
-const RECOVERY_PREVIEW_UNITS = 240;
+import { recoveryPreview } from './recoveryPreview';
 
 // What a recovery card shows of its text: the start of it when it only adds to the saved text; otherwise the
 // saved passage and the recovery's beside each other, since restoring it would remove saved text.
 function RecoveryText({ recovery, draft }: { recovery: EditorV2Recovery; draft: ManuscriptDraft }) {
   const { t } = useTranslation();
-  const saved = (draft.document ?? draft.original).body;
-  const comparison = compareRecovery(saved, recovery.document.body);
-  if (comparison.onlyAdds) return <p>{recovery.document.body.slice(0, RECOVERY_PREVIEW_UNITS)}</p>;
+  // Compared as the writer reads them, so Markdown markers neither show nor count as removed text.
+  const saved = visibleBodyText((draft.document ?? draft.original).body);
+  const comparison = compareRecovery(saved, visibleBodyText(recovery.document.body));
+  if (comparison.onlyAdds) return <p style={{ whiteSpace: 'pre-wrap' }}>{recoveryPreview(recovery.document.body)}</p>;
   const side = { flex: '1 1 0', minWidth: 0, margin: 0, whiteSpace: 'pre-wrap', overflowWrap: 'anywhere' } as const;
   return (
     <div data-testid="recovery-comparison" style={{ display: 'flex', flexDirection: 'column', gap: 8 }}>
@@ -87,7 +90,7 @@ export function GeneralWritingSession({ initial, isNew = false }: { initial: Doc
       {entry.error && (
         <button type="button" onClick={() => (draft === null ? void entry.migrate() : entry.retry())}>{t('reading.retry')}</button>
       )}
-      <button type="button" onClick={() => navigate(-1)}>{t('reading.openLibrary')}</button>
+      <button type="button" onClick={() => goBack(navigate, routes.library)}>{t('reading.openLibrary')}</button>
     </section>
   );
 }

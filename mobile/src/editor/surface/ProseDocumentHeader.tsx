@@ -3,12 +3,14 @@ import { useComposedText } from './composedText';
 import type { DocumentHeading } from './surfaceInputs';
 
 /** The header above the text: the book button, the title field and a muted line of statistics. */
-export function ProseDocumentHeader({ value, onTitle, onBook, onAdopt, onIntent }: {
+export function ProseDocumentHeader({ value, onTitle, onBook, onAdopt, onIntent, onEnter }: {
   value: DocumentHeading;
   onTitle(title: string): void;
   onBook(): void;
   onAdopt(): void;
   onIntent(): void;
+  /** Enter in the title: the writer goes on to the text. */
+  onEnter?(): void;
 }) {
   const [title, setTitle] = useState(value.title);
   const focused = useRef(false);
@@ -37,6 +39,14 @@ export function ProseDocumentHeader({ value, onTitle, onBook, onAdopt, onIntent 
           onTitle(event.currentTarget.value);
         }}
         {...composed}
+        onKeyDown={(event) => {
+          // Enter that ends a composition stays with the input method; a plain Enter moves on to the text.
+          if (event.key !== 'Enter' || event.nativeEvent.isComposing || event.keyCode === 229) return;
+          if (event.shiftKey || event.altKey || event.ctrlKey || event.metaKey) return;
+          event.preventDefault();
+          onTitle(event.currentTarget.value);
+          onEnter?.();
+        }}
       />
       <div style={{ display: 'flex', gap: 8, alignItems: 'center', flexWrap: 'wrap' }}>
         <span style={muted}>{value.statistics}</span>

@@ -107,6 +107,8 @@ export function DiaryDocumentView({ data, edit, onFinish, settingsOpen = false, 
   const format = (options: Intl.DateTimeFormatOptions, day: string) => new Intl.DateTimeFormat(i18n.language, { ...options, timeZone: 'UTC' }).format(noonUtc(day));
   const move = (direction: 1 | -1) => setDate((current) => shiftDiaryPage(current, view, direction));
   const whole = diarySummary(data);
+  const summaryText = ({ days, count }: { days: number; count: number }) =>
+    t('diary.summary', { days: t('diary.days', { count: days }), characters: t('diary.characters', { count }) });
   const heading = diaryWeekHeading(date, appearance.start);
   const views: View[] = editable ? ['week', 'month'] : ['week', 'month', 'year'];
   const paperHeight = Math.max(540, (297 * (width || 0)) / 210);
@@ -155,7 +157,7 @@ export function DiaryDocumentView({ data, edit, onFinish, settingsOpen = false, 
             : view === 'month' ? format({ year: 'numeric', month: 'long' }, date) : format({ year: 'numeric' }, date)}
         </AppText>
         <AppText className="text-sm" style={{ color: colors.onSurfaceVariant }} data-testid="diary-summary">
-          {t('diary.summary', view === 'month' ? diarySummary(data, date.slice(0, 7)) : whole)}
+          {summaryText(view === 'month' ? diarySummary(data, date.slice(0, 7)) : whole)}
         </AppText>
       </div>
 
