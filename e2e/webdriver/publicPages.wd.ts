@@ -92,7 +92,9 @@ test('a published diary reads as a diary and a published note shows its link\'s 
     await reader.page.goto(diaryLink);
     await reader.page.getByTestId('diary-view').waitFor({ timeout: 60_000 });
     expect(await reader.page.getByTestId('diary-view').innerText()).not.toContain('tavrin:diary');
-    await reader.page.getByText('Fog over the pier, then the ferry.').first().waitFor();
+    // The diary opens on today's week, as it does for its writer: the reader goes to the entry's day by its date.
+    await reader.page.getByTestId('diary-view').locator('input').first().fill('2026-03-02');
+    await reader.page.getByText('Fog over the pier, then the ferry.').first().waitFor({ timeout: 30_000 });
     await reader.page.screenshot({ path: join(world.dir, `public-diary-${locale}.png`) });
 
     await reader.page.goto(noteLink);
