@@ -74,8 +74,8 @@ const inlineNode = fc.oneof(
 // An annotation reference with a mention glued to it, under the same marks: inside a link, "[^id](" must not
 // read as a link of its own.
 const gluedLeaves = markSet.map((set) => [
-  proseSchema.node('annotation', { id: 'n1', label: 1 }, null, marksOf(set)),
-  proseSchema.node('character', { alias: 'Kim' }, null, marksOf(set)),
+  proseSchema.node('annotation', { id: 'n1', label: 1 }, undefined, marksOf(set)),
+  proseSchema.node('character', { alias: 'Kim' }, undefined, marksOf(set)),
 ]);
 
 const inline = fc
