@@ -187,6 +187,27 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
+// What a pop-up loads is its window's rule: each navigation, and each page its top frame is about to show.
+gboolean on_popup_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  auto& window = owner(data);
+  const char* uri = nullptr;
+  bool top = false;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
+    top = true;
+  } else {
+    return FALSE;
+  }
+  if (window.impl().options.allow_popup_load(window, uri ? uri : "", top)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
 void on_ready_to_show(WebKitWebView* view, gpointer data) {
   auto& window = owner(data);
   auto* properties = webkit_web_view_get_window_properties(view);
@@ -302,6 +323,7 @@ std::unique_ptr<Window> build_window(App& app, const WindowOptions& options, Web
     g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), self);
   if (opener) {
     g_signal_connect(view_widget, "ready-to-show", G_CALLBACK(on_ready_to_show), self);
+    if (options.allow_popup_load) g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_popup_policy), self);
   } else {
     const std::string uri = options.url.find(':') == std::string::npos
         ? std::string(app_origin) + "/" + options.url

@@ -88,6 +88,10 @@ describe('saving checkpoints', () => {
 });
 
 describe('a writer who keeps typing while checkpoints are projected', () => {
+  // A save goes through the content store's database: milliseconds on an idle machine, seconds on a busy
+  // one, past the one second vi.waitFor gives by default.
+  const STORE_SETTLES = { timeout: 15_000 };
+
   it('has each finished projection saved and projects only the newest of those that waited', async () => {
     // Projections answer when the test says, as a busy worker does.
     const asked: { revision: number; answer: (projection: SnapshotProjection) => void }[] = [];
@@ -108,12 +112,12 @@ describe('a writer who keeps typing while checkpoints are projected', () => {
     expect(asked.map((one) => one.revision)).toEqual([1]);
 
     await answer(0, ['One']);
-    await vi.waitFor(async () => expect(await storedBody()).toBe('One'));
+    await vi.waitFor(async () => expect(await storedBody()).toBe('One'), STORE_SETTLES);
     // The checkpoints that waited go as one: the newest.
     expect(asked.map((one) => one.revision)).toEqual([1, 3]);
     saved.push(controller.onCheckpoint(paragraphs(['One two three four'], 4)));
     await answer(1, ['One two three']);
-    await vi.waitFor(async () => expect(await storedBody()).toBe('One two three'));
+    await vi.waitFor(async () => expect(await storedBody()).toBe('One two three'), STORE_SETTLES);
     await answer(2, ['One two three four']);
     await Promise.all(saved);
     expect(await storedBody()).toBe('One two three four');
@@ -126,7 +130,7 @@ describe('a writer who keeps typing while checkpoints are projected', () => {
     void controller.onCheckpoint(paragraphs(['Five six'], 6));
     const closed = controller.detach();
     await answer(3, ['Five']);
-    await vi.waitFor(() => expect(asked).toHaveLength(5));
+    await vi.waitFor(() => expect(asked).toHaveLength(5), STORE_SETTLES);
     await answer(4, ['Five six']);
     await closed;
     expect(await storedBody()).toBe('Five six');
