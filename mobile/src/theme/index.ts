@@ -20,3 +20,5 @@ export { InputColorContext, ThemeContext, UIFontContext, useOptionalTheme, useTh
 export type { ThemeContextValue } from './ThemeContext';
 export { ThemeProvider } from './ThemeProvider';
 export { useSystemColorScheme } from './useSystemColorScheme';
+export { fallbackFonts, fontStack, optionalFontStack } from './fontStacks';
+export type { FallbackKind } from './fontStacks';
