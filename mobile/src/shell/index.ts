@@ -1,4 +1,4 @@
-export { SHELL_INTERNALS_KEY, isInsideMacShell, isInsideShell, isMacUserAgent, shellInternals } from './internals';
+export { SHELL_INTERNALS_KEY, hostNamesMac, isInsideMacShell, isInsideShell, isMacUserAgent, shellInternals } from './internals';
 export type { ShellInternals } from './internals';
 export { SHELL_UNAVAILABLE, invoke } from './invoke';
 export { CHANNEL_PREFIX, Channel } from './channel';
