@@ -1,9 +1,13 @@
 import * as fontkitModule from '@pdf-lib/fontkit';
 import type { Font as LayoutFont } from '@pdf-lib/fontkit';
-import { PDFDocument, type PDFPage, rgb, type RGB } from 'pdf-lib';
-import { markdownToPlainText } from '@/editor/markdown';
+import {
+  degrees, PDFDocument, type PDFPage, popGraphicsState, pushGraphicsState, rgb, type RGB, setLineWidth, setStrokingColor,
+  setTextRenderingMode, TextRenderingMode,
+} from 'pdf-lib';
 import type { ExportDocument } from './exportDocument';
+import { markdownToStyledLines, type StyledLine, type TextStyle } from './pdfText';
 import { type EmbeddedFont, pdfTypography } from './pdfTypography';
+import { pdfFontSubsets } from './pdfFontSubset';
 import { pdfUnicodeMappings } from './pdfUnicodeMappings';
 
 /** The PDF page and its text blocks, in points. */
@@ -15,6 +19,10 @@ export const PDF_LAYOUT = {
   gapAfterTitle: 8,
   body: { size: 11, advance: 17, color: rgb(0.12, 0.12, 0.12), newPageBelow: 78 },
   pageNumber: { size: 9, bottom: 24, color: rgb(0.4, 0.4, 0.4) },
+  /** Bold where the font has no bold face: the outline stroked too, this share of the size wide. */
+  boldStroke: 0.03,
+  /** Italic where the font has no italic face: letters slanted by this many degrees. */
+  italicSlant: 12,
 } as const;
 
 // The package's types name its functions, while its module gives them as the default export.
@@ -30,15 +38,20 @@ function parseFont(bytes: Uint8Array): LayoutFont {
   return parsed;
 }
 
+// Embedded whole here; `pdfFontSubsets` cuts each down to the glyphs drawn before the document is written.
 async function embed(document: PDFDocument, bytes: Uint8Array): Promise<EmbeddedFont> {
   const layout = parseFont(bytes);
   return { pdf: await document.embedFont(bytes, { subset: false }), layout };
 }
 
+const PLAIN: TextStyle = { bold: false, italic: false };
+const BOLD: TextStyle = { bold: true, italic: false };
+
 /**
- * An A4 PDF of the documents: each begins on a new page with its title (size 20) and its body as plain
- * text (size 11), lines broken between graphemes, emoji the text font lacks drawn with the emoji font,
- * every page numbered "<n> / <total>", and ToUnicode maps so the text copies as written.
+ * An A4 PDF of the documents: each begins on a new page with its title (size 20, bold) and its body as text
+ * (size 11) with its headings and strong emphasis bold and its emphasis italic, lines broken where the
+ * language allows, emoji the text font lacks drawn with the emoji font, every page numbered
+ * "<n> / <total>", the fonts embedded as subsets, and ToUnicode maps so the text copies as written.
  */
 export async function renderPdf(documents: readonly ExportDocument[], fontBytes: Uint8Array, emojiFontBytes?: Uint8Array): Promise<Uint8Array> {
   const document = await PDFDocument.create();
@@ -47,13 +60,28 @@ export async function renderPdf(documents: readonly ExportDocument[], fontBytes:
   const emoji = emojiFontBytes === undefined ? undefined : await embed(document, emojiFontBytes);
   const typography = pdfTypography(text, emoji);
   const mappings = pdfUnicodeMappings();
+  // Only the glyphs the document draws are embedded: a whole Korean font is megabytes.
+  const subsets = pdfFontSubsets();
 
-  const draw = (page: PDFPage, line: string, x: number, y: number, size: number, color: RGB) => {
+  // The fonts have one face: bold strokes the outline as well, italic slants the letters.
+  const draw = (page: PDFPage, line: string, x: number, y: number, size: number, color: RGB, style: TextStyle = PLAIN) => {
     let at = x;
     for (const run of typography.runs(line)) {
-      page.drawText(run.text, { x: at, y, size, font: run.font.pdf, color });
-      mappings.record(run.font.pdf, typography.glyphsOf(run));
+      if (style.bold) page.pushOperators(pushGraphicsState(), setTextRenderingMode(TextRenderingMode.FillAndOutline),
+        setLineWidth(size * PDF_LAYOUT.boldStroke), setStrokingColor(color));
+      page.drawText(run.text, { x: at, y, size, font: run.font.pdf, color, ...(style.italic ? { ySkew: degrees(PDF_LAYOUT.italicSlant) } : {}) });
+      if (style.bold) page.pushOperators(popGraphicsState());
+      const glyphs = typography.glyphsOf(run);
+      mappings.record(run.font.pdf, glyphs);
+      subsets.record(run.font.pdf, glyphs);
       at += run.font.pdf.widthOfTextAtSize(run.text, size);
+    }
+  };
+  const drawStyled = (page: PDFPage, line: StyledLine, x: number, y: number, size: number, color: RGB) => {
+    let at = x;
+    for (const span of line) {
+      draw(page, span.text, at, y, size, color, span);
+      at += typography.widthOf(span.text, size);
     }
   };
 
@@ -69,13 +97,13 @@ export async function renderPdf(documents: readonly ExportDocument[], fontBytes:
     const { title, body } = PDF_LAYOUT;
     for (const line of typography.wrap(item.title, title.size, TEXT_WIDTH)) {
       if (y < title.newPageBelow) newPage();
-      draw(page, line, PDF_LAYOUT.margin, y, title.size, title.color);
+      draw(page, line, PDF_LAYOUT.margin, y, title.size, title.color, BOLD);
       y -= title.advance;
     }
     y -= PDF_LAYOUT.gapAfterTitle;
-    for (const line of typography.wrap(markdownToPlainText(item.body), body.size, TEXT_WIDTH)) {
+    for (const line of wrapStyled(typography, markdownToStyledLines(item.body), body.size, TEXT_WIDTH)) {
       if (y < body.newPageBelow) newPage();
-      draw(page, line, PDF_LAYOUT.margin, y, body.size, body.color);
+      drawStyled(page, line, PDF_LAYOUT.margin, y, body.size, body.color);
       y -= body.advance;
     }
   }
@@ -88,6 +116,27 @@ export async function renderPdf(documents: readonly ExportDocument[], fontBytes:
     draw(numbered, label, x, pageNumber.bottom, pageNumber.size, pageNumber.color);
   });
 
+  subsets.apply();
   await mappings.apply(document);
   return document.save();
+}
+
+// Wraps lines of spans as their text wraps, each piece keeping its span's style.
+function wrapStyled(typography: ReturnType<typeof pdfTypography>, lines: readonly StyledLine[], size: number, width: number): StyledLine[] {
+  const out: StyledLine[] = [];
+  for (const line of lines) {
+    const text = line.map((span) => span.text).join('');
+    for (const { start, end } of typography.lineRanges(text, size, width)) {
+      const pieces = [];
+      let offset = 0;
+      for (const span of line) {
+        const from = Math.max(start, offset);
+        const to = Math.min(end, offset + span.text.length);
+        if (from < to) pieces.push({ ...span, text: span.text.slice(from - offset, to - offset) });
+        offset += span.text.length;
+      }
+      out.push(pieces);
+    }
+  }
+  return out;
 }

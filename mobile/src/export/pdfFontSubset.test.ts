@@ -1,0 +1,45 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import * as fontkitModule from '@pdf-lib/fontkit';
+import fc from 'fast-check';
+import { describe, expect, it } from 'vitest';
+import { EMOJI_FONT_FILE } from '../../emojiFont.mjs';
+import { keepGlyphs } from './pdfFontSubset';
+
+const fontkit = (fontkitModule as unknown as { default?: typeof fontkitModule }).default ?? fontkitModule;
+const KOREAN = new Uint8Array(readFileSync(join(__dirname, '../../fonts/NanumGothic.ttf')));
+const EMOJI = new Uint8Array(readFileSync(EMOJI_FONT_FILE));
+const CFF = new Uint8Array(readFileSync(join(__dirname, '../../fonts/Inter-Regular.otf')));
+
+const outline = (font: fontkitModule.Font, id: number) => font.getGlyph(id).path.toSVG();
+
+describe('keepGlyphs', () => {
+  it.each([['a Korean font', KOREAN, '한글 café 漢字'], ['the emoji font', EMOJI, '🙂😀♥']])(
+    '%s keeps the drawn glyphs under their numbers with their metrics, and drops the other outlines', (_name, bytes, text) => {
+      const whole = fontkit.create(bytes) as fontkitModule.Font;
+      const drawn = whole.layout(text).glyphs.map((glyph) => glyph.id);
+      const reduced = keepGlyphs(bytes, drawn);
+      expect(reduced.length).toBeLessThan(bytes.length / 4);
+      const cut = fontkit.create(reduced) as fontkitModule.Font;
+      expect(cut.numGlyphs).toBe(whole.numGlyphs);
+      expect(cut.layout(text).glyphs.map((glyph) => glyph.id)).toEqual(drawn);
+      for (const id of drawn) {
+        expect(outline(cut, id)).toBe(outline(whole, id));
+        expect(cut.getGlyph(id).advanceWidth).toBe(whole.getGlyph(id).advanceWidth);
+      }
+      const other = whole.layout('Z').glyphs[0].id;
+      expect(outline(cut, other)).toBe('');
+    });
+
+  it('keeps any set of glyphs, and the glyphs composite ones are built from', () => {
+    const whole = fontkit.create(KOREAN) as fontkitModule.Font;
+    fc.assert(fc.property(fc.uniqueArray(fc.integer({ min: 0, max: whole.numGlyphs - 1 }), { maxLength: 40 }), (ids) => {
+      const cut = fontkit.create(keepGlyphs(KOREAN, ids)) as fontkitModule.Font;
+      for (const id of ids) expect(outline(cut, id)).toBe(outline(whole, id));
+    }), { numRuns: 25 });
+  });
+
+  it('leaves a font with CFF outlines as it is', () => {
+    expect(keepGlyphs(CFF, [1, 2, 3])).toBe(CFF);
+  });
+});
