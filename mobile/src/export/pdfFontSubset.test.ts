@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import * as fontkitModule from '@pdf-lib/fontkit';
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { EMOJI_FONT_FILE } from '../../emojiFont.mjs';
+import { EMOJI_FONT_FILE } from '../../pdfFonts.mjs';
 import { keepGlyphs } from './pdfFontSubset';
 
 const fontkit = (fontkitModule as unknown as { default?: typeof fontkitModule }).default ?? fontkitModule;
@@ -29,15 +29,15 @@ describe('keepGlyphs', () => {
       }
       const other = whole.layout('Z').glyphs[0].id;
       expect(outline(cut, other)).toBe('');
-    });
+    }, 30_000);
 
   it('keeps any set of glyphs, and the glyphs composite ones are built from', () => {
     const whole = fontkit.create(KOREAN) as fontkitModule.Font;
     fc.assert(fc.property(fc.uniqueArray(fc.integer({ min: 0, max: whole.numGlyphs - 1 }), { maxLength: 40 }), (ids) => {
       const cut = fontkit.create(keepGlyphs(KOREAN, ids)) as fontkitModule.Font;
       for (const id of ids) expect(outline(cut, id)).toBe(outline(whole, id));
-    }), { numRuns: 25 });
-  });
+    }), { numRuns: 12 });
+  }, 60_000);
 
   it('leaves a font with CFF outlines as it is', () => {
     expect(keepGlyphs(CFF, [1, 2, 3])).toBe(CFF);

@@ -97,17 +97,29 @@ function trimmedEnd(line: string, start: number, end: number): number {
 // Pictographs, flags and keycaps: the graphemes an outline emoji font may draw where the text font cannot.
 const EMOJI_LIKE = /\p{Extended_Pictographic}|\p{Regional_Indicator}|\u20E3/u;
 
+/** Whether the font has a glyph for every code point of the grapheme. */
+export function coversGrapheme(characters: ReadonlySet<number>, grapheme: string): boolean {
+  for (const character of grapheme) {
+    if (!characters.has(character.codePointAt(0) as number)) return false;
+  }
+  return true;
+}
+
+/** Whether a grapheme is drawn with an emoji font when the text font lacks it. */
+export const isEmojiLike = (grapheme: string): boolean => EMOJI_LIKE.test(grapheme);
+
 /**
- * Chooses per grapheme between the text font and the emoji font: the emoji font only for an emoji-like
- * grapheme with a code point the text font lacks.
+ * Chooses per grapheme between the text font, the emoji font and the fall-back font: the emoji font only for
+ * an emoji-like grapheme with a code point the text font lacks; the fall-back font for any other grapheme the
+ * text font lacks and the fall-back font has.
  */
-export function pdfTypography(text: EmbeddedFont, emoji?: EmbeddedFont): PdfTypography {
+export function pdfTypography(text: EmbeddedFont, emoji?: EmbeddedFont, fallback?: EmbeddedFont): PdfTypography {
   const characters = new Set(text.layout.characterSet);
+  const fallbackCharacters = fallback === undefined ? undefined : new Set(fallback.layout.characterSet);
   const fontOf = (grapheme: string): EmbeddedFont => {
-    if (emoji === undefined || !EMOJI_LIKE.test(grapheme)) return text;
-    for (const character of grapheme) {
-      if (!characters.has(character.codePointAt(0) as number)) return emoji;
-    }
+    if (coversGrapheme(characters, grapheme)) return text;
+    if (emoji !== undefined && isEmojiLike(grapheme)) return emoji;
+    if (fallback !== undefined && fallbackCharacters !== undefined && coversGrapheme(fallbackCharacters, grapheme)) return fallback;
     return text;
   };
 

@@ -6,7 +6,7 @@ import { inflateSync } from 'node:zlib';
 import { PDFArray, PDFDict, PDFDocument, PDFName, PDFRawStream, PDFRef } from 'pdf-lib';
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { EMOJI_FONT_FILE } from '../../emojiFont.mjs';
+import { EMOJI_FONT_FILE, FALLBACK_FONT_FILE } from '../../pdfFonts.mjs';
 import { breakOpportunities, type PdfTypography, pdfTypography } from './pdfTypography';
 import { toUnicodeCMap } from './pdfUnicodeMappings';
 import { renderPdf } from './renderPdf';
@@ -14,6 +14,7 @@ import { renderPdf } from './renderPdf';
 // The real files: the PDF text font of the reading fonts and the outline emoji font the build serves.
 const TEXT_FONT = new Uint8Array(readFileSync(join(__dirname, '../../fonts/NanumGothic.ttf')));
 const EMOJI_FONT = new Uint8Array(readFileSync(EMOJI_FONT_FILE));
+const FALLBACK_FONT = new Uint8Array(readFileSync(FALLBACK_FONT_FILE));
 
 // What a reader copying from the PDF gets: poppler's text extraction in drawing order, page by page.
 function extractText(bytes: Uint8Array): string[] {
@@ -105,6 +106,21 @@ describe('renderPdf', () => {
     expect(text.match(/\b2 Tr\b/g)?.length).toBe(3);
     // Italic: one slanted text matrix (tan 12° ≈ 0.21).
     expect(text.match(/1 0 0\.2\d+ 1 [\d.]+ [\d.]+ Tm/g)?.length).toBe(1);
+  }, 60_000);
+
+  it('draws the Han the Korean text font lacks with the fall-back font, which it fetches only then', async () => {
+    let fetched = 0;
+    const fallback = async () => {
+      fetched += 1;
+      return FALLBACK_FONT;
+    };
+    const japanese = '句読点の前では改行しません。';
+    const [page] = extractText(await renderPdf([{ title: '読書', body: japanese }], TEXT_FONT, EMOJI_FONT, fallback));
+    expect(page).toContain('読書');
+    expect(page).toContain(japanese);
+    expect(fetched).toBe(1);
+    await renderPdf([{ title: '한글 제목', body: 'café 🙂 漢字' }], TEXT_FONT, EMOJI_FONT, fallback);
+    expect(fetched).toBe(1);
   }, 60_000);
 
   it('wraps a title that does not fit between characters, at the text width', async () => {

@@ -6,7 +6,7 @@ import {
 } from 'pdf-lib';
 import type { ExportDocument } from './exportDocument';
 import { markdownToStyledLines, type StyledLine, type TextStyle } from './pdfText';
-import { type EmbeddedFont, pdfTypography } from './pdfTypography';
+import { coversGrapheme, type EmbeddedFont, graphemes, isEmojiLike, pdfTypography } from './pdfTypography';
 import { pdfFontSubsets } from './pdfFontSubset';
 import { pdfUnicodeMappings } from './pdfUnicodeMappings';
 
@@ -50,15 +50,19 @@ const BOLD: TextStyle = { bold: true, italic: false };
 /**
  * An A4 PDF of the documents: each begins on a new page with its title (size 20, bold) and its body as text
  * (size 11) with its headings and strong emphasis bold and its emphasis italic, lines broken where the
- * language allows, emoji the text font lacks drawn with the emoji font, every page numbered
+ * language allows, emoji the text font lacks drawn with the emoji font and other letters it lacks with the
+ * fall-back font (fetched only then), every page numbered
  * "<n> / <total>", the fonts embedded as subsets, and ToUnicode maps so the text copies as written.
  */
-export async function renderPdf(documents: readonly ExportDocument[], fontBytes: Uint8Array, emojiFontBytes?: Uint8Array): Promise<Uint8Array> {
+export async function renderPdf(
+  documents: readonly ExportDocument[], fontBytes: Uint8Array, emojiFontBytes?: Uint8Array, fallbackFont?: () => Promise<Uint8Array>,
+): Promise<Uint8Array> {
   const document = await PDFDocument.create();
   document.registerFontkit(fontkit);
   const text = await embed(document, fontBytes);
   const emoji = emojiFontBytes === undefined ? undefined : await embed(document, emojiFontBytes);
-  const typography = pdfTypography(text, emoji);
+  const fallback = fallbackFont !== undefined && lacksLetters(text, documents) ? await embed(document, await fallbackFont()) : undefined;
+  const typography = pdfTypography(text, emoji, fallback);
   const mappings = pdfUnicodeMappings();
   // Only the glyphs the document draws are embedded: a whole Korean font is megabytes.
   const subsets = pdfFontSubsets();
@@ -119,6 +123,13 @@ export async function renderPdf(documents: readonly ExportDocument[], fontBytes:
   subsets.apply();
   await mappings.apply(document);
   return document.save();
+}
+
+// Whether the documents hold letters (not emoji) the text font has no glyph for.
+function lacksLetters(text: EmbeddedFont, documents: readonly ExportDocument[]): boolean {
+  const characters = new Set(text.layout.characterSet);
+  return documents.some(({ title, body }) =>
+    graphemes(`${title}\n${body}`).some((grapheme) => !/^\s+$/u.test(grapheme) && !isEmojiLike(grapheme) && !coversGrapheme(characters, grapheme)));
 }
 
 // Wraps lines of spans as their text wraps, each piece keeping its span's style.

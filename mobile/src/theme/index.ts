@@ -15,7 +15,7 @@ export { fontCatalog } from './fontCatalog';
 export type { FontCatalogEntry } from './fontCatalog';
 export { createRemoteFontLoader } from './remoteFontLoader';
 export type { RemoteFontLoader, RemoteFontLoaderDeps } from './remoteFontLoader';
-export { getPdfEmojiFontBytes, getRemoteFontBytes, isFontDownloaded, loadRemoteFont } from './fonts';
+export { getPdfEmojiFontBytes, getPdfFallbackFontBytes, getRemoteFontBytes, isFontDownloaded, loadRemoteFont } from './fonts';
 export { InputColorContext, ThemeContext, UIFontContext, useOptionalTheme, useTheme } from './ThemeContext';
 export type { ThemeContextValue } from './ThemeContext';
 export { ThemeProvider } from './ThemeProvider';
