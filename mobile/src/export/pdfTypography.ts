@@ -39,7 +39,7 @@ const segmenter = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
 export const graphemes = (text: string): string[] => Array.from(segmenter.segment(text), (part) => part.segment);
 
 // Letters set without spaces between words (Han, Kana and their marks): a line may break between any two.
-const CLOSE_SET = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\u3000-\u303F\uFF00-\uFFEF\u30FC]/u;
+const UNSPACED = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}\u3000-\u303F\uFF00-\uFFEF\u30FC]/u;
 // Never at a line's start, never at its end: closing and opening punctuation, as East Asian text is set.
 const NO_BREAK_BEFORE = /^[、。，．・：；！？）」』】〕〉》〙〗’”ー…‥ゝゞヽヾ々〻ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ!),.:;?\]}]/u;
 const NO_BREAK_AFTER = /[（「『【〔〈《〘〖‘“([{]$/u;
@@ -65,7 +65,7 @@ export function breakOpportunities(line: string): number[] {
     if (offset > 0) {
       const afterSpace = SPACE.test(previous) && !SPACE.test(segment);
       const afterDash = /^[-\u2010\u2013\u2014]$/.test(previous) && /^\p{L}/u.test(segment) && offset > 1;
-      const unspaced = (CLOSE_SET.test(previous) || CLOSE_SET.test(segment)) && !SPACE.test(segment) && !SPACE.test(previous);
+      const unspaced = (UNSPACED.test(previous) || UNSPACED.test(segment)) && !SPACE.test(segment) && !SPACE.test(previous);
       if ((afterSpace || afterDash || unspaced) && !NO_BREAK_BEFORE.test(segment) && !NO_BREAK_AFTER.test(previous)) at.push(offset);
     }
     previous = segment;
