@@ -81,3 +81,39 @@ test('a book saved as text and as PDF through the GTK save dialog; a cancelled d
   expect(readFileSync(target, 'utf8')).toBe(text);
   await world.keepScreen(tavrin);
 });
+
+test('a book titled in Hangul exports to a PDF whose text holds the Hangul, words kept whole', async ({ world }) => {
+  const tavrin = await launchOnboarded(world);
+  const { driver, desktop, pid } = tavrin;
+  const body = '등대지기는 그날 밤 한 시간 일찍 등불을 켰다. '.repeat(12) + '\n\nThe keeper lit the lamp an hour early that night, as if the sea had told him something. '.repeat(4);
+  const seeded = await driver.executeAsyncScript<string>(`const done = arguments[arguments.length - 1];
+    const body = arguments[0];
+    (async () => {
+      const hooks = window.__TAVRIN_TEST_HOOKS__;
+      while (!hooks.content) await new Promise((resolve) => setTimeout(resolve, 100));
+      const store = await hooks.content();
+      const at = '2026-03-01T09:00:00.000Z';
+      await store.saveBook({ id: 'book-1', title: '바다의 노래', description: '', createdAt: at, updatedAt: at });
+      await store.saveDocument({ id: 'doc-1', bookId: 'book-1', title: '첫 번째 장', body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
+    })().then(() => done('ok'), (error) => done(String(error)));`, body);
+  expect(seeded).toBe('ok');
+  await moveWithin(driver, '/book/book-1');
+  await waitForText(driver, '첫 번째 장');
+
+  const folder = join(world.dir, 'exports');
+  mkdirSync(folder, { recursive: true });
+  // The name is typed into the dialog key by key, which Hangul cannot be without an input method.
+  const pdf = join(folder, 'sea-song.pdf');
+  await exportAs(driver, 'PDF');
+  await saveAt(desktop, pid, pdf, 90_000);
+  await waitFor('the exported PDF', async () => existsSync(pdf) && statSync(pdf).size > 0 && readFileSync(pdf, 'latin1').includes('%%EOF'), 60_000);
+  const text = execFileSync('pdftotext', ['-raw', '-enc', 'UTF-8', pdf, '-'], { encoding: 'utf8' });
+  expect(text).toContain('첫 번째 장');
+  // Lines end between words: every word of the page is a word of the document.
+  const words = new Set(`첫 번째 장 ${body}`.split(/\s+/));
+  const lines = text.split(/[\n\f]/).filter((line) => line.trim() !== '' && !/^\d+ \/ \d+$/.test(line.trim()));
+  expect(lines.length).toBeGreaterThan(8);
+  for (const line of lines) for (const word of line.trim().split(/\s+/)) expect(words).toContain(word);
+  execFileSync('pdftoppm', ['-r', '60', '-png', '-f', '1', '-l', '1', pdf, join(world.dir, 'pdf-page')]);
+  await world.keepScreen(tavrin);
+});
