@@ -4,6 +4,7 @@ import { castMarkdown, diaryMarkdown, schedulerText, timelineMarkdown, worldMark
 import { getPdfEmojiFontBytes, getPdfFallbackFontBytes, getRemoteFontBytes } from '@/theme';
 import type { ExportDocument } from './exportDocument';
 import type { FileSaveResult } from './fileSaveFeedback';
+import type { PdfExtraFonts } from './renderPdf';
 
 /** The formats writing exports to. */
 export type ExportFormat = 'txt' | 'markdown' | 'pdf';
@@ -20,16 +21,16 @@ export const exportFormats: Readonly<Record<ExportFormat, { extension: string; m
 /** The renderers of the archive and PDF formats, loaded on first use. */
 export interface ExportRenderers {
   renderMarkdownZip(documents: readonly ExportDocument[]): Promise<Uint8Array>;
-  renderPdf(
-    documents: readonly ExportDocument[], fontBytes: Uint8Array, emojiFontBytes?: Uint8Array, fallbackFont?: () => Promise<Uint8Array>,
-  ): Promise<Uint8Array>;
+  renderPdf(documents: readonly ExportDocument[], fontBytes: Uint8Array, extra?: PdfExtraFonts): Promise<Uint8Array>;
 }
 
-/** The font files a PDF embeds: the text font, the outline emoji font and the face for letters the text font lacks. */
+/**
+ * The font files a PDF embeds: the text font, the outline emoji font and the face for letters the text font
+ * lacks; the last two are fetched only for documents with such letters.
+ */
 export interface PdfFonts {
   text(): Promise<Uint8Array>;
   emoji(): Promise<Uint8Array>;
-  /** Fetched only for a document with such letters. */
   fallback?(): Promise<Uint8Array>;
 }
 
@@ -55,10 +56,9 @@ async function render(
     return new TextEncoder().encode(renderTxt(prepared.map((document) => ({ ...document, body: schedulerText(document.body) }))));
   }
   if (format === 'markdown') return (await renderers()).renderMarkdownZip(prepared);
-  const [loaded, fontBytes, emojiFontBytes] = await Promise.all([renderers(), fonts.text(), fonts.emoji()]);
-  return loaded.renderPdf(
-    prepared.map((document) => ({ ...document, body: schedulerText(document.body) })), fontBytes, emojiFontBytes, fonts.fallback,
-  );
+  const [loaded, fontBytes] = await Promise.all([renderers(), fonts.text()]);
+  const extra = { emoji: fonts.emoji.bind(fonts), fallback: fonts.fallback?.bind(fonts) };
+  return loaded.renderPdf(prepared.map((document) => ({ ...document, body: schedulerText(document.body) })), fontBytes, extra);
 }
 
 /**

@@ -1,6 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import * as fontkitModule from '@pdf-lib/fontkit';
+import { deflateSync } from 'node:zlib';
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { EMOJI_FONT_FILE } from '../../pdfFonts.mjs';
@@ -12,17 +13,22 @@ const EMOJI = new Uint8Array(readFileSync(EMOJI_FONT_FILE));
 const CFF = new Uint8Array(readFileSync(join(__dirname, '../../fonts/Inter-Regular.otf')));
 
 const outline = (font: fontkitModule.Font, id: number) => font.getGlyph(id).path.toSVG();
+// The characters a font maps, in order; the parser counts the segment table's closing 0xFFFF as one.
+const charactersOf = (font: fontkitModule.Font) => font.characterSet.filter((code) => code !== 0xffff).sort((a, b) => a - b);
 
 describe('keepGlyphs', () => {
   it.each([['a Korean font', KOREAN, '한글 café 漢字'], ['the emoji font', EMOJI, '🙂😀♥']])(
-    '%s keeps the drawn glyphs under their numbers with their metrics, and drops the other outlines', (_name, bytes, text) => {
+    '%s keeps the drawn glyphs under their numbers with their metrics and characters, and drops the rest', (_name, bytes, text) => {
       const whole = fontkit.create(bytes) as fontkitModule.Font;
       const drawn = whole.layout(text).glyphs.map((glyph) => glyph.id);
-      const reduced = keepGlyphs(bytes, drawn);
-      expect(reduced.length).toBeLessThan(bytes.length / 4);
+      const characters = new Map([...text].map((letter) => [letter.codePointAt(0) as number, whole.glyphForCodePoint(letter.codePointAt(0) as number).id]));
+      const reduced = keepGlyphs(bytes, drawn, characters);
+      // What the PDF carries, compressed: a few kilobytes of a font of megabytes.
+      expect(deflateSync(reduced).length).toBeLessThan(8_000);
       const cut = fontkit.create(reduced) as fontkitModule.Font;
       expect(cut.numGlyphs).toBe(whole.numGlyphs);
       expect(cut.layout(text).glyphs.map((glyph) => glyph.id)).toEqual(drawn);
+      expect(charactersOf(cut)).toEqual([...characters.keys()].sort((a, b) => a - b));
       for (const id of drawn) {
         expect(outline(cut, id)).toBe(outline(whole, id));
         expect(cut.getGlyph(id).advanceWidth).toBe(whole.getGlyph(id).advanceWidth);
@@ -37,6 +43,17 @@ describe('keepGlyphs', () => {
       const cut = fontkit.create(keepGlyphs(KOREAN, ids)) as fontkitModule.Font;
       for (const id of ids) expect(outline(cut, id)).toBe(outline(whole, id));
     }), { numRuns: 12 });
+  }, 60_000);
+
+  it.each([['of the first plane', (code: number) => code < 0xffff], ['of every plane', () => true]])('maps any set of characters %s to the glyphs given', (_what, plane) => {
+    const whole = fontkit.create(EMOJI) as fontkitModule.Font;
+    const all = whole.characterSet.filter(plane);
+    fc.assert(fc.property(fc.uniqueArray(fc.integer({ min: 0, max: all.length - 1 }), { maxLength: 300 }), (picks) => {
+      const characters = new Map(picks.map((pick) => [all[pick], whole.glyphForCodePoint(all[pick]).id]));
+      const cut = fontkit.create(keepGlyphs(EMOJI, characters.values(), characters)) as fontkitModule.Font;
+      expect(charactersOf(cut)).toEqual([...characters.keys()].sort((a, b) => a - b));
+      for (const [character, glyph] of characters) expect(cut.glyphForCodePoint(character).id).toBe(glyph);
+    }), { numRuns: 20 });
   }, 60_000);
 
   it('leaves a font with CFF outlines as it is', () => {

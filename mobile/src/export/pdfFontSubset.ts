@@ -90,13 +90,93 @@ function writeFont(tables: readonly TableRecord[]): Uint8Array {
   return out;
 }
 
+// The horizontal metrics with those of the glyphs left out set to zero (they compress to nothing). The
+// last full entry stays: every glyph after it takes its advance.
+function keptMetrics(hmtx: Uint8Array, hhea: Uint8Array, kept: ReadonlySet<number>, count: number): Uint8Array {
+  const full = hhea.length < 36 ? 0 : viewOf(hhea).getUint16(34);
+  if (full < 1 || hmtx.length < full * 4 + (count - full) * 2) return hmtx;
+  const out = hmtx.slice();
+  for (let glyph = 0; glyph < count; glyph += 1) {
+    if (kept.has(glyph) || glyph === full - 1) continue;
+    if (glyph < full) out.fill(0, glyph * 4, glyph * 4 + 4);
+    else out.fill(0, full * 4 + (glyph - full) * 2, full * 4 + (glyph - full) * 2 + 2);
+  }
+  return out;
+}
+
+// Runs of consecutive characters on consecutive glyphs: [first character, last character, first glyph].
+function characterRuns(characters: ReadonlyMap<number, number>, below = Infinity): [number, number, number][] {
+  const runs: [number, number, number][] = [];
+  for (const [character, glyph] of [...characters].filter(([code]) => code < below).sort(([a], [b]) => a - b)) {
+    const last = runs[runs.length - 1];
+    if (last !== undefined && character === last[1] + 1 && glyph === last[2] + character - last[0]) last[1] = character;
+    else runs.push([character, character, glyph]);
+  }
+  return runs;
+}
+
+// A character map of the given characters only: a segment table for the Basic Multilingual Plane (which
+// every reader knows) while it fits, and a table of groups when there are characters beyond it.
+function characterMap(characters: ReadonlyMap<number, number>): Uint8Array {
+  const segments = [...characterRuns(characters, 0xffff), [0xffff, 0xffff, 0] as [number, number, number]];
+  const segmentLength = 16 + 8 * segments.length;
+  const withSegments = segmentLength <= 0xffff;
+  const groups = withSegments && [...characters.keys()].every((code) => code < 0xffff) ? [] : characterRuns(characters);
+  const groupLength = groups.length === 0 ? 0 : 16 + 12 * groups.length;
+  const tableCount = (withSegments ? 1 : 0) + (groups.length === 0 ? 0 : 1);
+  const headerLength = 4 + 8 * tableCount;
+  const out = new Uint8Array(headerLength + (withSegments ? segmentLength : 0) + groupLength);
+  const view = viewOf(out);
+  view.setUint16(2, tableCount);
+  let at = 4;
+  const record = (encoding: number, offset: number) => {
+    view.setUint16(at, 3);
+    view.setUint16(at + 2, encoding);
+    view.setUint32(at + 4, offset);
+    at += 8;
+  };
+  if (withSegments) {
+    record(1, headerLength);
+    const base = headerLength;
+    const count = segments.length;
+    let selector = 0;
+    while (2 ** (selector + 1) <= count) selector += 1;
+    view.setUint16(base, 4);
+    view.setUint16(base + 2, segmentLength);
+    view.setUint16(base + 6, count * 2);
+    view.setUint16(base + 8, 2 ** selector * 2);
+    view.setUint16(base + 10, selector);
+    view.setUint16(base + 12, count * 2 - 2 ** selector * 2);
+    segments.forEach(([first, last, glyph], index) => {
+      view.setUint16(base + 14 + index * 2, last);
+      view.setUint16(base + 16 + count * 2 + index * 2, first);
+      // The closing segment maps 0xFFFF to glyph 0.
+      view.setUint16(base + 16 + count * 4 + index * 2, (first === 0xffff ? 1 : glyph - first) & 0xffff);
+    });
+  }
+  if (groups.length > 0) {
+    const base = out.length - groupLength;
+    record(10, base);
+    view.setUint16(base, 12);
+    view.setUint32(base + 4, groupLength);
+    view.setUint32(base + 12, groups.length);
+    groups.forEach(([first, last, glyph], index) => {
+      view.setUint32(base + 16 + index * 12, first);
+      view.setUint32(base + 20 + index * 12, last);
+      view.setUint32(base + 24 + index * 12, glyph);
+    });
+  }
+  return out;
+}
+
 /**
- * A TrueType font with the outlines of the given glyphs only (and of the glyphs they are built from, and
- * .notdef): every glyph keeps its number and metrics, so text laid out with the whole font draws the same
- * with this one. Layout and private tables are left out and the glyph names dropped. A file that is not a
- * plain TrueType font (CFF outlines, a collection) comes back unchanged.
+ * A TrueType font with the outlines and metrics of the given glyphs only (and of the glyphs they are built
+ * from, and .notdef): every kept glyph keeps its number and metrics, so text laid out with the whole font
+ * draws the same with this one. With `characters` (character to glyph) the character map holds those only.
+ * Layout and private tables are left out and the glyph names dropped. A file that is not a plain TrueType
+ * font (CFF outlines, a collection) comes back unchanged.
  */
-export function keepGlyphs(bytes: Uint8Array, glyphs: Iterable<number>): Uint8Array {
+export function keepGlyphs(bytes: Uint8Array, glyphs: Iterable<number>, characters?: ReadonlyMap<number, number>): Uint8Array {
   const tables = readTables(bytes);
   const head = tables?.get('head');
   const maxp = tables?.get('maxp');
@@ -145,6 +225,8 @@ export function keepGlyphs(bytes: Uint8Array, glyphs: Iterable<number>): Uint8Ar
     if (tag === 'glyf') out.push({ tag, bytes: newGlyf });
     else if (tag === 'loca') out.push({ tag, bytes: newLoca });
     else if (tag === 'head') out.push({ tag, bytes: newHead });
+    else if (tag === 'hmtx' && tables.has('hhea')) out.push({ tag, bytes: keptMetrics(table, tables.get('hhea') as Uint8Array, kept, count) });
+    else if (tag === 'cmap' && characters !== undefined) out.push({ tag, bytes: characterMap(characters) });
     else if (tag === 'post' && table.length >= 32) {
       // Version 3: the same metrics, no glyph names.
       const post = table.slice(0, 32);
@@ -157,33 +239,82 @@ export function keepGlyphs(bytes: Uint8Array, glyphs: Iterable<number>): Uint8Ar
 
 /** Collects the glyphs each embedded font draws, and before the document is written embeds only those. */
 export interface PdfFontSubsets {
-  /** Notes glyphs drawn with a font. */
-  record(font: PDFFont, glyphs: readonly { id: number }[]): void;
+  /** Notes glyphs drawn with a font, with the characters they stand for; a font noted with none keeps none but .notdef. */
+  record(font: PDFFont, glyphs: readonly DrawnGlyph[]): void;
   /** Replaces each font's embedded file by one with the recorded glyphs only; call before the fonts are written. */
   apply(): void;
 }
 
+/** A glyph as the layout engine gives it. */
+export interface DrawnGlyph {
+  readonly id: number;
+  readonly codePoints: readonly number[];
+}
+
+// The six capital letters a subset's name begins with, from the glyphs it keeps: the same subset of the
+// same font gets the same name.
+function subsetTag(fontName: string, glyphs: Iterable<number>): string {
+  let hash = 0x811c9dc5;
+  for (const value of [...fontName].map((letter) => letter.charCodeAt(0)).concat([...glyphs].sort((a, b) => a - b))) {
+    hash = Math.imul(hash ^ value, 0x01000193) >>> 0;
+  }
+  let tag = '';
+  for (let index = 0; index < 6; index += 1) {
+    tag += String.fromCharCode(65 + (hash % 26));
+    hash = Math.floor(hash / 26);
+  }
+  return tag;
+}
+
+// What pdf-lib keeps for writing a font it embeds (no public accessor): the file, the layout engine's
+// parse, the names, and the glyphs whose widths and text it writes (every glyph of the font until told).
+interface FontEmbedder {
+  fontData?: unknown;
+  font?: { getGlyph(id: number): unknown; glyphForCodePoint(codePoint: number): { id: number } };
+  fontName?: unknown;
+  customName?: unknown;
+  glyphCache?: { access(): unknown[] };
+}
+
 /**
  * Subsets that keep the glyph numbers the page's text uses. pdf-lib's own subsetting renumbers glyphs and
- * writes files that viewers draw wrongly, so fonts are embedded whole and the file pdf-lib keeps for
- * writing (no public accessor) is swapped for the reduced one before it writes it.
+ * writes files that viewers draw wrongly, so fonts are embedded whole and, before pdf-lib writes them, the
+ * file it keeps is swapped for the reduced one, its widths and text limited to the glyphs drawn, and its
+ * name given the tag a subset's name begins with, as readers expect of one.
  */
 export function pdfFontSubsets(): PdfFontSubsets {
-  const used = new Map<PDFFont, Set<number>>();
+  const used = new Map<PDFFont, { glyphs: Set<number>; characters: Set<number> }>();
   return {
     record(font, glyphs) {
-      let ids = used.get(font);
-      if (ids === undefined) {
-        ids = new Set();
-        used.set(font, ids);
+      let drawn = used.get(font);
+      if (drawn === undefined) {
+        drawn = { glyphs: new Set(), characters: new Set() };
+        used.set(font, drawn);
       }
-      for (const glyph of glyphs) ids.add(glyph.id);
+      for (const glyph of glyphs) {
+        drawn.glyphs.add(glyph.id);
+        for (const character of glyph.codePoints) drawn.characters.add(character);
+      }
     },
     apply() {
-      for (const [font, ids] of used) {
-        const embedder = (font as unknown as { embedder?: { fontData?: unknown } }).embedder;
-        if (embedder === undefined || !(embedder.fontData instanceof Uint8Array)) continue;
-        embedder.fontData = keepGlyphs(embedder.fontData, ids);
+      for (const [font, drawn] of used) {
+        const embedder = (font as unknown as { embedder?: FontEmbedder }).embedder;
+        const parsed = embedder?.font;
+        if (embedder === undefined || parsed === undefined || !(embedder.fontData instanceof Uint8Array)) continue;
+        // The character map keeps the characters drawn with their own glyph (not those a layout rule replaced).
+        const characters = new Map<number, number>();
+        for (const character of drawn.characters) {
+          const glyph = parsed.glyphForCodePoint(character).id;
+          if (drawn.glyphs.has(glyph)) characters.set(character, glyph);
+        }
+        const reduced = keepGlyphs(embedder.fontData, drawn.glyphs, characters);
+        if (reduced === embedder.fontData) continue;
+        embedder.fontData = reduced;
+        const glyphs = [...drawn.glyphs].sort((a, b) => a - b).map((id) => parsed.getGlyph(id));
+        embedder.glyphCache = { access: () => glyphs };
+        if (typeof embedder.fontName === 'string' && embedder.customName === undefined) {
+          embedder.customName = `${subsetTag(embedder.fontName, drawn.glyphs)}+${embedder.fontName}`;
+        }
       }
     },
   };

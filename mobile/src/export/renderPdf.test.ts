@@ -15,6 +15,7 @@ import { renderPdf } from './renderPdf';
 const TEXT_FONT = new Uint8Array(readFileSync(join(__dirname, '../../fonts/NanumGothic.ttf')));
 const EMOJI_FONT = new Uint8Array(readFileSync(EMOJI_FONT_FILE));
 const FALLBACK_FONT = new Uint8Array(readFileSync(FALLBACK_FONT_FILE));
+const EXTRA = { emoji: async () => EMOJI_FONT, fallback: async () => FALLBACK_FONT };
 
 // What a reader copying from the PDF gets: poppler's text extraction in drawing order, page by page.
 function extractText(bytes: Uint8Array): string[] {
@@ -32,7 +33,7 @@ describe('renderPdf', () => {
       { title: '첫 번째 장', body: lines(15, 'alpha') },
       { title: 'Second chapter', body: 'one short line' },
       { title: 'Third', body: lines(10, 'gamma') },
-    ], TEXT_FONT, EMOJI_FONT);
+    ], TEXT_FONT, EXTRA);
     const pages = extractText(pdf);
     expect(pages).toHaveLength(3);
     expect(pages[0]).toContain('첫 번째 장');
@@ -55,7 +56,7 @@ describe('renderPdf', () => {
   }, 60_000);
 
   it('copies back as written, emoji and Korean included, with a ToUnicode map on each font used', async () => {
-    const pdf = await renderPdf([{ title: 'Smile 🙂', body: '한글 ♥ café 😀 end' }], TEXT_FONT, EMOJI_FONT);
+    const pdf = await renderPdf([{ title: 'Smile 🙂', body: '한글 ♥ café 😀 end' }], TEXT_FONT, EXTRA);
     const [page] = extractText(pdf);
     expect(page).toContain('Smile 🙂');
     expect(page).toContain('한글 ♥ café 😀 end');
@@ -92,7 +93,7 @@ describe('renderPdf', () => {
   it('embeds only the glyphs it draws, and sets headings and strong emphasis bold and emphasis italic', async () => {
     const pdf = await renderPdf([{ title: '바다', body: '# 항구\n\n배가 **늦었다** 그리고 *조용했다*' }], TEXT_FONT);
     // The whole Korean font is 4.7 MB; its outlines of the few glyphs drawn are a few kilobytes.
-    expect(pdf.length).toBeLessThan(300_000);
+    expect(pdf.length).toBeLessThan(20_000);
     const [page] = extractText(pdf);
     expect(page).toContain('바다');
     expect(page).toContain('항구');
@@ -115,12 +116,42 @@ describe('renderPdf', () => {
       return FALLBACK_FONT;
     };
     const japanese = '句読点の前では改行しません。';
-    const [page] = extractText(await renderPdf([{ title: '読書', body: japanese }], TEXT_FONT, EMOJI_FONT, fallback));
+    const [page] = extractText(await renderPdf([{ title: '読書', body: japanese }], TEXT_FONT, { ...EXTRA, fallback }));
     expect(page).toContain('読書');
     expect(page).toContain(japanese);
     expect(fetched).toBe(1);
-    await renderPdf([{ title: '한글 제목', body: 'café 🙂 漢字' }], TEXT_FONT, EMOJI_FONT, fallback);
+    await renderPdf([{ title: '한글 제목', body: 'café 🙂 漢字' }], TEXT_FONT, { ...EXTRA, fallback });
     expect(fetched).toBe(1);
+  }, 60_000);
+
+  // What poppler lists of the fonts a page draws with: name, whether embedded and whether a subset.
+  const fontsOf = (pdf: Uint8Array) => {
+    const dir = mkdtempSync(join(tmpdir(), 'tavrin-pdf-'));
+    writeFileSync(join(dir, 'out.pdf'), pdf);
+    return execFileSync('pdffonts', [join(dir, 'out.pdf')], { encoding: 'utf8' }).split('\n').slice(2).filter((line) => line.trim() !== '')
+      .map((line) => { const [name, ...rest] = line.trim().split(/\s+/); return { name, embedded: rest.at(-5), subset: rest.at(-4) }; });
+  };
+
+  it.each([
+    ['Korean only: the text font alone', '바다의 노래', '등대지기는 불을 켰다. The keeper lit the lamp.', ['NanumGothic'], 0],
+    ['emoji: the emoji font beside it', 'Smile 🙂', '한글 ♥ end', ['NanumGothic', 'Symbola'], 1],
+    ['Han and Kana: the fall-back font beside it', '読書', '句読点の前では改行しません。', ['NanumGothic', 'DroidSansFallback'], 1],
+    ['all three', '読書 🙂', '한글 漢字 かな', ['NanumGothic', 'Symbola', 'DroidSansFallback'], 2],
+  ])('%s, fetched only then, each embedded as a subset of a few glyphs', async (_what, title, body, faces, fetches) => {
+    let fetched = 0;
+    const count = (bytes: Uint8Array) => async () => {
+      fetched += 1;
+      return bytes;
+    };
+    const pdf = await renderPdf([{ title, body }], TEXT_FONT, { emoji: count(EMOJI_FONT), fallback: count(FALLBACK_FONT) });
+    expect(fetched).toBe(fetches);
+    expect(extractText(pdf)[0]).toContain(body);
+    const fonts = fontsOf(pdf);
+    expect(fonts.map(({ name }) => name.replace(/^[A-Z]{6}\+/, '')).sort()).toEqual([...faces].sort());
+    for (const font of fonts) expect(font).toEqual({ name: expect.stringMatching(/^[A-Z]{6}\+/), embedded: 'yes', subset: 'yes' });
+    // The three whole files are 12 MB; what a page of a few letters draws of them, its widths and its text,
+    // is a few kilobytes each.
+    expect(pdf.length).toBeLessThan(12_000 * faces.length);
   }, 60_000);
 
   it('wraps a title that does not fit between characters, at the text width', async () => {

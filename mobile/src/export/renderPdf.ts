@@ -7,7 +7,7 @@ import {
 import type { ExportDocument } from './exportDocument';
 import { markdownToStyledLines, type StyledLine, type TextStyle } from './pdfText';
 import { coversGrapheme, type EmbeddedFont, graphemes, isEmojiLike, pdfTypography } from './pdfTypography';
-import { pdfFontSubsets } from './pdfFontSubset';
+import { type PdfFontSubsets, pdfFontSubsets } from './pdfFontSubset';
 import { pdfUnicodeMappings } from './pdfUnicodeMappings';
 
 /** The PDF page and its text blocks, in points. */
@@ -38,10 +38,21 @@ function parseFont(bytes: Uint8Array): LayoutFont {
   return parsed;
 }
 
-// Embedded whole here; `pdfFontSubsets` cuts each down to the glyphs drawn before the document is written.
-async function embed(document: PDFDocument, bytes: Uint8Array): Promise<EmbeddedFont> {
+// Embedded whole here; `subsets` cuts each down to the glyphs drawn before the document is written (a font
+// nothing is drawn with down to none).
+async function embed(document: PDFDocument, bytes: Uint8Array, subsets: PdfFontSubsets): Promise<EmbeddedFont> {
   const layout = parseFont(bytes);
-  return { pdf: await document.embedFont(bytes, { subset: false }), layout };
+  const pdf = await document.embedFont(bytes, { subset: false });
+  subsets.record(pdf, []);
+  return { pdf, layout };
+}
+
+/** Faces for what the text font lacks, each fetched only for documents that need it. */
+export interface PdfExtraFonts {
+  /** The outline emoji font, for emoji the text font lacks. */
+  emoji?: () => Promise<Uint8Array>;
+  /** A face for the other letters the text font lacks (Han and Kana a Korean font has no glyph for). */
+  fallback?: () => Promise<Uint8Array>;
 }
 
 const PLAIN: TextStyle = { bold: false, italic: false };
@@ -51,21 +62,20 @@ const BOLD: TextStyle = { bold: true, italic: false };
  * An A4 PDF of the documents: each begins on a new page with its title (size 20, bold) and its body as text
  * (size 11) with its headings and strong emphasis bold and its emphasis italic, lines broken where the
  * language allows, emoji the text font lacks drawn with the emoji font and other letters it lacks with the
- * fall-back font (fetched only then), every page numbered
+ * fall-back font (each fetched and embedded only for documents that have such letters), every page numbered
  * "<n> / <total>", the fonts embedded as subsets, and ToUnicode maps so the text copies as written.
  */
-export async function renderPdf(
-  documents: readonly ExportDocument[], fontBytes: Uint8Array, emojiFontBytes?: Uint8Array, fallbackFont?: () => Promise<Uint8Array>,
-): Promise<Uint8Array> {
+export async function renderPdf(documents: readonly ExportDocument[], fontBytes: Uint8Array, extra: PdfExtraFonts = {}): Promise<Uint8Array> {
   const document = await PDFDocument.create();
   document.registerFontkit(fontkit);
-  const text = await embed(document, fontBytes);
-  const emoji = emojiFontBytes === undefined ? undefined : await embed(document, emojiFontBytes);
-  const fallback = fallbackFont !== undefined && lacksLetters(text, documents) ? await embed(document, await fallbackFont()) : undefined;
-  const typography = pdfTypography(text, emoji, fallback);
-  const mappings = pdfUnicodeMappings();
   // Only the glyphs the document draws are embedded: a whole Korean font is megabytes.
   const subsets = pdfFontSubsets();
+  const text = await embed(document, fontBytes, subsets);
+  const lacking = lackedFaces(text, documents, extra.emoji !== undefined);
+  const emoji = extra.emoji !== undefined && lacking.emoji ? await embed(document, await extra.emoji(), subsets) : undefined;
+  const fallback = extra.fallback !== undefined && lacking.letters ? await embed(document, await extra.fallback(), subsets) : undefined;
+  const typography = pdfTypography(text, emoji, fallback);
+  const mappings = pdfUnicodeMappings();
 
   // The fonts have one face: bold strokes the outline as well, italic slants the letters.
   const draw = (page: PDFPage, line: string, x: number, y: number, size: number, color: RGB, style: TextStyle = PLAIN) => {
@@ -125,11 +135,19 @@ export async function renderPdf(
   return document.save();
 }
 
-// Whether the documents hold letters (not emoji) the text font has no glyph for.
-function lacksLetters(text: EmbeddedFont, documents: readonly ExportDocument[]): boolean {
+// Which faces the documents need beside the text font: the emoji font for emoji it has no glyph for (when
+// there is one), the fall-back font for the other letters it has no glyph for.
+function lackedFaces(text: EmbeddedFont, documents: readonly ExportDocument[], emojiFont: boolean): { emoji: boolean; letters: boolean } {
   const characters = new Set(text.layout.characterSet);
-  return documents.some(({ title, body }) =>
-    graphemes(`${title}\n${body}`).some((grapheme) => !/^\s+$/u.test(grapheme) && !isEmojiLike(grapheme) && !coversGrapheme(characters, grapheme)));
+  const lacking = { emoji: false, letters: false };
+  for (const { title, body } of documents) {
+    for (const grapheme of graphemes(`${title}\n${body}`)) {
+      if (/^\s+$/u.test(grapheme) || coversGrapheme(characters, grapheme)) continue;
+      if (emojiFont && isEmojiLike(grapheme)) lacking.emoji = true;
+      else lacking.letters = true;
+    }
+  }
+  return lacking;
 }
 
 // Wraps lines of spans as their text wraps, each piece keeping its span's style.
