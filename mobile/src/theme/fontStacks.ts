@@ -19,11 +19,12 @@ export function fallbackFonts(kind: FallbackKind = 'sans'): string {
 }
 
 /**
- * A font-family value for a family alias: the alias first, the fall-backs behind it, for text drawn
- * before its file registers and for the letters of other scripts the file lacks.
+ * A font-family value for a family alias: the alias first, the fall-backs behind it (serifed for a serifed
+ * reading font unless `kind` says otherwise), for text drawn before its file registers and for the letters of
+ * other scripts the file lacks.
  */
-export function fontStack(alias: string): string {
-  return `"${alias}", ${FALLBACKS[SERIF_ALIASES.has(alias) ? 'serif' : 'sans']}`;
+export function fontStack(alias: string, kind: FallbackKind = SERIF_ALIASES.has(alias) ? 'serif' : 'sans'): string {
+  return `"${alias}", ${FALLBACKS[kind]}`;
 }
 
 /** `fontStack` of the alias, or nothing when there is none (the inherited stack stays). */
