@@ -4,3 +4,4 @@ export { SHELL_UNAVAILABLE, invoke } from './invoke';
 export { CHANNEL_PREFIX, Channel } from './channel';
 export { FLUSH_EVENT, onFlushRequest, requestFlush } from './flush';
 export type { FlushRequestDetail } from './flush';
+export { refuseRepeatedCompositionCommits } from './compositionCommits';
