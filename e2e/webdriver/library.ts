@@ -34,38 +34,48 @@ export async function launchOnboarded(
   return tavrin;
 }
 
-/** A further document of the book "Harbour". */
+/** A document of the seeded book. */
 export interface SeededDocument {
   id: string;
   title: string;
   body: string;
 }
 
-/** A character of the book "Harbour". */
+/** A character of the seeded book. */
 export interface SeededCharacter {
   id: string;
   name: string;
   alias: string;
 }
 
-/** Stores the book "Harbour" (book-1, with `characters`) with the document "Arrival" (doc-1) holding `body`, and any `more`. */
-export async function seedArrival(driver: WebDriver, body: string, more: SeededDocument[] = [], characters: SeededCharacter[] = []): Promise<void> {
+/** The book a test stores (book-1): its title and description, and its characters. */
+export interface SeededBook {
+  title: string;
+  description?: string;
+  characters?: SeededCharacter[];
+}
+
+/** Stores the book book-1 with `documents` (the first of them doc-1, say). */
+export async function seedBook(driver: WebDriver, book: SeededBook, documents: SeededDocument[]): Promise<void> {
   const seeded = await driver.executeAsyncScript<string>(`const done = arguments[arguments.length - 1];
-    const body = arguments[0];
-    const more = arguments[1];
-    const characters = arguments[2];
+    const [book, documents] = [arguments[0], arguments[1]];
     (async () => {
       const hooks = window.__TAVRIN_TEST_HOOKS__;
       while (!hooks.content) await new Promise((resolve) => setTimeout(resolve, 100));
       const store = await hooks.content();
       const at = '2026-03-01T09:00:00.000Z';
-      await store.saveBook({ id: 'book-1', title: 'Harbour', description: '', createdAt: at, updatedAt: at, ...(characters.length > 0 ? { characters } : {}) });
-      await store.saveDocument({ id: 'doc-1', bookId: 'book-1', title: 'Arrival', body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
-      for (const { id, title, body } of more) {
+      const { characters = [], description = '', title } = book;
+      await store.saveBook({ id: 'book-1', title, description, createdAt: at, updatedAt: at, ...(characters.length > 0 ? { characters } : {}) });
+      for (const { id, title, body } of documents) {
         await store.saveDocument({ id, bookId: 'book-1', title, body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
       }
-    })().then(() => done('ok'), (error) => done(String(error)));`, body, more, characters);
+    })().then(() => done('ok'), (error) => done(String(error)));`, book, documents);
   expect(seeded).toBe('ok');
+}
+
+/** Stores the book "Harbour" (book-1, with `characters`) with the document "Arrival" (doc-1) holding `body`, and any `more`. */
+export async function seedArrival(driver: WebDriver, body: string, more: SeededDocument[] = [], characters: SeededCharacter[] = []): Promise<void> {
+  await seedBook(driver, { title: 'Harbour', characters }, [{ id: 'doc-1', title: 'Arrival', body }, ...more]);
 }
 
 /** Moves within the running page, as the app's own links do (the main window refuses navigations it did not start). */

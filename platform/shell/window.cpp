@@ -51,6 +51,9 @@ void forget_flush_wait(gpointer data) { delete static_cast<std::shared_ptr<Flush
 gboolean on_flush_deadline(gpointer data) {
   auto& wait = *static_cast<std::shared_ptr<FlushWait>*>(data);
   wait->timer = 0;  // this source ends as it returns
+  // What the page had not stored by then goes with the window: say so, for whoever reads the log.
+  std::fprintf(stderr, "The page did not finish saving within %lld ms; its window closes anyway\n",
+               static_cast<long long>(flush_deadline.count()));
   wait->finish();
   return G_SOURCE_REMOVE;
 }

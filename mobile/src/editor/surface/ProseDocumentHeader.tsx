@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useComposedText } from './composedText';
 import type { DocumentHeading } from './surfaceInputs';
+import { optionalFontStack } from '@/theme/fontStacks';
 
 /** The header above the text: the book button, the title field and a muted line of statistics. */
 export function ProseDocumentHeader({ value, onTitle, onBook, onAdopt, onIntent, onEnter }: {
@@ -29,7 +30,7 @@ export function ProseDocumentHeader({ value, onTitle, onBook, onAdopt, onIntent,
         value={title}
         style={{
           display: 'block', width: '100%', font: 'inherit', fontWeight: 700, fontSize: 30, lineHeight: '40px', minHeight: 48,
-          margin: '12px 0 8px', fontFamily: value.headingFontFamily, border: 'none', background: 'transparent', color: 'inherit',
+          margin: '12px 0 8px', fontFamily: optionalFontStack(value.headingFontFamily), border: 'none', background: 'transparent', color: 'inherit',
         }}
         onFocus={() => {
           focused.current = true;

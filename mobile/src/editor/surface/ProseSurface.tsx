@@ -10,6 +10,7 @@ import { SurfaceController } from './surfaceController';
 import type { SurfaceInputs } from './surfaceInputs';
 import { useSurfaceFont } from './surfaceFont';
 import { SURFACE_STYLE } from './surfaceStyle';
+import { fontStack } from '@/theme/fontStacks';
 
 const TOOL_BUTTONS = ['Bold', 'Italic', 'Text color', 'Highlight', 'Undo', 'Redo', 'Preview', 'Retry save'] as const;
 type ToolButton = (typeof TOOL_BUTTONS)[number];
@@ -201,7 +202,7 @@ export default function ProseSurface(props: SurfaceInputs) {
     flex: 1, overflow: 'auto', whiteSpace: 'pre-wrap', padding: '16px 0', boxSizing: 'border-box',
     writingMode: props.verticalPreview === true ? 'vertical-rl' : 'horizontal-tb',
     ...(reading ? { fontSize: `${reading.fontSize}px`, lineHeight: `${reading.lineHeight}px`, letterSpacing: `${reading.letterSpacing}px` } : {}),
-    ...(reading?.fontFamily ? { fontFamily: reading.fontFamily } : {}),
+    ...(reading?.fontFamily ? { fontFamily: fontStack(reading.fontFamily) } : {}),
   };
   const previewWidth = reading ? `${reading.maxWidth}px` : maxWidth;
   return (

@@ -11,7 +11,7 @@ import { useAppClock } from '@/lifecycle/appClock';
 import { BottomSheet } from '@/overlay/Modal';
 import { useElementWidth } from '../../useElementWidth';
 import { type DiaryAppearance, diaryCountries, diaryCountryDefaults, diaryFonts, diaryInk, diaryPapers, diaryTones, useDiaryAppearance } from './diaryAppearance';
-import { DIARY_FONT_FAMILIES, loadDiaryFont } from './diaryFonts';
+import { diaryFontStack, loadDiaryFont } from './diaryFonts';
 
 type View = 'week' | 'month' | 'year';
 type Update = (model: DiaryModel) => DiaryModel;
@@ -95,7 +95,7 @@ export function DiaryDocumentView({ data, edit, onFinish, settingsOpen = false, 
   }, [appearance.font, settingsOpen]);
 
   const editable = edit !== undefined;
-  const fontFamily = appearance.font === 'sans' ? undefined : `${DIARY_FONT_FAMILIES[appearance.font]}, inherit`;
+  const fontFamily = diaryFontStack(appearance.font);
   const fontSize = appearance.font === 'hand' ? 19 : 14;
   const textOf = (day: string) => data.entries.find((entry) => entry.date === day)?.text ?? '';
   const ink = (day: string) => {
@@ -304,7 +304,7 @@ function DiarySettingsSheet({ visible, appearance, onChange, onClose }: {
               {diaryFonts.map((font) => (
                 <button key={font} type="button" aria-pressed={font === appearance.font} onClick={() => onChange({ font })}
                   style={{ flex: 1, padding: 10, borderRadius: 10, cursor: 'pointer', border: `1px solid ${font === appearance.font ? colors.primary : colors.outlineVariant}`,
-                    background: colors.surface, color: colors.onSurface, fontFamily: font === 'sans' ? undefined : DIARY_FONT_FAMILIES[font], fontSize: font === 'hand' ? 19 : 14 }}>
+                    background: colors.surface, color: colors.onSurface, fontFamily: diaryFontStack(font), fontSize: font === 'hand' ? 19 : 14 }}>
                   {t(`diary.${font}`)}
                 </button>
               ))}
