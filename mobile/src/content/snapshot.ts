@@ -5,10 +5,11 @@ import { isCount, isRecord } from '@/records/checks';
 import { listBooks } from './books';
 import type { ContentStoreContext } from './contentStoreContext';
 
-/** Which documents a read covers: one document, one book's, or (neither given) all. */
+/** Which documents a read covers: one document, one book's, the listed ones, or (none given) all. */
 export interface DocumentFilter {
   readonly documentId?: string;
   readonly bookId?: string;
+  readonly documentIds?: readonly string[];
 }
 
 /** What a snapshot covers and how much of each document it reads. */
@@ -33,6 +34,9 @@ export interface ContentSnapshot {
 function filterSql(filter: DocumentFilter): { sql: string; values: SqlValue[] } {
   if (filter.documentId !== undefined) return { sql: ' AND d.id = ?', values: [filter.documentId] };
   if (filter.bookId !== undefined) return { sql: ' AND d.book_id = ?', values: [filter.bookId] };
+  if (filter.documentIds !== undefined) {
+    return { sql: ' AND d.id IN (SELECT value FROM json_each(?))', values: [JSON.stringify(filter.documentIds)] };
+  }
   return { sql: '', values: [] };
 }
 
@@ -188,8 +192,11 @@ export async function fillMissingListMetadata(context: ContentStoreContext, filt
   }
 }
 
-// Rows and images are read in one transaction, so a save between the two reads cannot mix two versions.
-async function summariesOf(context: ContentStoreContext, filter: DocumentFilter): Promise<DocumentSummary[]> {
+/**
+ * The summaries of the documents matching the filter, their missing list metadata computed first. Rows and
+ * images are read in one transaction, so a save between the two reads cannot mix two versions.
+ */
+export async function summariesOf(context: ContentStoreContext, filter: DocumentFilter): Promise<DocumentSummary[]> {
   await fillMissingListMetadata(context, filter);
   return context.database.withExclusiveTransactionAsync((transaction) => readDocumentSummaries(transaction, context, filter));
 }
@@ -212,7 +219,8 @@ async function readStoredAttachments(reader: TransactionHandle): Promise<Attachm
  * `metadataOnly` the missing list metadata is computed first and documents come as summaries.
  */
 export async function getSnapshot(context: ContentStoreContext, options: SnapshotOptions = {}): Promise<ContentSnapshot> {
-  const whole = options.documentId === undefined && options.bookId === undefined && options.documentsOnly !== true;
+  const whole = options.documentId === undefined && options.bookId === undefined && options.documentIds === undefined
+    && options.documentsOnly !== true;
   if (options.metadataOnly === true) await fillMissingListMetadata(context, options);
   // One transaction: the books, documents, their images and the stored attachments are of one moment.
   return context.database.withExclusiveTransactionAsync(async (transaction) => {
