@@ -2,11 +2,10 @@ import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { serializeDiary } from '@/formats';
 import { SCHEDULER_MARKER } from '@/formats/scheduler';
-import type { DatabaseHandle, SqlParameter } from '@/database';
 import type { DocumentRecord } from '@/records';
 import type { DocumentQuery } from './documentLists';
 import { SqliteContentStore } from './SqliteContentStore';
-import { DEVICE, REPLICA, T0, openContentFixture, seedBook, useContentFixture } from './testing';
+import { DEVICE, REPLICA, T0, openContentFixture, queryPlan, recordingDatabase, seedBook, useContentFixture } from './testing';
 
 const fixture = useContentFixture();
 const at = (minute: number) => new Date(Date.parse(T0) + minute * 60_000).toISOString();
@@ -98,22 +97,9 @@ describe('library lists', () => {
     { list: 'a writing type', read: (store: SqliteContentStore) => store.listDocumentIds({ bookIds: ['b1'], writingType: 'diary' }, { limit: 1 }), index: /INDEX document_list_metadata_type_idx/, sorts: true },
   ])('reads $list by index, never by the documents\' rows', async ({ read, index, sorts }) => {
     const { connection, database } = fixture();
-    const statements: { sql: string; values: readonly SqlParameter[] }[] = [];
-    const recording: DatabaseHandle = {
-      ...database,
-      getAllAsync: (sql, values = []) => {
-        statements.push({ sql, values });
-        return database.getAllAsync(sql, values);
-      },
-      getFirstAsync: (sql, values = []) => {
-        statements.push({ sql, values });
-        return database.getFirstAsync(sql, values);
-      },
-    };
-    await read(new SqliteContentStore(recording, REPLICA, DEVICE));
-    const [last] = statements.slice(-1);
-    const plan = (await connection.getAllAsync<{ detail: string }>(`EXPLAIN QUERY PLAN ${last.sql}`, last.values))
-      .map((row) => row.detail).join('; ');
+    const recording = recordingDatabase(database);
+    await read(new SqliteContentStore(recording.database, REPLICA, DEVICE));
+    const plan = await queryPlan(connection, recording.statements[recording.statements.length - 1]);
     expect(plan).toMatch(index);
     expect(plan).not.toMatch(/SCAN (d|documents)\b(?! USING COVERING)/);
     // Only the few documents of a writing type are sorted; a list by time follows its index.

@@ -16,7 +16,7 @@ const SCHEMA_LISTING = [
   'index document_blocks_document_order_idx document_blocks', 'index document_list_metadata autoindex',
   'index document_list_metadata_type_idx document_list_metadata',
   'index documents autoindex', 'index documents_book_idx documents', 'index documents_deleted_book_idx documents',
-  'index documents_deleted_updated_idx documents', 'index editor_v2_attachment_hash_idx editor_v2_attachment_refs',
+  'index documents_deleted_updated_idx documents', 'index documents_purge_idx documents', 'index editor_v2_attachment_hash_idx editor_v2_attachment_refs',
   'index editor_v2_attachment_refs autoindex', 'index editor_v2_drafts autoindex', 'index editor_v2_recoveries autoindex',
   'index editor_v2_recovery_refs autoindex', 'index manuscript_snapshots autoindex',
   'index manuscript_snapshots_document_idx manuscript_snapshots', 'index sync_records autoindex',

@@ -181,12 +181,14 @@ CREATE TABLE IF NOT EXISTS document_attachments (
 /** The writing type a document's stored list summary names, as the library's lists select by it. */
 export const LIST_WRITING_TYPE_SQL = "CASE WHEN json_valid(payload_json) THEN json_extract(payload_json, '$.writingType') END";
 
-// The library's lists read the live (or trashed) documents newest first, by book, and by writing type
-// without reading the documents' rows, whose bodies make them large: counts and the newest rows come from
-// these indexes. `deleted_at` leads, so "live" is an equality the newest-first order can follow.
+// The library's lists read the live (or trashed) documents newest first, by book, and by writing type,
+// and the trash's purge finds its documents by purge time, without reading the documents' rows, whose
+// bodies make them large: counts and the newest rows come from these indexes. `deleted_at` leads, so
+// "live" is an equality the newest-first order can follow.
 /** @internal */ export const LIBRARY_LIST_INDEXES_SQL = `
 CREATE INDEX IF NOT EXISTS documents_deleted_updated_idx ON documents (deleted_at, updated_at, book_id);
 CREATE INDEX IF NOT EXISTS documents_deleted_book_idx ON documents (deleted_at, book_id, updated_at);
+CREATE INDEX IF NOT EXISTS documents_purge_idx ON documents (purge_at) WHERE purge_at IS NOT NULL;
 CREATE INDEX IF NOT EXISTS document_list_metadata_type_idx ON document_list_metadata (${LIST_WRITING_TYPE_SQL});`;
 
 /** The creation script of a new file at version 14; every statement is "CREATE ... IF NOT EXISTS". */
