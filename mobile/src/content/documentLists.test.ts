@@ -78,6 +78,18 @@ describe('library lists', () => {
     expect(check.map((row) => row.detail).join('; ')).not.toMatch(/SCAN (documents|document_list_metadata)(?! USING COVERING)/);
   });
 
+  it('reads a page\'s rows, summaries and images by their ids, never walking the library', async () => {
+    const { store, context, connection, database } = fixture();
+    await seedBook(context, 'b1');
+    for (let minute = 1; minute <= 4; minute += 1) await store.saveDocument(documentOf(`d${minute}`, 'b1', minute));
+    await database.runAsync('DELETE FROM document_list_metadata');
+    const recording = recordingDatabase(database);
+    await new SqliteContentStore(recording.database, REPLICA, DEVICE).listDocumentPage({ bookIds: ['b1'] }, { limit: 2 });
+    const byIds = recording.statements.filter((statement) => /json_each/.test(statement.sql) && /d\.id IN/.test(statement.sql));
+    expect(byIds.length).toBeGreaterThanOrEqual(3);
+    for (const statement of byIds) expect(await queryPlan(connection, statement)).toMatch(/SEARCH d USING INDEX sqlite_autoindex_documents_1 \(id=\?\)/);
+  });
+
   it('fills the list summary of the rows of a page only', async () => {
     const { store, context, database } = fixture();
     await seedBook(context, 'b1');

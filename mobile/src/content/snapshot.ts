@@ -40,16 +40,20 @@ function filterSql(filter: DocumentFilter): { sql: string; values: SqlValue[] } 
   return { sql: '', values: [] };
 }
 
+// Live documents: for a list of ids, told apart from trashed ones on the rows found by id ("+"), since the
+// index of deletion times would otherwise lead SQLite to walk every live document in search of the few.
+const liveCondition = (filter: DocumentFilter) => `${filter.documentIds !== undefined ? '+' : ''}d.deleted_at IS NULL`;
+
 // Payloads are read with SQLite's JSON functions, so the record's copy of the body never leaves the database.
 const payloadField = (path: string) =>
   `CASE WHEN json_valid(r.payload_json) THEN json_extract(r.payload_json, '${path}') END`;
 
 // Live documents of live books with this replica's live record; binds the replica key.
-const liveDocumentsFrom = (extraJoin = '') => `
+const liveDocumentsFrom = (filter: DocumentFilter, extraJoin = '') => `
   FROM documents d
   JOIN books b ON b.id = d.book_id AND b.deleted_at IS NULL
   LEFT JOIN sync_records r ON r.replica_key = ? AND r.entity_id = d.id AND r.deleted_at IS NULL${extraJoin}
-  WHERE d.deleted_at IS NULL`;
+  WHERE ${liveCondition(filter)}`;
 
 interface DocumentRow {
   id: string;
@@ -65,7 +69,7 @@ async function readImages(reader: TransactionHandle, filter: DocumentFilter): Pr
   const rows = await reader.getAllAsync<{ document_id: string; content_hash: string }>(
     `SELECT da.document_id, da.content_hash FROM document_attachments da
      JOIN documents d ON d.id = da.document_id
-     WHERE d.deleted_at IS NULL${sql}
+     WHERE ${liveCondition(filter)}${sql}
      ORDER BY da.document_id, da.position`,
     values,
   );
@@ -108,7 +112,7 @@ export async function readDocuments(
        CASE WHEN json_valid(r.payload_json) THEN json_type(r.payload_json, '$.editorV2') END AS editor_type,
        ${payloadField('$.manuscript')} AS manuscript,
        ${payloadField('$.blockLengths')} AS block_lengths
-     ${liveDocumentsFrom()}${sql}
+     ${liveDocumentsFrom(filter)}${sql}
      ORDER BY d.updated_at DESC`,
     [context.replicaKey, ...values],
   );
@@ -151,7 +155,7 @@ export async function readDocumentSummaries(
   const rows = await reader.getAllAsync<DocumentRow>(
     `SELECT d.id, d.book_id, d.title, d.created_at, d.updated_at, m.payload_json AS metadata,
        ${payloadField('$.manuscript.stage')} AS stage
-     ${liveDocumentsFrom('\n  LEFT JOIN document_list_metadata m ON m.document_id = d.id')}${sql}
+     ${liveDocumentsFrom(filter, '\n  LEFT JOIN document_list_metadata m ON m.document_id = d.id')}${sql}
      ORDER BY d.updated_at DESC`,
     [context.replicaKey, ...values],
   );
@@ -177,7 +181,7 @@ export async function fillMissingListMetadata(context: ContentStoreContext, filt
   const { sql, values } = filterSql(filter);
   const missing = await context.database.getAllAsync<{ id: string; body: string; updated_at: string }>(
     `SELECT d.id, d.body, d.updated_at FROM documents d
-     WHERE d.deleted_at IS NULL${sql}
+     WHERE ${liveCondition(filter)}${sql}
        AND NOT EXISTS (SELECT 1 FROM document_list_metadata m WHERE m.document_id = d.id)`,
     values,
   );
