@@ -5,12 +5,4 @@
 # main-thread task. Runs build-bench/ (an optimised build with the test seams) when it is built, else
 # build-test/ (the test build, as scripts/test builds it), with build/'s backend stand-in;
 # TAVRIN_WD_PROGRAM and TAVRIN_WD_BACKEND point at other builds.
-set -eu
-ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$ROOT/bench/editor"
-if [[ -z "${TAVRIN_WD_PROGRAM:-}" && -x "$ROOT/build-bench/bin/tavrin" ]]; then export TAVRIN_WD_PROGRAM="$ROOT/build-bench/bin/tavrin"; fi
-if [[ -z "${TAVRIN_WD_BACKEND:-}" && ! -x "$ROOT/build/bin/tavrin-backend" && -x "$ROOT/build-bench/bin/tavrin-backend" ]]; then
-  export TAVRIN_WD_BACKEND="$ROOT/build-bench/bin/tavrin-backend"
-fi
-NODE_PATH="$ROOT/mobile/node_modules" TAVRIN_WD_OUTPUT="${TAVRIN_WD_OUTPUT:-$ROOT/build/bench-editor}" \
-  "$ROOT/mobile/node_modules/.bin/playwright" test -c playwright.config.ts "$@"
+exec "$(dirname "$0")/../webdriverBench.sh" editor "$@"
