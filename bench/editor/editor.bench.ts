@@ -4,6 +4,8 @@
 
 import { readFileSync } from 'node:fs';
 
+import { seedDocuments } from './documents';
+
 import {
   By, type Tavrin, type WebDriver, childProcesses, delay, expect, launchOnboarded, moveWithin, programWindow, test, waitFor, xdotool,
 } from '../../e2e/webdriver/tavrin';
@@ -16,30 +18,6 @@ const OPENING_ROUNDS = 3;
 const TYPED = 'and the quiet harbour held its breath while the river ran on ';
 const WARM_UP = 'so ';
 const LONG_TYPING_MS = 30_000;
-
-// Documents of `words` words in paragraphs of 80, written in the page through the screens' content store.
-const SEED = `const done = arguments[arguments.length - 1];
-  const sizes = arguments[0];
-  (async () => {
-    const hooks = window.__TAVRIN_TEST_HOOKS__;
-    while (!hooks.content) await new Promise((resolve) => setTimeout(resolve, 100));
-    const store = await hooks.content();
-    const at = '2026-03-01T09:00:00.000Z';
-    const vocabulary = ('the a of and to in was her his that with for had on at not but from they she which were said ' +
-      'would there their all when been one what into could him over time down only about then after before river stone ' +
-      'window morning letter garden silent winter harbour candle shadow road quiet').split(' ');
-    let state = 7;
-    const word = () => { state = (state * 1103515245 + 12345) % 2147483648; return vocabulary[state % vocabulary.length]; };
-    await store.saveBook({ id: 'book-bench', title: 'Bench', description: '', createdAt: at, updatedAt: at });
-    for (const size of sizes) {
-      const paragraphs = [];
-      for (let written = 0; written < size; written += 80) {
-        paragraphs.push(Array.from({ length: Math.min(80, size - written) }, word).join(' ') + '.');
-      }
-      await store.saveDocument({ id: 'doc-' + size, bookId: 'book-bench', title: size + ' words', body: paragraphs.join('\\n\\n'),
-        imageAttachmentIds: [], createdAt: at, updatedAt: at });
-    }
-  })().then(() => done('ok'), (error) => done(String(error && error.stack || error)));`;
 
 // Every keydown's time to the end of the frame that shows it: the frame's callbacks, then its layout and
 // paint, then the next task. Also a timer chain whose longest gap bounds the longest main-thread task: the
@@ -269,7 +247,7 @@ test('keystroke to paint and the longest main-thread task while typing', async (
   const loadBefore = load();
   const tavrin = await launchOnboarded(world, {}, undefined, ['resourceReferencePanel']);
   const { driver } = tavrin;
-  expect(await driver.executeAsyncScript<string>(SEED, SIZES)).toBe('ok');
+  await seedDocuments(driver, SIZES);
 
   const rows: { words: number; p50: number; p95: number; count: number }[] = [];
   console.log('\nkeystroke to paint (key event time stamp to the end of the frame showing it; in brackets from the page handling the key),');

@@ -23,12 +23,13 @@ if (!localStorage.getItem('tavrin.preferences.library.onboarding-complete')) {
 }`;
 
 /** The test build of an onboarded device, started and settled: on a fresh profile, or on `profile` to start again;
- * `seenGuides` names further guides the writer has already seen. */
+ * `seenGuides` names further guides the writer has already seen; `watch` is a script every load of the page runs
+ * after that preparation. */
 export async function launchOnboarded(
-  world: World, env: Record<string, string> = {}, profile?: string, seenGuides: readonly string[] = [],
+  world: World, env: Record<string, string> = {}, profile?: string, seenGuides: readonly string[] = [], watch = '',
 ): Promise<Tavrin> {
   const script = join(world.dir, 'prepare.js');
-  writeFileSync(script, onboardedDevice(seenGuides));
+  writeFileSync(script, onboardedDevice(seenGuides) + watch);
   const tavrin = await launch(world, { profile, env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8', ...env } });
   await tavrin.started();
   return tavrin;

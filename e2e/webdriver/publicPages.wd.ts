@@ -68,7 +68,8 @@ async function readerPage(browser: Browser, site: string, backendUrl: string, lo
 
 test('a published diary reads as a diary and a published note shows its link\'s card, in English and Korean', async ({ world }) => {
   test.setTimeout(420_000);
-  const tavrin = await launchFresh(world);
+  // The linked site is the loopback stand-in, which page fetches refuse unless a test admits it.
+  const tavrin = await launchFresh(world, { TAVRIN_TEST_ALLOW_LOOPBACK: '1' });
   const { driver } = tavrin;
   await newLibraryWith(driver, BOOK, [
     { id: DIARY, title: 'Pier days', body: DIARY_BODY },

@@ -65,7 +65,8 @@ test('the link dialog shows the preview of the page being linked, in English and
   const page = `https://${LINK_PREVIEW_HOSTS[0]}/test/v1/pages/harbour-notices`;
   let profile: string | undefined;
   for (const [lang, linkLabel, valueLabel] of [['en_US.UTF-8', 'Link', 'Value'], ['ko_KR.UTF-8', '링크', '값']]) {
-    const tavrin = await launchOnboarded(world, { LANG: lang }, profile);
+    // The linked site is the loopback stand-in, which page fetches refuse unless a test admits it.
+    const tavrin = await launchOnboarded(world, { LANG: lang, TAVRIN_TEST_ALLOW_LOOPBACK: '1' }, profile);
     profile = tavrin.profile;
     const { driver } = tavrin;
     const editor = await openDocument(driver);

@@ -1,6 +1,9 @@
 #include "app_impl.h"
 #include "main_thread.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <utility>
 
 #if TAVRIN_TEST_BUILD
@@ -14,6 +17,12 @@ namespace tavrin::shell {
 namespace {
 
 Window& owner(gpointer data) { return *static_cast<Window*>(data); }
+
+// How a window answers its page's process ending again and again: each new load waits one step longer, up to
+// the limit; a page that stayed up for the calm period starts from no wait again.
+constexpr std::chrono::milliseconds crash_backoff_step{2000};
+constexpr std::chrono::milliseconds crash_backoff_limit{30000};
+constexpr std::chrono::seconds crash_calm{60};
 
 // Runs in the page: the bridge's flush (absent on pages that are not the application's) resolves
 // once every listener of the flush event has finished.
@@ -81,8 +90,40 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 // The page closed its own window (a sign-in pop-up that is done): nothing is left to ask it.
 void on_view_close(WebKitWebView*, gpointer data) { gtk_widget_destroy(owner(data).impl().window); }
 
-void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-  ++*owner(data).impl().page;
+// The page's process ended without the shell asking for it (the engine crashed, or the system ended it for its
+// memory): the window would keep showing its last frame while keys go nowhere. The page is loaded again, so the
+// writer is back in the program, and what the editor had not saved yet is offered from its recovery records.
+// A page that keeps ending waits a little longer before each new load.
+void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto& window = owner(data);
+  ++*window.impl().page;
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const auto now = std::chrono::steady_clock::now();
+  auto& reloads = window.impl().crash_reloads;
+  if (now - window.impl().last_crash > crash_calm) reloads = 0;
+  window.impl().last_crash = now;
+  const auto wait = std::min(crash_backoff_limit, crash_backoff_step * reloads);
+  ++reloads;
+  std::fprintf(stderr, "The page of the window %s ended (%s); it is loaded again in %lld ms\n", window.impl().label.c_str(),
+               reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crash",
+               static_cast<long long>(wait.count()));
+  struct Reload {
+    App* app;
+    std::string label;
+    WebKitWebView* view;
+  };
+  g_timeout_add_full(G_PRIORITY_DEFAULT, guint(wait.count()), [](gpointer data) -> gboolean {
+    auto& reload = *static_cast<Reload*>(data);
+    // Only the very view whose page ended, if its window is still open. The load is the shell's own: a
+    // window that refuses navigations its page did not start would refuse it otherwise.
+    auto* window = reload.app->window(reload.label);
+    if (!window || window->impl().view != reload.view) return G_SOURCE_REMOVE;
+    const char* uri = webkit_web_view_get_uri(reload.view);
+    window->impl().own_load = true;
+    if (uri && *uri) webkit_web_view_load_uri(reload.view, uri);
+    else webkit_web_view_reload(reload.view);
+    return G_SOURCE_REMOVE;
+  }, new Reload{window.impl().app, window.impl().label, view}, [](gpointer data) { delete static_cast<Reload*>(data); });
 }
 
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
@@ -298,6 +339,8 @@ void Window::set_fullscreen(bool fullscreen) {
 }
 
 bool Window::is_focused() const { return gtk_window_is_active(GTK_WINDOW(impl_->window)); }
+
+void Window::present() { gtk_window_present(GTK_WINDOW(impl_->window)); }
 
 void Window::focus_webview() { gtk_widget_grab_focus(GTK_WIDGET(impl_->view)); }
 

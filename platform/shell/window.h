@@ -74,6 +74,8 @@ class Window {
   void set_fullscreen(bool fullscreen);
   /// True when this window is the active (focused) top-level window.
   bool is_focused() const;
+  /// Brings the window forward: shown, restored from an icon and made the active window.
+  void present();
   /// Gives keyboard focus to the window's web view.
   void focus_webview();
   /// Runs a script in the page's top frame (fire and forget).

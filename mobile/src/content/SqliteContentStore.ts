@@ -1,4 +1,4 @@
-import type { DatabaseHandle } from '@/database';
+import type { DatabaseHandle, RecoveryJournal } from '@/database';
 import type { DraftProseSnapshot, EditorV2Draft, EditorV2Recovery } from '@/editor/drafts';
 import type { Attachment, Book, ChapterPlan, DocumentRecord, ManuscriptSnapshot } from '@/records';
 import {
@@ -51,8 +51,9 @@ export class SqliteContentStore {
   /** The database, replica and device every operation works with. */
   protected readonly context: ContentStoreContext;
 
-  constructor(database: DatabaseHandle, replicaKey: string, deviceId: string) {
-    this.context = { database, replicaKey, deviceId };
+  /** `journal`: where the editor's recovery records go; without one, into the database. */
+  constructor(database: DatabaseHandle, replicaKey: string, deviceId: string, journal: RecoveryJournal | null = null) {
+    this.context = { database, replicaKey, deviceId, journal };
   }
 
   // ---- Library: books, documents, trash, search, bookmarks, preferences, attachments, snapshots ----
@@ -248,14 +249,14 @@ export class SqliteContentStore {
     return listEditorV2Recoveries(this.context, documentId);
   }
 
-  /** Keeps one editing session's unsaved state beside the document's draft. */
-  writeEditorV2Recovery(recovery: EditorV2Recovery): Promise<void> {
-    return writeEditorV2Recovery(this.context, recovery);
+  /** Keeps one editing session's unsaved state; `sequence` orders the copies of one session. See editorRecoveries.ts. */
+  writeEditorV2Recovery(recovery: EditorV2Recovery, sequence?: number): Promise<void> {
+    return writeEditorV2Recovery(this.context, recovery, sequence);
   }
 
-  /** Removes one session's recovery copy with its image references. */
-  clearEditorV2Recovery(documentId: string, sessionId: string): Promise<void> {
-    return clearEditorV2Recovery(this.context, documentId, sessionId);
+  /** Removes one session's recovery copy with its image references; with `through`, only one no newer than that sequence. */
+  clearEditorV2Recovery(documentId: string, sessionId: string, through?: number): Promise<void> {
+    return clearEditorV2Recovery(this.context, documentId, sessionId, through);
   }
 
   /** The document's archived versions, highest stage and newest first; empty when it cannot be opened. */

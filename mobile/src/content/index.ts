@@ -27,3 +27,5 @@ export { LOCAL_CONTENT_WRITES, observeLocalContentRepository } from './observeLo
 export type { LocalContentChange, LocalContentWrite } from './observeLocalContentRepository';
 export { LocalContentProvider, createLocalContent, useLocalContent, useOptionalLocalContent } from './LocalContentProvider';
 export type { LocalContent, LocalContentListener } from './LocalContentProvider';
+export { libraryPreparationProgress, subscribeLibraryPreparation } from './libraryPreparation';
+export type { PreparationProgress } from './libraryPreparation';

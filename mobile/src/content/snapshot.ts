@@ -1,9 +1,10 @@
-import type { SqlValue, TransactionHandle } from '@/database';
+import type { DatabaseHandle, SqlValue, TransactionHandle } from '@/database';
 import { type DocumentListMetadata, documentListMetadata } from '@/listMetadata';
 import { type Attachment, type Book, type DocumentRecord, assertManuscriptState } from '@/records';
 import { isCount, isRecord } from '@/records/checks';
 import { listBooks } from './books';
 import type { ContentStoreContext } from './contentStoreContext';
+import { reportLibraryPreparation } from './libraryPreparation';
 
 /** Which documents a read covers: one document, one book's, the listed ones, or (none given) all. */
 export interface DocumentFilter {
@@ -30,19 +31,19 @@ export interface ContentSnapshot {
   readonly attachments: Attachment[];
 }
 
-// The filter as a condition on the documents table `d`; only the bound values come from the caller.
-function filterSql(filter: DocumentFilter): { sql: string; values: SqlValue[] } {
-  if (filter.documentId !== undefined) return { sql: ' AND d.id = ?', values: [filter.documentId] };
-  if (filter.bookId !== undefined) return { sql: ' AND d.book_id = ?', values: [filter.bookId] };
+// The filter as a condition on the documents table named `table` (`d` by default); only the bound values come from the caller.
+function filterSql(filter: DocumentFilter, table = 'd'): { sql: string; values: SqlValue[] } {
+  if (filter.documentId !== undefined) return { sql: ` AND ${table}.id = ?`, values: [filter.documentId] };
+  if (filter.bookId !== undefined) return { sql: ` AND ${table}.book_id = ?`, values: [filter.bookId] };
   if (filter.documentIds !== undefined) {
-    return { sql: ' AND d.id IN (SELECT value FROM json_each(?))', values: [JSON.stringify(filter.documentIds)] };
+    return { sql: ` AND ${table}.id IN (SELECT value FROM json_each(?))`, values: [JSON.stringify(filter.documentIds)] };
   }
   return { sql: '', values: [] };
 }
 
 // Live documents: for a list of ids, told apart from trashed ones on the rows found by id ("+"), since the
 // index of deletion times would otherwise lead SQLite to walk every live document in search of the few.
-const liveCondition = (filter: DocumentFilter) => `${filter.documentIds !== undefined ? '+' : ''}d.deleted_at IS NULL`;
+const liveCondition = (filter: DocumentFilter, table = 'd') => `${filter.documentIds !== undefined ? '+' : ''}${table}.deleted_at IS NULL`;
 
 // Payloads are read with SQLite's JSON functions, so the record's copy of the body never leaves the database.
 const payloadField = (path: string) =>
@@ -173,26 +174,69 @@ export async function readDocumentSummaries(
   }));
 }
 
+// Documents whose summaries are computed and stored together, in one transaction: each transaction of the
+// database's storage is a commit of its own, so one per document made a library of thousands take minutes.
+const METADATA_BATCH = 100;
+
+// The fill running on each database: a second one waits for it, so the summaries are computed once.
+const filling = new WeakMap<DatabaseHandle, Promise<void>>();
+
+async function fillMissing(context: ContentStoreContext, filter: DocumentFilter): Promise<void> {
+  const { values } = filterSql(filter);
+  const missing = (table: string) => `FROM documents ${table} WHERE ${liveCondition(filter, table)}${filterSql(filter, table).sql}
+       AND NOT EXISTS (SELECT 1 FROM document_list_metadata m WHERE m.document_id = ${table}.id)`;
+  let total = 0;
+  let done = 0;
+  let after = '';
+  try {
+    for (;;) {
+      // The first batch also counts how many documents lack a summary.
+      const counted = total === 0 ? `(SELECT count(*) ${missing('c')}) AS missing, ` : '';
+      const batch = await context.database.getAllAsync<{ id: string; body: string; updated_at: string; missing?: number }>(
+        `SELECT ${counted}d.id, d.body, d.updated_at ${missing('d')} AND d.id > ? ORDER BY d.id LIMIT ${METADATA_BATCH}`,
+        [...(total === 0 ? values : []), ...values, after],
+      );
+      if (batch.length === 0) break;
+      if (total === 0) total = Math.max(Number(batch[0].missing ?? 0), batch.length);
+      reportLibraryPreparation({ done, total });
+      const computed: { id: string; body: string; updatedAt: string; metadata: string }[] = [];
+      for (const document of batch) {
+        const metadata = JSON.stringify(await documentListMetadata(document.body));
+        computed.push({ id: document.id, body: document.body, updatedAt: document.updated_at, metadata });
+      }
+      // One statement for the batch: each statement is a round trip to the database's worker.
+      await context.database.withExclusiveTransactionAsync((transaction) => transaction.runAsync(
+        `INSERT INTO document_list_metadata (document_id, payload_json)
+         SELECT json_extract(j.value, '$.id'), json_extract(j.value, '$.metadata') FROM json_each(?) j
+         WHERE EXISTS (SELECT 1 FROM documents d WHERE d.id = json_extract(j.value, '$.id')
+             AND d.body = json_extract(j.value, '$.body') AND d.updated_at = json_extract(j.value, '$.updatedAt'))
+           AND NOT EXISTS (SELECT 1 FROM document_list_metadata m WHERE m.document_id = json_extract(j.value, '$.id'))`,
+        [JSON.stringify(computed)],
+      ));
+      done = Math.min(total, done + batch.length);
+      after = batch[batch.length - 1].id;
+      reportLibraryPreparation({ done, total });
+    }
+  } finally {
+    reportLibraryPreparation(null);
+  }
+}
+
 /**
- * Computes the list metadata that live documents matching the filter still lack. Runs without a
- * transaction, so each summary is stored only while its document still has the body it was made from.
+ * Computes the list metadata that live documents matching the filter still lack (a library opened for the
+ * first time after an upgrade lacks all of it), a batch of documents per transaction, telling how far it has
+ * come. Each summary is stored only while its document still has the body it was made from. A fill already
+ * running on the database is waited for first.
  */
 export async function fillMissingListMetadata(context: ContentStoreContext, filter: DocumentFilter): Promise<void> {
-  const { sql, values } = filterSql(filter);
-  const missing = await context.database.getAllAsync<{ id: string; body: string; updated_at: string }>(
-    `SELECT d.id, d.body, d.updated_at FROM documents d
-     WHERE ${liveCondition(filter)}${sql}
-       AND NOT EXISTS (SELECT 1 FROM document_list_metadata m WHERE m.document_id = d.id)`,
-    values,
-  );
-  for (const document of missing) {
-    const metadata = await documentListMetadata(document.body);
-    await context.database.runAsync(
-      `INSERT INTO document_list_metadata (document_id, payload_json)
-       SELECT ?, ? WHERE EXISTS (SELECT 1 FROM documents WHERE id = ? AND body = ? AND updated_at = ?)
-         AND NOT EXISTS (SELECT 1 FROM document_list_metadata WHERE document_id = ?)`,
-      [document.id, JSON.stringify(metadata), document.id, document.body, document.updated_at, document.id],
-    );
+  const running = filling.get(context.database);
+  if (running !== undefined) await running.catch(() => undefined);
+  const run = fillMissing(context, filter);
+  filling.set(context.database, run);
+  try {
+    await run;
+  } finally {
+    if (filling.get(context.database) === run) filling.delete(context.database);
   }
 }
 

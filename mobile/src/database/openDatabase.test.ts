@@ -184,9 +184,11 @@ describe('an older file', () => {
       },
     };
     const started: number[] = [];
-    await prepareDatabase(watched, { upgradeStarted: (version) => started.push(version) });
+    const progress: string[] = [];
+    await prepareDatabase(watched, { upgradeStarted: (version) => started.push(version), upgradeProgress: (done, total) => progress.push(`${done}/${total}`) });
     expect(seen).toEqual(Array(12).fill(`2/-${LARGE_CACHE_KIB}`));
     expect(started).toEqual([2]);
+    expect(progress).toEqual(Array.from({ length: 13 }, (_, done) => `${done}/12`));
     expect(await connection.getFirstAsync('PRAGMA temp_store')).toEqual({ temp_store: 0 });
     expect(await connection.getFirstAsync('PRAGMA cache_size')).toEqual({ cache_size: -2000 });
 

@@ -11,6 +11,7 @@ import { snapshotProjector } from './snapshotProjector';
 
 const fixture = useContentFixture();
 const OPEN = { isNew: false, deferCreation: false, synchronize: true } as const;
+const STORAGE_FULL = "Your device's storage is full, so your writing could not be saved. Free up some space; saving resumes on its own and nothing you wrote is lost.";
 const CONFLICT_NOTICE = 'This document changed on another device or window. Your current edits are kept as a recovery draft.';
 
 beforeEach(() => {
@@ -158,7 +159,8 @@ describe('a failed save', () => {
     const controller = controllerOf(fixture(), await openDraft());
     await failDraftUpdates(fixture(), true);
     await expect(controller.onCheckpoint(paragraphs(['Hello'], 1))).rejects.toThrow('database or disk is full');
-    expect(controller.getView()).toMatchObject({ phase: 'error', conflict: false });
+    // Told at the first failed write, in the application's own words for a full disk.
+    expect(controller.getView()).toMatchObject({ phase: 'error', conflict: false, storageFull: true, notice: STORAGE_FULL });
     await vi.advanceTimersByTimeAsync(0);
     expect(await storedBody()).toBe('Start');
     const [kept] = await recoveries();
@@ -185,9 +187,10 @@ describe('a failed save', () => {
     const controller = controllerOf(fixture(), await openDraft());
     await failDraftUpdates(fixture(), true);
     await expect(controller.onCheckpoint(paragraphs(['Hel'], 1))).rejects.toThrow();
+    expect(controller.getView()).toMatchObject({ storageFull: true, notice: STORAGE_FULL });
     await failDraftUpdates(fixture(), false);
     await controller.onCheckpoint(paragraphs(['Hello'], 2));
-    expect(controller.getView().phase).toBe('saved');
+    expect(controller.getView()).toMatchObject({ phase: 'saved', storageFull: false, notice: '' });
     expect(await storedBody()).toBe('Hello');
     await vi.advanceTimersByTimeAsync(0);
     expect(await recoveries()).toEqual([]);

@@ -1,10 +1,11 @@
-import { useCallback, useContext, useState } from 'react';
+import { useCallback, useContext, useState, useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
-import { useLocalContent } from '@/content';
+import { libraryPreparationProgress, subscribeLibraryPreparation, useLocalContent } from '@/content';
 import { fileSaveFeedbackKey } from '@/export';
 import { AppText } from '@/kit/AppText';
 import { ScreenState } from '@/kit/StateNotice';
+import { TavrinLoading } from '@/kit/TavrinLoading';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { ScreenFocusContext, useScreenActivity } from '@/monitoring/useScreenActivity';
 import { useAppClock } from '@/lifecycle/appClock';
@@ -92,6 +93,21 @@ function HomeContentView({ data, active, prompt }: { data: HomeData; active: boo
   );
 }
 
+// The home's loading state; while the library's list summaries are being prepared (the first opening after an
+// upgrade), how far that has come, in words.
+function HomeLoading() {
+  const { t, i18n } = useTranslation();
+  const preparing = useSyncExternalStore(subscribeLibraryPreparation, libraryPreparationProgress);
+  if (preparing === null) return <ScreenState kind="loading" loadingPresentation="delayed" title={t('home.loading')} />;
+  const count = new Intl.NumberFormat(i18n.language);
+  const text = t('home.preparing', { done: count.format(preparing.done), total: count.format(preparing.total) });
+  return (
+    <TavrinLoading presentation="screen" label={text}>
+      <AppText as="p" role="status" aria-live="polite" data-testid="library-preparation" style={{ textAlign: 'center' }}>{text}</AppText>
+    </TavrinLoading>
+  );
+}
+
 /** The library's front page: greeting, the writing to continue, the bookshelf and the widgets. */
 export function HomeScreen() {
   const { t } = useTranslation();
@@ -120,7 +136,7 @@ export function HomeScreen() {
         ) : query.isError ? (
           <ScreenState kind="error" title={t('home.loadError')} actionLabel={t('common.startup.retry')} onAction={() => void reload()} />
         ) : (
-          <ScreenState kind="loading" loadingPresentation="delayed" title={t('home.loading')} />
+          <HomeLoading />
         )}
       </ScrollScreen>
     </PullToRefresh>
