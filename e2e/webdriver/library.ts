@@ -11,8 +11,9 @@ import { type Tavrin, type World, launch } from './program';
 import { waitFor } from './processes';
 import { elementText } from './screen';
 
-// Before the page's own code: an onboarded device and the test hook that hands over the screens' content store.
-const onboardedDevice = (seenGuides: readonly string[]) => `
+/** Before the page's own code: an onboarded device and the test hook that hands over the screens' content store;
+ * `seenGuides` names further guides the writer has already seen. */
+export const onboardedDevice = (seenGuides: readonly string[] = []) => `
 Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable: true });
 if (!localStorage.getItem('tavrin.preferences.library.onboarding-complete')) {
   localStorage.setItem('tavrin.preferences.identity.current', JSON.stringify({ id: 'library-1', status: 'active', displayUid: '12345678' }));

@@ -15,6 +15,17 @@ import { type BookmarkCandidate, listParagraphBookmarkCandidates } from './bookm
 import { listBooks, readBook, saveBook, saveChapterPlan } from './books';
 import type { ContentStoreContext } from './contentStoreContext';
 import { deleteBook, deleteDocument } from './deletion';
+import {
+  type BookActivity,
+  type DocumentPage,
+  type DocumentQuery,
+  type DocumentTime,
+  countDocuments,
+  listBookActivity,
+  listDocumentIds,
+  listDocumentPage,
+  listDocumentTimes,
+} from './documentLists';
 import { type DocumentChange, getDocument, moveDocument, saveDocument, saveDocumentChange } from './documents';
 import { getEditorV2Draft, saveEditorV2Draft } from './editorDrafts';
 import { clearEditorV2Recovery, listEditorV2Recoveries, writeEditorV2Recovery } from './editorRecoveries';
@@ -73,6 +84,31 @@ export class SqliteContentStore {
   /** The documents as list summaries: all of them, or one book's. */
   listDocumentSummaries(bookId?: string): Promise<DocumentSummary[]> {
     return listDocumentSummaries(this.context, bookId);
+  }
+
+  /** For every book holding live documents, how many it holds and the newest one's time (read by index). */
+  listBookActivity(): Promise<BookActivity[]> {
+    return listBookActivity(this.context);
+  }
+
+  /** One page of a library list as summaries, newest first, read by index. */
+  listDocumentPage(query: DocumentQuery, page: DocumentPage): Promise<DocumentSummary[]> {
+    return listDocumentPage(this.context, query, page);
+  }
+
+  /** How many documents a library list covers (read by index). */
+  countDocuments(query: DocumentQuery): Promise<number> {
+    return countDocuments(this.context, query);
+  }
+
+  /** The book and time of each document a library list covers (read by index). */
+  listDocumentTimes(query: DocumentQuery): Promise<DocumentTime[]> {
+    return listDocumentTimes(this.context, query);
+  }
+
+  /** The ids of a library list's documents, newest first: all, or one page (read by index). */
+  listDocumentIds(query: DocumentQuery, page?: DocumentPage): Promise<string[]> {
+    return listDocumentIds(this.context, query, page);
   }
 
   /** Opens a live document of a live book, from the cache when its version still matches. */

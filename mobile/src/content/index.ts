@@ -7,6 +7,7 @@ export type { DocumentChange, DocumentChangeReader } from './documents';
 export { readBook } from './books';
 export { readDocuments } from './snapshot';
 export type { ContentSnapshot, DocumentFilter, DocumentSummary, SnapshotOptions } from './snapshot';
+export type { BookActivity, DocumentPage, DocumentQuery, DocumentTime } from './documentLists';
 export type { TrashItem } from './trash';
 export type { SearchHit } from './search';
 export type { BookmarkCandidate } from './bookmarks';

@@ -6,10 +6,11 @@ import { listBooks } from './books';
 import type { ContentStoreContext } from './contentStoreContext';
 import { reportLibraryPreparation } from './libraryPreparation';
 
-/** Which documents a read covers: one document, one book's, or (neither given) all. */
+/** Which documents a read covers: one document, one book's, the listed ones, or (none given) all. */
 export interface DocumentFilter {
   readonly documentId?: string;
   readonly bookId?: string;
+  readonly documentIds?: readonly string[];
 }
 
 /** What a snapshot covers and how much of each document it reads. */
@@ -34,19 +35,26 @@ export interface ContentSnapshot {
 function filterSql(filter: DocumentFilter, table = 'd'): { sql: string; values: SqlValue[] } {
   if (filter.documentId !== undefined) return { sql: ` AND ${table}.id = ?`, values: [filter.documentId] };
   if (filter.bookId !== undefined) return { sql: ` AND ${table}.book_id = ?`, values: [filter.bookId] };
+  if (filter.documentIds !== undefined) {
+    return { sql: ` AND ${table}.id IN (SELECT value FROM json_each(?))`, values: [JSON.stringify(filter.documentIds)] };
+  }
   return { sql: '', values: [] };
 }
+
+// Live documents: for a list of ids, told apart from trashed ones on the rows found by id ("+"), since the
+// index of deletion times would otherwise lead SQLite to walk every live document in search of the few.
+const liveCondition = (filter: DocumentFilter, table = 'd') => `${filter.documentIds !== undefined ? '+' : ''}${table}.deleted_at IS NULL`;
 
 // Payloads are read with SQLite's JSON functions, so the record's copy of the body never leaves the database.
 const payloadField = (path: string) =>
   `CASE WHEN json_valid(r.payload_json) THEN json_extract(r.payload_json, '${path}') END`;
 
 // Live documents of live books with this replica's live record; binds the replica key.
-const liveDocumentsFrom = (extraJoin = '') => `
+const liveDocumentsFrom = (filter: DocumentFilter, extraJoin = '') => `
   FROM documents d
   JOIN books b ON b.id = d.book_id AND b.deleted_at IS NULL
   LEFT JOIN sync_records r ON r.replica_key = ? AND r.entity_id = d.id AND r.deleted_at IS NULL${extraJoin}
-  WHERE d.deleted_at IS NULL`;
+  WHERE ${liveCondition(filter)}`;
 
 interface DocumentRow {
   id: string;
@@ -62,7 +70,7 @@ async function readImages(reader: TransactionHandle, filter: DocumentFilter): Pr
   const rows = await reader.getAllAsync<{ document_id: string; content_hash: string }>(
     `SELECT da.document_id, da.content_hash FROM document_attachments da
      JOIN documents d ON d.id = da.document_id
-     WHERE d.deleted_at IS NULL${sql}
+     WHERE ${liveCondition(filter)}${sql}
      ORDER BY da.document_id, da.position`,
     values,
   );
@@ -105,7 +113,7 @@ export async function readDocuments(
        CASE WHEN json_valid(r.payload_json) THEN json_type(r.payload_json, '$.editorV2') END AS editor_type,
        ${payloadField('$.manuscript')} AS manuscript,
        ${payloadField('$.blockLengths')} AS block_lengths
-     ${liveDocumentsFrom()}${sql}
+     ${liveDocumentsFrom(filter)}${sql}
      ORDER BY d.updated_at DESC`,
     [context.replicaKey, ...values],
   );
@@ -148,7 +156,7 @@ export async function readDocumentSummaries(
   const rows = await reader.getAllAsync<DocumentRow>(
     `SELECT d.id, d.book_id, d.title, d.created_at, d.updated_at, m.payload_json AS metadata,
        ${payloadField('$.manuscript.stage')} AS stage
-     ${liveDocumentsFrom('\n  LEFT JOIN document_list_metadata m ON m.document_id = d.id')}${sql}
+     ${liveDocumentsFrom(filter, '\n  LEFT JOIN document_list_metadata m ON m.document_id = d.id')}${sql}
      ORDER BY d.updated_at DESC`,
     [context.replicaKey, ...values],
   );
@@ -175,7 +183,7 @@ const filling = new WeakMap<DatabaseHandle, Promise<void>>();
 
 async function fillMissing(context: ContentStoreContext, filter: DocumentFilter): Promise<void> {
   const { values } = filterSql(filter);
-  const missing = (table: string) => `FROM documents ${table} WHERE ${table}.deleted_at IS NULL${filterSql(filter, table).sql}
+  const missing = (table: string) => `FROM documents ${table} WHERE ${liveCondition(filter, table)}${filterSql(filter, table).sql}
        AND NOT EXISTS (SELECT 1 FROM document_list_metadata m WHERE m.document_id = ${table}.id)`;
   let total = 0;
   let done = 0;
@@ -232,8 +240,11 @@ export async function fillMissingListMetadata(context: ContentStoreContext, filt
   }
 }
 
-// Rows and images are read in one transaction, so a save between the two reads cannot mix two versions.
-async function summariesOf(context: ContentStoreContext, filter: DocumentFilter): Promise<DocumentSummary[]> {
+/**
+ * The summaries of the documents matching the filter, their missing list metadata computed first. Rows and
+ * images are read in one transaction, so a save between the two reads cannot mix two versions.
+ */
+export async function summariesOf(context: ContentStoreContext, filter: DocumentFilter): Promise<DocumentSummary[]> {
   await fillMissingListMetadata(context, filter);
   return context.database.withExclusiveTransactionAsync((transaction) => readDocumentSummaries(transaction, context, filter));
 }
@@ -256,7 +267,8 @@ async function readStoredAttachments(reader: TransactionHandle): Promise<Attachm
  * `metadataOnly` the missing list metadata is computed first and documents come as summaries.
  */
 export async function getSnapshot(context: ContentStoreContext, options: SnapshotOptions = {}): Promise<ContentSnapshot> {
-  const whole = options.documentId === undefined && options.bookId === undefined && options.documentsOnly !== true;
+  const whole = options.documentId === undefined && options.bookId === undefined && options.documentIds === undefined
+    && options.documentsOnly !== true;
   if (options.metadataOnly === true) await fillMissingListMetadata(context, options);
   // One transaction: the books, documents, their images and the stored attachments are of one moment.
   return context.database.withExclusiveTransactionAsync(async (transaction) => {
