@@ -41,6 +41,7 @@ export interface BackendPaths {
   readonly backend: string;
   readonly makeCertificate: string;
   readonly fonts: string;
+  readonly web: string;
 }
 
 const loopbackHosts = new Set(['127.0.0.1', 'localhost', '[::1]', '::1']);
