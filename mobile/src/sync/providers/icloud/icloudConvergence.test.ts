@@ -3,7 +3,9 @@
 // writes reaches the other; edits made on both sides meet as a conflict copy, and no text is lost.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, it } from 'vitest';
 import { type CloudKitCommandServer, startCloudKitCommandServer } from '@/testing/cloudKitCommandServer';
-import { keepDeletionAgainstEdit, receiveAndKeepConcurrentEdits } from '../../fixtures/convergenceScenarios';
+import {
+  keepDeletionAgainstEdit, receiveAndKeepConcurrentEdits, trashedTwiceIsOne, writeAfterAMoveElsewhere,
+} from '../../fixtures/convergenceScenarios';
 import { type SyncDevice, openSyncDeviceOver } from '../../fixtures/syncDevice';
 import type { ICloudSyncProvider } from './ICloudSyncProvider';
 import { iCloudProviderOver } from './icloudTesting';
@@ -36,4 +38,8 @@ describe('two devices syncing through iCloud', () => {
   it('receive what the other wrote and keep both sides of concurrent edits', () => receiveAndKeepConcurrentEdits(connectedDevice), 60_000);
 
   it('keep a deletion canonical against an edit, the edit surviving as its copy', () => keepDeletionAgainstEdit(connectedDevice), 60_000);
+
+  it('keep uploading after the other moved a document between books', () => writeAfterAMoveElsewhere(connectedDevice), 60_000);
+
+  it('keep one document trashed on both, and a purge purged', () => trashedTwiceIsOne(connectedDevice), 60_000);
 });
