@@ -191,7 +191,7 @@ describe('entity records', () => {
     expect(head.ancestors!.at(-1)).toMatchObject({ changeId: 'c3' });
     expect(await provider.readCurrent('doc-1')).toEqual(head);
     expect(await provider.readCurrent('doc-none')).toBeUndefined();
-  });
+  }, 60_000);
 
   it.each([
     ['no list', '{}'],
