@@ -1,4 +1,4 @@
-import { expect, test } from '@playwright/test';
+import { expect, test, type Page } from '@playwright/test';
 import type { TavrinImagesHarness } from './harness/images';
 import { HARNESS_ORIGIN } from './origins';
 
@@ -10,9 +10,14 @@ declare global {
   }
 }
 
-test('thumbnails, portrait crops and refused files, with the browser\'s own decoder and encoder', async ({ page }) => {
+// The harness page, once its modules are loaded.
+async function openHarness(page: Page): Promise<void> {
   await page.goto(HARNESS);
   await expect(page.locator('body[data-ready="true"]')).toBeAttached();
+}
+
+test('thumbnails, portrait crops and refused files, with the browser\'s own decoder and encoder', async ({ page }) => {
+  await openHarness(page);
   const result = await page.evaluate(async () => {
     const images = window.tavrinImages;
     // A 1000 x 800 picture with a gradient, as a PNG data URL and as a file.
@@ -64,4 +69,62 @@ test('thumbnails, portrait crops and refused files, with the browser\'s own deco
   expect(result.shared).toEqual([256, 256]);
   expect(result.missing).toBe('PUBLIC_IMAGE_MISSING');
   expect(result.notAnImage).toBeUndefined();
+});
+
+test('a publication\'s pictures: fetched through sync when missing, a portrait cut to its crop, an undrawable one refused', async ({ page }) => {
+  await openHarness(page);
+  const result = await page.evaluate(async () => {
+    const images = window.tavrinImages;
+    // A 1000 x 800 picture: its left half red, its right half blue.
+    const canvas = document.createElement('canvas');
+    canvas.width = 1000;
+    canvas.height = 800;
+    const context = canvas.getContext('2d')!;
+    context.fillStyle = '#d00';
+    context.fillRect(0, 0, 500, 800);
+    context.fillStyle = '#00d';
+    context.fillRect(500, 0, 500, 800);
+    const png = new Uint8Array(await (await (await fetch(canvas.toDataURL('image/png'))).blob()).arrayBuffer());
+    const held = new Map<string, { bytes: Uint8Array; mimeType: string }>([['broken', { bytes: new Uint8Array([0xff, 0xd8, 1, 2, 3]), mimeType: 'image/jpeg' }]]);
+    const downloads: string[][] = [];
+    const image = images.applicationPublicationImage({
+      getRepository: async () => ({ getAttachmentContent: async (hash: string) => held.get(hash) }) as never,
+      // Sync brings the picture this device lacked.
+      downloadAttachments: async (hashes: readonly string[]) => {
+        downloads.push([...hashes]);
+        held.set('picture', { bytes: png, mimeType: 'image/png' });
+        return 1;
+      },
+    });
+    const pixel = async (uri: string, x: number, y: number) => {
+      const bitmap = await createImageBitmap(await (await fetch(uri)).blob());
+      const probe = document.createElement('canvas');
+      probe.width = bitmap.width;
+      probe.height = bitmap.height;
+      const drawn = probe.getContext('2d')!;
+      drawn.drawImage(bitmap, 0, 0);
+      const [r, , b] = drawn.getImageData(x, y, 1, 1).data;
+      return { size: [bitmap.width, bitmap.height], red: r > b };
+    };
+    const picture = await image('picture');
+    const right = await image('picture', { id: 'c', name: 'Mira', alias: 'mira', illustrationAttachmentId: 'picture', illustrationCrop: { zoom: 2, x: 1, y: 0 } });
+    const left = await image('picture', { id: 'c', name: 'Mira', alias: 'mira', illustrationAttachmentId: 'picture', illustrationCrop: { zoom: 2, x: 0, y: 0 } });
+    const broken = await image('broken').then((uri) => uri.slice(0, 30), (error: Error) => error.message);
+    const gone = await image('gone').then(() => 'found', (error: Error) => error.message);
+    return {
+      downloads,
+      picture: [picture.slice(0, 23), (await pixel(picture, 10, 10)).size],
+      right: await pixel(right, 128, 128),
+      left: await pixel(left, 128, 128),
+      broken,
+      gone,
+    };
+  });
+  expect(result.downloads).toEqual([['picture'], ['gone']]);
+  expect(result.picture).toEqual(['data:image/jpeg;base64,', [1000, 800]]);
+  // A zoom of 2 keeps a 400 px square: at the right edge it is all blue, at the left all red.
+  expect(result.right).toEqual({ size: [256, 256], red: false });
+  expect(result.left).toEqual({ size: [256, 256], red: true });
+  expect(result.broken).toBe('PUBLIC_IMAGE_MISSING');
+  expect(result.gone).toBe('PUBLIC_IMAGE_MISSING');
 });

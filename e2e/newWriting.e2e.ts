@@ -11,10 +11,10 @@ type Store = {
   getDocument(id: string): Promise<{ body: string; title: string; bookId: string } | undefined>;
 };
 
-async function openLibraryWithBook(page: Page): Promise<void> {
+async function openLibraryWithBook(page: Page, seenGuides: readonly string[] = []): Promise<void> {
   await page.setViewportSize({ width: 1400, height: 900 });
   // The reading view's tour would cover the timeline's filters.
-  await seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, 'reading', 'storySettings'] });
+  await seedOnboardedDevice(page, { hooks: true, seenGuides: [...LIBRARY_GUIDES, 'reading', 'storySettings', ...seenGuides] });
   await page.goto(`${APP_ORIGIN}/library`);
   await expect(page.getByTestId('home-bookshelf')).toBeVisible();
   await page.evaluate(async () => {
@@ -77,6 +77,39 @@ test('a new timeline starts with three events, learns its address on the first s
   const card = page.getByTestId('document-card').filter({ hasText: 'Salt years' });
   await expect(card).toContainText('3 events · 1931 – 1933');
   await page.screenshot({ path: testInfo.outputPath('book-screen.png') });
+});
+
+test('a new blank document learns its address once stored, and a reload reopens it with its text', async ({ page }, testInfo) => {
+  // The editor's tour would stand over the text.
+  await openLibraryWithBook(page, ['editor', 'resourceReferencePanel']);
+  await goTo(page, '/write?bookId=book-1&editorType=blank');
+  const body = page.locator('.ProseMirror');
+  await expect(body).toBeVisible();
+  expect(new URL(page.url()).searchParams.get('savedDocumentId')).toBeNull();
+  await body.click();
+  await page.keyboard.type('The lamp turned all night.');
+  await expect(page).toHaveURL(/savedDocumentId=[0-9a-f-]{36}/);
+  const id = new URL(page.url()).searchParams.get('savedDocumentId') as string;
+  await expect.poll(async () => (await storedDocument(page, id))?.body ?? '').toContain('The lamp turned all night.');
+  await page.screenshot({ path: testInfo.outputPath('blank-session.png') });
+
+  // The reload opens the stored document, not an empty draft.
+  await page.reload();
+  await expect(page.locator('.ProseMirror')).toContainText('The lamp turned all night.');
+  expect(new URL(page.url()).searchParams.get('savedDocumentId')).toBe(id);
+});
+
+test('"New writing" on the book screen asks for the type there and opens its session for the book', async ({ page }) => {
+  await openLibraryWithBook(page);
+  await goTo(page, '/book/book-1');
+  await page.getByRole('button', { name: 'New writing' }).click();
+  const picker = page.getByTestId('writing-type-picker');
+  await expect(picker).toBeVisible();
+  await expect(page.getByText('New writing in “Harbour”', { exact: false })).toBeVisible();
+  expect(new URL(page.url()).pathname).toBe('/book/book-1');
+  await picker.getByTestId('writing-type-timeline').click();
+  await expect(page).toHaveURL(/\/write\?bookId=book-1&editorType=timeline$/);
+  await expect(page.getByTestId('timeline-event')).toHaveCount(3);
 });
 
 test('back from a new timeline opens its book', async ({ page }) => {

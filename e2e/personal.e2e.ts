@@ -90,6 +90,11 @@ test('a new device is guided through the personal page, starting with the profil
   await page.goto(`${APP}/my`);
   await expect(page.getByRole('dialog', { name: 'Your profile' })).toBeVisible();
   await page.screenshot({ path: testInfo.outputPath('my-guide.png') });
+  // The tour goes on to its last mark, the published writing.
+  for (let step = 0; step < 5; step += 1) await page.getByRole('button', { name: 'Next', exact: true }).click();
+  await expect(page.getByRole('dialog', { name: 'Published writing' })).toBeVisible();
+  await expect(page.getByText('Manage the pages you have published to the web.')).toBeVisible();
+  await page.screenshot({ path: testInfo.outputPath('my-guide-publications.png') });
 });
 
 test('outside the desktop app the sync panel lists the providers as unavailable and offers no connection', async ({ page }, testInfo) => {

@@ -279,6 +279,23 @@ test('on a narrow window find is a bar over the text, and the menu leads to the 
   await expect(page.getByText('Markdown (.zip)')).toBeVisible();
 });
 
+test('sharing a document hands its address with its title and its book\'s to the share sheet, and says so', async ({ page }) => {
+  await openWithChapter(page);
+  await page.addInitScript(() => {
+    Object.defineProperty(navigator, 'share', {
+      configurable: true,
+      value: async (data: ShareData) => void sessionStorage.setItem('shared', JSON.stringify(data)),
+    });
+  });
+  await page.goto(`${APP}/note/doc-1`);
+  await page.getByRole('button', { name: 'More' }).click();
+  await page.getByTestId('coachmark-target-storySettings.share').getByText('Share', { exact: true }).click();
+  await expect(page.getByText('Link shared.')).toBeVisible();
+  const shared = JSON.parse(await page.evaluate(() => sessionStorage.getItem('shared') ?? '{}')) as ShareData;
+  expect(shared.title).toBe('Arrival — Harbour');
+  expect(shared.url).toMatch(/\/note\/doc-1$/);
+});
+
 test('a timeline reads on its own screen with the write/preview toggle, light and dark and the head; choosing write opens its editor', async ({ page }, testInfo) => {
   await openWithChapter(page);
   await seedBookDocument(page, 'doc-t', 'Crossings', ['<!--tavrin:timeline-->', '', '## The ferry leaves', '<!-- tavrin:event e1 -->', '- year: 1820', ''].join('\n'));

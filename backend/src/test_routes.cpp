@@ -3,6 +3,9 @@
 #include "api_error.h"
 #include "server.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace tavrin::backend {
 
 void addTestRoutes(BackendServer& server) {
@@ -25,6 +28,19 @@ void addTestRoutes(BackendServer& server) {
     const std::string userId = requireString(parseObjectBody(req), "userId");
     if (!server.identities().makeAdministrator(userId)) throw notFound();
     writeData(res, *server.identities().identity(userId));
+  });
+  // A public web page for link previews: the program's page fetches reach the stand-in under any host
+  // name its certificate carries, and find here a page whose title is its name's words.
+  server.route("GET", R"(/test/v1/pages/([a-z0-9]+(?:-[a-z0-9]+)*))", [](const httplib::Request& req, httplib::Response& res) {
+    std::string title = req.matches[1].str();
+    std::replace(title.begin(), title.end(), '-', ' ');
+    title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+    res.set_header("cache-control", "no-store");
+    res.set_content("<!doctype html><html><head><meta charset=\"utf-8\"><title>" + title + "</title>"
+                    "<meta property=\"og:title\" content=\"" + title + "\">"
+                    "<meta property=\"og:description\" content=\"A page of the test stand-in, for link previews.\">"
+                    "</head><body><h1>" + title + "</h1></body></html>",
+                    "text/html; charset=utf-8");
   });
   // How often each route ran.
   server.route("GET", "/test/v1/calls", [&server](const httplib::Request&, httplib::Response& res) {

@@ -77,9 +77,25 @@ TEST_F(BackendTest, OnlyTheAppsOwnOriginsMayCallAcrossOrigins) {
 
 TEST_F(BackendTest, TestHooksExistOnlyInTestMode) {
   EXPECT_EQ(client_->Get("/test/v1/calls")->status, 404);
+  EXPECT_EQ(client_->Get("/test/v1/pages/harbour-notices")->status, 404);
   TearDown();
   startServer(true);
   EXPECT_EQ(client_->Get("/test/v1/calls")->status, 200);
+}
+
+TEST_F(BackendTest, ServesAPageForLinkPreviewsNamedByItsPath) {
+  startServer(true);
+  auto page = client_->Get("/test/v1/pages/harbour-notices");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("content-type"), "text/html; charset=utf-8");
+  EXPECT_NE(page->body.find(R"(<meta property="og:title" content="Harbour notices">)"), std::string::npos);
+  EXPECT_NE(page->body.find("og:description"), std::string::npos);
+  // Only plain names: nothing of the path reaches the page unchecked.
+  for (const char* path : {"/test/v1/pages/Harbour", "/test/v1/pages/a%22b", "/test/v1/pages/-a", "/test/v1/pages/a/b"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(client_->Get(path)->status, 404);
+  }
 }
 
 }  // namespace

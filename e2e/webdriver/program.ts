@@ -67,7 +67,7 @@ export class World {
     this.backendStarted ??= (async () => {
       const folder = join(this.dir, 'backend');
       mkdirSync(folder, { recursive: true });
-      return startBackend(folder, paths, [...updateHosts(), ...PERSONAL_AI_HOSTS], this.cleanup, this.log);
+      return startBackend(folder, paths, [...updateHosts(), ...PERSONAL_AI_HOSTS, ...LINK_PREVIEW_HOSTS], this.cleanup, this.log);
     })();
     return this.backendStarted;
   }
@@ -301,6 +301,9 @@ async function endProcess(pid: number): Promise<void> {
   for (let i = 0; i < 30 && alive(pid); i++) await delay(100);
   if (alive(pid)) process.kill(pid, 'SIGKILL');
 }
+
+/** The public web site the tests' documents link to; its pages are the stand-in's `/test/v1/pages/<name>`. */
+export const LINK_PREVIEW_HOSTS = ['notices.example.org'];
 
 // The update feed's host, as the build tree of the test program was configured; the stand-in's
 // certificate names it, so the program's update check ends at the stand-in.

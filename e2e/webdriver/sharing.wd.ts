@@ -1,40 +1,15 @@
 // Publishing in the real program: a note is published over the stand-in, and its link is handed to the
 // share picker (the desktop's popover), whose "Copy Link" puts the link on the display's clipboard.
 
-import { writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 
+import { launchFresh, newLibraryWith, pressButton } from './publishing';
 import {
-  By, type Tavrin, type WebDriver, type World, elementText, expect, launch, moveWithin, paths, pressOn, programWindow, run, test, waitFor,
+  By, type Tavrin, elementText, expect, moveWithin, paths, pressOn, programWindow, run, test, waitFor,
 } from './tavrin';
 
 const BOOK = '2f0c1f5e-6a3b-4c7d-8e9f-0a1b2c3d4e5f';
 const NOTE = '7d1e2f3a-4b5c-4d6e-8f70-8192a3b4c5d6';
-
-// Before the page's own code: the introduction and the guides already seen, and the content-store hook.
-const FRESH_DEVICE = `
-Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable: true });
-localStorage.setItem('tavrin.preferences.onboarding.walkthrough-seen.v1', 'true');
-localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify({
-  completed: ['onboarding', 'home', 'bookForm', 'book', 'storyList', 'bookSettings', 'editor', 'paragraph',
-    'reading', 'storySettings', 'resourceReferenceRegister', 'resourceReferencePanel', 'publishing', 'published', 'trash', 'trashRestore', 'my'], suppressed: [] }));`;
-
-async function launchFresh(world: World): Promise<Tavrin> {
-  const script = join(world.dir, 'fresh-device.js');
-  writeFileSync(script, FRESH_DEVICE);
-  const tavrin = await launch(world, { env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8' } });
-  await tavrin.started();
-  return tavrin;
-}
-
-async function pressButton(driver: WebDriver, name: string): Promise<void> {
-  const locator = By.xpath(`//button[normalize-space(.)='${name}' or @aria-label='${name}']`);
-  const element = await driver.wait(async () => {
-    const found = (await driver.findElements(locator)).at(-1);
-    return found !== undefined && (await found.isDisplayed()) && (await found.isEnabled()) ? found : null;
-  }, 30_000);
-  await element!.click();
-}
 
 // What a paste on the test's display would give.
 function clipboardText(tavrin: Tavrin): Promise<string> {
@@ -47,19 +22,7 @@ test('a published note\'s link goes through the share picker to the clipboard', 
   const { driver } = tavrin;
 
   // A new library with its identity on the stand-in, then the note.
-  await pressButton(driver, 'Start a new library');
-  await pressButton(driver, 'Go to my library');
-  const seeded = await driver.executeAsyncScript<string>(`const done = arguments[arguments.length - 1];
-    (async () => {
-      const hooks = window.__TAVRIN_TEST_HOOKS__;
-      while (!hooks.content) await new Promise((resolve) => setTimeout(resolve, 100));
-      const store = await hooks.content();
-      const at = '2026-03-01T09:00:00.000Z';
-      await store.saveBook({ id: arguments[0], title: 'Harbour', description: '', createdAt: at, updatedAt: at });
-      await store.saveDocument({ id: arguments[1], bookId: arguments[0], title: 'Lighthouse keeper',
-        body: 'The lamp turned all night.', imageAttachmentIds: [], createdAt: at, updatedAt: at });
-    })().then(() => done('ok'), (error) => done(String(error)));`, BOOK, NOTE);
-  expect(seeded).toBe('ok');
+  await newLibraryWith(driver, BOOK, [{ id: NOTE, title: 'Lighthouse keeper', body: 'The lamp turned all night.' }]);
 
   await moveWithin(driver, `/note/${NOTE}`);
   await pressButton(driver, 'More');

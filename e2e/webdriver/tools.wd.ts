@@ -2,7 +2,7 @@
 // selected words, and a target outside the allowed schemes is refused with the failure message.
 
 import {
-  By, Key, type WebDriver, elementText, expect, launchOnboarded, openDocument, pressKeys, saveState, test, until, waitFor,
+  By, Key, LINK_PREVIEW_HOSTS, type WebDriver, elementText, expect, launchOnboarded, openDocument, pressKeys, saveState, test, until, waitFor,
 } from './tavrin';
 
 // The last `count` characters of the paragraph, selected from the keyboard.
@@ -58,4 +58,27 @@ test('the link and highlight dialogs mark the selected words and a script link i
   await waitFor('the save', async () => (await saveState(driver)) === 'Saved on device', 20_000);
   await world.keepScreen(tavrin);
   await tavrin.quit();
+});
+
+test('the link dialog shows the preview of the page being linked, in English and Korean', async ({ world }) => {
+  test.setTimeout(300_000);
+  const page = `https://${LINK_PREVIEW_HOSTS[0]}/test/v1/pages/harbour-notices`;
+  let profile: string | undefined;
+  for (const [lang, linkLabel, valueLabel] of [['en_US.UTF-8', 'Link', 'Value'], ['ko_KR.UTF-8', '링크', '값']]) {
+    const tavrin = await launchOnboarded(world, { LANG: lang }, profile);
+    profile = tavrin.profile;
+    const { driver } = tavrin;
+    const editor = await openDocument(driver);
+    await editor.click();
+    await selectBack(driver, 'in.'.length);
+    await tool(driver, linkLabel).click();
+    const link = await dialog(driver, linkLabel);
+    await link.findElement(By.css(`input[aria-label="${valueLabel}"]`)).sendKeys(page);
+    // The program fetches the page once the address has stood still a moment; the panel shows its title.
+    const panel = await driver.wait(async () => (await link.findElements(By.css('aside.tavrin-link-preview')))[0], 10_000);
+    await waitFor('the page\'s preview', async () => (await elementText(driver, panel)).includes('Harbour notices'), 30_000);
+    expect(await elementText(driver, panel)).toContain('A page of the test stand-in, for link previews.');
+    await world.keepScreen(tavrin);
+    await tavrin.quit();
+  }
 });

@@ -7,3 +7,5 @@ export type { AccessTokenProvider, ApiFetchOptions, ApiMessageLocalizer, TokenRe
 export { MobileEnvSchema, env, parseMobileEnv } from './env';
 export type { MobileEnv } from './env';
 export { resolveApiUrl } from './resolveApiUrl';
+export { appConfiguration, iCloudContainerIdentifier } from './appConfiguration';
+export type { AppConfiguration } from './appConfiguration';

@@ -5,6 +5,7 @@ import {
   CAST_KEYS, CAST_ROLES, CARD_METADATA, type CardDocument, appendCastCard, castPhoto, formatCastPosition, setCastPortrait,
   setCastRelation, updateCastCard, withCardValue,
 } from '@/formats';
+import { saveDocumentImage } from '@/files';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { castCardConfig } from './cardConfig';
 import { CardCollection } from './CardCollection';
@@ -14,7 +15,6 @@ import { CastGraph } from './CastGraph';
 import { canShareFiles, castPosterImage, shareCastPoster } from './castPosterImage';
 import { type CastRelationDraft, CastRelationSheet } from './CastRelationSheet';
 import { usePhotoAttachment } from './photos';
-import { saveCastImage } from './saveCastImage';
 import { useCastView } from './useCastView';
 
 /** Props of the cast view; without `edit` it only reads. */
@@ -103,7 +103,7 @@ export function CastDocumentView({ data, compact = false, title, edit, onFinish,
     setExportError(false);
     try {
       const { fileName, bytes } = await castPosterImage(cards, colours, { title: title ?? '', language: i18n.language, t });
-      if (!(share && (await shareCastPoster(fileName, bytes)))) await saveCastImage(fileName, bytes);
+      if (!(share && (await shareCastPoster(fileName, bytes)))) await saveDocumentImage(bytes, fileName);
     } catch {
       setExportError(true);
     } finally {

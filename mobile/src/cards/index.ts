@@ -1,5 +1,6 @@
 // The card views of cast and world documents: card lists, the card collection and the relationship map.
 export { CastDocumentView, type CastDocumentViewProps } from './CastDocumentView';
+export { CastReadView } from './CastReadView';
 export { WorldDocumentView, type WorldDocumentViewProps } from './WorldDocumentView';
 export { useCastHistory, type CastHistory } from './useCastHistory';
 export { CardList, type CardEdit } from './CardList';

@@ -15,7 +15,7 @@ import { type BookmarkCandidate, listParagraphBookmarkCandidates } from './bookm
 import { listBooks, readBook, saveBook, saveChapterPlan } from './books';
 import type { ContentStoreContext } from './contentStoreContext';
 import { deleteBook, deleteDocument } from './deletion';
-import { getDocument, moveDocument, saveDocument } from './documents';
+import { type DocumentChange, getDocument, moveDocument, saveDocument, saveDocumentChange } from './documents';
 import { getEditorV2Draft, saveEditorV2Draft } from './editorDrafts';
 import { clearEditorV2Recovery, listEditorV2Recoveries, writeEditorV2Recovery } from './editorRecoveries';
 import { type ManuscriptArchiveResult, archiveManuscript, listManuscriptSnapshots } from './manuscriptArchive';
@@ -82,6 +82,11 @@ export class SqliteContentStore {
   /** Saves a document written outside the editor. */
   saveDocument(document: DocumentRecord): Promise<void> {
     return saveDocument(this.context, this.openDocuments, document);
+  }
+
+  /** Writes what `change` makes of the stored document, reading and writing in one transaction. */
+  saveDocumentChange(documentId: string, change: DocumentChange): Promise<DocumentRecord> {
+    return saveDocumentChange(this.context, this.openDocuments, documentId, change);
   }
 
   /** Moves a document into another book. */

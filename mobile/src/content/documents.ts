@@ -62,6 +62,38 @@ export async function saveDocument(context: ContentStoreContext, open: OpenDocum
   open.cache.set(written.document.id, written.version, written.document);
 }
 
+/** What a document change may ask of the library inside its transaction. */
+export interface DocumentChangeReader {
+  /** True when the book is live. */
+  hasBook(bookId: string): Promise<boolean>;
+}
+
+/**
+ * Decides the document to write from the one stored (undefined when it is missing, trashed or in a book
+ * that is not live); a failure writes nothing. It runs inside the write's transaction and may use only
+ * the reader it is given.
+ */
+export type DocumentChange = (stored: DocumentRecord | undefined, reader: DocumentChangeReader) => DocumentRecord | Promise<DocumentRecord>;
+
+/**
+ * Reads a document, lets `change` make the next one of it and writes that, all in one transaction: a
+ * save of another window lands before the read or after the write, never between them. Answers the
+ * document as written, which is then cached under its new version.
+ */
+export async function saveDocumentChange(
+  context: ContentStoreContext,
+  open: OpenDocuments,
+  documentId: string,
+  change: DocumentChange,
+): Promise<DocumentRecord> {
+  const written = await context.database.withExclusiveTransactionAsync(async (transaction) => {
+    const [stored] = await readDocuments(transaction, context, { documentId });
+    const next = await change(stored, { hasBook: async (bookId) => (await readBook(transaction, context, bookId)) !== undefined });
+    return writeDocument(transaction, context, next);
+  });
+  return open.cache.set(written.document.id, written.version, written.document);
+}
+
 async function publishedDraft(
   reader: TransactionHandle,
   context: ContentStoreContext,

@@ -3,6 +3,7 @@ export { SqliteContentStore } from './SqliteContentStore';
 export { OPEN_DOCUMENT_BUDGET, OPEN_DOCUMENT_LIMIT, OpenDocumentCache, createOpenDocuments, documentCost } from './openDocumentCache';
 export type { DocumentLoad, OpenDocuments } from './openDocumentCache';
 export { getDocument } from './documents';
+export type { DocumentChange, DocumentChangeReader } from './documents';
 export { readBook } from './books';
 export { readDocuments } from './snapshot';
 export type { ContentSnapshot, DocumentFilter, DocumentSummary, SnapshotOptions } from './snapshot';
@@ -17,7 +18,6 @@ export type { RecordInput } from './recordWrite';
 export { hasAttachmentBytes, writeDocument } from './documentWrite';
 export type { WrittenDocument } from './documentWrite';
 export { documentVersion, readLiveDocumentVersion } from './documentVersion';
-// `getContentStore` has its own module (content/getContentStore): it brings in the identity services.
 export { createContentStoreFactory, createSqliteContentStore } from './createSqliteContentStore';
 export type { ContentStoreFactory } from './createSqliteContentStore';
 export { observeWrites, reportStorageFailure } from './observeWrites';

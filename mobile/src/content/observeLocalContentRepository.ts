@@ -1,8 +1,8 @@
 import { wrapOperations } from './wrapOperations';
 
-/** The fourteen operations of the content store whose success changes the library. */
+/** The operations of the content store whose success changes the library. */
 export const LOCAL_CONTENT_WRITES = [
-  'saveUserPreferences', 'saveBook', 'saveChapterPlan', 'saveDocument', 'saveEditorV2Draft', 'archiveManuscript',
+  'saveUserPreferences', 'saveBook', 'saveChapterPlan', 'saveDocument', 'saveDocumentChange', 'saveEditorV2Draft', 'archiveManuscript',
   'moveDocument', 'deleteBook', 'deleteDocument', 'restoreBook', 'restoreDocument', 'purgeExpiredTrash',
   'extendTrashRetention', 'saveAttachment',
 ] as const;

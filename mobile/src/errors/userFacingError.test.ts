@@ -3,6 +3,7 @@ import { ApiError } from '@/api/ApiError';
 import { baseI18nInitialization, i18n } from '@/i18n';
 import { LocalTransactionError, SqliteError } from '@/database';
 import { SyncError } from '@/sync/errors';
+import { assertSuccessfulSync } from '@/sync/syncStatus';
 import { userFacingError } from './userFacingError';
 
 beforeAll(async () => {
@@ -20,6 +21,11 @@ describe('userFacingError', () => {
   it.each([
     ['a sync error with a text of its own', new SyncError('rate-limited', 'raw'), 'Google Drive received too many requests. Try again shortly.'],
     ['a sync error without one', new SyncError('object-too-large', 'raw'), 'Could not sync. Try again shortly.'],
+    ['a sync error that carries the sync services\' text', new SyncError('corrupt-remote-data', 'Check the Apple iCloud connection and permissions.'),
+      'Check the Apple iCloud connection and permissions.'],
+    ['a failed sync told in the services\' words', new SyncError('object-too-large', 'Could not sync with Apple iCloud.'), 'Could not sync with Apple iCloud.'],
+    ['a sync error with the services\' text of its code', new SyncError('quota-exceeded', 'Your Google Drive storage is full.'), 'Your Google Drive storage is full.'],
+    ['a sync on a disconnected library', new Error('Connect Apple iCloud before recovering your library.'), 'Connect Apple iCloud before recovering your library.'],
     ['an API error with a known message key', apiError(409, 'SOMETHING', 'errors.api.conflict'), 'The request conflicts with the current state.'],
     ['an API error known by its code only', apiError(404, 'NOT_FOUND'), 'The requested item was not found.'],
     ['an API error with an unknown code', apiError(418, 'TEAPOT'), 'API request failed (418).'],
@@ -39,6 +45,26 @@ describe('userFacingError', () => {
     ['a value that is not an error', 'boom', 'An unexpected error occurred.'],
   ])('%s', (_case, error, text) => {
     expect(userFacingError(error)).toBe(text);
+  });
+
+  it('keeps the text a refused sync gives, in the writer\'s language', async () => {
+    const refused = (kind: 'failed' | 'action-required', code: string) => {
+      const status = kind === 'failed' ? { kind, code, retryable: false } : { kind, code, pendingItems: 0 };
+      try {
+        assertSuccessfulSync({ connection: { kind: 'connected', accountId: 'a' }, status }, 'Apple iCloud');
+      } catch (error) {
+        return error;
+      }
+      throw new Error('the sync was not refused');
+    };
+    expect(userFacingError(refused('action-required', 'corrupt-remote-data'))).toBe('Check the Apple iCloud connection and permissions.');
+    expect(userFacingError(refused('failed', 'object-too-large'))).toBe('Could not sync with Apple iCloud.');
+    await i18n.changeLanguage('ko');
+    try {
+      expect(userFacingError(refused('action-required', 'unsupported-version'))).toBe(i18n.t('errors.sync.actionRequired', { provider: 'Apple iCloud' }));
+    } finally {
+      await i18n.changeLanguage('en');
+    }
   });
 
   it('uses the caller\'s fallback, and a cause loop ends', () => {

@@ -39,10 +39,24 @@ function catalogueTexts(i18n: I18n): Set<string> {
   return texts;
 }
 
+const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+// The sync services' own texts, which name the provider.
+const SYNC_TEXT_KEYS = ['errors.sync', 'my.syncErrors'];
+
+// Whether `message` is one of the sync services' texts in the current language, its placeholders filled.
+function isSyncText(message: string, i18n: I18n): boolean {
+  return SYNC_TEXT_KEYS.some((key) => {
+    const texts = i18n.t(key, { returnObjects: true });
+    return typeof texts === 'object' && texts !== null && Object.values(texts).some((text) => typeof text === 'string'
+      && new RegExp(`^${text.split(/\{\{[^}]*\}\}/).map(escapeRegExp).join('.+')}$`, 's').test(message));
+  });
+}
+
 /**
- * The one translation of any error into the text a writer sees: known sync and backend failures get
- * their own texts, so does a full disk under the local database, an error that already carries a
- * catalogue text keeps it, anything else the fallback.
+ * The one translation of any error into the text a writer sees: a sync failure keeps the text the sync
+ * services gave it (naming the provider), else gets its code's text; backend failures get their own
+ * texts, so does a full disk under the local database; an error that already carries a catalogue text
+ * keeps it; anything else the fallback.
  */
 export function userFacingError(error: unknown, fallback = 'errors.api.internal_error', i18n: I18n = sharedI18n): string {
   if (isError(error) && error.name === 'CloudSwitchNeedsSourceError') {
@@ -52,6 +66,7 @@ export function userFacingError(error: unknown, fallback = 'errors.api.internal_
     return i18n.t('common.externalAuthentication.cancelled');
   }
   if (error instanceof SyncError) {
+    if (isSyncText(error.message, i18n)) return error.message;
     return i18n.t(SYNC_TEXTS.has(error.code) ? `my.syncErrors.${error.code}` : 'my.syncErrors.unknown');
   }
   if (error instanceof ApiError) {
@@ -62,6 +77,6 @@ export function userFacingError(error: unknown, fallback = 'errors.api.internal_
   }
   if (isDiskFullError(error)) return i18n.t('errors.storage.full');
   if (isError(error) && Object.hasOwn(ACCOUNT_TEXTS, error.message)) return i18n.t(ACCOUNT_TEXTS[error.message]!);
-  if (isError(error) && catalogueTexts(i18n).has(error.message)) return error.message;
+  if (isError(error) && (catalogueTexts(i18n).has(error.message) || isSyncText(error.message, i18n))) return error.message;
   return i18n.t(fallback);
 }

@@ -9,3 +9,4 @@ export * from './castOperations';
 export * from './world';
 export * from './diary';
 export * from './recognizeWritingType';
+export * from './typedReading';

@@ -4,7 +4,7 @@ import type { MobileIdentityClient } from './mobileIdentityClient';
 import type { AccountLoginEnvironment } from './accountLoginAdapter';
 import { useStandInDevices } from './standInDevices';
 
-const { backend: standIn, newDevice } = useStandInDevices();
+const { backend: standIn, newDevice, windowOf, otherLibrarySession } = useStandInDevices();
 let accountApi: typeof import('./accountApi');
 let signInModule: typeof import('./accountSignIn');
 let adapterModule: typeof import('./accountLoginAdapter');
@@ -48,6 +48,21 @@ describe('account sign-in', () => {
     await other.bootstrap({ newLibrary: true });
     const refused = accountApi.verifyCloudBinding({ provider: 'icloud', providerAccountId: '_icloud-1' }, await other.ensureMobileIdentitySession());
     await expect(refused).rejects.toMatchObject({ status: 409, code: 'CLOUD_ACCOUNT_BOUND' });
+  });
+
+  it('fails the commit of a sign-in during which another window switched the library, and leaves that switch', async () => {
+    const device = newDevice();
+    await device.bootstrap({ newLibrary: true });
+    const { prepareCloudSignIn } = signInFor(device, finishAs('writer-3'));
+    const switched = (await otherLibrarySession()) as { data: { identity: { id: string } } };
+    const signedIn = await otherLibrarySession();
+    const prepared = await prepareCloudSignIn(async () => {
+      // The sign-in waits on the browser; meanwhile another window switches this device to another library.
+      await windowOf(device).saveSession(switched);
+      return signedIn;
+    });
+    await expect(prepared.commit()).rejects.toThrow('session_changed');
+    expect((await windowOf(device).getStoredIdentity())?.id).toBe(switched.data.identity.id);
   });
 
   it('answers an unregistered sign-in with the backend refusal and a taken one with the identity conflict', async () => {

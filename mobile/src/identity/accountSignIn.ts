@@ -116,15 +116,17 @@ export function createAccountSignIn(client: MobileIdentityClient, adapter: Accou
 
   /**
    * Runs `signIn` and, with a binding, has the backend verify it for the signed-in library; answers
-   * the switch to the verified session. Nothing is stored until its `commit`.
+   * the switch to the verified session. Nothing is stored until its `commit`, which fails with
+   * "session_changed" when another window switched the library after the sign-in began.
    */
   async function prepareCloudSignIn(signIn: () => Promise<unknown>, binding?: { provider: 'google-drive' | 'icloud'; providerAccountId: string }): Promise<PreparedIdentity> {
+    const baseline = await client.switchBaseline();
     const response = await signIn();
     if (binding !== undefined) {
       const wire: CloudBinding = { provider: providerWireName(binding.provider) as CloudBinding['provider'], providerAccountId: binding.providerAccountId };
       await verifyCloudBinding(wire, parseSessionResponse(response).data.session.accessToken);
     }
-    return client.prepareSwitch(response);
+    return client.prepareSwitch(response, baseline);
   }
 
   /** Before iCloud is connected, the administrator library's account must hold an Apple sign-in. */

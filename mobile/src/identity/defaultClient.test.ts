@@ -1,12 +1,19 @@
 // @vitest-environment happy-dom
-// The page's own client: registered with the API client on load, over the app's stores, with the
-// local database connected through its seam.
+// The page's own client: registered with the API client on load, over the app's stores and the local
+// database (here the test's marker database in its place).
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, uninstallFakeShell, type FakeShellControl } from '@/shell/fakeShell';
 import { openTestDatabase, type TestDatabase } from './identityTestKit';
+
+const local = vi.hoisted(() => ({ database: undefined as unknown }));
+vi.mock('@/database', async (original) => ({
+  ...(await original<typeof import('@/database')>()),
+  getSyncDatabase: async () => local.database,
+  resetLocalLibraryData: async () => undefined,
+}));
 
 let shell: FakeShellControl;
 let identity: typeof import('./index');
@@ -21,6 +28,7 @@ beforeAll(async () => {
   api = await import('@/api');
   directory = mkdtempSync(join(tmpdir(), 'tavrin-identity-'));
   database = openTestDatabase(join(directory, 'tavrin.db'));
+  local.database = database;
 }, 60_000);
 afterAll(() => {
   database?.close();
@@ -58,13 +66,10 @@ describe('the page client', () => {
     await expect(identity.verifyStoredLibraryCloudBinding('icloud', 'account-7')).rejects.toMatchObject({ status: 409, code: 'CONFLICT' });
   });
 
-  it('leaves a pending switch pending until the local database is connected, then settles it', async () => {
+  it('settles a pending switch through the local database', async () => {
     const hint = { version: 1, id: 'switch-1', source: libraryIdentity, target: { ...libraryIdentity, id: 'identity-2' } };
     localStorage.setItem('tavrin.preferences.identity.pending-transition-hint', JSON.stringify(hint));
-    await expect(identity.getStoredIdentity()).rejects.toThrow('The local database is not connected to the device identity');
     await expect(identity.completePendingDeviceReset()).resolves.toBeUndefined();
-
-    identity.connectIdentityDatabase({ openDatabase: async () => database, resetLocalLibraryData: async () => undefined });
     expect(await identity.getStoredIdentity()).toEqual(libraryIdentity);
     expect(localStorage.getItem('tavrin.preferences.identity.pending-transition-hint')).toBeNull();
   });

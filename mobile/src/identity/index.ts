@@ -7,8 +7,6 @@ export {
 export { recoverIdentityTransition } from './identityTransition';
 export type { MarkerStatements, OpenMarkerDatabase, TransitionHint, TransitionJournal } from './identityTransition';
 export type { LibraryIdentity, SessionResponse, StoredSession } from './libraryIdentity';
-export { connectIdentityDatabase } from './localDatabaseSeam';
-export type { IdentityDatabaseConnection } from './localDatabaseSeam';
 export {
   completePendingDeviceReset, deviceId, ensureMobileIdentitySession, getExistingMobileIdentityToken, getStoredIdentity,
   mobileIdentityClient, refreshDeviceSession, restoreCompletedMobileIdentity, restoreMobileIdentitySession, saveSession,
@@ -16,7 +14,7 @@ export {
 } from './mobileIdentity';
 export { MobileIdentityClient, providerWireName } from './mobileIdentityClient';
 export type { MobileIdentityEnvironment } from './mobileIdentityClient';
-export type { ApplySwitch, PreparedIdentity, PublishIdentityTransition } from './preparedIdentity';
+export type { ApplySwitch, PreparedIdentity, PublishIdentityTransition, SwitchBaseline } from './preparedIdentity';
 export {
   beginExternalAuthentication, useExternalAuthentication, useExternalAuthenticationShownElsewhere, useExternalAuthenticationShownInPlace,
 } from './externalAuthentication';

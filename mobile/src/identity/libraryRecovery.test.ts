@@ -4,7 +4,7 @@ import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { useStandInDevices } from './standInDevices';
 import type { LibraryRecoveryStore } from './libraryRecovery';
 
-const { backend: standIn, newDevice } = useStandInDevices();
+const { backend: standIn, newDevice, windowOf, storesOf, otherLibrarySession } = useStandInDevices();
 let recovery: typeof import('./libraryRecovery');
 beforeAll(async () => {
   recovery = await import('./libraryRecovery');
@@ -58,12 +58,50 @@ describe('library recovery', () => {
     const icloud = cloud();
     icloud.failWrites = 1;
     const secrets = { create: vi.fn(() => 'a'.repeat(64)) };
-    const service = new recovery.LibraryRecoveryService(owner, secrets);
+    const service = new recovery.LibraryRecoveryService(owner, secrets, undefined, owner.recoveryDrafts());
     await expect(service.connect('icloud', '_acct-2', icloud)).rejects.toThrow('cloud write failed');
     secrets.create.mockReturnValue('b'.repeat(64));
-    await service.connect('icloud', '_acct-2', icloud);
+    // The program starts again: a new page and a new service over the device's credential storage.
+    const restarted = windowOf(owner);
+    await new recovery.LibraryRecoveryService(restarted, secrets, undefined, restarted.recoveryDrafts()).connect('icloud', '_acct-2', icloud);
     expect(secrets.create).toHaveBeenCalledTimes(1);
     expect(icloud.record?.recoverySecret).toBe('a'.repeat(64));
+    expect([...storesOf(owner).credentials.entries.keys()].filter((key) => key.startsWith('identity.recovery-draft:'))).toEqual([]);
+  });
+
+  // A library kept in `provider` by an owner device, and a second device with a library of its own.
+  async function keptLibrary(provider: 'icloud' | 'google-drive', accountId: string) {
+    const owner = newDevice();
+    const library = await owner.bootstrap({ newLibrary: true });
+    const kept = cloud();
+    await new recovery.LibraryRecoveryService(owner).create(provider, accountId, kept);
+    const device = newDevice();
+    await device.bootstrap({ newLibrary: true });
+    return { library, record: recovery.validateEnvelope(provider, kept.record!), device };
+  }
+
+  it('fails the commit of a restore during whose request another window switched the library, and leaves that switch', async () => {
+    const { record, device } = await keptLibrary('icloud', '_acct-5');
+    const switched = (await otherLibrarySession()) as { data: { identity: { id: string } } };
+    const send = globalThis.fetch;
+    vi.spyOn(globalThis, 'fetch').mockImplementation(async (input, init) => {
+      if (String(input).endsWith('/api/v1/recovery/restore')) await windowOf(device).saveSession(switched);
+      return send(input, init);
+    });
+    const prepared = await device.prepareRestore(record, '_acct-5');
+    vi.restoreAllMocks();
+    await expect(prepared.commit()).rejects.toThrow('session_changed');
+    expect((await windowOf(device).getStoredIdentity())?.id).toBe(switched.data.identity.id);
+  });
+
+  it('drops a damaged stored Google ticket, says so, and restores without it', async () => {
+    const { library, record, device } = await keptLibrary('google-drive', 'drive-acct-6');
+    const { credentials } = storesOf(device);
+    await credentials.set('identity.google-recovery-ticket', '{"accountId":"drive-acct-6","ticket":');
+    const warned = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    expect((await device.restore(record, 'drive-acct-6')).id).toBe(library.id);
+    expect(credentials.entries.has('identity.google-recovery-ticket')).toBe(false);
+    expect(warned).toHaveBeenCalledWith('[LibraryRecovery]', expect.stringContaining('Google recovery ticket could not be read'));
   });
 
   it('refuses to create over an existing record without calling the backend, and requires one when asked', async () => {

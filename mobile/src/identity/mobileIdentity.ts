@@ -1,9 +1,9 @@
 import { setAccessTokenProvider, setTokenRefreshHandler } from '@/api';
+import { getSyncDatabase, resetLocalLibraryData } from '@/database';
 import {
   clearDeviceStorage, createUuid, credentialsStorage, isDeviceResetPending, preferencesStorage,
   setDeviceResetPending, withOperationLock,
 } from '@/storage';
-import { openConnectedDatabase, resetConnectedLibraryData } from './localDatabaseSeam';
 import { accountLoginAdapter } from './accountLoginAdapter';
 import { createAccountSignIn } from './accountSignIn';
 import { setGoogleAuthorizationSession } from './googleBrowserAuthorization';
@@ -14,13 +14,13 @@ export const mobileIdentityClient = new MobileIdentityClient({
   preferences: preferencesStorage,
   credentials: credentialsStorage,
   withOperationLock,
-  openDatabase: openConnectedDatabase,
+  openDatabase: getSyncDatabase,
   createUuid,
   now: () => Date.now(),
   setDeviceResetPending,
   isDeviceResetPending,
   reloadPage: () => globalThis.location.reload(),
-  resetLocalLibraryData: resetConnectedLibraryData,
+  resetLocalLibraryData: () => resetLocalLibraryData(),
   clearDeviceStorage,
   indexedDB: () => globalThis.indexedDB,
   caches: () => globalThis.caches,

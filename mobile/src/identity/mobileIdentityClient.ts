@@ -1,10 +1,11 @@
 import { apiFetch } from '@/api';
+import type { StringStore } from '@/storage';
 import { createAccountDeletion } from './accountDeletion';
 import { createBootstrap, type BootstrapOptions } from './bootstrap';
 import { createDeviceReset, type DeviceReset, type DeviceResetEnvironment, type DeviceResetRequest } from './deviceReset';
 import { createDeviceSession, type DeviceSession, type IdentityEnvironment } from './deviceSession';
 import type { LibraryIdentity, StoredSession } from './libraryIdentity';
-import { prepareCurrentIdentity, prepareIdentitySwitch, type PreparedIdentity } from './preparedIdentity';
+import { prepareCurrentIdentity, prepareIdentitySwitch, readSwitchBaseline, type PreparedIdentity, type SwitchBaseline } from './preparedIdentity';
 import { createSessionRefresher, type SessionRefresher } from './sessionRefresh';
 import { createSessionTokens, type SessionTokens } from './sessionTokens';
 import type { LibraryRecoveryRecord, RecoveryProvider } from './libraryRecovery';
@@ -127,9 +128,22 @@ export class MobileIdentityClient {
     return prepareCurrentIdentity(this.store);
   }
 
-  /** A prepared switch to the verified session of a backend session answer (sign-in, recovery). */
-  prepareSwitch(response: unknown): Promise<PreparedIdentity> {
-    return prepareIdentitySwitch(this.store, response);
+  /** The session a switch starts from; read it before a sign-in or request whose answer is switched to. */
+  switchBaseline(): Promise<SwitchBaseline> {
+    return readSwitchBaseline(this.store);
+  }
+
+  /**
+   * A prepared switch to the verified session of a backend session answer (sign-in, recovery), over the
+   * baseline read before the answer was asked for (else the session stored now).
+   */
+  prepareSwitch(response: unknown, baseline?: SwitchBaseline): Promise<PreparedIdentity> {
+    return prepareIdentitySwitch(this.store, response, baseline);
+  }
+
+  /** Where the recovery service keeps a secret between its binding and the record's write: the credential storage. */
+  recoveryDrafts(): StringStore {
+    return this.store.environment.credentials;
   }
 
   /**

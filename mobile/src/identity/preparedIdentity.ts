@@ -29,10 +29,32 @@ export interface PreparedIdentity {
   commit(applySwitch?: ApplySwitch): Promise<void>;
 }
 
-/** Prepares a switch to the verified session of `response` (a session answer of the backend). */
-export async function prepareIdentitySwitch(store: DeviceSession, response: unknown): Promise<PreparedIdentity> {
+/**
+ * The stored session and remembered identity a switch starts from. A switch whose sign-in or request
+ * takes time reads it before that starts, so another window's switch meanwhile fails its commit.
+ */
+export interface SwitchBaseline {
+  readonly session: StoredSession | null;
+  /** Read only when no session is stored. */
+  readonly remembered: LibraryIdentity | null;
+}
+
+/** Reads the baseline of a switch under the commit lock. */
+export function readSwitchBaseline(store: DeviceSession): Promise<SwitchBaseline> {
+  return store.withCommitLock(async (locked) => {
+    const session = await locked.readSession();
+    const remembered = session === null ? await locked.readRememberedIdentity() : null;
+    return { session, remembered };
+  });
+}
+
+/**
+ * Prepares a switch to the verified session of `response` (a session answer of the backend), over
+ * `baseline` when the caller read one before the sign-in or request that produced the answer.
+ */
+export async function prepareIdentitySwitch(store: DeviceSession, response: unknown, baseline?: SwitchBaseline): Promise<PreparedIdentity> {
   const { identity, session } = parseSessionResponse(response).data;
-  return prepareSwitch(store, identity, session);
+  return prepareSwitch(store, identity, session, baseline);
 }
 
 /** Prepares a "switch" to the stored session itself; fails with "session_changed" without one. */
@@ -43,12 +65,8 @@ export async function prepareCurrentIdentity(store: DeviceSession): Promise<Prep
   return prepareSwitch(store, identity, fields as SessionFields);
 }
 
-async function prepareSwitch(store: DeviceSession, identity: LibraryIdentity, verified: SessionFields): Promise<PreparedIdentity> {
-  const before = await store.withCommitLock(async (locked) => {
-    const session = await locked.readSession();
-    const remembered = session === null ? await locked.readRememberedIdentity() : null;
-    return { session, remembered };
-  });
+async function prepareSwitch(store: DeviceSession, identity: LibraryIdentity, verified: SessionFields, baseline?: SwitchBaseline): Promise<PreparedIdentity> {
+  const before = baseline ?? await readSwitchBaseline(store);
   const sourceIdentity = before.session?.identity ?? before.remembered ?? undefined;
   const { environment } = store;
   let committed = false;

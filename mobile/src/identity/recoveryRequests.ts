@@ -1,11 +1,12 @@
 // The backend side of library recovery: binding a recovery secret to this device's library, and
 // restoring a library from its cloud record.
 import { apiFetch, apiRequest } from '@/api';
+import { tryParseJson } from '@/formats/text';
 import type { DeviceSession } from './deviceSession';
 import { ADMINISTRATOR_LIBRARY_CODE, type LibraryRecoveryRecord, type RecoveryProvider } from './libraryRecovery';
 import type { LibraryIdentity } from './libraryIdentity';
 import { providerWireName } from './providerWireName';
-import { prepareIdentitySwitch, type PreparedIdentity } from './preparedIdentity';
+import { prepareIdentitySwitch, readSwitchBaseline, type PreparedIdentity } from './preparedIdentity';
 import type { SessionTokens } from './sessionTokens';
 
 /** A scheduled deletion the restore cancels. */
@@ -19,6 +20,14 @@ export type AdministratorCloudSignIn = (provider: RecoveryProvider, providerAcco
   Promise<{ accountId: string; role?: string; verifiedSession: unknown }>;
 
 const GOOGLE_RECOVERY_TICKET_KEY = 'identity.google-recovery-ticket';
+
+/** The stored Google recovery ticket {accountId, ticket}, or null when the text is not one. */
+export function readRecoveryTicket(text: string): { accountId: string; ticket: string } | null {
+  const value = tryParseJson(text)?.value;
+  if (typeof value !== 'object' || value === null) return null;
+  const { accountId, ticket } = value as { accountId?: unknown; ticket?: unknown };
+  return typeof accountId === 'string' && typeof ticket === 'string' && ticket !== '' ? { accountId, ticket } : null;
+}
 
 /** The recovery requests over one device session store. */
 export function createRecoveryRequests(
@@ -53,7 +62,9 @@ export function createRecoveryRequests(
         if (!dropped) throw error;
       }
     }
-    const current = await store.loadDeviceSession();
+    // The switch is prepared over this session: another window's switch from here on fails its commit.
+    const baseline = await readSwitchBaseline(store);
+    const current = baseline.session;
     if (current !== null && current.generation !== session?.generation) throw new Error('session_changed');
 
     let targetAccountAccessToken: string | undefined;
@@ -68,7 +79,12 @@ export function createRecoveryRequests(
     console.info('[LibraryRecovery]', JSON.stringify({ stage: 'restore-owner', userId: record.userId, displayUid: record.displayUid }));
 
     const ticketText = record.provider === 'google-drive' ? await credentials.get(GOOGLE_RECOVERY_TICKET_KEY) : null;
-    const ticket = ticketText === null ? null : (JSON.parse(ticketText) as { accountId?: unknown; ticket?: unknown });
+    const ticket = ticketText === null ? null : readRecoveryTicket(ticketText);
+    if (ticketText !== null && ticket === null) {
+      // A damaged ticket proves nothing and would fail every restore: it goes, and the backend decides without it.
+      console.warn('[LibraryRecovery]', 'The stored Google recovery ticket could not be read and was removed; the restore goes on without it.');
+      await dropTicketIfUnchanged(ticketText);
+    }
     const proof = ticket !== null && ticket.accountId === providerAccountId ? ticket.ticket : undefined;
     const body = {
       userId: record.userId,
@@ -92,13 +108,16 @@ export function createRecoveryRequests(
       },
       body: JSON.stringify(body),
     }, { authenticated: false, retryAuthentication: false });
-    if (proof !== undefined) {
-      await store.withCommitLock(async () => {
-        if ((await credentials.get(GOOGLE_RECOVERY_TICKET_KEY)) === ticketText) await credentials.remove(GOOGLE_RECOVERY_TICKET_KEY);
-      });
-    }
+    if (proof !== undefined && ticketText !== null) await dropTicketIfUnchanged(ticketText);
     await preferences.remove(requestKey);
-    return prepareIdentitySwitch(store, response);
+    return prepareIdentitySwitch(store, response, baseline);
+  }
+
+  // A newer ticket written meanwhile survives.
+  async function dropTicketIfUnchanged(text: string): Promise<void> {
+    await store.withCommitLock(async () => {
+      if ((await credentials.get(GOOGLE_RECOVERY_TICKET_KEY)) === text) await credentials.remove(GOOGLE_RECOVERY_TICKET_KEY);
+    });
   }
 
   async function restore(record: LibraryRecoveryRecord, providerAccountId: string): Promise<LibraryIdentity> {

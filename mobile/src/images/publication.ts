@@ -10,7 +10,6 @@ const PORTRAIT_WIDTH = 256;
 const IMAGE_WIDTH = 1200;
 const JPEG_PREFIX = 'data:image/jpeg;base64,';
 
-
 /** A shared document's thumbnail: the first of 600, 400, 256 px wide whose Base64 fits 89,000 characters. */
 export async function publicationThumbnail(dataUrl: string): Promise<string | undefined> {
   if (!/^data:image\/(jpeg|png);base64,/.test(dataUrl)) return undefined;
@@ -42,7 +41,10 @@ export async function publicationImage(
   if (content === undefined) throw new Error('PUBLIC_IMAGE_MISSING');
   const uri = URL.createObjectURL(new Blob([content.bytes as BlobPart], { type: content.mimeType }));
   try {
-    const image = await loadImageElement(uri);
+    // A picture the page cannot draw cannot be re-encoded either; it is never shipped as stored.
+    const image = await loadImageElement(uri).catch(() => {
+      throw new Error('PUBLIC_IMAGE_MISSING');
+    });
     let result: string | undefined;
     if (character !== undefined) {
       const crop = character.illustrationCrop;

@@ -9,7 +9,7 @@ export { Button, buttonClasses, IconButton, resolveButtonIcons } from './Button'
 export type { ButtonProps, ButtonSize, ButtonVariant, IconButtonProps } from './Button';
 export { TextField } from './TextField';
 export { AppTextInput } from './AppTextInput';
-export { EditScopeContext, EditScopeProvider, useEditScope } from './EditScopeProvider';
+export { EditScopeContext, EditScopeProvider, EditScopeRegion, useEditScope } from './EditScopeProvider';
 export { createEditScope } from './editScope';
 export type { EditCapture, EditScope, EditTarget } from './editScope';
 export { Toggle } from './Toggle';

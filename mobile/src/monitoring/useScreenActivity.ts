@@ -2,8 +2,8 @@ import { createContext, useContext, useEffect } from 'react';
 import { resourceDiagnostics } from './resourceDiagnostics';
 
 /**
- * Whether the surrounding screen has focus. Screens are focused unless a navigator says otherwise.
- * seam: the route table provides false for screens it keeps mounted in the background.
+ * Whether the surrounding screen has focus: true for every mounted screen, since the route table unmounts a
+ * screen once the writer leaves it. A provider of false stands for a screen kept mounted out of sight.
  */
 export const ScreenFocusContext = createContext(true);
 

@@ -11,6 +11,7 @@ import { ScreenState } from '@/kit/StateNotice';
 import { TavrinLoading } from '@/kit/TavrinLoading';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { useWindowWidth } from '@/kit/viewportSpacing';
+import { LibraryTransferLoading } from '@/library/transfer/LibraryTransferLoading';
 import { DESKTOP_SIZE, Modal } from '@/overlay';
 import { OnboardingLoading } from './OnboardingLoading';
 import { OnboardingPageLayout, OnboardingScaffold } from './OnboardingScaffold';
@@ -111,10 +112,9 @@ function RecoveryBody({ model }: { model: RecoveryModel }) {
   );
 }
 
-// seam: the library-transfer progress view arrives with cloud library import; the loading animation stands in for it.
-function RecoveryProgress({ overlay }: { overlay: boolean }) {
-  const { t } = useTranslation();
-  return <TavrinLoading presentation={overlay ? 'overlay' : 'screen'} delayMs={0} label={t('onboarding.recovery.progress')} />;
+/** The library transfer's own view while a recovery runs, with the step it is at: records, pictures, importing. */
+export function RecoveryProgress({ model, overlay }: { model: Pick<RecoveryModel, 'progress'>; overlay: boolean }) {
+  return <LibraryTransferLoading progress={model.progress} presentation={overlay ? 'overlay' : 'screen'} />;
 }
 
 function WideProviderScreen({ model }: { model: RecoveryModel }) {
@@ -136,7 +136,7 @@ function WideProviderScreen({ model }: { model: RecoveryModel }) {
       >
         <RecoveryBody model={model} />
       </Modal>
-      {model.recovering && !model.waitingForDecision ? <RecoveryProgress overlay /> : null}
+      {model.recovering && !model.waitingForDecision ? <RecoveryProgress model={model} overlay /> : null}
     </OnboardingScaffold>
   );
 }
@@ -144,7 +144,7 @@ function WideProviderScreen({ model }: { model: RecoveryModel }) {
 function NarrowProviderScreen({ model }: { model: RecoveryModel }) {
   const { t } = useTranslation();
   const colors = useThemeColors();
-  if (model.recovering && !model.waitingForDecision && model.authentication === null) return <RecoveryProgress overlay={false} />;
+  if (model.recovering && !model.waitingForDecision && model.authentication === null) return <RecoveryProgress model={model} overlay={false} />;
   return (
     <OnboardingScaffold testId="onboarding-provider">
       <div style={{ display: 'flex', alignItems: 'center', gap: 4, marginLeft: -12 }}>

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { useExternalAuthentication } from '@/identity';
 import { useSync, type ConnectOptions, type SyncBackendKind } from '@/sync';
+import type { ImportProgress } from '@/sync/import';
 import { errorDiagnostic } from './errorDiagnostic';
 import {
   cancelUnverifiedLibraryRecovery, completeOnboarding, continueLocallyAfterFailedRecovery, loadRecoveryIntent, prepareExistingLibraryRecovery,
@@ -74,7 +75,7 @@ export function useRecoveryAttempt(connect: (options: ConnectOptions) => Promise
   const { t } = useTranslation();
   const navigate = useNavigate();
   const [busyProvider, setBusyProvider] = useState<SyncBackendKind | null>(null);
-  const [progress, setProgress] = useState<unknown>(null);
+  const [progress, setProgress] = useState<ImportProgress | null>(null);
   const [waitingForDecision, setWaitingForDecision] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [deletion, setDeletion] = useState<(PendingDeletion & { provider: SyncBackendKind }) | null>(null);
@@ -99,7 +100,7 @@ export function useRecoveryAttempt(connect: (options: ConnectOptions) => Promise
         beforeImport: () => {
           if (!mounted.current) throw new Error('recovery-screen-closed');
         },
-        onImportProgress: (next) => ifMounted(() => setProgress(next)),
+        onImportProgress: (next) => ifMounted(() => setProgress(next as ImportProgress)),
         onAuthenticated: () => ifMounted(() => setWaitingForDecision(false)),
         onReadyForEditing: (phase) => ifMounted(() => setWaitingForDecision(phase === 'import-decision')),
       });

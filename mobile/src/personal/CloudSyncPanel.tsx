@@ -5,12 +5,13 @@ import { Button } from '@/kit/Button';
 import { Icon } from '@/kit/Icon';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { EmptyCloudBindingConfirmationRequired } from '@/sync/context/SyncSession';
+import { SyncStatusLine } from '@/sync/context/SyncStatusLine';
 import type { SyncProviderSummary } from '@/sync/context/syncContextTypes';
 import type { ImportProgress } from '@/sync/import';
 import type { SyncBackendKind } from '@/sync/registry/backendDescriptor';
 import { CloudMergeConfirmation, useCloudMergeConfirmation } from './CloudMergeConfirmation';
 import { cloudProviderDescriptionKey, createCloudConnectionUseCase } from './cloudConnection';
-import { LibraryTransferLoading } from './LibraryTransferLoading';
+import { LibraryTransferLoading } from '@/library/transfer/LibraryTransferLoading';
 import type { MyModel } from './useMy';
 
 const PROVIDER_TITLES: Record<SyncBackendKind, string> = {
@@ -109,6 +110,7 @@ export function CloudSyncPanel({ panel }: { panel: CloudSyncPanelState }) {
   return (
     <div data-testid="cloud-sync-panel" style={{ display: 'flex', flexDirection: 'column', gap: 10 }}>
       <AppText as="p" style={{ fontSize: 13 }}>{t('my.syncDescription')}</AppText>
+      <SyncStatusLine />
       <div role="radiogroup" aria-label={t('account.settings.sync')} style={{ display: 'flex', flexDirection: 'column', gap: 8 }}>
         {sync.providers.map((provider) => <ProviderOption key={provider.kind} panel={panel} provider={provider} />)}
       </div>

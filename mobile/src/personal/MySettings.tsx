@@ -58,7 +58,7 @@ function PublishedNotesRow({ model }: { model: MyModel }) {
   const publications = usePublications();
   const count = selectPublished(publications.items, '', 'recent').length;
   return (
-    <AccordionRow id="publications" icon="public" label={t('publishedNotes.title')} value={t('my.collection.count', { count })} model={model}>
+    <AccordionRow id="publications" icon="public" coachmark="my.publications" label={t('publishedNotes.title')} value={t('my.collection.count', { count })} model={model}>
       <PublishedNotesContent model={publications} inline limit={5} />
     </AccordionRow>
   );

@@ -5,7 +5,7 @@ import { useThemeColors } from '@/kit/useThemeColors';
 import { useDesktopLayout } from '@/layout/responsiveLayout';
 import { mobileIdentityClient } from '@/identity/mobileIdentity';
 import { BottomSheet, Modal } from '@/overlay/Modal';
-import { LibraryTransferLoading } from './LibraryTransferLoading';
+import { LibraryTransferLoading } from '@/library/transfer/LibraryTransferLoading';
 import type { MyModel, MySheetName } from './useMy';
 
 const DESCRIPTIONS: Record<MySheetName, readonly string[]> = {

@@ -91,16 +91,24 @@ describe('book PINs', () => {
     expect(books.isUnlocked('a') || books.isUnlocked('b')).toBe(false);
   });
 
-  it('write the record before listing a book, so a failed list write leaves a book its PIN opens', async () => {
+  // Home, search and trash hide the writing of the listed books; the gate asks for a PIN where a record exists.
+  const protection = async (books: ReturnType<typeof createSecurityStores>['books'], bookId: string) =>
+    ({ listed: listed().includes(bookId), record: localStorage.getItem(pref(`${BOOK_PASSWORD_KEY_PREFIX}${bookId}`)) !== null, exists: await books.exists(bookId) });
+
+  it.each([
+    { case: 'a new PIN leaves the book unprotected everywhere', before: null, opens: null, after: { listed: false, record: false, exists: false } },
+    { case: 'a changed PIN leaves the old one protecting it everywhere', before: '1234', opens: '1234', after: { listed: true, record: true, exists: true } },
+  ])('undo the record when the list cannot be written: $case', async ({ before, opens, after }) => {
     const { books } = createSecurityStores();
+    if (before !== null) await books.set('b1', before);
     const refused = failWritesOf(PROTECTED_BOOKS_KEY);
     await expect(books.set('b1', '4321')).rejects.toThrow('quota');
     refused.mockRestore();
-    expect(await books.exists('b1')).toBe(true);
-    expect(await books.unlock('b1', '4321')).toBe(true);
+    expect(await protection(books, 'b1')).toEqual(after);
+    if (opens !== null) expect(await books.unlock('b1', opens)).toBe(true);
   });
 
-  it('unlist a book before deleting its record, so a failed delete leaves a book its old PIN opens', async () => {
+  it('list a book again when its record cannot be deleted, so its old PIN still opens it and its writing stays hidden', async () => {
     const { books } = createSecurityStores();
     await books.set('b1', '4321');
     const removeItem = localStorage.removeItem.bind(localStorage);
@@ -110,8 +118,7 @@ describe('book PINs', () => {
     });
     await expect(books.remove('b1', '4321')).rejects.toThrow('unavailable');
     vi.restoreAllMocks();
-    expect(listed()).toEqual([]);
-    expect(await books.exists('b1')).toBe(true);
+    expect(await protection(books, 'b1')).toEqual({ listed: true, record: true, exists: true });
     expect(await books.unlock('b1', '4321')).toBe(true);
   });
 

@@ -127,9 +127,17 @@ export function createBookPasswordStore({ records, storage, biometrics, biometri
     blockedUntil: (bookId) => records.blockedUntil(bookPasswordScope(bookId)),
     async set(bookId, pin) {
       assertAcceptablePassword(pin);
-      // The record comes before the list entry: a failure in between leaves a book that its new PIN opens.
+      // The record comes before the list entry, so no failure leaves a listed book that no PIN opens; when
+      // the list cannot be written the record goes back to what it was, so no failure leaves a book whose
+      // gate asks for a PIN while home, search and trash (which read the list) show its writing.
+      const previous = await storage.get(key(bookId));
       await records.write(key(bookId), pin);
-      await changeList(bookId, true);
+      try {
+        await changeList(bookId, true);
+      } catch (failure) {
+        await (previous === null ? storage.remove(key(bookId)) : storage.set(key(bookId), previous)).catch(() => undefined);
+        throw failure;
+      }
       lockBook(bookId);
     },
     async unlock(bookId, pin) {
@@ -148,9 +156,15 @@ export function createBookPasswordStore({ records, storage, biometrics, biometri
     async remove(bookId, pin) {
       if (!(await verify(bookId, pin))) return false;
       lockBook(bookId);
-      // The list entry goes before the record: a failure in between leaves a book that its old PIN still opens.
+      // The list entry goes before the record: a failure in between leaves a book that its old PIN still
+      // opens, listed again so that home, search and trash keep hiding its writing.
       await changeList(bookId, false);
-      await records.remove(key(bookId));
+      try {
+        await records.remove(key(bookId));
+      } catch (failure) {
+        await changeList(bookId, true).catch(() => undefined);
+        throw failure;
+      }
       bump([bookId]);
       return true;
     },

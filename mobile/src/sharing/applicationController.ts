@@ -2,44 +2,41 @@
 // provider's recovery store and sync's attachment download.
 import { env } from '@/api';
 import type { SqliteContentStore } from '@/content';
-import { bytesToBase64 } from '@/files';
-import { publicationImage, publicationThumbnail } from '@/images/publicationImages';
+import { publicationImage, publicationThumbnail } from '@/images/publication';
 import type { BookCharacter } from '@/records';
 import { bookPassword } from '@/security/stores';
 import { getRandomBytes, sha256Hex } from '@/storage';
-import { buildPublication } from './buildPublication';
+import { buildPublication, type PublicationImage } from './buildPublication';
 import { publicationApi } from './publicationApi';
+import { publicationLinkPreview } from './publicationLinkPreview';
 import { PublicationController } from './PublicationController';
 import { publicationOwnerKeys, type RecoveryRecordSource } from './ownerKeys';
 
+/** What the shared controller is made of: the local content, the recovery store and sync's download. */
 export interface ApplicationControllerSources {
   getRepository(): Promise<SqliteContentStore>;
   getRecoveryStore(): Promise<RecoveryRecordSource>;
   downloadAttachments(hashes: readonly string[]): Promise<number>;
 }
 
-const PICTURE_WIDTH = 1200;
-const PORTRAIT_WIDTH = 256;
-
 let shared: { sources: [unknown, unknown, unknown]; controller: PublicationController } | undefined;
 
-function createController({ getRepository, getRecoveryStore, downloadAttachments }: ApplicationControllerSources): PublicationController {
-  const image = async (attachmentId: string, character?: BookCharacter) => {
-    const repository = await getRepository();
-    let content = await repository.getAttachmentContent(attachmentId);
-    if (content === undefined) {
-      await downloadAttachments([attachmentId]).catch(() => undefined);
-      content = await repository.getAttachmentContent(attachmentId);
-    }
-    if (content === undefined) throw new Error('PUBLIC_IMAGE_MISSING');
-    try {
-      return await publicationImage(content.bytes, content.mimeType, character ? PORTRAIT_WIDTH : PICTURE_WIDTH);
-    } catch {
-      // A picture the page cannot redraw still travels when its type is one readers accept.
-      if (!/^image\/(jpeg|png|gif)$/.test(content.mimeType)) throw new Error('PUBLIC_IMAGE_MISSING');
-      return `data:${content.mimeType};base64,${bytesToBase64(content.bytes)}`;
-    }
+/**
+ * The publication's picture of an attachment (see `publicationImage`): a picture this device lacks is fetched
+ * through sync first; one that still cannot be had, or cannot be drawn, is "PUBLIC_IMAGE_MISSING".
+ */
+export function applicationPublicationImage(
+  { getRepository, downloadAttachments }: Pick<ApplicationControllerSources, 'getRepository' | 'downloadAttachments'>,
+): PublicationImage {
+  const download = async (hashes: string[]) => {
+    await downloadAttachments(hashes).catch(() => undefined);
   };
+  return async (attachmentId: string, character?: BookCharacter) => publicationImage(await getRepository(), attachmentId, download, character);
+}
+
+function createController(sources: ApplicationControllerSources): PublicationController {
+  const { getRepository, getRecoveryStore } = sources;
+  const image = applicationPublicationImage(sources);
   return new PublicationController({
     api: publicationApi,
     keys: publicationOwnerKeys(getRecoveryStore),
@@ -52,8 +49,7 @@ function createController({ getRepository, getRecoveryStore, downloadAttachments
       const document = await repository.getDocument(documentId);
       if (!document) throw new Error('PUBLIC_DOCUMENT_MISSING');
       if (await bookPassword.exists(document.bookId) && !bookPassword.isUnlocked(document.bookId)) throw new Error('PUBLIC_BOOK_LOCKED');
-      // seam: link previews of the snapshot arrive with the link-preview cache of the reading view.
-      return buildPublication(repository, documentId, image);
+      return buildPublication(repository, documentId, image, publicationLinkPreview);
     },
   });
 }

@@ -4,8 +4,8 @@ import { paragraphBlocks, parseBlockDecoration, referencedMarkdownImageIds } fro
 import { characterDialogueLines } from '@/editor/renderer/dialogueLines';
 import { schedulerText } from '@/formats/scheduler';
 import type { Book, BookCharacter, DocumentRecord } from '@/records';
+import { documentPreviewLinks } from '@/editor/linkPreview';
 import type { PublicLinkPreview, PublicSnapshot } from './snapshotFormat';
-import { previewUrl } from '@/editor/linkPreview/previewUrl';
 
 export interface PublicationRepository {
   getDocument(id: string): Promise<DocumentRecord | undefined>;
@@ -16,7 +16,6 @@ export interface PublicationRepository {
 export type PublicationImage = (attachmentId: string, character?: BookCharacter) => Promise<string>;
 export type PublicationLinkPreview = (link: string) => Promise<PublicLinkPreview | undefined>;
 
-const MAX_PREVIEW_LINKS = 3;
 const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 /** The characters whose dialogue lines appear in the body, each once, in order of first line. */
@@ -29,17 +28,10 @@ export function speakingCharacters(body: string, characters: readonly BookCharac
   return [...found.values()];
 }
 
-/** At most three distinct public link addresses of a Markdown text, in order. */
-export function documentPreviewLinks(markdown: string): string[] {
-  const links: string[] = [];
-  for (const match of markdown.matchAll(/(?<!!)\[[^\]]*\]\(\s*<?([^\s)>]+)>?(?:\s+"[^"]*")?\s*\)/g)) {
-    const link = previewUrl(match[1]);
-    if (link !== undefined && !links.includes(link)) links.push(link);
-    if (links.length === MAX_PREVIEW_LINKS) break;
-  }
-  return links;
-}
-
+/**
+ * The snapshot of one document: its speaking characters with their portraits, its pictures as the
+ * snapshot's own assets, and with `linkPreview` the previews of its first three links.
+ */
 export async function buildPublication(
   repository: PublicationRepository,
   documentId: string,

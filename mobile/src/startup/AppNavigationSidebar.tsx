@@ -2,6 +2,7 @@ import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { Icon } from '@/kit';
 import { SidebarRecentBooks } from '@/library/home/SidebarRecentBooks';
+import { SyncStatusLine } from '@/sync/context/SyncStatusLine';
 import { installedAppVersion } from '@/updates/installedVersion';
 import { openStoreUrl } from '@/updates/openStoreUrl';
 import { builtInUpdatePolicy, resolveUpdateMode } from '@/updates/updatePolicy';
@@ -29,7 +30,7 @@ function AppIcon() {
   );
 }
 
-/** The sidebar of wide windows: brand, destinations, recent books, version and collapse toggle. */
+/** The sidebar of wide windows: brand, destinations, recent books, the sync status, version and collapse toggle. */
 export function AppNavigationSidebar({ pathname }: { pathname: string }) {
   const { t } = useTranslation();
   const navigate = useNavigate();
@@ -63,6 +64,7 @@ export function AppNavigationSidebar({ pathname }: { pathname: string }) {
       })}
       <SidebarRecentBooks pathname={pathname} collapsed={collapsed} />
       <div style={{ flex: 1 }} />
+      <SyncStatusLine compact={collapsed} />
       {updateUrl ? (
         <button type="button" aria-label={t('navigation.sidebar.update')} onClick={() => void openStoreUrl(updateUrl).catch(() => undefined)}>
           <Icon name="download" size={20} />{collapsed ? null : t('navigation.sidebar.update')}

@@ -13,6 +13,7 @@ import { CloudSyncService, SyncProvider, createApplicationSyncRegistry, syncRunt
 import { ThemeProvider } from '@/theme';
 import { AppClockProvider } from '@/lifecycle/appClock';
 import { AppSetup } from './AppSetup';
+import { ApplicationManuscriptServices } from './ApplicationManuscriptServices';
 import { startupTestHooks } from './testHooks';
 import { useAutomaticSyncEnabled } from './automaticSync';
 import { GlobalErrorBoundary } from './GlobalErrorBoundary';
@@ -85,7 +86,9 @@ function ProviderTree({ children }: { children: ReactNode }) {
                             <LocalContentProvider getContentStore={activeContentStore}>
                               <LibrarySync pathname={pathname}>
                                 <PublicationCoordinator />
-                                <EditorContent>{children}</EditorContent>
+                                <EditorContent>
+                                  <ApplicationManuscriptServices>{children}</ApplicationManuscriptServices>
+                                </EditorContent>
                                 <CoachmarkViewport />
                                 <OverlayViewport />
                                 <GlobalLoadingHost />

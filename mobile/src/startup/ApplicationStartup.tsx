@@ -1,8 +1,6 @@
 import { I18nextProvider } from 'react-i18next';
 import { Outlet } from 'react-router';
 import '@/identity';
-import { connectIdentityDatabase } from '@/identity';
-import { getSyncDatabase, resetLocalLibraryData } from '@/database';
 import { i18n } from '@/i18n';
 import { AnalyticsMonitor, initializeAnalytics, initializeSentry } from '@/monitoring';
 import { WEB_BUILD_VERSION } from '@/updates/installedVersion';
@@ -11,9 +9,6 @@ import { AppProviders } from './AppProviders';
 import { DeepLinkHandler } from './DeepLinkHandler';
 import { ExternalAuthenticationNotice } from './ExternalAuthenticationNotice';
 import { initializeI18n } from './initializeI18n';
-
-// The device reset that analytics waits for needs the local database, so it is connected first.
-connectIdentityDatabase({ openDatabase: getSyncDatabase, resetLocalLibraryData: () => resetLocalLibraryData() });
 
 // Once, when this chunk is first evaluated. None of these may throw.
 try {

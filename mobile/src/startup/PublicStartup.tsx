@@ -2,11 +2,16 @@ import { useEffect, useState } from 'react';
 import { I18nextProvider } from 'react-i18next';
 import { Outlet } from 'react-router';
 import { baseI18nInitialization, i18n } from '@/i18n';
+import { AppClockProvider } from '@/lifecycle/appClock';
+import { LifecycleProvider } from '@/lifecycle/Lifecycle';
 import { ThemeProvider } from '@/theme';
 import { applyInterfaceLanguage } from './initializeI18n';
 import { ResponsiveLayoutProvider } from '@/layout/responsiveLayout';
 
-/** The start-up of shared-document pages: language, theme and layout only; no database, identity or lock. */
+/**
+ * The start-up of shared-document pages: language, theme, layout and the clock the typed views date by;
+ * no database, identity or lock.
+ */
 export default function PublicStartup() {
   const [languageSet, setLanguageSet] = useState(false);
   useEffect(() => {
@@ -22,9 +27,13 @@ export default function PublicStartup() {
   return (
     <I18nextProvider i18n={i18n}>
       <ThemeProvider>
-        <ResponsiveLayoutProvider>
-          <Outlet />
-        </ResponsiveLayoutProvider>
+        <LifecycleProvider>
+          <AppClockProvider>
+            <ResponsiveLayoutProvider>
+              <Outlet />
+            </ResponsiveLayoutProvider>
+          </AppClockProvider>
+        </LifecycleProvider>
       </ThemeProvider>
     </I18nextProvider>
   );

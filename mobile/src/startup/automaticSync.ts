@@ -2,12 +2,14 @@ import { useEffect, useState } from 'react';
 import { preferencesStorage, type StringStore } from '@/storage';
 import { ONBOARDING_COMPLETE_KEY, ONBOARDING_INTENT_KEY, RENEWAL_RECOVERY_PROVIDER_KEY } from './LibraryEntryGate';
 
+const underOnboarding = (pathname: string) => pathname === '/onboarding' || pathname.startsWith('/onboarding/');
+
 /**
  * Whether automatic sync may run on `pathname`: onboarding is complete, no library recovery is pending
  * (a restore through a cloud provider under way) and the path is outside onboarding.
  */
 export async function readAutomaticSyncEnabled(pathname: string, preferences: StringStore = preferencesStorage): Promise<boolean> {
-  if (pathname === '/onboarding' || pathname.startsWith('/onboarding/')) return false;
+  if (underOnboarding(pathname)) return false;
   const [complete, intent, recoveryProvider] = await Promise.all(
     [ONBOARDING_COMPLETE_KEY, ONBOARDING_INTENT_KEY, RENEWAL_RECOVERY_PROVIDER_KEY].map((key) => preferences.get(key)),
   );
@@ -15,18 +17,22 @@ export async function readAutomaticSyncEnabled(pathname: string, preferences: St
   return complete === 'true' && !recoveryPending;
 }
 
-/** `readAutomaticSyncEnabled` for the current path: off from each path change until it has been read. */
+/**
+ * `readAutomaticSyncEnabled` for the current path, read again on each path change. A path under onboarding
+ * is off at once; elsewhere the last reading stands until the new one arrives (off before the first), so
+ * moving between screens neither stops nor restarts automatic sync.
+ */
 export function useAutomaticSyncEnabled(pathname: string): boolean {
-  const [reading, setReading] = useState<{ pathname: string; enabled: boolean } | null>(null);
+  const [enabled, setEnabled] = useState(false);
   useEffect(() => {
     let current = true;
     readAutomaticSyncEnabled(pathname).then(
-      (enabled) => current && setReading({ pathname, enabled }),
-      () => current && setReading({ pathname, enabled: false }),
+      (value) => current && setEnabled(value),
+      () => current && setEnabled(false),
     );
     return () => {
       current = false;
     };
   }, [pathname]);
-  return reading?.pathname === pathname && reading.enabled;
+  return enabled && !underOnboarding(pathname);
 }

@@ -1,6 +1,10 @@
 // The controller over the real record store and the in-memory cloud, with waits recorded instead of slept.
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { ApiError } from '@/api';
 import { baseI18nInitialization, i18n } from '@/i18n';
+import { createOperationLock } from '@/storage/operationLock';
+import { createDocumentWriteCoordinator } from './lease/createDocumentWriteCoordinator';
+import { type BackendRequester, HttpDocumentWriteLeaseGateway } from './lease/HttpDocumentWriteLeaseGateway';
 import { SyncError } from './errors';
 import { MobileSyncController, type RemoteWriteLease, type SyncControllerDependencies } from './MobileSyncController';
 import { normalizeCloudProviderAdapter } from './normalizeCloudProviderAdapter';
@@ -109,11 +113,62 @@ describe('retries', () => {
   it('do not retry a failure that is not a sync error', async () => {
     const a = await device('device-a');
     const lease: RemoteWriteLease = async () => {
-      throw new TypeError('Lease service unreachable');
+      throw new Error('Library changed while waiting for synchronization');
     };
     const { controller, waits } = controllerOf(a, { withRemoteWriteLease: lease });
     const snapshot = await controller.sync();
-    expect(snapshot.status).toEqual({ kind: 'failed', code: 'provider-unavailable', retryable: false, detail: 'Lease service unreachable' });
+    expect(snapshot.status).toEqual({ kind: 'failed', code: 'provider-unavailable', retryable: false, detail: 'Library changed while waiting for synchronization' });
+    expect(waits).toEqual([]);
+  });
+
+  // The application's lease (coordinator, controller, HTTP gateway and its answer schemas) over a backend
+  // whose answers a test scripts: each request takes the next answer for its method, else a good one.
+  function scriptedLease(script: Partial<Record<'POST' | 'PUT', (() => unknown)[]>>) {
+    const expiresAt = '2026-03-05T12:00:30.000Z';
+    const requests: string[] = [];
+    const request: BackendRequester = async (_path, init) => {
+      const method = init.method as 'POST' | 'PUT' | 'DELETE';
+      requests.push(method);
+      const scripted = method === 'DELETE' ? undefined : script[method]?.shift();
+      if (scripted !== undefined) return scripted();
+      if (method === 'POST') return { data: { status: 'acquired', fencingToken: 7, expiresAt } };
+      return { data: method === 'PUT' ? { fencingToken: 7, expiresAt } : { released: true } };
+    };
+    const lease = createDocumentWriteCoordinator({
+      gateway: new HttpDocumentWriteLeaseGateway(request),
+      getStoredIdentity: async () => ({ id: '0b7d3f39-7e6a-4f5d-9a40-5a3a2f7b1c11' }),
+      withOperationLock: createOperationLock(() => null),
+    });
+    return { lease, requests };
+  }
+  const apiError = (status: number) => () => {
+    throw new ApiError({ status, message: `Answered ${status}`, diagnostic: { method: 'PUT', path: '/write-lease' } });
+  };
+
+  it.each([
+    { case: 'a heartbeat the server fails', script: { PUT: [apiError(503)] } },
+    { case: 'a heartbeat of a lease lost to its expiry', script: { PUT: [apiError(409)] } },
+    { case: 'an acquire the server fails', script: { POST: [apiError(502)] } },
+    { case: 'a malformed acquire answer', script: { POST: [() => ({ data: { status: 'acquired', fencingToken: 'seven' } })] } },
+    { case: 'a malformed heartbeat answer', script: { PUT: [() => ({ data: {} })] } },
+    { case: 'an acquire the network did not carry', script: { POST: [() => { throw new TypeError('fetch failed'); }] } },
+  ])('retry a pass whose write lease failed as a time-out is: $case', async ({ script }) => {
+    const a = await device('device-a');
+    await a.content.saveBook(book('b1'));
+    const { lease, requests } = scriptedLease(script);
+    const { controller, waits } = controllerOf(a, { withRemoteWriteLease: lease });
+    const snapshot = await controller.sync();
+    expect(snapshot.status).toEqual({ kind: 'idle', lastSyncedAt: '2026-03-05T12:00:00.000Z', lastSyncedRevision: 1 });
+    expect(waits).toEqual([1000]);
+    expect(requests.filter((method) => method === 'POST')).toHaveLength(2);
+    expect(a.provider.cloud.current.has('b1')).toBe(true);
+  });
+
+  it('do not retry a lease the backend refuses for good', async () => {
+    const a = await device('device-a');
+    const { lease } = scriptedLease({ POST: [apiError(403)] });
+    const { controller, waits } = controllerOf(a, { withRemoteWriteLease: lease });
+    expect((await controller.sync()).status).toEqual({ kind: 'failed', code: 'provider-unavailable', retryable: false, detail: 'Answered 403' });
     expect(waits).toEqual([]);
   });
 });

@@ -1,5 +1,7 @@
 // The one place where a backend starts a sync pass: connection, network and binding checks, the write
 // lease, retries of failures that can heal, and one observable snapshot of the outcome.
+import { ZodError } from 'zod';
+import { ApiError } from '@/api';
 import { SyncError } from './errors';
 import type { NormalizedCloudProvider } from './normalizeCloudProviderAdapter';
 import type { BlobProvider, BlobStore, ConnectionStatus, SyncPassStore } from './providerContract';
@@ -56,6 +58,30 @@ function sleepUnlessAborted(sleep: (milliseconds: number) => Promise<void>, mill
 
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
+}
+
+// Backend answers after which the same lease request can succeed later: a lease lost to its expiry (409),
+// a time-out, too many requests, or a failing server.
+const HEALING_LEASE_STATUSES: ReadonlySet<number> = new Set([408, 409, 425, 429]);
+
+/**
+ * The failure of the write lease (its acquire, heartbeat or release, not the pass inside it) as the pass
+ * treats it: a backend answer that can heal, an answer that is not a lease answer, or a request the
+ * network did not carry is retried as a lease time-out is; any other failure stays as it was.
+ */
+function leaseFailure(error: unknown): unknown {
+  if (error instanceof SyncError) return error;
+  if (error instanceof ApiError) {
+    if (error.status === 429) return new SyncError('rate-limited', error.message, undefined, error);
+    if (HEALING_LEASE_STATUSES.has(error.status) || error.status >= 500) return new SyncError('provider-unavailable', error.message, undefined, error);
+    return error;
+  }
+  if (error instanceof ZodError || error instanceof SyntaxError) {
+    return new SyncError('provider-unavailable', 'The write lease answer is malformed', undefined, error);
+  }
+  // fetch's own failure: the request never reached the backend.
+  if (error instanceof TypeError) return new SyncError('network-unavailable', error.message, undefined, error);
+  return error;
 }
 
 /**
@@ -290,9 +316,16 @@ export class MobileSyncController {
     const entityIds = pending.map((record) => record.entity.entityId);
     for (let attempt = 0; ; attempt += 1) {
       let result: SyncOnceResult;
+      // What the pass itself raised, told apart from a failure of the lease around it.
+      let passFailure: { error: unknown } | undefined;
+      const run = () => pass().catch((error: unknown) => {
+        passFailure = { error };
+        throw error;
+      });
       try {
-        result = lease === undefined ? await pass() : await lease(entityIds, pass, { signal });
-      } catch (error) {
+        result = lease === undefined ? await run() : await lease(entityIds, run, { signal });
+      } catch (raised) {
+        const error = lease === undefined || passFailure?.error === raised ? raised : leaseFailure(raised);
         if (this.disconnectInFlight !== undefined) return this.snapshot;
         if (!(error instanceof SyncError)) {
           this.publish({ ...this.failed('provider-unavailable', false, messageOf(error)), connection, cause: error });

@@ -40,6 +40,15 @@ void iconify(GtkWidget* window, bool iconified) {
   deliver(event);
 }
 
+// Runs the main loop for longer than a lost focus takes to count.
+void settle() {
+  const gint64 until = g_get_monotonic_time() + 400 * 1000;
+  while (g_get_monotonic_time() < until) {
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+    g_usleep(10 * 1000);
+  }
+}
+
 class ForegroundWatch : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -74,6 +83,7 @@ TEST_F(ForegroundWatch, ReportsEachChangeOfFocusAndIconificationOnce) {
   focus(widget, true);
   focus(widget, true);   // no change, no report
   focus(widget, false);
+  settle();
   iconify(widget, true);
   focus(widget, true);   // focused but iconified: still in the background
   iconify(widget, false);
@@ -87,6 +97,39 @@ TEST_F(ForegroundWatch, ReportsEachChangeOfFocusAndIconificationOnce) {
   while (g_main_context_iteration(nullptr, FALSE)) {}
   EXPECT_EQ(app_->window("main"), nullptr);
   EXPECT_EQ(seen.size(), expected.size());
+}
+
+TEST_F(ForegroundWatch, ADialogOfTheProgramIsNotTheBackgroundButLeavingFromItIs) {
+  WindowOptions options;
+  options.label = "main";
+  options.url = "about:blank";
+  Window& window = app_->create_window(options);
+  GtkWidget* widget = window.impl().window;
+  // A dialog of the program's own over the window, as the file chooser and the Touch ID stand-in are.
+  GtkWidget* dialog = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(widget));
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_widget_show(dialog);
+  focus(widget, true);
+  settle();
+  std::vector<std::string> seen;
+  watch_foreground(window, [&](Window&, Foreground state) { seen.emplace_back(foreground_name(state)); });
+
+  focus(widget, false);  // the dialog takes the focus a moment later
+  focus(dialog, true);
+  settle();
+  EXPECT_EQ(seen, std::vector<std::string>{});
+
+  focus(dialog, false);  // the writer went to another program
+  settle();
+  EXPECT_EQ(seen, std::vector<std::string>{"inactive"});
+
+  focus(dialog, true);
+  EXPECT_EQ(seen, (std::vector<std::string>{"inactive", "active"}));
+  gtk_widget_destroy(dialog);
+  focus(widget, true);
+  settle();
+  EXPECT_EQ(seen, (std::vector<std::string>{"inactive", "active"}));
 }
 
 }  // namespace

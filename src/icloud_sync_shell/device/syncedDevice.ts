@@ -5,7 +5,7 @@ import { preferencesStorage } from '@/storage';
 import { normalizeCloudProviderAdapter } from '@/sync/normalizeCloudProviderAdapter';
 import { ICloudSyncProvider } from '@/sync/providers/icloud';
 import { conflictIdSource } from '@/sync/reconcile';
-import { ICLOUD_CONTAINER_IDENTIFIER } from '@/sync/registry/syncBackendRegistry';
+import { iCloudContainerIdentifier } from '@/api/appConfiguration';
 import { SqliteLocalSyncStore } from '@/sync/store';
 import { type SyncOnceResult, createSyncOnce } from '@/sync/syncOnce';
 
@@ -35,7 +35,7 @@ export interface SyncedDevice {
 export async function openSyncedDevice(device: string): Promise<SyncedDevice> {
   const database = await getSyncDatabase();
   const store = new SqliteLocalSyncStore(database, SHARED_REPLICA);
-  const provider = new ICloudSyncProvider(ICLOUD_CONTAINER_IDENTIFIER, preferencesStorage);
+  const provider = new ICloudSyncProvider(iCloudContainerIdentifier(), preferencesStorage);
   const wrapped = normalizeCloudProviderAdapter(provider);
   const sync = createSyncOnce({ store, provider: wrapped, ids: conflictIdSource, blobs: { local: store, provider: wrapped }, mode: 'synchronize' });
   return { database, content: new SqliteContentStore(database, SHARED_REPLICA, device), store, provider, sync };

@@ -37,21 +37,25 @@ const editor: WritingAssistantEditor = {
   canUndo: false,
   close: () => undefined,
 };
-const stored = () => JSON.parse(localStorage.getItem('tavrin.preferences.ai-conversation.v1.doc-1') ?? 'null') as
-  { model: string; turns: { status: string; context?: unknown }[] } | null;
+const conversationKey = (id: string) => `tavrin.preferences.ai-conversation.v1.${id}`;
+const stored = (id = 'doc-1') => JSON.parse(localStorage.getItem(conversationKey(id)) ?? 'null') as
+  { prompt: string; model: string; turns: { prompt?: string; status: string; context?: unknown }[] } | null;
 
-async function mount() {
+// Renders the panel's hook for `shown`; the answer reads the latest state and shows another document in the same hook.
+async function mount(shown: WritingAssistantEditor = editor, open = true) {
   let state: ReturnType<typeof useWritingAssistant> | undefined;
-  function Probe() {
-    state = useWritingAssistant(editor, true);
+  const client = new QueryClient();
+  // One component type for every render, so the hook stays mounted across documents.
+  function Probe({ current, panelOpen }: { current: WritingAssistantEditor; panelOpen: boolean }) {
+    state = useWritingAssistant(current, panelOpen);
     return null;
   }
-  const client = new QueryClient();
-  await act(async () => view.root.render(
-    <I18nextProvider i18n={i18n}><QueryClientProvider client={client}><Probe /></QueryClientProvider></I18nextProvider>,
+  const render = (current: WritingAssistantEditor, panelOpen: boolean) => act(async () => view.root.render(
+    <I18nextProvider i18n={i18n}><QueryClientProvider client={client}><Probe current={current} panelOpen={panelOpen} /></QueryClientProvider></I18nextProvider>,
   ));
-  await vi.waitFor(() => expect(state?.ready && state.models.data).toBeTruthy());
-  return () => state!;
+  await render(shown, open);
+  if (open) await vi.waitFor(() => expect(state?.ready && state.models.data).toBeTruthy());
+  return Object.assign(() => state!, { show: render });
 }
 
 beforeAll(async () => {
@@ -89,6 +93,25 @@ describe('useWritingAssistant', () => {
     expect(state().turns.map((turn) => [turn.status, turn.output])).toEqual([['stopped', 'Half an']]);
     await vi.waitFor(() => expect(stored()?.turns.map((turn) => turn.status)).toEqual(['stopped']));
     expect(stored()?.turns[0]).not.toHaveProperty('context');
+  });
+
+  it.each([
+    { panel: 'open', open: true },
+    { panel: 'closed', open: false },
+  ])('keeps each document\'s conversation under its own key when the document changes with the panel $panel', async ({ open }) => {
+    const turn = (prompt: string) => ({ id: 1, prompt, output: 'Answer', snapshot, status: 'complete' });
+    localStorage.setItem(conversationKey('doc-1'), JSON.stringify({ prompt: 'first draft', model: '["openai","gpt-4o-mini"]', turns: [turn('About one')] }));
+    localStorage.setItem(conversationKey('doc-2'), JSON.stringify({ prompt: 'second draft', model: '["openai","gpt-4o-mini"]', turns: [turn('About two')] }));
+    const state = await mount(editor, true);
+    await vi.waitFor(() => expect(state().prompt).toBe('first draft'));
+    if (!open) await state.show(editor, false);
+
+    await state.show({ ...editor, document: { id: 'doc-2', body: 'Another document' } }, open);
+
+    if (open) await vi.waitFor(() => expect(state().ready && state().prompt === 'second draft').toBe(true));
+    else expect(state().ready).toBe(false);
+    expect(stored('doc-2')).toMatchObject({ prompt: 'second draft', turns: [{ prompt: 'About two' }] });
+    expect(stored('doc-1')).toMatchObject({ prompt: 'first draft', turns: [{ prompt: 'About one' }] });
   });
 
   it('refuses a personal model whose connection is gone and reloads the list', async () => {

@@ -32,7 +32,10 @@ export function useWritingAssistant(editor: WritingAssistantEditor, open: boolea
   const network = useNetwork();
   const documentId = editor.document.id;
   const [openedFor, setOpenedFor] = useState<string | null>(null);
-  const [ready, setReady] = useState(false);
+  // The document whose stored conversation the state holds; until it is this one, nothing is saved, so a
+  // change of document never writes the previous one's conversation under the next one's key.
+  const [loadedFor, setLoadedFor] = useState<string | null>(null);
+  const ready = loadedFor === documentId;
   const [prompt, setPrompt] = useState('');
   const [turns, setTurns] = useState<AssistantTurn[]>([]);
   const [model, setModel] = useState('');
@@ -70,7 +73,7 @@ export function useWritingAssistant(editor: WritingAssistantEditor, open: boolea
     setModel('');
     setNotice('');
     setStreaming(false);
-    setReady(false);
+    setLoadedFor(null);
     let live = true;
     void loadAssistantConversation(documentId).then((record) => {
       if (!live || !record) return;
@@ -81,7 +84,7 @@ export function useWritingAssistant(editor: WritingAssistantEditor, open: boolea
     }, () => {
       if (live) setNotice(t('reading.error'));
     }).finally(() => {
-      if (live) setReady(true);
+      if (live) setLoadedFor(documentId);
     });
     return () => {
       live = false;

@@ -3,8 +3,9 @@ import { isRecord } from '@/records/checks';
 import { ensure } from './editorErrors';
 
 /**
- * The parts of the editor's prose snapshot that drafts and form saves read. seam: the prose schema
- * module owns the full snapshot type; this is the narrow shape this module relies on.
+ * The parts of the editor's prose snapshot that drafts and form saves read. Wider than the prose module's
+ * `ProseSnapshot`: a stored draft may come from another schema version (its reader checks that), so only
+ * the shape this module relies on is promised here.
  */
 export interface DraftProseSnapshot {
   readonly schemaVersion: number;

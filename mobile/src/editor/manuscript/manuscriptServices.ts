@@ -1,6 +1,7 @@
 import { createContext, useContext } from 'react';
 import type { DocumentRecord } from '@/records';
 import type { ImageMimeType } from '@/records';
+import { copyText, readClipboardText } from '@/clipboard';
 import { pickAndPrepareImages, releasePreparedImageCache } from '@/images';
 
 /** A picture the image picker prepared: its bytes and type. */
@@ -33,7 +34,11 @@ export interface ManuscriptServices {
   exportDocument(format: ManuscriptExportFormat, document: DocumentRecord): Promise<ManuscriptExportResult>;
 }
 
-/** The services an editor uses until the application provides its own. */
+/**
+ * The services an editor has without the application around it: the image picker and the system
+ * clipboard. Downloads through sync and export are the application's (see the start-up's manuscript
+ * services); here they refuse.
+ */
 export const defaultManuscriptServices: ManuscriptServices = {
   async pickImages() {
     const { images, failures } = await pickAndPrepareImages();
@@ -41,19 +46,9 @@ export const defaultManuscriptServices: ManuscriptServices = {
     for (const image of images) releasePreparedImageCache(image.previewUri);
     return { images: images.map(({ bytes, mimeType }) => ({ bytes, mimeType })), failures: failures.length };
   },
-  // seam: the download of missing pictures through sync arrives with the sync engine issue.
   downloadAttachments: () => Promise.reject(new Error('ATTACHMENT_DOWNLOAD_UNAVAILABLE')),
-  // seam: the shared clipboard service arrives with the native services; the page's clipboard stands in.
-  async readClipboardText() {
-    const text = await globalThis.navigator?.clipboard?.readText();
-    return text === undefined || text === '' ? null : text;
-  },
-  async copyText(text) {
-    const clipboard = globalThis.navigator?.clipboard;
-    if (clipboard === undefined) throw new Error('CLIPBOARD_UNAVAILABLE');
-    await clipboard.writeText(text);
-  },
-  // Export lives above the editor; the writing session provides it (`applicationManuscriptServices`).
+  readClipboardText,
+  copyText,
   exportDocument: () => Promise.reject(new Error('EXPORT_UNAVAILABLE')),
 };
 

@@ -30,7 +30,7 @@ import { routes } from '@/routing/routes';
 import { useSync } from '@/sync/context/SyncProvider';
 import { UIFontContext } from '@/theme/ThemeContext';
 import { CoachmarkTarget } from '@/coachmarks/CoachmarkTarget';
-import { parseCast, parseDiary, parseScheduler, parseTimeline, parseWorld, recognizeWritingType } from '@/formats';
+import { typedReading } from '@/formats';
 import { BookCharactersProvider } from './bookCharacters';
 import { CardReadingScreen } from './CardReadingScreen';
 import { TimelineReadingScreen } from './TimelineReadingScreen';
@@ -53,20 +53,6 @@ import { VerticalPreview } from './VerticalPreview';
 import { useListWindow } from './useListWindow';
 
 const DESKTOP_WIDTH = 1024;
-
-/** The typed screen a body reads on, or nothing when it reads as a manuscript. */
-function typedReading(body: string) {
-  const world = parseWorld(body);
-  if (world) return { kind: 'world' as const, data: world };
-  const cast = parseCast(body);
-  if (cast) return { kind: 'cast' as const, data: cast };
-  const type = recognizeWritingType(body);
-  const timeline = type === 'timeline' ? parseTimeline(body) : undefined;
-  if (timeline) return { kind: 'timeline' as const, data: timeline };
-  if (type === 'scheduler' && parseScheduler(body)) return { kind: 'scheduler' as const };
-  const diary = type === 'diary' ? parseDiary(body) : undefined;
-  return diary ? { kind: 'diary' as const, data: diary } : undefined;
-}
 
 /** The stored record of a document as the reading query holds it, without the book's facts beside it. */
 function storedRecord(document: ReadingDocument): DocumentRecord {

@@ -10,7 +10,6 @@ import { parseScheduler, serializeScheduler, type SchedulerModel } from '@/forma
 import { baseI18nInitialization, i18n } from '@/i18n/i18n';
 import { ResponsiveLayoutProvider } from '@/layout/responsiveLayout';
 import { LifecycleProvider } from '@/lifecycle/Lifecycle';
-import type { DocumentRecord } from '@/records';
 import { useTestRoot } from '@/testing/reactRoot';
 import { SchedulerReadingScreen } from './SchedulerReadingScreen';
 
@@ -36,11 +35,12 @@ function guardedStore() {
   const store = new Proxy(fixture().store, {
     get(target, property, receiver) {
       const value = Reflect.get(target, property, receiver) as unknown;
-      if (property !== 'saveDocument' || typeof value !== 'function') return typeof value === 'function' ? value.bind(target) : value;
-      return async (document: DocumentRecord) => {
+      const saves = property === 'saveDocument' || property === 'saveDocumentChange';
+      if (!saves || typeof value !== 'function') return typeof value === 'function' ? value.bind(target) : value;
+      return async (...args: unknown[]) => {
         if (door.held) await new Promise<void>((resolve) => door.waiting.push(resolve));
         if (door.failing) throw new Error('SQLITE_FULL: database or disk is full');
-        return (value as (document: DocumentRecord) => Promise<unknown>).call(target, document);
+        return (value as (...given: unknown[]) => Promise<unknown>).apply(target, args);
       };
     },
   });

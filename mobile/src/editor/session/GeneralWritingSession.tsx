@@ -1,9 +1,8 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
-import { ManuscriptServicesContext, useEditorV2Entry } from '@/editor/manuscript';
+import { useEditorV2Entry } from '@/editor/manuscript';
 import type { DocumentRecord } from '@/records';
-import { applicationManuscriptServices } from './applicationManuscriptServices';
 import { ManuscriptScreen } from './ManuscriptScreen';
 
 const RECOVERY_PREVIEW_UNITS = 240;
@@ -46,12 +45,10 @@ export function GeneralWritingSession({ initial, isNew = false }: { initial: Doc
     const original = draft.original;
     const sourceChanged = initial.body !== original.body || initial.title !== original.title || initial.bookId !== original.bookId;
     return (
-      <ManuscriptServicesContext.Provider value={applicationManuscriptServices}>
-        <ManuscriptScreen key={draft.documentId} draft={draft} sourceChanged={sourceChanged} onReload={() => {
-          setOpened(false);
-          entry.retry();
-        }} />
-      </ManuscriptServicesContext.Provider>
+      <ManuscriptScreen key={draft.documentId} draft={draft} isNew={isNew} sourceChanged={sourceChanged} onReload={() => {
+        setOpened(false);
+        entry.retry();
+      }} />
     );
   }
   return (

@@ -25,7 +25,7 @@ import { ExportDialog } from './ExportDialog';
 import { SessionBookPicker } from './SessionBookPicker';
 import { openExternalLink } from './externalLinks';
 import { DictationToolButton } from './DictationToolButton';
-import { ManuscriptStatistics, OnSaved, SaveRetry, SavingHeader } from './checkpointViews';
+import { DraftLocation, ManuscriptStatistics, OnSaved, SaveRetry, SavingHeader } from './checkpointViews';
 import { useProseV2Assistant } from './useProseV2Assistant';
 import { useProseV2Bridge } from './useProseV2Bridge';
 import { useProseV2Presentation } from './useProseV2Presentation';
@@ -37,8 +37,10 @@ const documentTime = (draft: ManuscriptDraft) => (draft.document ?? draft.origin
  * The writing screen of one draft: header with the save state, the editor surface wired to the draft's
  * controller, the saved position, and the writing-session record that lets "/" come back here.
  */
-export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
+export function ManuscriptScreen({ draft, isNew = false, sourceChanged = false, onReload }: {
   draft: ManuscriptDraft;
+  /** The document was not stored when the session began: its address learns it once it is. */
+  isNew?: boolean;
   /** The document given to the session differs from the one the draft began from. */
   sourceChanged?: boolean;
   /** Reads the entry again, so that a recovery kept by a conflict review is offered at once. */
@@ -300,6 +302,7 @@ export function ManuscriptScreen({ draft, sourceChanged = false, onReload }: {
   return (
     <div style={{ display: 'flex', flexDirection: 'column', height: '100%', minHeight: 0 }} data-testid="manuscript-screen">
       <OnSaved manuscript={manuscript} saved={recordSaved} />
+      {isNew ? <DraftLocation manuscript={manuscript} /> : null}
       <SavingHeader
         manuscript={manuscript}
         surface={surfaceStatus}

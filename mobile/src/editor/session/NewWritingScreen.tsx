@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLocation, useNavigate, useSearchParams } from 'react-router';
 import { availableWritingType, type WritingTypeId } from '@/formats';
+import { EditScopeRegion } from '@/kit/EditScopeProvider';
 import { ScreenState } from '@/kit/StateNotice';
 import { DocumentAccessGate } from '@/library/book/accessGates';
 import { useHomeQuery } from '@/library/home/useHome';
@@ -81,9 +82,9 @@ function NewDraft({ requestedBookId, requestedType }: { requestedBookId: string 
   if (draft !== null && type !== undefined) {
     const Session = writingEditors[type as keyof typeof writingEditors];
     return (
-      <div style={{ flex: 1, minWidth: 0, height: '100%', display: 'flex', flexDirection: 'column' }}>
+      <EditScopeRegion style={{ flex: 1, minWidth: 0, height: '100%', display: 'flex', flexDirection: 'column' }}>
         <Session key={draft.id} initial={draft} isNew />
-      </div>
+      </EditScopeRegion>
     );
   }
   if (bookId !== undefined && type === undefined && !query.isError) {

@@ -2,6 +2,8 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { useEditorContent } from '@/editor/editorContent';
+import { EditScopeRegion } from '@/kit/EditScopeProvider';
+import { useSync } from '@/sync/context/SyncProvider';
 import type { DocumentRecord } from '@/records';
 import { recognizeWritingType } from '@/formats';
 import { writingEditors } from './writingEditors';
@@ -9,8 +11,9 @@ import { writingEditors } from './writingEditors';
 type Lookup = { kind: 'loading' } | { kind: 'failed' } | { kind: 'missing' } | { kind: 'found'; document: DocumentRecord };
 
 /**
- * The editor screen of one note: looks the document up and opens its writing session; a failed look-up offers
- * a retry, a missing document the way back to the library.
+ * The editor screen of one note: looks the document up, again whenever sync brought changes, and opens its
+ * writing session in the screen's edit scope; a failed look-up offers a retry, a missing document the way
+ * back to the library. The writer's own saves do not reload it.
  */
 export function NoteEditorScreen({ noteId, libraryPath }: { noteId: string; libraryPath: string }) {
   const { t } = useTranslation();
@@ -18,14 +21,22 @@ export function NoteEditorScreen({ noteId, libraryPath }: { noteId: string; libr
   const getStore = useEditorContent();
   const [lookup, setLookup] = useState<Lookup>({ kind: 'loading' });
   const [attempt, setAttempt] = useState(0);
+  const { remoteContentRevision } = useSync();
 
   useEffect(() => {
     let live = true;
-    setLookup({ kind: 'loading' });
+    // A session already open keeps showing while the newer version is read.
+    setLookup((current) => (current.kind === 'found' && current.document.id === noteId ? current : { kind: 'loading' }));
     void (async () => {
       try {
         const document = await (await getStore()).getDocument(noteId);
-        if (live) setLookup(document === undefined ? { kind: 'missing' } : { kind: 'found', document });
+        if (!live) return;
+        setLookup((current) => {
+          if (document === undefined) return { kind: 'missing' };
+          // The same stored version keeps its object, so the session takes in only real changes.
+          if (current.kind === 'found' && current.document.id === document.id && current.document.updatedAt === document.updatedAt) return current;
+          return { kind: 'found', document };
+        });
       } catch {
         if (live) setLookup({ kind: 'failed' });
       }
@@ -33,14 +44,14 @@ export function NoteEditorScreen({ noteId, libraryPath }: { noteId: string; libr
     return () => {
       live = false;
     };
-  }, [getStore, noteId, attempt]);
+  }, [getStore, noteId, attempt, remoteContentRevision]);
 
   if (lookup.kind === 'found') {
     const Session = writingEditors[recognizeWritingType(lookup.document.body) ?? 'blank'];
     return (
-      <div style={{ flex: 1, minWidth: 0, height: '100%', display: 'flex', flexDirection: 'column' }}>
+      <EditScopeRegion style={{ flex: 1, minWidth: 0, height: '100%', display: 'flex', flexDirection: 'column' }}>
         <Session key={noteId} initial={lookup.document} />
-      </div>
+      </EditScopeRegion>
     );
   }
   return (

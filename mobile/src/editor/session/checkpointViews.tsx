@@ -2,6 +2,7 @@ import { useCallback, useEffect, useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
 import { type ProseV2Manuscript, useManuscriptView } from '@/editor/manuscript';
 import type { CheckpointStatusStore } from '@/editor/surface';
+import { useDraftLocation } from '@/editor/structured';
 import { Button } from '@/kit/Button';
 import { combinedSaveState, saveLabelKey } from './saveState';
 import { WritingHeader, type WritingHeaderProps } from './WritingHeader';
@@ -52,5 +53,12 @@ export function OnSaved({ manuscript, saved }: { manuscript: ViewSource; saved()
   useEffect(() => {
     if (phase === 'saved') saved();
   }, [phase, saved]);
+  return null;
+}
+
+/** Gives a new document's address its id once the draft is stored with a body (see `useDraftLocation`). */
+export function DraftLocation({ manuscript }: { manuscript: ViewSource & Pick<ProseV2Manuscript, 'currentDocument'> }) {
+  const stored = useManuscriptView(manuscript, (view) => view.persisted && view.phase === 'saved' && manuscript.currentDocument().body !== '');
+  useDraftLocation(manuscript.currentDocument().id, stored);
   return null;
 }

@@ -12,21 +12,23 @@ export const CAPTURE_EXPIRED = 'CAPTURE_EXPIRED';
 /** What the assistant panel may do with the editor. */
 export type AssistantAdapter = WritingAssistantEditor;
 
+// The assistant's view of a capture. Its block ids carry the capture's id, which is how an answer finds the
+// paragraph and selection it was asked about again.
 function assistantSnapshot(capture: SurfaceCapture): AssistantSnapshot {
-  const blockId = capture.blockId ?? null;
   const length = capture.blockText.length;
   const offset = (position: number) => Math.min(length, Math.max(0, position - capture.blockFrom));
   return {
     revision: capture.snapshot.revision,
-    activeBlockId: blockId,
+    activeBlockId: capture.id,
     blockText: capture.blockText,
-    selection: { blockId, start: offset(capture.from), end: offset(capture.to) },
+    selection: { blockId: capture.id, start: offset(capture.from), end: offset(capture.to) },
   };
 }
 
 /**
- * The writing assistant's adapter over the editor bridge: snapshots are captures, an answer is appended
- * through the "ai" command, and the last AI edit can be undone while the document is as it left it.
+ * The writing assistant's adapter over the editor bridge: snapshots are captures, an answer goes in through
+ * the "ai" command at the capture it was asked from, and the last AI edit can be undone while the document
+ * is as it left it (a refused undo leaves it undoable).
  */
 export function useProseV2Assistant(bridge: ProseV2Bridge, documentId: string, savedBody: () => string) {
   const { t } = useTranslation();
@@ -52,8 +54,8 @@ export function useProseV2Assistant(bridge: ProseV2Bridge, documentId: string, s
       return { id: documentId, body: lastCapture.current?.body ?? savedBody() };
     },
     snapshot: async () => assistantSnapshot(await capture()),
-    apply: async (action, text) => {
-      const result = await send({ kind: 'ai', action, text });
+    apply: async (action, text, snapshot) => {
+      const result = await send({ kind: 'ai', action, text, ...(snapshot.activeBlockId !== null ? { captureId: snapshot.activeBlockId } : {}) });
       if (!result.applied) return { kind: 'conflict', message: t('reading.aiConflict') };
       setUndoCapture(result.capture?.id ?? null);
       setNotice('');
@@ -62,7 +64,7 @@ export function useProseV2Assistant(bridge: ProseV2Bridge, documentId: string, s
     undo: async () => {
       if (undoCapture === null) return;
       const result = await send({ kind: 'undo', captureId: undoCapture });
-      setUndoCapture(null);
+      if (result.applied) setUndoCapture(null);
       setNotice(result.applied ? '' : t('reading.aiConflict'));
     },
     canUndo: undoCapture !== null,

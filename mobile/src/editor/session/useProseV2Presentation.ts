@@ -1,5 +1,5 @@
 import { useCallback, useContext, useEffect, useMemo, useState } from 'react';
-import { loadLinkPreview as loadPreview } from '@/editor/linkPreview';
+import { type LinkPreviewData, loadLinkPreview as loadPreview } from '@/editor/linkPreview';
 import { READING_PRIMARY_FALLBACK, type ReadingPresentation, resolveReadingPresentation, useReadingAppearance } from '@/editor/renderer';
 import { readPreviewDirection, savePreviewDirection } from '@/editor/reading';
 import { bytesToBase64 } from '@/files/bytesToBase64';
@@ -9,7 +9,7 @@ import type { DocumentTypography } from '@/theme/typography';
 
 /** How the writing session draws its document: typography, the preview's presentation, font and direction. */
 export interface ProseV2Presentation {
-  loadLinkPreview(url: string): Promise<unknown>;
+  loadLinkPreview(url: string): Promise<LinkPreviewData | null>;
   typography: DocumentTypography;
   readingPresentation: ReadingPresentation;
   font?: { family: string; uri: string };
@@ -18,7 +18,7 @@ export interface ProseV2Presentation {
 }
 
 /** The link preview loader, answering null where it would fail. */
-const loadLinkPreview = (url: string): Promise<unknown> => loadPreview(url).catch(() => null);
+const loadLinkPreview = (url: string): Promise<LinkPreviewData | null> => loadPreview(url).catch(() => null);
 
 /**
  * The session's presentation: the document typography of the theme, the reading presentation of the preview

@@ -7,3 +7,4 @@ export { DiaryWritingSession } from './DiaryWritingSession';
 export { CastWritingSession } from './CastWritingSession';
 export { WorldWritingSession } from './WorldWritingSession';
 export { createCastStarter } from './castStarter';
+export { useDraftLocation } from './useDraftLocation';

@@ -16,6 +16,6 @@ export function useStructuredForm<Model>(
   const [adapter] = useState(() => writingFormAdapter(type, allowMissing));
   const [initialModel] = useState(() => (isNew && initial.body.trim() === '' ? starter?.() : undefined));
   const form = useFormDocument(initial, adapter, initialModel);
-  useDraftLocation(form);
+  useDraftLocation(form.document.id, form.document.body !== '' && !form.busy && !form.error);
   return form;
 }

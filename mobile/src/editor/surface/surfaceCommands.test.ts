@@ -93,7 +93,8 @@ describe('surface commands', () => {
     const { surface, run } = mount('One');
     surface.engine.select(4);
     surface.engine.replaceSelection(' typed');
-    const applied = await run({ kind: 'ai', action: 'append', text: '# Heading\n\n**Bold** end' });
+    const captured = (await run({ kind: 'capture' })).capture!;
+    const applied = await run({ kind: 'ai', action: 'append', text: '# Heading\n\n**Bold** end', captureId: captured.id });
     expect(applied.applied).toBe(true);
     const doc = surface.engine.state.doc;
     expect(doc.childCount).toBe(3);
@@ -101,11 +102,43 @@ describe('surface commands', () => {
     expect(await run({ kind: 'undo', captureId: applied.capture!.id })).toMatchObject({ applied: true });
     expect(surface.engine.state.doc.textContent).toBe('One typed');
 
-    const again = await run({ kind: 'ai', action: 'append', text: 'More' });
+    const again = await run({ kind: 'ai', action: 'append', text: 'More', captureId: (await run({ kind: 'capture' })).capture!.id });
     surface.engine.select(1);
     surface.engine.replaceSelection('X');
     expect(await run({ kind: 'undo', captureId: again.capture!.id })).toMatchObject({ applied: false, reason: 'CAPTURE_EXPIRED' });
-    expect(await run({ kind: 'ai', action: 'replace', text: 'x' })).toMatchObject({ applied: false });
+    // An answer needs the capture it was asked from.
+    expect(await run({ kind: 'ai', action: 'append', text: 'x' })).toMatchObject({ applied: false, reason: 'CAPTURE_EXPIRED' });
+    expect(await run({ kind: 'ai', action: 'append', text: 'x', captureId: 'unknown' })).toMatchObject({ applied: false, reason: 'CAPTURE_EXPIRED' });
+  });
+
+  it.each([
+    ['replaces the captured paragraph', 'replace-paragraph', 'The **new** line', ['First', 'The new line', 'Third']],
+    ['replaces the captured selection', 'replace-selection', 'cold *grey*', ['First', 'The cold grey morning', 'Third']],
+    ['puts a longer answer in place of the paragraph', 'replace-paragraph', 'One\n\nTwo', ['First', 'One', 'Two', 'Third']],
+  ])('%s, undone as one step', async (_case, action, text, paragraphs) => {
+    const { surface, run } = mount('First\nThe warm morning\nThird');
+    // "warm" in the second paragraph.
+    surface.engine.select(12, 16);
+    const captured = (await run({ kind: 'capture' })).capture!;
+    expect([captured.text, captured.blockText]).toEqual(['warm', 'The warm morning']);
+    const applied = await run({ kind: 'ai', action, text, captureId: captured.id });
+    expect(applied).toMatchObject({ applied: true, capture: expect.any(Object) });
+    const paragraphsOf = () => surface.engine.state.doc.children.map((node) => node.textContent);
+    expect(paragraphsOf()).toEqual(paragraphs);
+    expect(await run({ kind: 'undo', captureId: applied.capture!.id })).toMatchObject({ applied: true });
+    expect(paragraphsOf()).toEqual(['First', 'The warm morning', 'Third']);
+  });
+
+  it('refuses to replace text the writer changed since it was captured', async () => {
+    const { surface, run } = mount('The warm morning');
+    surface.engine.select(5, 9);
+    const captured = (await run({ kind: 'capture' })).capture!;
+    surface.engine.select(5, 9);
+    surface.engine.replaceSelection('cold');
+    for (const action of ['replace-paragraph', 'replace-selection']) {
+      expect(await run({ kind: 'ai', action, text: 'x', captureId: captured.id })).toMatchObject({ applied: false });
+    }
+    expect(surface.engine.state.doc.textContent).toBe('The cold morning');
   });
 
   it('writes each newer transcript of a dictation run in place of the last, undone as one step', async () => {

@@ -137,16 +137,19 @@ export class SurfaceCommands {
       case 'dictation':
         return this.dictation(command, kept, refuse);
       case 'ai':
-        return this.assistantEdit(command);
+        if (!kept || !mapped) return refuse('CAPTURE_EXPIRED');
+        return this.assistantEdit(command, kept);
       default:
         return { id: command.id, applied: false };
     }
   }
 
-  // An assistant's answer: "append" reads it as Markdown of the body dialect and adds it at the end. The
-  // answer carries a fresh capture, so the assistant's undo is refused once the writer changed anything since.
-  private assistantEdit(command: WritingCommand): WritingCommandResult {
-    if (command.action !== 'append') return { id: command.id, applied: false };
+  // An assistant's answer, read as Markdown of the body dialect: "append" adds it at the end, "replace-paragraph"
+  // puts it in place of the captured block, any other action in place of the captured selection, each only
+  // while that text is still as captured. The answer carries a fresh capture, so the assistant's undo is
+  // refused once the writer changed anything since.
+  private assistantEdit(command: WritingCommand, kept: KeptCapture): WritingCommandResult {
+    const engine = this.surface.engine;
     let document;
     try {
       document = readMarkdownDocument(command.text ?? '');
@@ -154,9 +157,14 @@ export class SurfaceCommands {
       return { id: command.id, applied: false };
     }
     // Its own undo step, apart from what the writer typed just before.
-    this.surface.engine.finishHistoryGroup();
-    if (this.surface.engine.appendRich(document) !== 'applied') return { id: command.id, applied: false };
-    this.surface.engine.finishHistoryGroup();
+    engine.finishHistoryGroup();
+    const result = command.action === 'append'
+      ? engine.appendRich(document)
+      : command.action === 'replace-paragraph'
+        ? engine.pasteRich(document, kept.block, kept.capture.blockText)
+        : engine.pasteRich(document, kept.selection, kept.capture.text);
+    if (result !== 'applied') return { id: command.id, applied: false };
+    engine.finishHistoryGroup();
     const capture = this.capture();
     return { id: command.id, applied: true, ...(capture ? { capture } : {}) };
   }

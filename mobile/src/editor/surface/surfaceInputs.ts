@@ -2,6 +2,7 @@ import type { ReactNode } from 'react';
 import type { ReadingPresentation } from '@/editor/renderer';
 import type { BookCharacter } from '@/records';
 import type { ProseImageInput, ProseSnapshot, SurfaceIdentity } from '@/editor/prose';
+import type { LinkPreviewLoader } from '@/editor/toolbar';
 import type { ProsePosition } from '@/editor/viewport';
 import type { CheckpointStatus } from './checkpointStatus';
 
@@ -109,8 +110,8 @@ export interface SurfaceInputs {
   documentActions?: readonly string[];
   /** Runs a host action on the document; a snapshot answered replaces the document. */
   onDocumentAction?(name: string, snapshot: ProseSnapshot, selection: { from: number; to: number; text: string }): Promise<ProseSnapshot | null> | ProseSnapshot | null | void;
-  /** Loads a link's preview for the link dialog. */
-  loadLinkPreview?(url: string): Promise<unknown>;
+  /** Loads a link's preview for the link dialog; nothing when the page gives none. */
+  loadLinkPreview?: LinkPreviewLoader;
   /** The virtual viewport for long documents (on unless false). */
   virtualize?: boolean;
 }

@@ -6,16 +6,18 @@ import { ProseEngine, plainProse } from '@/editor/prose';
 import { baseI18nInitialization, i18n } from '@/i18n/i18n';
 import { useTestRoot } from '@/testing/reactRoot';
 import { ProseV2Tools, type ToolDialogRequest } from './ProseV2Tools';
+import type { LinkPreviewLoader } from './ToolDialog';
 
 const view = useTestRoot();
 beforeAll(() => baseI18nInitialization.then(() => i18n.changeLanguage('en')));
 
-function mount(engine: ProseEngine, options: { dialogRequest?: ToolDialogRequest; actions?: string[] } = {}) {
+function mount(engine: ProseEngine, options: { dialogRequest?: ToolDialogRequest; actions?: string[]; loadLinkPreview?: LinkPreviewLoader } = {}) {
   const focus = vi.fn();
   const action = vi.fn();
   const render = (dialogRequest = options.dialogRequest) => act(() => view.root.render(
     <I18nextProvider i18n={i18n}>
-      <ProseV2Tools current={() => engine} focus={focus} action={action} availableActions={options.actions} dialogRequest={dialogRequest} />
+      <ProseV2Tools current={() => engine} focus={focus} action={action} availableActions={options.actions} dialogRequest={dialogRequest}
+        loadLinkPreview={options.loadLinkPreview} />
     </I18nextProvider>,
   ));
   return { focus, action, render };
@@ -79,5 +81,34 @@ describe('ProseV2Tools', () => {
     expect(view.host.querySelector('[role="dialog"]')).toBeNull();
     await render({ kind: 'Highlight', sequence: 2 });
     expect(view.host.querySelector('[role="dialog"]')?.getAttribute('aria-label')).toBe('Highlight palette');
+  });
+
+  it('shows the preview of the address being typed in the link dialog, and says when there is none', async () => {
+    const engine = new ProseEngine({ documentId: 'd', surfaceId: 'body', sessionEpoch: '1-a' }, plainProse('The harbour'));
+    engine.select(5, 12);
+    const pages: Record<string, { url: string; title: string; description?: string }> = {
+      'https://harbour.example.com/': { url: 'https://harbour.example.com/', title: 'Harbour news', description: 'Boats in and out' },
+    };
+    const load = vi.fn(async (url: string) => pages[url] ?? null);
+    const { render } = mount(engine, { dialogRequest: { kind: 'Link', sequence: 1 }, loadLinkPreview: load });
+    await render();
+    const value = view.host.querySelector('[role="dialog"] input') as HTMLInputElement;
+    const panel = () => view.host.querySelector('aside.tavrin-link-preview');
+    expect(panel()).toBeNull();
+    const type = async (text: string) => {
+      await act(() => {
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(value, text);
+        value.dispatchEvent(new Event('input', { bubbles: true }));
+      });
+    };
+    await type('https://Harbour.example.com');
+    expect(panel()?.textContent).toBe('Loading link preview…');
+    await act(() => new Promise((resolve) => setTimeout(resolve, 500)));
+    expect(load).toHaveBeenCalledWith('https://harbour.example.com/');
+    expect(panel()?.querySelector('strong')?.textContent).toBe('Harbour news');
+    expect(panel()?.textContent).toContain('Boats in and out');
+    await type('https://quiet.example.com');
+    await act(() => new Promise((resolve) => setTimeout(resolve, 500)));
+    expect(panel()?.textContent).toBe('Preview unavailable. The text link can still be inserted.');
   });
 });

@@ -4,7 +4,7 @@ import { type MoreTool, moreTools } from './moreTools';
 import {
   type ToolDialogKind, type ToolDialogState, applyToolDialog, deleteInToolDialog, findNext, openToolDialog, replaceMatches,
 } from './toolDialog';
-import { ToolDialog } from './ToolDialog';
+import { type LinkPreviewLoader, ToolDialog } from './ToolDialog';
 import { type ToolLabels, toolLabel } from './toolLabels';
 
 /** A request from outside to open a dialog; a new sequence opens it again. */
@@ -17,15 +17,15 @@ export interface ToolDialogRequest {
  * The "More tools" panel beside the editor and its dialogs. `current()` answers the mounted engine (none while
  * there is none), `focus()` gives the editor focus back, `action(name)` runs a document action of the host.
  */
-export function ProseV2Tools({ current, focus, labels, action, availableActions = [], dialogRequest, expanded, blockInteractionProbe = false }: {
+export function ProseV2Tools({ current, focus, labels, action, availableActions = [], dialogRequest, loadLinkPreview, expanded, blockInteractionProbe = false }: {
   current(): ProseEngine | null;
   focus(): void;
   labels?: ToolLabels;
   action(name: string): void;
   availableActions?: readonly string[];
   dialogRequest?: ToolDialogRequest | null;
-  /** seam: the link dialog's preview arrives with the link preview work; the loader is accepted until then. */
-  loadLinkPreview?(url: string): Promise<unknown>;
+  /** Loads the preview the link dialog shows of the address being edited; nothing when there is none. */
+  loadLinkPreview?: LinkPreviewLoader;
   expanded?: boolean;
   blockInteractionProbe?: boolean;
 }) {
@@ -100,6 +100,7 @@ export function ProseV2Tools({ current, focus, labels, action, availableActions 
           engine={engine}
           dialog={dialog}
           labels={labels}
+          loadLinkPreview={loadLinkPreview}
           actions={{
             change: (next) => setDialog((now) => (now ? { ...now, ...next } : now)),
             apply: () => {

@@ -1,5 +1,6 @@
 import { type KeyboardEvent, useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
+import { type LinkPreviewData, ProseLinkPreview } from '@/editor/linkPreview';
 import type { ProseEngine } from '@/editor/prose';
 import { proseBlockColors } from '@/editor/prose';
 import { codeLanguages } from './codeLanguages';
@@ -7,6 +8,9 @@ import { type ToolDialogState, documentAnnotations } from './toolDialog';
 import { type ToolLabels, toolLabel } from './toolLabels';
 
 const FOCUSABLE = 'button, input, select, textarea';
+
+/** Loads a link's preview; nothing (or null) when there is none. */
+export type LinkPreviewLoader = (url: string) => Promise<LinkPreviewData | null | undefined>;
 
 /** What the dialog's controls do; the panel owns the state and the engine. */
 export interface ToolDialogActions {
@@ -22,11 +26,13 @@ export interface ToolDialogActions {
  * One tool dialog over the editor: its fields, "Apply", "Delete" where there is something to delete, and
  * "Cancel". Escape cancels; Tab stays among the dialog's controls.
  */
-export function ToolDialog({ engine, dialog, labels, actions }: {
+export function ToolDialog({ engine, dialog, labels, actions, loadLinkPreview }: {
   engine: ProseEngine;
   dialog: ToolDialogState;
   labels?: ToolLabels;
   actions: ToolDialogActions;
+  /** The link dialog's preview of the address being edited; without it the dialog shows none. */
+  loadLinkPreview?: LinkPreviewLoader;
 }) {
   const { t } = useTranslation();
   const label = (name: string) => toolLabel(labels, name);
@@ -125,8 +131,11 @@ export function ToolDialog({ engine, dialog, labels, actions }: {
               <option key={target.id} value={`#${encodeURIComponent(target.id)}`}>{target.label || label('UntitledBlock')}</option>
             ))}
           </select>
-          {/* seam: the link's preview panel arrives with the link preview work. */}
         </label>
+      )}
+      {kind === 'Link' && (
+        <ProseLinkPreview value={dialog.value} load={loadLinkPreview}
+          labels={{ loading: label('PreviewLoading'), unavailable: label('PreviewUnavailable') }} />
       )}
       {kind === 'Caption' && (
         <>

@@ -7,6 +7,7 @@ export { EditorToolPopover } from './EditorToolPopover';
 export { toolPopoverPlacement, type ToolFrame, type ToolRect } from './toolPopoverPlacement';
 export { useActionTooltip, tooltipPlacement } from './actionTooltip';
 export { ProseV2Tools, type ToolDialogRequest } from './ProseV2Tools';
+export type { LinkPreviewLoader } from './ToolDialog';
 export { TOOL_DIALOGS, type ToolDialogKind } from './toolDialog';
 export { proseLinkInput } from './proseLinkInput';
 export { codeLanguages } from './codeLanguages';

@@ -39,15 +39,18 @@ export function useReadingManuscript(documentId: string, onChanged: () => void, 
     }
   }, []);
 
-  // Saves the document with a changed manuscript state at a time after its last one.
+  // Saves the document with a changed manuscript state at a time after its last one. The document is read
+  // inside the write's transaction, so a save of another window is never written over with older text.
   const rename = useCallback((change: (state: ManuscriptState) => ManuscriptState, snapshotId?: string) => exclusive(async () => {
     const store = await getRepository();
-    const document = (await store.getDocument(documentId)) ?? fail('DOCUMENT_NOT_FOUND');
     if (snapshotId !== undefined && !(await store.listManuscriptSnapshots(documentId)).some((snapshot) => snapshot.id === snapshotId)) {
       fail('SNAPSHOT_NOT_FOUND');
     }
-    const state = document.manuscript ?? { manuscriptId: document.id, stage: 0 };
-    await store.saveDocument({ ...document, manuscript: change(state), updatedAt: nextDocumentTimestamp(document.updatedAt) });
+    await store.saveDocumentChange(documentId, (stored) => {
+      const document = stored ?? fail('DOCUMENT_NOT_FOUND');
+      const state = document.manuscript ?? { manuscriptId: document.id, stage: 0 };
+      return { ...document, manuscript: change(state), updatedAt: nextDocumentTimestamp(document.updatedAt) };
+    });
     latest.current();
   }), [exclusive, getRepository, documentId]);
 

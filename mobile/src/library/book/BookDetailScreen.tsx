@@ -31,6 +31,7 @@ import { type DocumentSort, selectDocuments } from './selectDocuments';
 import { useChapterDrag } from './useChapterDrag';
 import { useReading } from './useReading';
 import { useSheetNavigation } from './useSheetNavigation';
+import { WritingTypePicker } from '../writing/WritingTypePicker';
 
 type Sheet =
   | { kind: 'menu' }
@@ -104,6 +105,8 @@ export function BookDetailScreen({ bookId, initialSettings = false, connectedRes
   const connected = useConnectedBook(bookId, () => void query.refetch(), book !== undefined, query.isPending);
   const sheets = useSheetNavigation<Sheet>();
   const [menuOpen, setMenuOpen] = useState(initialSettings);
+  // The writing type picker of "New writing"; a type chosen opens the new-writing route for this book.
+  const [pickingType, setPickingType] = useState(false);
   const [sort, setSort] = useState<DocumentSort>('manuscript');
   const [typeFilter, setTypeFilter] = useState<string | null>(null);
   const [search, setSearch] = useState('');
@@ -181,9 +184,8 @@ export function BookDetailScreen({ bookId, initialSettings = false, connectedRes
         onCover={() => sheets.open({ kind: 'coverActions' })} />
       <div style={{ display: 'flex', alignItems: 'center', gap: 12 }}>
         {reorderable ? <AppText className="text-xs" style={{ flex: 1, color: colors.onSurfaceVariant }}>{t('reading.chapters.hint')}</AppText> : <div style={{ flex: 1 }} />}
-        {/* seam: the writing type picker arrives with the structured writing screens; the new-writing route shows it for this book. */}
         <CoachmarkTarget id="book.write">
-          <Button label={t('library.book.newDocument')} prefixIcon="plus" onPress={() => navigate(`${routes.write}?bookId=${encodeURIComponent(bookId)}`)} />
+          <Button label={t('library.book.newDocument')} prefixIcon="plus" onPress={() => setPickingType(true)} />
         </CoachmarkTarget>
       </div>
       <div ref={list} role="list" data-testid="document-list" style={{ display: 'flex', flexDirection: 'column', gap: 12 }}>
@@ -223,6 +225,8 @@ export function BookDetailScreen({ bookId, initialSettings = false, connectedRes
           </div>
         ) : null}
       </footer>
+      <WritingTypePicker visible={pickingType} bookTitle={book.title} onClose={() => setPickingType(false)}
+        onSelect={(type) => navigate(`${routes.write}?bookId=${encodeURIComponent(bookId)}&editorType=${encodeURIComponent(type)}`)} />
       <BookMenu visible={menuOpen} title={book.title} hasCover={book.coverAttachmentId !== undefined} busy={reading.busy} onChoose={chooseFromMenu}
         onDelete={() => void reading.removeConfirmed('book', bookId).then((done) => done && navigate(routes.library))}
         onClose={() => setMenuOpen(false)} />

@@ -208,9 +208,11 @@ export function useReading(bookPicker = false, documentId?: string, bookId?: str
     },
     async share(documentId: string) {
       return (await guard(async (): Promise<boolean> => {
-        const document = await (await getRepository()).getDocument(documentId);
+        const repository = await getRepository();
+        const document = await repository.getDocument(documentId);
         if (!document) throw new Error('PUBLIC_DOCUMENT_MISSING');
-        await shareWriting(document);
+        const book = await repository.getBook(document.bookId);
+        if ((await shareWriting(document, book?.title ?? '')) !== 'cancelled') setNotice('reading.shareDone');
         return true;
       })) === true;
     },

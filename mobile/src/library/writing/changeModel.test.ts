@@ -1,9 +1,12 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { BOOK, expectRefusedUnchanged, plainDocument, seedDocument } from '@/content/editorTesting';
-import { seedBook, useContentFixture } from '@/content/testing';
-import { emptyTimeline, newTimelineEvent, parseTimeline, serializeScheduler, serializeTimeline, type TimelineModel } from '@/formats';
-import { changeModel, changeScheduler, changeTimeline, timelineAdapter } from './changeModel';
+import { DEVICE, REPLICA, seedBook, useContentFixture } from '@/content/testing';
+import { SqliteContentStore } from '@/content';
+import {
+  type DiaryModel, emptyTimeline, newTimelineEvent, parseDiary, parseTimeline, serializeDiary, serializeScheduler, serializeTimeline, type TimelineModel,
+} from '@/formats';
+import { changeDiary, changeModel, changeScheduler, changeTimeline, timelineAdapter } from './changeModel';
 import { moveTimelineEvent, restoreTimelineEvent } from './TimelineEditor';
 import { nextSchedulerTag } from './schedulerOperations';
 import { schedulerTagColors } from './schedulerTagColors';
@@ -62,6 +65,27 @@ describe('guarded write', () => {
     await seedDocument(fixture().context, stored);
     const saved = await changeScheduler(fixture().store, stored, (model) => ({ ...model, dates: [...model.dates, '2026-03-02'] }), undefined, false, stored);
     expect(saved.body).toContain('## 2026-03-02');
+  });
+});
+
+describe('guarded writes of two windows to one document', () => {
+  const diary = (...dates: string[]): DiaryModel => ({ version: 1, entries: dates.map((date) => ({ date, text: `on ${date}` })) });
+  const withDay = (date: string) => (model: DiaryModel): DiaryModel => ({ ...model, entries: [...model.entries, { date, text: `on ${date}` }] });
+
+  // Each window has its own store over the one database, as the windows of one program share its owner.
+  it.each([
+    { case: 'both read the same version: the later one is refused and the earlier one kept', guarded: true, days: [['2026-03-01', '2026-03-02'], ['2026-03-01', '2026-03-03']], refused: 1 },
+    { case: 'neither names a version: each applies its edit to what the other stored', guarded: false, days: [['2026-03-01', '2026-03-02', '2026-03-03']], refused: 0 },
+  ])('$case', async ({ guarded, days, refused }) => {
+    const stored = plainDocument({ body: serializeDiary(diary('2026-03-01')) });
+    await seedDocument(fixture().context, stored);
+    const windows = [fixture().store, new SqliteContentStore(fixture().database, REPLICA, DEVICE)];
+    const outcomes = await Promise.allSettled(['2026-03-02', '2026-03-03'].map((date, index) =>
+      changeDiary(windows[index], stored, withDay(date), undefined, false, guarded ? stored : undefined)));
+    expect(outcomes.filter((outcome) => outcome.status === 'rejected').map((outcome) => (outcome as PromiseRejectedResult).reason.message))
+      .toEqual(Array(refused).fill('EDIT_CHANGED_EXTERNALLY'));
+    const shown = parseDiary((await new SqliteContentStore(fixture().database, REPLICA, DEVICE).getDocument(stored.id))!.body);
+    expect(days).toContainEqual(shown?.entries.map((entry) => entry.date));
   });
 });
 

@@ -3,13 +3,12 @@ import {
   type CardDocument, type DiaryModel, emptyScheduler, emptyTimeline, parseCast, parseDiary, parseScheduler, parseTimeline, parseWorld,
   type SchedulerModel, serializeCast, serializeDiary, serializeScheduler, serializeTimeline, serializeWorld, type TimelineModel,
 } from '@/formats';
+import type { DocumentChange } from '@/content';
 import { type DocumentRecord, nextDocumentTimestamp } from '@/records';
 
-/** The store operations a guarded write reads and saves through. */
+/** The store operation a guarded write goes through: a read and a write in one transaction. */
 export interface GuardedWriteStore {
-  getDocument(documentId: string): Promise<DocumentRecord | undefined>;
-  getBook(bookId: string): Promise<unknown>;
-  saveDocument(document: DocumentRecord): Promise<void>;
+  saveDocumentChange(documentId: string, change: DocumentChange): Promise<DocumentRecord>;
 }
 
 /** A writing type's reader, writer and empty model, with the error a body it cannot read raises. */
@@ -47,7 +46,9 @@ const changedElsewhere = (stored: DocumentRecord, expected: DocumentRecord) =>
 /**
  * The guarded write of a structured document: applies `update` to the stored model and saves it, failing
  * with "DOCUMENT_REMOVED", "EDIT_CHANGED_EXTERNALLY", "BOOK_NOT_FOUND" or the type's format error instead
- * of writing over what it did not read. Writes to one document run one after another.
+ * of writing over what it did not read. The stored document is read inside the write's transaction, so a
+ * save of another window can never fall between the check and the write; writes of this page to one
+ * document run one after another.
  */
 export function changeModel<Model>(
   store: GuardedWriteStore,
@@ -58,24 +59,21 @@ export function changeModel<Model>(
   allowMissing = false,
   expected?: DocumentRecord,
 ): Promise<DocumentRecord> {
-  return queueDocumentWrite(store, base.id, async () => {
-    const found = await store.getDocument(base.id);
+  return queueDocumentWrite(store, base.id, () => store.saveDocumentChange(base.id, async (found, reader) => {
     if (found === undefined && !allowMissing) throw new Error('DOCUMENT_REMOVED');
     const stored = found ?? base;
     if (expected !== undefined && changedElsewhere(stored, expected)) throw new Error('EDIT_CHANGED_EXTERNALLY');
-    if ((await store.getBook(stored.bookId)) === undefined) throw new Error('BOOK_NOT_FOUND');
+    if (!(await reader.hasBook(stored.bookId))) throw new Error('BOOK_NOT_FOUND');
     const model = adapter.read(stored.body);
     if (model == null && stored.body.trim() !== '') throw new Error(adapter.formatError);
-    const { blockLengths: _dropped, ...rest } = stored;
-    const next: DocumentRecord = {
+    const { blockLengths: _dropped, editorVersion: _shown, ...rest } = stored;
+    return {
       ...rest,
       body: adapter.write(update(model ?? adapter.empty())),
       title: title ?? stored.title,
       updatedAt: nextDocumentTimestamp(stored.updatedAt),
     };
-    await store.saveDocument(next);
-    return next;
-  });
+  }));
 }
 
 /** The scheduler's reader, writer, empty model and format error. */
@@ -137,10 +135,10 @@ export const changeDiary: Binding<DiaryModel> = bind(diaryAdapter);
 export const changeCast: Binding<CardDocument> = bind(castAdapter);
 export const changeWorld: Binding<CardDocument> = bind(worldAdapter);
 
-// The editors' store type leaves out the book read and the plain save; the application's store has both.
+// The editors' store type leaves out the guarded save; the application's store has it.
 function guardedStore(store: FormDocumentStore): GuardedWriteStore {
   const candidate = store as FormDocumentStore & Partial<GuardedWriteStore>;
-  if (typeof candidate.getBook !== 'function' || typeof candidate.saveDocument !== 'function') throw new Error('GUARDED_WRITE_UNAVAILABLE');
+  if (typeof candidate.saveDocumentChange !== 'function') throw new Error('GUARDED_WRITE_UNAVAILABLE');
   return candidate as GuardedWriteStore;
 }
 

@@ -1,5 +1,5 @@
 import { sanitizeFilename } from '@/editor/markdown';
-import { type DesktopSaveResult, downloadFile, saveDesktopFile } from '@/files';
+import { type DocumentImageSaveResult, saveDocumentImage } from '@/files';
 import { timelineCast, timelineGroups, type TimelineEvent } from '@/formats';
 
 /** What a timeline poster shows besides its events. */
@@ -178,18 +178,13 @@ export async function rasterisePoster(svg: string): Promise<Uint8Array> {
 }
 
 /** Saves each page as "<title>.png" (or "<title>-<n>.png" for several); a cancelled save stops the rest. */
-export async function saveTimelinePosters(pages: readonly string[], title: string): Promise<DesktopSaveResult | 'download-requested'> {
+export async function saveTimelinePosters(pages: readonly string[], title: string): Promise<DocumentImageSaveResult> {
   const base = sanitizeFilename(title);
-  let downloaded = false;
+  let result: DocumentImageSaveResult = 'saved';
   for (const [index, page] of pages.entries()) {
-    const bytes = await rasterisePoster(page);
     const name = pages.length === 1 ? `${base}.png` : `${base}-${index + 1}.png`;
-    const saved = await saveDesktopFile(name, 'png', bytes);
-    if (saved === 'cancelled') return 'cancelled';
-    if (saved === undefined) {
-      downloadFile(name, bytes as BlobPart, 'image/png');
-      downloaded = true;
-    }
+    result = await saveDocumentImage(await rasterisePoster(page), name);
+    if (result === 'cancelled') return result;
   }
-  return downloaded ? 'download-requested' : 'saved';
+  return result;
 }

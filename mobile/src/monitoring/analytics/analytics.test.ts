@@ -7,6 +7,7 @@ vi.setConfig({ testTimeout: 60_000 });
 
 beforeEach(() => {
   vi.resetModules();
+  vi.doUnmock('@/database');
   localStorage.clear();
   sessionStorage.clear();
 });
@@ -18,23 +19,22 @@ async function loadPage() {
   return { identity, storage, analytics };
 }
 
-/** A local database whose library reset the test lets finish or fail. */
+/** Holds the local database's library reset (for the modules loaded next) until the test lets it finish or fail. */
 function heldReset() {
   let finish: (error?: Error) => void = () => undefined;
   const done = new Promise<void>((resolve, reject) => {
     finish = (error) => (error ? reject(error) : resolve());
   });
-  const opened = () => Promise.reject(new Error('no switch is pending in these tests'));
-  return { connection: { openDatabase: opened, resetLocalLibraryData: () => done }, finish };
+  vi.doMock('@/database', async (original) => ({ ...(await original<typeof import('@/database')>()), resetLocalLibraryData: () => done }));
+  return { finish };
 }
 
 const tick = () => new Promise((resolve) => setTimeout(resolve, 20));
 
 describe('initializeAnalytics', () => {
   it('waits for a pending device reset before it reads the consent', async () => {
-    const { identity, storage, analytics } = await loadPage();
     const reset = heldReset();
-    identity.connectIdentityDatabase(reset.connection);
+    const { storage, analytics } = await loadPage();
     await storage.setDeviceResetPending(true);
     // Written before the reset: the reset erases it, so the service must not see "granted".
     await storage.preferencesStorage.set('analytics.consent.v1', 'granted');
@@ -50,9 +50,8 @@ describe('initializeAnalytics', () => {
   });
 
   it('stays off for the page when the pending reset fails', async () => {
-    const { identity, storage, analytics } = await loadPage();
     const reset = heldReset();
-    identity.connectIdentityDatabase(reset.connection);
+    const { storage, analytics } = await loadPage();
     await storage.setDeviceResetPending(true);
     const initialized = analytics.initializeAnalytics();
     reset.finish(new Error('disk I/O error'));

@@ -4,7 +4,7 @@ import { ANNOTATION_ID_PREFIX, parseDocumentAnnotations, paragraphBlocks, splitA
 import { writingTypeMarkdown } from '@/editor/markdown/sanitize';
 import { normalizeAnnotationReferences } from '@/editor/markdown/annotations';
 import { imageAttachmentId, imageCaption } from '@/editor/markdown/bodyBlocks';
-import { AnnotationList, BlockDecorationFrame, ImageFigure, LinkPreviewScopeContext, SafeMarkdown } from '@/editor/renderer';
+import { AnnotationList, BlockDecorationFrame, ImageFigure, LinkPreviewScopeContext, SafeMarkdown, previewOwners } from '@/editor/renderer';
 
 /** Scrolls the footnote with this id to the middle of the view. */
 export function scrollPublicAnnotation(id: string): void {
@@ -22,25 +22,28 @@ export function usePublicReadingBody(text: string) {
   }, [text]);
 }
 
-const noPreviews: readonly string[] = [];
-
+/**
+ * A shared document's text in the library's reading renderer. Each link card follows the first block that
+ * links to it, at most three in all; the cards come from the snapshot (see `PublicDocumentAssetsProvider`).
+ */
 export function PublicReadingBody({ text }: { text: string }) {
   const { blocks, annotations, onAnnotationPress } = usePublicReadingBody(text);
+  const owners = useMemo(() => previewOwners(blocks.map((block) => block.text)), [blocks]);
   const press = useCallback((id: string) => onAnnotationPress(id), [onAnnotationPress]);
   return (
-    // seam: link cards from the snapshot's link previews arrive with the link-preview cache of the reading view;
-    // until then no block owns a card, so the page never fetches one.
-    <LinkPreviewScopeContext.Provider value={noPreviews}>
-      {blocks.map((block) => {
+    <>
+      {blocks.map((block, index) => {
         const attachment = imageAttachmentId(block.text);
         return (
-          <BlockDecorationFrame key={block.id} text={block.text}>{(color) => (attachment !== undefined
-            ? <ImageFigure attachmentId={attachment} caption={imageCaption(block.text) || undefined} />
-            : <SafeMarkdown reading textColor={color} annotations={annotations} onAnnotationPress={press}>{block.text}</SafeMarkdown>)}
-          </BlockDecorationFrame>
+          <LinkPreviewScopeContext.Provider key={block.id} value={owners[index] ?? []}>
+            <BlockDecorationFrame text={block.text}>{(color) => (attachment !== undefined
+              ? <ImageFigure attachmentId={attachment} caption={imageCaption(block.text) || undefined} />
+              : <SafeMarkdown reading textColor={color} annotations={annotations} onAnnotationPress={press}>{block.text}</SafeMarkdown>)}
+            </BlockDecorationFrame>
+          </LinkPreviewScopeContext.Provider>
         );
       })}
       {annotations.length > 0 ? <AnnotationList annotations={annotations} onReferencePress={press} /> : null}
-    </LinkPreviewScopeContext.Provider>
+    </>
   );
 }

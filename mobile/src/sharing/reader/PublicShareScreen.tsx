@@ -1,12 +1,17 @@
 // The reader page of a public share: no identity, database or sync; the text is opened in the browser.
 import { useMemo, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
+import { CastReadView, WorldDocumentView } from '@/cards';
+import { PublicLinkPreviewsContext, type LinkPreviewData } from '@/editor/linkPreview';
 import { ReadingImagesContext, StaticBookCharactersProvider, type ReadingImages } from '@/editor/renderer';
 import { recognizeWritingType } from '@/formats/recognizeWritingType';
+import { typedReading } from '@/formats/typedReading';
 import { AppText } from '@/kit/AppText';
 import { Icon } from '@/kit/Icon';
 import { ScreenState } from '@/kit/StateNotice';
 import { useThemeColors } from '@/kit/useThemeColors';
+import { DiaryDocumentView } from '@/library/writing/diary/DiaryDocumentView';
+import { TimelineReadView } from '@/library/writing/TimelineReadView';
 import type { PublicDocument } from '../snapshotFormat';
 import { PublicReadingBody } from './PublicReadingBody';
 import { usePublicShare } from './usePublicShare';
@@ -15,8 +20,8 @@ const WIDE = 1152;
 const NARROW = 768;
 const WIDE_TYPES = new Set(['world', 'timeline', 'characters']);
 
-/** The document's pictures and portraits, from its assets only. */
-function PublicDocumentAssetsProvider({ document, children }: { document: PublicDocument; children: ReactNode }) {
+/** The document's pictures, portraits and link cards, from the snapshot only: nothing is fetched for a reader. */
+export function PublicDocumentAssetsProvider({ document, children }: { document: PublicDocument; children: ReactNode }) {
   const images = useMemo<ReadingImages>(() => {
     const assets = document.assets ?? {};
     return {
@@ -26,7 +31,30 @@ function PublicDocumentAssetsProvider({ document, children }: { document: Public
       renderWebImage: () => null,
     };
   }, [document]);
-  return <ReadingImagesContext.Provider value={images}>{children}</ReadingImagesContext.Provider>;
+  const previews = useMemo(() => new Map<string, LinkPreviewData>(Object.entries(document.linkPreviews ?? {})), [document]);
+  return (
+    <ReadingImagesContext.Provider value={images}>
+      <PublicLinkPreviewsContext.Provider value={previews}>{children}</PublicLinkPreviewsContext.Provider>
+    </ReadingImagesContext.Provider>
+  );
+}
+
+/** A shared document's body in the view of its type: diary, world, cast and timeline views, else its Markdown. */
+export function PublicDocumentBody({ document, bookTitle }: { document: PublicDocument; bookTitle: string }) {
+  const typed = useMemo(() => typedReading(document.markdown), [document.markdown]);
+  switch (typed?.kind) {
+    case 'diary':
+      return <DiaryDocumentView data={typed.data} />;
+    case 'world':
+      return <WorldDocumentView data={typed.data} />;
+    case 'cast':
+      return <CastReadView content={document.markdown} title={document.title} />;
+    case 'timeline':
+      return <TimelineReadView content={typed.data} title={document.title} subtitle={bookTitle} />;
+    default:
+      // A scheduler arrives as its text already.
+      return <PublicReadingBody text={document.markdown} />;
+  }
 }
 
 function Rule() {
@@ -70,9 +98,7 @@ export function PublicShareScreen({ token }: { token: string }) {
                 <AppText as="h1" fontRole="heading" style={{ fontSize: 30, lineHeight: '40px', margin: '4px 0' }}>{document.title}</AppText>
                 <AppText style={{ fontSize: 12, color: colors.onSurfaceVariant }}>{t('publicReader.updated', { date: date(document.updatedAt ?? snapshot.createdAt) })}</AppText>
                 <Rule />
-                {/* seam: the diary, world, cast and timeline views arrive with the typed reading screens; until then
-                    they read as Markdown, as in the library's reading view. */}
-                <PublicReadingBody text={document.markdown} />
+                <PublicDocumentBody document={document} bookTitle={book.title} />
               </StaticBookCharactersProvider>
             </PublicDocumentAssetsProvider>
           </article>

@@ -1,29 +1,21 @@
 // @vitest-environment happy-dom
 // The sync context as screens use it, over real stores (SQLite in Node) and the in-memory cloud.
-import { StrictMode, act } from 'react';
-import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
+import { StrictMode, act, type ReactNode } from 'react';
+import { RouterProvider, createMemoryRouter, useLocation, useNavigate } from 'react-router';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { LocalContentProvider, SqliteContentStore } from '@/content';
 import type { DatabaseHandle } from '@/database';
-import type { NodeConnection } from '@/database/nodeConnection';
 import { baseI18nInitialization, i18n } from '@/i18n';
 import { ScreenFocusContext } from '@/monitoring/useScreenActivity';
 import { LifecycleProvider } from '@/overlay';
-import { NetworkProvider, type StringStore } from '@/storage';
-import type { NetworkInformationService } from '@/storage/network/networkService';
-import type { NetworkReading } from '@/storage/network/networkSnapshot';
-import { openMemoryDatabase } from '@/testing/databaseFixture';
+import { NetworkProvider, preferencesStorage } from '@/storage';
+import { useAutomaticSyncEnabled } from '@/startup/automaticSync';
+import { ONBOARDING_COMPLETE_KEY } from '@/startup/LibraryEntryGate';
 import { useTestRoot } from '@/testing/reactRoot';
 import { SyncError } from '../errors';
-import type { CloudProviderAdapter } from '../providerContract';
-import { conflictIdSource } from '../reconcile';
-import type { SyncBackendDescriptor } from '../registry/backendDescriptor';
-import { CloudSyncService } from '../registry/CloudSyncService';
-import { createSyncBackendCatalog } from '../registry/MobileSyncBackendRegistry';
-import type { SyncRuntime } from '../registry/syncRuntime';
-import { unreachableCloudAdapter } from '../registry/syncBackendRegistry';
-import { SqliteLocalSyncStore } from '../store';
-import { APP_SYNC_SCHEDULE } from '../SyncScheduler';
+import type { CloudSyncService } from '../registry/CloudSyncService';
 import { MemoryCloud, MemoryCloudProvider } from '../fixtures/memoryCloud';
+import { FAST_SYNC_SCHEDULE, fixtureSyncRuntime, localChangeFeed, openSyncLibrary, testNetwork } from '../fixtures/syncLibrary';
 import { type LocalChangeFeed, SyncProvider, useSync } from './SyncProvider';
 import type { SyncContextValue } from './syncContextTypes';
 import { useConnectedBook } from './useConnectedBook';
@@ -33,90 +25,7 @@ beforeAll(async () => {
   await i18n.changeLanguage('en');
 });
 
-const IDENTITY = { id: '11111111-1111-4111-8111-111111111111' };
-const FAST = { ...APP_SYNC_SCHEDULE, debounceMs: { 'local-change': 10, foreground: 10, 'network-restored': 10, manual: 0 }, maxWaitMs: 50 };
 const view = useTestRoot();
-
-let connections: NodeConnection[] = [];
-afterEach(() => {
-  for (const connection of connections) connection.close();
-  connections = [];
-});
-
-function network(online: boolean): NetworkInformationService & { set(online: boolean): void } {
-  const listeners = new Set<(reading: NetworkReading) => void>();
-  const reading = (value: boolean): NetworkReading => ({ isConnected: value, isInternetReachable: value, connectionType: 'wifi' });
-  let current = reading(online);
-  return {
-    subscribe(listener) {
-      listeners.add(listener);
-      listener(current);
-      return () => listeners.delete(listener);
-    },
-    refresh: async () => current,
-    set(value) {
-      current = reading(value);
-      for (const listener of listeners) listener(current);
-    },
-  };
-}
-
-function preferences(): StringStore {
-  const values = new Map<string, string>();
-  return { get: async (key) => values.get(key) ?? null, set: async (key, value) => void values.set(key, value), remove: async (key) => void values.delete(key) };
-}
-
-function localChanges(): LocalChangeFeed & { write(): void } {
-  const listeners = new Set<() => void>();
-  return {
-    subscribe: (listener) => {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
-    write: () => listeners.forEach((listener) => listener()),
-  };
-}
-
-const runtime: SyncRuntime = {
-  requireFreshRecoveryAuthentication: false,
-  prepareAccountConnection: async () => {},
-  prepareConnection: async () => {
-    throw new Error('not used');
-  },
-  isDriveAccepted: async () => false,
-  listBackups: async () => [],
-  restoreBackup: async () => {},
-  getStoredIdentity: async () => IDENTITY,
-};
-
-// A library on one database with one backend of the catalogue, the way the application assembles it.
-async function library(adapter: CloudProviderAdapter, available: boolean) {
-  const { connection, database } = await openMemoryDatabase();
-  connections.push(connection);
-  const descriptor: SyncBackendDescriptor = {
-    kind: 'icloud', icon: 'icloud', displayName: 'Apple iCloud',
-    availability: available ? { available: true } : { available: false, reason: 'missing-configuration' },
-    capabilities: { documents: available, attachments: available, recovery: available, authenticationRefresh: false },
-  };
-  const registry = createSyncBackendCatalog(
-    [
-      { descriptor: { ...descriptor, kind: 'google-drive', icon: 'google-drive', displayName: 'Google Drive', availability: { available: false, reason: 'unsupported-platform' } }, adapter: unreachableCloudAdapter('Google Drive') },
-      { descriptor, adapter },
-    ],
-    preferences(),
-    conflictIdSource,
-    {
-      getStoredIdentity: async () => IDENTITY,
-      openSyncStore: async (key) => new SqliteLocalSyncStore(database, key),
-      createContentStore: async (key, deviceId) => new SqliteContentStore(database, key, deviceId),
-      openDatabase: async () => database,
-      reportFailure: () => {},
-    },
-  );
-  const service = new CloudSyncService(registry, () => {});
-  const backend = await service.select('icloud');
-  return { database, service, backend, content: await backend.getContentStore() };
-}
 
 let latest: SyncContextValue;
 function Probe() {
@@ -125,13 +34,13 @@ function Probe() {
 }
 
 // Mounted the way the application mounts it: under StrictMode, whose effects start, stop and start again.
-async function mount(service: CloudSyncService, changes: LocalChangeFeed, online = network(true), children = <Probe />) {
+async function mount(service: CloudSyncService, changes: LocalChangeFeed, online = testNetwork(true), children = <Probe />) {
   await act(async () =>
     view.root.render(
       <StrictMode>
         <LifecycleProvider>
           <NetworkProvider service={online}>
-            <SyncProvider service={service} runtime={runtime} localChanges={changes} schedule={FAST}>
+            <SyncProvider service={service} runtime={fixtureSyncRuntime} localChanges={changes} schedule={FAST_SYNC_SCHEDULE}>
               {children}
             </SyncProvider>
           </NetworkProvider>
@@ -152,9 +61,9 @@ async function trashExpiredDocument(content: SqliteContentStore, database: Datab
 describe('a library that syncs nowhere', () => {
   it('is ready, expires its trash, counts local writes and answers downloads without downloading', async () => {
     const adapter = new MemoryCloudProvider(new MemoryCloud());
-    const { service, content, database } = await library(adapter, false);
+    const { service, content, database } = await openSyncLibrary(adapter, false);
     const documents = await trashExpiredDocument(content, database);
-    const changes = localChanges();
+    const changes = localChangeFeed();
     await mount(service, changes);
 
     expect(latest).toMatchObject({
@@ -189,11 +98,11 @@ describe('a library that syncs nowhere', () => {
 });
 
 describe('a connected library', () => {
-  async function connected(online = network(true)) {
+  async function connected(online = testNetwork(true)) {
     const cloud = new MemoryCloud();
     const adapter = new MemoryCloudProvider(cloud);
-    const parts = await library(adapter, true);
-    const changes = localChanges();
+    const parts = await openSyncLibrary(adapter, true);
+    const changes = localChangeFeed();
     await mount(parts.service, changes, online);
     await act(async () => {
       await parts.backend.controller.connect();
@@ -249,7 +158,7 @@ describe('a connected library', () => {
   });
 
   it('disconnects while offline without syncing first', async () => {
-    const online = network(true);
+    const online = testNetwork(true);
     const { adapter, backend } = await connected(online);
     await act(async () => online.set(false));
     await backend.controller.waitForIdle();
@@ -261,12 +170,56 @@ describe('a connected library', () => {
     expect(latest.connection).toEqual({ kind: 'disconnected' });
   });
 
+  it('runs no sync pass when the writer moves between screens', async () => {
+    const cloud = new MemoryCloud();
+    const adapter = new MemoryCloudProvider(cloud);
+    const parts = await openSyncLibrary(adapter, true);
+    await preferencesStorage.set(ONBOARDING_COMPLETE_KEY, 'true');
+    // The application's wiring: the sync provider under the router, automatic sync read for the current path.
+    function RoutedSync({ children }: { children: ReactNode }) {
+      const { pathname } = useLocation();
+      return (
+        <SyncProvider service={parts.service} runtime={fixtureSyncRuntime} localChanges={localChangeFeed()} automaticSyncEnabled={useAutomaticSyncEnabled(pathname)} schedule={FAST_SYNC_SCHEDULE}>
+          {children}
+        </SyncProvider>
+      );
+    }
+    let navigate!: (path: string) => void;
+    function Screen() {
+      latest = useSync();
+      navigate = useNavigate();
+      return null;
+    }
+    const router = createMemoryRouter([{ path: '*', element: <RoutedSync><Screen /></RoutedSync> }], { initialEntries: ['/library'] });
+    await act(async () => view.root.render(
+      <StrictMode><LifecycleProvider><NetworkProvider service={testNetwork(true)}><RouterProvider router={router} /></NetworkProvider></LifecycleProvider></StrictMode>,
+    ));
+    // The cloud is connected from the start: the poll's first pass runs, then the library rests.
+    await act(async () => vi.waitFor(() => expect(latest.status).toMatchObject({ kind: 'idle', lastSyncedAt: expect.any(String) }), { timeout: 10_000 }));
+    const rest = async () => {
+      // Longer than the debounce of any reason the scheduler could have been handed, then the pass it started.
+      await act(() => new Promise((resolve) => setTimeout(resolve, 60)));
+      await parts.backend.controller.waitForIdle();
+    };
+    await rest();
+    const passes = () => adapter.calls.filter((call) => call.operation === 'pull').length;
+    const before = passes();
+    expect(before).toBeGreaterThan(0);
+
+    for (const path of ['/library/book/b1', '/write', '/search', '/library', '/trash', '/settings', '/library/book/b2', '/write/d1', '/personal', '/library']) {
+      await act(async () => navigate(path));
+      await rest();
+    }
+    expect(passes()).toBe(before);
+    expect(router.state.location.pathname).toBe('/library');
+  }, 30_000);
+
   it('refreshes a book the screen does not know yet when it gains focus, and downloads its cover', async () => {
     const cloud = new MemoryCloud();
     const adapter = new MemoryCloudProvider(cloud);
-    const parts = await library(adapter, true);
+    const parts = await openSyncLibrary(adapter, true);
     // The cloud holds a covered book written elsewhere.
-    const seeded = await library(new MemoryCloudProvider(cloud), true);
+    const seeded = await openSyncLibrary(new MemoryCloudProvider(cloud), true);
     await seeded.backend.controller.connect();
     const cover = await seeded.content.saveAttachment(new Uint8Array([5, 6, 7]), 'image/png');
     await seeded.content.saveBook({ id: 'b9', title: 'Elsewhere', coverAttachmentId: cover.contentHash, createdAt: '2026-03-01T00:00:00.000Z', updatedAt: '2026-03-01T00:00:00.000Z' });
@@ -280,13 +233,13 @@ describe('a connected library', () => {
       latest = useSync();
       return null;
     }
-    const changes = localChanges();
+    const changes = localChangeFeed();
     await act(async () =>
       view.root.render(
         <LifecycleProvider>
-          <NetworkProvider service={network(true)}>
+          <NetworkProvider service={testNetwork(true)}>
             <LocalContentProvider getContentStore={async () => parts.content}>
-              <SyncProvider service={parts.service} runtime={runtime} localChanges={changes} schedule={FAST}>
+              <SyncProvider service={parts.service} runtime={fixtureSyncRuntime} localChanges={changes} schedule={FAST_SYNC_SCHEDULE}>
                 <ScreenFocusContext.Provider value={true}><Book /></ScreenFocusContext.Provider>
               </SyncProvider>
             </LocalContentProvider>

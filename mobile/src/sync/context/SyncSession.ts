@@ -5,12 +5,11 @@ import type { i18n as I18n } from 'i18next';
 import { i18n as sharedI18n } from '@/i18n';
 import { SyncError } from '../errors';
 import { driveContentCount } from '../import/mergeLibrary';
-import { readDriveSnapshot } from '../import/readDriveSnapshot';
 import type { NormalizedCloudProvider } from '../normalizeCloudProviderAdapter';
 import type { BackendAvailability, SyncBackendKind } from '../registry/backendDescriptor';
 import type { CloudSyncService } from '../registry/CloudSyncService';
 import type { MobileSyncBackend } from '../registry/createMobileSyncBackend';
-import { prepareCloudSwitch } from '../registry/cloudSwitch';
+import { attachmentsMissingForCloudSwitch, prepareCloudSwitch } from '../registry/cloudSwitch';
 import { initializeStoredLibraryBackend } from '../registry/initializeStoredLibraryBackend';
 import type { LibraryBackupSummary, SyncRuntime } from '../registry/syncRuntime';
 import { APP_SYNC_SCHEDULE, type SyncReason, type SyncScheduleConfig, SyncScheduler } from '../SyncScheduler';
@@ -230,9 +229,14 @@ export class SyncSession {
           .then((snapshot) => snapshot.books.length > 0 || snapshot.documents.length > 0);
         await options.beforeImport({ accountId, recovery: target.recovery, hasLocalContent });
       }
+      // The library's pictures this device still lacks come from the cloud it now connects, before anything is imported.
+      if (identityBefore !== null) {
+        const missing = await attachmentsMissingForCloudSwitch(target);
+        if (missing.length > 0) await target.downloadAttachments(missing);
+      }
       const accepted = await this.runtime.isDriveAccepted(target.kind, accountId);
       if (identityChanged || isSwitch || options.importExistingLibrary === true || !accepted) {
-        const snapshot = await readDriveSnapshot(target.recovery, () => target.controller.waitForIdle(), options.onImportProgress);
+        const snapshot = await target.readDriveSnapshot(options.onImportProgress);
         const mode = identityChanged ? 'keep-all' : 'merge-local';
         if (options.confirmMerge !== undefined && (identityChanged || isSwitch || !accepted)) {
           options.onReadyForEditing?.('import-decision');

@@ -6,6 +6,7 @@ import { SqliteContentStore } from '@/content';
 import type { NodeConnection } from '@/database/nodeConnection';
 import { baseI18nInitialization, i18n } from '@/i18n';
 import type { StringStore } from '@/storage';
+import { sha256Hex } from '@/storage/randomness';
 import { openMemoryDatabase } from '@/testing/databaseFixture';
 import { MemoryCloud, MemoryCloudProvider } from '../fixtures/memoryCloud';
 import { importDriveSnapshot, isDriveAccepted } from '../import';
@@ -38,7 +39,7 @@ function preferences(): StringStore {
 
 // A library of `LIBRARY` with one local book, and a cloud holding one book of its own; the runtime's
 // connection preparation targets `targetId` and commits through the real import.
-async function world(targetId = LIBRARY) {
+async function world(targetId = LIBRARY, start = true) {
   const { connection, database } = await openMemoryDatabase();
   connections.push(connection);
   const cloud = new MemoryCloud();
@@ -84,11 +85,11 @@ async function world(targetId = LIBRARY) {
     getStoredIdentity: async () => identity,
   };
   const session = new SyncSession(service, runtime);
-  await session.start();
+  if (start) await session.start();
   const content = await (await service.select('icloud')).getContentStore();
   await content.saveBook({ id: 'local-book', title: 'Local', createdAt: '2026-01-01T00:00:00.000Z', updatedAt: '2026-01-01T00:00:00.000Z' });
   const bookIds = async () => (await database.getAllAsync<{ id: string }>('SELECT id FROM books ORDER BY id')).map((row) => row.id);
-  return { session, adapter, commits, bookIds, database };
+  return { session, adapter, cloud, commits, bookIds, database };
 }
 
 describe('connecting a cloud', () => {
@@ -124,6 +125,22 @@ describe('connecting a cloud', () => {
 });
 
 describe('leaving a cloud', () => {
+  it('brings the pictures this device lacks from the cloud it connects, also before the session knows its active cloud', async () => {
+    // Asked to connect before its start has chosen an active backend, so no switch is prepared first.
+    const { session, cloud, database } = await world(LIBRARY, false);
+    const bytes = new Uint8Array([7, 8, 9]);
+    const hash = await sha256Hex(bytes);
+    // The book's cover came from a cloud whose pictures this device never downloaded; the new cloud holds it.
+    await database.runAsync(
+      "INSERT INTO attachments (content_hash, mime_type, byte_size, bytes, created_at, pending) VALUES (?, 'image/png', 3, NULL, '2026-01-01T00:00:00.000Z', 0)", [hash],
+    );
+    await database.runAsync('UPDATE books SET cover_attachment_id = ? WHERE id = ?', [hash, 'local-book']);
+    cloud.blobs.set(hash, { contentHash: hash, mimeType: 'image/png', byteSize: 3, bytes });
+    await expect(session.connect({ provider: 'icloud', confirmMerge: async () => true })).resolves.toBe(true);
+    const content = await session.activeBackend()!.getContentStore();
+    expect(await content.getAttachmentContent(hash)).toEqual({ bytes, mimeType: 'image/png' });
+  });
+
   it('needs the images that exist only there, and answers offline and unsynced changes as blocked switches', async () => {
     const { LibrarySwitchBlockedError, CloudSwitchNeedsSourceError, flushBeforeLibrarySwitch, prepareCloudSwitch } = await import('../registry/cloudSwitch');
     const { session, database } = await world();

@@ -64,6 +64,43 @@ describe('cloud import', () => {
     expect(document).toMatchObject({ pending: true, baseProviderVersion: 'cloud-doc', entity: { deletedAt: '2026-03-03T00:00:00.000Z', revision: 2 } });
   });
 
+  it('merging keeps every competing version of the cloud: the local one under its id, the others as conflict copies', async () => {
+    const { database, store } = fixture();
+    await store.applyRemote(remote(await envelope(SYNC_KINDS.book, 'forked', { title: 'Local', description: '' }, { changeId: 'local' })));
+    // Two devices wrote each book over the same version without seeing each other.
+    const version = async (id: string, title: string, device: string) =>
+      envelope(SYNC_KINDS.book, id, { title, description: '' }, { changeId: `${id}-${device}`, deviceId: device });
+    const fork = async (id: string): Promise<RemoteChange[]> => [
+      { entity: await version(id, 'First', 'a'), providerVersion: `${id}-v0` },
+      { entity: await version(id, 'From A', 'a'), providerVersion: `${id}-va`, baseProviderVersion: `${id}-v0` },
+      { entity: await version(id, 'From B', 'b'), providerVersion: `${id}-vb`, baseProviderVersion: `${id}-v0` },
+    ];
+    await importDriveSnapshot(database, REPLICA, 'icloud', '_acct', { records: [...await fork('forked'), ...await fork('remote-only')], blobs: [], cursor: 'c9' }, 'merge-local');
+
+    const title = async (id: string) => ((await store.get(id))?.entity.payload as { title?: string } | undefined)?.title;
+    expect(await store.get('forked')).toMatchObject({ pending: true, baseProviderVersion: 'forked-va' });
+    expect([await title('forked'), await title('conflict:forked%3Aforked-b')]).toEqual(['Local', 'From B']);
+    expect(await store.get('remote-only')).toMatchObject({ pending: false, acknowledgedProviderVersion: 'remote-only-va' });
+    expect([await title('remote-only'), await title('conflict:remote-only%3Aremote-only-b')]).toEqual(['From A', 'From B']);
+    expect(await store.get('conflict:remote-only%3Aremote-only-b')).toMatchObject({ pending: true });
+    expect(await titles(database)).toEqual(['From A', 'From B', 'From B', 'Local']);
+    expect(await store.getCursor()).toBe('c9');
+  });
+
+  it('keeps beside the imported library a local record that has no payload', async () => {
+    const { database, store } = fixture();
+    await store.applyRemote(remote(await bookEntity('kept')));
+    // A record of a kind this version only carries along, stored without a payload.
+    const { payload: _none, ...bare } = await envelope('notes.marker/v1', 'marker', null, { contentHash: 'c0'.repeat(32) });
+    await store.applyRemote(remote(bare as SyncEntity));
+    await importDriveSnapshot(database, REPLICA, 'icloud', '_acct', { records: [remote(await bookEntity('kept'), 'cloud-kept')], blobs: [] }, 'keep-all');
+    expect(await titles(database)).toEqual(['Book kept', 'Book kept (1)']);
+    const copies = await database.getAllAsync<{ entity_type: string; payload_json: string | null; content_hash: string; pending: number }>(
+      "SELECT entity_type, payload_json, content_hash, pending FROM sync_records WHERE replica_key = ? AND entity_type = 'notes.marker/v1'", [REPLICA],
+    );
+    expect(copies).toEqual([{ entity_type: 'notes.marker/v1', payload_json: null, content_hash: 'c0'.repeat(32), pending: 1 }]);
+  });
+
   it('keeps the newest backups of each library only', async () => {
     const { database } = fixture();
     await database.withExclusiveTransactionAsync(async (transaction) => {
@@ -124,6 +161,37 @@ describe('merge rules', () => {
         expect(records.find((record) => record.entity.entityId === id)?.entity.contentHash).toBe(hash);
         const differs = remoteSide.find((item) => item.id === id)?.hash !== hash;
         expect(pending.some((item) => item.id === id)).toBe(differs);
+      }
+    }));
+  });
+
+  it('loses no competing version of the cloud but the one a local edit replaces', async () => {
+    const entity = (id: string, hash: string, device: string): SyncEntity => ({
+      schemaVersion: 1, entityId: id, entityType: SYNC_KINDS.book, revision: 1, changeId: `c-${id}-${device}-${hash}`, deviceId: device,
+      createdAt: 't', updatedAt: 't', contentHash: hash, payload: { title: id },
+    });
+    const hash = fc.constantFrom('h1', 'h2', 'h3');
+    const side = fc.uniqueArray(fc.record({ id: fc.constantFrom('a', 'b', 'c'), hash }), { selector: (item) => item.id });
+    // Per id, the versions two devices wrote over one base without seeing each other.
+    const forks = fc.uniqueArray(fc.record({ id: fc.constantFrom('a', 'b', 'c'), first: hash, second: hash }), { selector: (item) => item.id });
+    await fc.assert(fc.asyncProperty(side, forks, async (localSide, forked) => {
+      const remoteSide = forked.flatMap(({ id, first, second }): RemoteChange[] => [
+        { entity: entity(id, 'h0', 'x'), providerVersion: `${id}-0` },
+        { entity: entity(id, first, 'x'), providerVersion: `${id}-x`, baseProviderVersion: `${id}-0` },
+        { entity: entity(id, second, 'y'), providerVersion: `${id}-y`, baseProviderVersion: `${id}-0` },
+      ]);
+      let n = 0;
+      const { records } = await mergeLibraryLocally(localSide.map(({ id, hash: h }) => entity(id, h, 'local')), remoteSide, () => `new-${(n += 1)}`, async (text) => text);
+      const ids = records.map((record) => record.entity.entityId);
+      expect(new Set(ids).size).toBe(ids.length);
+      for (const { id, first, second } of forked) {
+        const kept = records.filter((record) => record.entity.entityId === id || record.entity.entityId.startsWith(`conflict:${id}%3A`))
+          .map((record) => record.entity.contentHash);
+        const mine = localSide.find((item) => item.id === id)?.hash;
+        // A local version replaces the first head; every other version is kept once, identical ones together.
+        const expected = mine === undefined ? [first, second] : mine === first || mine === second ? [mine, first, second] : [mine, second];
+        expect(new Set(kept)).toEqual(new Set(expected));
+        expect(kept).toHaveLength(new Set(expected).size);
       }
     }));
   });

@@ -112,9 +112,11 @@ async function keepLocalBeside(store: SqliteLocalSyncStore, transaction: Transac
       if (!titles.has(entity.entityType)) titles.set(entity.entityType, new Set());
       payload = { ...payload, title: uniqueImportedTitle(payload.title, titles.get(entity.entityType)!) };
     }
-    const kept: SyncEntity = {
-      ...entity, entityId, revision: 1, changeId: createUuid(), payload, contentHash: await hashText(JSON.stringify(payload)),
-    };
+    const { payload: _stored, ...fields } = entity;
+    // A record kept without its payload (a tombstone) keeps its own content hash: there is nothing to hash.
+    const kept: SyncEntity = payload === undefined
+      ? { ...fields, entityId, revision: 1, changeId: createUuid() }
+      : { ...fields, entityId, revision: 1, changeId: createUuid(), payload, contentHash: await hashText(JSON.stringify(payload)) };
     await store.applyRemote({ entity: kept, providerVersion: LOCAL_IMPORT_VERSION });
     await transaction.runAsync(
       'UPDATE sync_records SET pending = 1, base_provider_version = NULL, acknowledged_provider_version = NULL WHERE replica_key = ? AND entity_id = ?',

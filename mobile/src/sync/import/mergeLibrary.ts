@@ -1,7 +1,8 @@
 // How a cloud's library and the local one come together on import: the "merge, prefer local" rules
 // and the titles of a local library kept beside an imported one.
 import type { RemoteChange, SyncEntity } from '../providerContract';
-import { remoteHeads } from '../reconcile';
+import { conflictIdSource, remoteHeads } from '../reconcile';
+import { conflictCopy } from '../store/SqliteLocalSyncStore';
 import { SYNC_KINDS } from '../store/syncEntity';
 
 /** Provider version of local entities an import re-applies without a cloud counterpart. */
@@ -37,7 +38,10 @@ export function sameLibraryEntity(local: SyncEntity, remote: SyncEntity): boolea
 
 /**
  * Merges the local entities into the cloud's heads, local winning where they differ: the records to
- * apply and the entities to leave pending for the next sync.
+ * apply and the entities to leave pending for the next sync. An entity the cloud holds in competing
+ * versions (devices that wrote it without seeing each other) keeps one under its id, the local one
+ * where there is one, and every other live version that differs from it as a conflict copy, as a sync
+ * pass would.
  */
 export async function mergeLibraryLocally(
   local: readonly SyncEntity[],
@@ -45,21 +49,46 @@ export async function mergeLibraryLocally(
   newChangeId: () => string,
   hash: (text: string) => Promise<string>,
 ): Promise<{ records: RemoteChange[]; pending: PendingMerge[] }> {
-  const heads = new Map(remoteHeads(remote).map((change) => [change.entity.entityId, change]));
-  const localIds = new Set(local.map((entity) => entity.entityId));
+  const heads = new Map<string, RemoteChange[]>();
+  for (const head of remoteHeads(remote)) heads.set(head.entity.entityId, [...(heads.get(head.entity.entityId) ?? []), head]);
+  const localById = new Map(local.map((entity) => [entity.entityId, entity]));
   const pending: PendingMerge[] = [];
-  const localResults: RemoteChange[] = [];
-  for (const entity of local) {
-    const head = heads.get(entity.entityId);
-    if (head !== undefined && sameLibraryEntity(entity, head.entity)) {
-      localResults.push(head);
-      continue;
-    }
-    const revision = Math.max(entity.revision, head?.entity.revision ?? 0) + 1;
-    localResults.push({ entity: { ...entity, revision, changeId: newChangeId() }, providerVersion: head?.providerVersion ?? LOCAL_IMPORT_VERSION });
-    pending.push({ id: entity.entityId, ...(head === undefined ? {} : { base: head.providerVersion }) });
+  const records: RemoteChange[] = [];
+  const kept: SyncEntity[] = [];
+  // The head each differing local version replaces: the first, as with a single head.
+  const replaced = new Set<RemoteChange>();
+  for (const [entityId, competing] of heads) {
+    if (localById.has(entityId)) continue;
+    records.push(competing[0]);
+    kept.push(competing[0].entity);
   }
-  const records = [...[...heads.values()].filter((head) => !localIds.has(head.entity.entityId)), ...localResults];
+  for (const entity of local) {
+    const competing = heads.get(entity.entityId) ?? [];
+    const same = competing.find((head) => sameLibraryEntity(entity, head.entity));
+    if (same !== undefined) {
+      records.push(same);
+    } else {
+      const [base] = competing;
+      if (base !== undefined) replaced.add(base);
+      const revision = Math.max(entity.revision, ...competing.map((head) => head.entity.revision)) + 1;
+      records.push({ entity: { ...entity, revision, changeId: newChangeId() }, providerVersion: base?.providerVersion ?? LOCAL_IMPORT_VERSION });
+      pending.push({ id: entity.entityId, ...(base === undefined ? {} : { base: base.providerVersion }) });
+    }
+    kept.push(entity);
+  }
+
+  // The competing versions the kept ones do not hold become copies, each id the one a sync pass would give it.
+  const ids = new Set(records.map((record) => record.entity.entityId));
+  for (const entity of kept) {
+    for (const head of heads.get(entity.entityId) ?? []) {
+      if (replaced.has(head) || !isLive(head.entity) || sameLibraryEntity(entity, head.entity)) continue;
+      const copyId = conflictIdSource.fromSeed(`${head.entity.entityId}:${head.entity.changeId}`);
+      if (ids.has(copyId)) continue;
+      ids.add(copyId);
+      records.push({ entity: await conflictCopy(head.entity, copyId), providerVersion: LOCAL_IMPORT_VERSION });
+      pending.push({ id: copyId });
+    }
+  }
 
   // A book deleted here takes its documents with it, also those the cloud still holds live.
   const deletedBooks = new Map(local.filter((entity) => entity.entityType === SYNC_KINDS.book && !isLive(entity)).map((book) => [book.entityId, book.deletedAt!]));
@@ -71,7 +100,7 @@ export async function mergeLibraryLocally(
     const contentHash = await hash(JSON.stringify({ payload: entity.payload, deletedAt }));
     records[index] = { ...record, entity: { ...entity, deletedAt, revision: entity.revision + 1, changeId: newChangeId(), contentHash } };
     if (!pending.some((item) => item.id === entity.entityId)) {
-      const head = heads.get(entity.entityId);
+      const head = heads.get(entity.entityId)?.[0];
       pending.push({ id: entity.entityId, ...(head === undefined ? {} : { base: head.providerVersion }) });
     }
   }

@@ -1,9 +1,12 @@
 // Attachment clean-up and download of a backend, over the real content and record stores.
-import { describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { type CloudKitCommandServer, startCloudKitCommandServer } from '@/testing/cloudKitCommandServer';
+import { SyncError } from '../errors';
 import { normalizeCloudProviderAdapter } from '../normalizeCloudProviderAdapter';
-import type { AttachmentBlob } from '../providerContract';
+import type { AttachmentBlob, CloudProviderAdapter } from '../providerContract';
 import { MemoryCloud, MemoryCloudProvider } from '../fixtures/memoryCloud';
-import { type SyncDevice, useSyncDevices } from '../fixtures/syncDevice';
+import { type SyncDevice, openSyncDeviceOver, useSyncDevices } from '../fixtures/syncDevice';
+import { iCloudProviderOver } from '../providers/icloud/icloudTesting';
 import { cleanupAttachments, isAttachmentReferencedElsewhere } from './cleanupAttachments';
 import { downloadAttachments } from './downloadAttachments';
 
@@ -15,7 +18,7 @@ const BYTES = new Uint8Array([137, 80, 78, 71, 7, 7, 7]);
 const device = useSyncDevices();
 
 // An image this device staged, uploaded and discarded two days ago: a clean-up candidate.
-async function stagedImage(target: SyncDevice): Promise<string> {
+async function stagedImage(target: SyncDevice<CloudProviderAdapter>): Promise<string> {
   const { contentHash } = await target.content.saveAttachment(BYTES, 'image/png');
   await target.provider.pushBlob({ contentHash, mimeType: 'image/png', byteSize: BYTES.length, bytes: BYTES });
   await target.store.acknowledgeBlob(contentHash);
@@ -23,13 +26,16 @@ async function stagedImage(target: SyncDevice): Promise<string> {
   return contentHash;
 }
 
-function cleanup(target: SyncDevice, provider: MemoryCloudProvider = target.provider) {
+function cleanup(target: SyncDevice<CloudProviderAdapter>, provider: CloudProviderAdapter = target.provider) {
   return cleanupAttachments({
     contentStore: async () => target.content,
     isReferencedElsewhere: (hash) => isAttachmentReferencedElsewhere(target.database, hash),
     provider: normalizeCloudProviderAdapter(provider),
+    sleep: async () => undefined,
   }, NOW);
 }
+
+const healing = () => new SyncError('network-unavailable', 'The network is unavailable');
 
 describe('cleanupAttachments', () => {
   it('removes an unreferenced staged image here and in the cloud', async () => {
@@ -82,6 +88,34 @@ describe('cleanupAttachments', () => {
     expect((await a.content.getBook('b1'))?.coverAttachmentId).toBe(contentHash);
   });
 
+  it.each([
+    { case: 'a delete that fails once more is tried again in the same run', failures: 1, error: healing, removedAtFirst: true },
+    { case: 'a delete failing every try keeps the local copy, and the next run deletes both', failures: 3, error: healing, removedAtFirst: false },
+    { case: 'a refused delete is not tried again; the next run deletes both', failures: 1, error: () => new SyncError('permission-revoked', 'No access'), removedAtFirst: false },
+  ])('deletes the cloud copy before the local one: $case', async ({ failures, error, removedAtFirst }) => {
+    const cloud = new MemoryCloud();
+    const a = await device('device-a', cloud);
+    const hash = await stagedImage(a);
+    for (let n = 0; n < failures; n += 1) a.provider.failNext('deleteBlob', error());
+    const first = cleanup(a);
+    if (removedAtFirst) await expect(first).resolves.toBe(1);
+    else await expect(first).rejects.toBeInstanceOf(SyncError);
+    expect([await a.content.hasAttachmentContent(hash), cloud.blobs.has(hash)]).toEqual(removedAtFirst ? [false, false] : [true, true]);
+    if (!removedAtFirst) expect(await cleanup(a)).toBe(1);
+    expect([await a.content.hasAttachmentContent(hash), cloud.blobs.has(hash)]).toEqual([false, false]);
+  });
+
+  it('puts the cloud copy back when the image was used again while it was being deleted', async () => {
+    const cloud = new MemoryCloud();
+    const a = await device('device-a', cloud);
+    const hash = await stagedImage(a);
+    a.provider.inject('deleteBlob', () =>
+      a.content.saveBook({ id: 'b1', title: 'Covered', coverAttachmentId: hash, createdAt: TWO_DAYS_AGO, updatedAt: TWO_DAYS_AGO }));
+    expect(await cleanup(a)).toBe(0);
+    expect(await a.content.hasAttachmentContent(hash)).toBe(true);
+    expect(cloud.blobs.get(hash)?.bytes).toEqual(BYTES);
+  });
+
   it('leaves a candidate younger than a day', async () => {
     const cloud = new MemoryCloud();
     const a = await device('device-a', cloud);
@@ -92,6 +126,31 @@ describe('cleanupAttachments', () => {
       provider: normalizeCloudProviderAdapter(a.provider),
     }, Date.parse(TWO_DAYS_AGO) + 3_600_000)).toBe(0);
     expect(cloud.blobs.has(hash)).toBe(true);
+  });
+});
+
+describe('cleanupAttachments in iCloud', () => {
+  // The emulated CloudKit database behind the real command body.
+  let server: CloudKitCommandServer;
+  beforeAll(async () => {
+    server = startCloudKitCommandServer();
+    await server.setEnvironment({ TAVRIN_CLOUDKIT_USER: 'cleanup', TAVRIN_CLOUDKIT_FAULTS: null, TAVRIN_CLOUDKIT_ACCOUNT_STATUS: null, TAVRIN_CODESIGN: null });
+  });
+  afterAll(() => server?.stop());
+
+  it('removes an unreferenced staged image in iCloud too', async () => {
+    const { provider } = iCloudProviderOver(server);
+    await provider.connect();
+    const a = await openSyncDeviceOver('device-a', provider);
+    try {
+      const hash = await stagedImage(a);
+      expect(await provider.pullBlob(hash)).toMatchObject({ bytes: BYTES });
+      expect(await cleanup(a)).toBe(1);
+      expect(await a.content.hasAttachmentContent(hash)).toBe(false);
+      expect(await provider.pullBlob(hash)).toBeUndefined();
+    } finally {
+      a.connection.close();
+    }
   });
 });
 

@@ -1,7 +1,7 @@
 // Connection preparation for a library kept in Google Drive, against the real backend stand-in: the device
 // that connects Drive first keeps the recovery record there; a fresh device recovering the library signs in
 // with the Drive account's proof, which no account uses, and takes the library on through that record.
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { memoryStore } from '@/identity/identityTestKit';
 import { useStandInDevices } from '@/identity/standInDevices';
 import type { MobileIdentityClient } from '@/identity';
@@ -39,11 +39,25 @@ function shellDevice(page: MobileIdentityClient, driveAccount: string) {
     insideShell: () => true, openDatabase: async () => { throw new Error('no import here'); },
   });
   return {
-    connect: async (cloud: MemoryCloud, importExisting: boolean) => {
+    // `recordWriteFails`: the program ends (here: the write fails) between the binding and the record's write.
+    connect: async (cloud: MemoryCloud, importExisting: boolean, recordWriteFails = false) => {
       const { accountId } = await auth.connect();
-      return prepare('google-drive', accountId, new MemoryCloudProvider(cloud, { accountId }), importExisting);
+      const provider = new MemoryCloudProvider(cloud, { accountId });
+      if (recordWriteFails) provider.writeLibraryRecovery = async () => { throw new Error('ended before the record was written'); };
+      return prepare('google-drive', accountId, provider, importExisting);
     },
   };
+}
+
+// The recovery secrets this process sent to the backend's binding, in order.
+function boundSecrets(): string[] {
+  const secrets: string[] = [];
+  const send = globalThis.fetch;
+  vi.spyOn(globalThis, 'fetch').mockImplementation((input, init) => {
+    if (String(input).endsWith('/api/v1/recovery/bind')) secrets.push((JSON.parse(String(init?.body)) as { recoverySecret: string }).recoverySecret);
+    return send(input, init);
+  });
+  return secrets;
 }
 
 describe('preparing a Google Drive connection', () => {
@@ -67,6 +81,22 @@ describe('preparing a Google Drive connection', () => {
     // The Drive proof's sign-in was answered "not registered"; the record restored the library.
     expect(await calls('/api/v1/accounts/sign-in')).toBe(signIns + 1);
     expect(await calls('/api/v1/recovery/restore')).toBe(restores + 1);
+  });
+
+  it('binds the same secret again when the program restarts after a binding whose record was never written', async () => {
+    const driveAccount = `drive-writer-${++drives}`;
+    const cloud = new MemoryCloud();
+    const a = devices.newDevice();
+    const library = await a.bootstrap({ newLibrary: true });
+    const secrets = boundSecrets();
+    await expect(shellDevice(a, driveAccount).connect(cloud, false, true)).rejects.toThrow('ended before the record was written');
+    expect(cloud.recovery).toBeUndefined();
+
+    const restarted = devices.windowOf(a);
+    await (await shellDevice(restarted, driveAccount).connect(cloud, false)).commit();
+    expect(cloud.recovery).toMatchObject({ userId: library.id, recoverySecret: secrets[0] });
+    expect(secrets).toEqual([secrets[0], secrets[0]]);
+    vi.restoreAllMocks();
   });
 
   it('tells a fresh device recovering from a Drive without a library that none was found there', async () => {

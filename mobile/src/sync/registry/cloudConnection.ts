@@ -49,7 +49,8 @@ async function verifiedCloudSignIn(environment: CloudConnectionEnvironment, kind
 /** `prepareConnection` of the sync runtime over `environment`. */
 export function createConnectionPreparation(environment: CloudConnectionEnvironment) {
   const { client } = environment;
-  const service = new LibraryRecoveryService(client);
+  // The secret of a binding is kept in the credential storage until its record is written, so a crash in between reuses it.
+  const service = new LibraryRecoveryService(client, undefined, undefined, client.recoveryDrafts());
   return async (kind: SyncBackendKind, accountId: string, provider: unknown, importExisting: boolean, cancelDeletion?: unknown): Promise<PreparedConnection> => {
     const store = provider as LibraryRecoveryStore;
     let prepared = environment.insideShell() ? await verifiedCloudSignIn(environment, kind, accountId) : null;

@@ -35,15 +35,21 @@ async function intactLocally(store: { getAttachmentContent(hash: string): Promis
   return content !== undefined && (await sha256Hex(content.bytes)) === hash;
 }
 
+/** The attachments the library needs for a cloud switch whose bytes this device lacks or holds damaged. */
+export async function attachmentsMissingForCloudSwitch(backend: Pick<MobileSyncBackend, 'getContentStore'>): Promise<string[]> {
+  const store = await backend.getContentStore();
+  const missing: string[] = [];
+  for (const hash of await store.listAttachmentHashesForCloudSwitch()) if (!(await intactLocally(store, hash))) missing.push(hash);
+  return missing;
+}
+
 /** Prepares leaving `backend`: attachments held locally, and with `flush` the last changes sent. */
 export async function prepareCloudSwitch(backend: MobileSyncBackend, online: boolean, flush = true, i18n: I18n = sharedI18n): Promise<void> {
   await backend.controller.waitForIdle();
   const connected = backend.controller.getSnapshot().connection.kind === 'connected';
   if (flush && connected && !online) throw new LibrarySwitchBlockedError('offline', i18n);
   const store = await backend.getContentStore();
-  const hashes = await store.listAttachmentHashesForCloudSwitch();
-  const missing: string[] = [];
-  for (const hash of hashes) if (!(await intactLocally(store, hash))) missing.push(hash);
+  const missing = await attachmentsMissingForCloudSwitch(backend);
   if (missing.length > 0 && connected) await backend.downloadAttachments(missing);
   for (const hash of missing) {
     if (await intactLocally(store, hash)) continue;

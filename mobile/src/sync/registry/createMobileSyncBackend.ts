@@ -7,6 +7,8 @@ import { type StringStore, createUuid } from '@/storage';
 import { MobileSyncController, type RemoteWriteLease } from '../MobileSyncController';
 import { type NormalizedCloudProvider, normalizeCloudProviderAdapter } from '../normalizeCloudProviderAdapter';
 import type { CloudProviderAdapter } from '../providerContract';
+import type { DriveSnapshot } from '../import/importDriveSnapshot';
+import { type ImportProgress, readDriveSnapshot } from '../import/readDriveSnapshot';
 import type { ConflictIdSource } from '../reconcile';
 import { type SqliteLocalSyncStore, createSqliteLocalSyncStore } from '../store';
 import type { SyncBackendDescriptor } from './backendDescriptor';
@@ -20,14 +22,13 @@ export type LibraryBindingValidator = (accountId: string) => Promise<void>;
 /** The preference that keeps this installation's device id. */
 export const DEVICE_ID_PREFERENCE = 'sync.device-id';
 
-/**
- * An assembled backend: its descriptor, controller, recovery access and attachment helpers.
- * seam: `readDriveSnapshot` arrives with the cloud library import.
- */
+/** An assembled backend: its descriptor, controller, recovery access, cloud snapshot and attachment helpers. */
 export interface MobileSyncBackend<Store extends SyncContentStore = SyncContentStore> extends SyncBackendDescriptor {
   readonly controller: MobileSyncController;
   /** The wrapped provider, through which library recovery reads and writes its record. */
   readonly recovery: NormalizedCloudProvider;
+  /** Reads the cloud's whole library (records and the pictures they name) once no pass runs; see `readDriveSnapshot`. */
+  readDriveSnapshot(onProgress?: (progress: ImportProgress) => void): Promise<DriveSnapshot>;
   /** Renews the provider's session where it can, then reads the connection again. */
   refreshAuthentication(): Promise<void>;
   /** Tells the backend whether the network is online. */
@@ -155,6 +156,7 @@ export function createMobileSyncBackend<Store extends SyncContentStore>(
     ...descriptor,
     controller,
     recovery: provider,
+    readDriveSnapshot: (onProgress) => readDriveSnapshot(provider, () => controller.waitForIdle(), onProgress),
     async refreshAuthentication() {
       await provider.refreshAuthentication?.();
       await controller.initialize();

@@ -17,7 +17,8 @@ import { type SyncBackendEnvironment, createMobileSyncBackend } from './createMo
 import { durableCloudSelection } from './durableCloudSelection';
 import { initializeStoredLibraryBackend } from './initializeStoredLibraryBackend';
 import { MobileSyncBackendRegistry, createSyncBackendCatalog } from './MobileSyncBackendRegistry';
-import { capabilitiesFor, googleDriveAvailability, iCloudAvailability, unreachableCloudAdapter } from './syncBackendRegistry';
+import { capabilitiesFor, googleDriveAvailability, iCloudAvailability, syncBackendEntries, unreachableCloudAdapter } from './syncBackendRegistry';
+import { type AppConfiguration, appConfiguration } from '@/api';
 
 beforeAll(async () => {
   await baseI18nInitialization;
@@ -150,6 +151,16 @@ describe('availability', () => {
   ])('iCloud with container %j inside the Mac shell %s', (container, insideMacShell, expected) => {
     expect(iCloudAvailability(container, insideMacShell)).toEqual(expected);
   });
+
+  it.each<[string, AppConfiguration, unknown]>([
+    ['the application\'s configuration', appConfiguration, { available: true }],
+    ['a configuration without a container', { extra: {} }, { available: false, reason: 'missing-configuration' }],
+    ['a blank container', { extra: { iCloudContainerIdentifier: '  ' } }, { available: false, reason: 'missing-configuration' }],
+  ])('the catalogue\'s iCloud takes its container from %s', (_name, configuration, expected) => {
+    const icloud = syncBackendEntries(configuration, true).find((entry) => entry.descriptor.kind === 'icloud')!;
+    expect(icloud.descriptor.availability).toEqual(expected);
+    expect(icloud.descriptor.capabilities.documents).toBe((expected as { available: boolean }).available);
+  });
 });
 
 describe('connecting through the service', () => {
@@ -186,6 +197,23 @@ describe('connecting through the service', () => {
     await provider.disconnect();
     const service = new CloudSyncService(new MobileSyncBackendRegistry([backend], memoryPreferences(), 'icloud'), () => {});
     await expect(service.connect(backend)).rejects.toThrow('Google Drive permission is missing. Disconnect, grant access, and reconnect.');
+  });
+
+  it('reads the cloud\'s whole library with the pictures its records name, reporting each step', async () => {
+    const cloud = new MemoryCloud();
+    const elsewhere = await backendOver(new MemoryCloudProvider(cloud));
+    await elsewhere.controller.connect();
+    const content = (await elsewhere.getContentStore()) as SqliteContentStore;
+    const cover = await content.saveAttachment(new Uint8Array([4, 5, 6]), 'image/png');
+    await content.saveBook({ id: 'b1', title: 'Harbour', coverAttachmentId: cover.contentHash, createdAt: '2026-03-01T00:00:00.000Z', updatedAt: '2026-03-01T00:00:00.000Z' });
+    await elsewhere.controller.sync();
+
+    const backend = await backendOver(new MemoryCloudProvider(cloud));
+    const steps: unknown[] = [];
+    const snapshot = await backend.readDriveSnapshot((step) => steps.push(step));
+    expect(snapshot.records.map((change) => change.entity.entityId).sort()).toEqual([cover.contentHash, 'b1'].sort());
+    expect(snapshot.blobs.map((blob) => blob.contentHash)).toEqual([cover.contentHash]);
+    expect(steps).toEqual([{ phase: 'records' }, { phase: 'attachments', completed: 0, total: 1 }, { phase: 'attachments', completed: 1, total: 1 }]);
   });
 
   it('reports failed passes as operational failures', async () => {

@@ -1,5 +1,5 @@
 // The application's catalogue of cloud backends: Google Drive and iCloud, in that order.
-import { env } from '@/api';
+import { type AppConfiguration, appConfiguration, env, iCloudContainerIdentifier } from '@/api';
 import { getSyncDatabase, resetLibrarySyncBaseline } from '@/database';
 import { LibraryRecoveryService, getStoredIdentity, mobileIdentityClient, verifyStoredLibraryCloudBinding } from '@/identity';
 import { isInsideMacShell, isInsideShell } from '@/shell';
@@ -19,9 +19,6 @@ import { applicationSyncEnvironment } from './createMobileSyncBackend';
 import { durableCloudSelection } from './durableCloudSelection';
 import { type MobileSyncBackendRegistry, type SyncBackendEntry, createSyncBackendCatalog } from './MobileSyncBackendRegistry';
 import type { SyncContentStore } from './syncContentStore';
-
-/** The iCloud container of the application's configuration. */
-export const ICLOUD_CONTAINER_IDENTIFIER = 'iCloud.com.holbek.tavrin';
 
 /**
  * Google Drive is available when a Google client id for this environment is configured in the build, or,
@@ -94,9 +91,10 @@ function applicationBindingValidator(kind: SyncBackendKind, adapter: CloudProvid
 
 /**
  * The two catalogue entries. iCloud works inside the Mac desktop shell over the container of the
- * configuration; Google Drive over the Drive API (or the build's stand-in of it) wherever it is configured.
+ * configuration (unconfigured without one); Google Drive over the Drive API (or the build's stand-in of
+ * it) wherever it is configured.
  */
-export function syncBackendEntries(): SyncBackendEntry[] {
+export function syncBackendEntries(configuration: AppConfiguration = appConfiguration, insideMacShell = isInsideMacShell()): SyncBackendEntry[] {
   const google = googleDriveAvailability(
     {
       webClientId: env.EXPO_PUBLIC_GOOGLE_WEB_CLIENT_ID,
@@ -108,8 +106,9 @@ export function syncBackendEntries(): SyncBackendEntry[] {
   const googleAdapter = new GoogleDriveSyncProvider(googleDriveAuth, {
     ...(env.EXPO_PUBLIC_GOOGLE_DRIVE_API_URL === undefined ? {} : { apiOrigin: env.EXPO_PUBLIC_GOOGLE_DRIVE_API_URL }),
   });
-  const icloud = iCloudAvailability(ICLOUD_CONTAINER_IDENTIFIER, isInsideMacShell());
-  const icloudAdapter = new ICloudSyncProvider(ICLOUD_CONTAINER_IDENTIFIER, preferencesStorage);
+  const container = iCloudContainerIdentifier(configuration);
+  const icloud = iCloudAvailability(container, insideMacShell);
+  const icloudAdapter = new ICloudSyncProvider(container, preferencesStorage);
   return [
     entry(
       { kind: 'google-drive', icon: 'google-drive', displayName: 'Google Drive', availability: google, capabilities: capabilitiesFor(google, FULL_CLOUD_CAPABILITIES) },

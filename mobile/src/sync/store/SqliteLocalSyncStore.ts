@@ -335,8 +335,8 @@ async function staysPurged(transaction: TransactionHandle, replicaKey: string, e
   return row === undefined;
 }
 
-// The losing version under the copy's id; an editor draft it carries is renamed to the copy.
-async function conflictCopy(conflict: SyncEntity, conflictId: string): Promise<SyncEntity> {
+/** The losing version of a conflict under the copy's id; an editor draft it carries is renamed to the copy. */
+export async function conflictCopy(conflict: SyncEntity, conflictId: string): Promise<SyncEntity> {
   const copy: SyncEntity = { ...conflict, entityId: conflictId };
   if (conflict.entityType !== SYNC_KINDS.document || !carriesEditorDraft(conflict) || !isRecord(conflict.payload)) return copy;
   const draft = conflict.payload.editorV2;

@@ -186,6 +186,15 @@ export class ICloudSyncProvider implements CloudProviderAdapter {
     });
   }
 
+  /** The current version of one entity, or nothing when the zone holds no record of it. */
+  readCurrent(entityId: string): Promise<RemoteChange | undefined> {
+    return this.mapped(async () => {
+      await this.requireConnected();
+      const record = await this.fetchIfPresent(ICLOUD_RECORD_TYPES.entity, await entityRecordName(entityId));
+      return record === undefined ? undefined : this.readEntity(record, false);
+    });
+  }
+
   /**
    * Stores a version of an entity over the expected provider version (none: only when no record exists).
    * A record already holding the entity's change id is answered without writing.
@@ -239,17 +248,6 @@ export class ICloudSyncProvider implements CloudProviderAdapter {
         throw new SyncError('provider-unavailable', 'iCloud did not return the saved record');
       }
       return { changeId: entity.changeId, providerVersion: (asset !== undefined ? ICLOUD_ASSET_VERSION_PREFIX : '') + first.changeTag };
-    });
-  }
-
-  /**
-   * The stored version of one entity, or nothing: a push the cloud refused is decided again against it.
-   */
-  readCurrent(entityId: string): Promise<RemoteChange | undefined> {
-    return this.mapped(async () => {
-      await this.requireConnected();
-      const record = await this.fetchIfPresent(ICLOUD_RECORD_TYPES.entity, await entityRecordName(entityId));
-      return record === undefined ? undefined : this.readEntity(record, true);
     });
   }
 
