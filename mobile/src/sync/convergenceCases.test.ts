@@ -53,7 +53,7 @@ describe('a pull that replays versions already met', () => {
     for (const device of [a, b]) {
       const rows = await device.database.getAllAsync('SELECT id, title, body FROM documents WHERE deleted_at IS NULL ORDER BY id');
       expect(rows).toHaveLength(2);
-      expect(rows).toContainEqual({ id: copy.id, title: 'Sea, the other text', body: expect.stringContaining('B가 썼다') });
+      expect(rows).toContainEqual({ id: copy.id, title: 'Sea, the other text', body: copied.body });
       expect(await device.store.listPending(10)).toEqual([]);
     }
   });
