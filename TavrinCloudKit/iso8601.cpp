@@ -54,6 +54,10 @@ bool expect(std::string_view text, std::size_t& pos, char c) {
   return true;
 }
 
+// The first second of 0000-01-01 and the first of 10000-01-01, in UTC: the years four digits can write.
+const std::int64_t kFirstSecond = days_from_civil(0, 1, 1) * 86400;
+const std::int64_t kEndSecond = days_from_civil(10000, 1, 1) * 86400;
+
 }  // namespace
 
 std::string format_iso8601(double seconds_since_1970) {
@@ -118,8 +122,11 @@ std::optional<double> parse_iso8601(std::string_view text, bool fractional_secon
   }
   if (pos != text.size()) return std::nullopt;
   const std::int64_t days = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-  const double seconds = static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second - offset_minutes * 60);
-  return seconds + fraction;
+  const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second - offset_minutes * 60;
+  // An offset can carry a time at either end of the years into 0000-12-31 of the year before or 10000-01-01:
+  // such a time has no written form in UTC, so it is no date.
+  if (seconds < kFirstSecond || seconds >= kEndSecond) return std::nullopt;
+  return static_cast<double>(seconds) + fraction;
 }
 
 }  // namespace tavrin::bridge

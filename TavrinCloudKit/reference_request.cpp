@@ -57,9 +57,7 @@ std::string read_bookmarked(const bm::FileIdentity& file) {
   const Descriptor fd(::open(file.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) system_failure();
   if (::fstat(fd.get(), &info) != 0) system_failure();
-  if (static_cast<std::uint64_t>(info.st_dev) != file.device || static_cast<std::uint64_t>(info.st_ino) != file.inode) {
-    throw Failure("Reference file was replaced since it was chosen");
-  }
+  if (!bm::same_file(file, bm::status_of(fd.get()))) throw Failure(bm::replaced_error);
   // At most one byte past the limit, so a file that grew after the check is still refused.
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);

@@ -115,12 +115,12 @@ test('the app\'s handle keeps its rows across a reload and refuses a file of a n
   expect(await page.evaluate(async () => {
     await window.tavrinDatabase.run("INSERT INTO books (id, title, created_at, updated_at) VALUES ('b1', 'Kept', '', '')");
     return window.tavrinDatabase.appHandle('PRAGMA user_version');
-  })).toEqual([{ user_version: 13 }]);
+  })).toEqual([{ user_version: 14 }]);
   await page.reload();
   expect(await page.evaluate(() => window.tavrinDatabase.appHandle('SELECT id, title FROM books')))
     .toEqual([{ id: 'b1', title: 'Kept' }]);
 
-  await page.evaluate(() => window.tavrinDatabase.exec('PRAGMA user_version = 14'));
+  await page.evaluate(() => window.tavrinDatabase.exec('PRAGMA user_version = 15'));
   await page.reload();
   const refused = await page.evaluate(() => window.tavrinDatabase.appHandle('SELECT 1').then(() => 'opened', (failure: Error) => failure.message));
   expect(refused).toBe('Local database was created by a newer Tavrin version');

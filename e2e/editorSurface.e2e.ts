@@ -123,3 +123,36 @@ test('closing the preview after reading it to the end leaves the editor at the e
   await expect.poll(() => content.evaluate((element) => element.scrollHeight - element.clientHeight - element.scrollTop)).toBeLessThan(2);
   await expect(content.locator('[data-block-id]').last()).toBeInViewport();
 });
+
+test('an empty piece invites writing: its placeholder, a press anywhere below the text, and Enter in the title reach the text', async ({ page }, testInfo) => {
+  await openWithCharacter(page, 'doc-empty', '');
+  const placeholder = page.locator('.tavrin-body-placeholder');
+  await expect(placeholder).toHaveText('Start writing…');
+  const stored = () => page.evaluate(async () => (await (await window.tavrinEditor.store()).getDocument('doc-empty'))?.body);
+
+  // Far below the one empty line, near the bottom of the page.
+  const page_ = page.locator('.tavrin-prose-content');
+  const box = await page_.boundingBox();
+  if (box === null) throw new Error('no page');
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height - 20);
+  await expect(editable(page)).toBeFocused();
+  await page.keyboard.type('Tide');
+  await expect(placeholder).toHaveCount(0);
+  await expect.poll(stored).toBe('Tide');
+  await page.screenshot({ path: testInfo.outputPath('typed-after-page-press.png') });
+
+  // Below written text the press puts the caret after its last word.
+  await page.getByRole('textbox', { name: 'Title' }).click();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height - 20);
+  await page.keyboard.type(' rose');
+  await expect.poll(stored).toBe('Tide rose');
+
+  // Enter in the title moves on to the start of the text.
+  const title = page.getByRole('textbox', { name: 'Title' });
+  await title.fill('Evening');
+  await title.press('Enter');
+  await expect(editable(page)).toBeFocused();
+  await page.keyboard.type('High ');
+  await expect.poll(stored).toBe('High Tide rose');
+  await expect(title).toHaveValue('Evening');
+});

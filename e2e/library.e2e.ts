@@ -97,6 +97,20 @@ test('a blank title is refused before anything is stored', async ({ page }) => {
   await expect(dialog.getByRole('button', { name: 'Create book' })).toBeDisabled();
 });
 
+test('a title typed past its limit stops there and the form says why, at the narrowest window too', async ({ page }) => {
+  await page.setViewportSize({ width: 800, height: 600 });
+  await openLibrary(page);
+  await page.getByTestId('home-new-book').click();
+  const dialog = page.getByRole('dialog', { name: 'New book' });
+  const title = dialog.getByLabel('Title');
+  await title.click();
+  await page.keyboard.type('The lighthouse keeper of Orkney');
+  await expect(title).toHaveValue('The lighthouse keeper of Orkne');
+  await expect(dialog.getByRole('status')).toHaveText('Titles can be up to 30 characters.');
+  await page.keyboard.press('Backspace');
+  await expect(dialog.getByRole('status')).toHaveCount(0);
+});
+
 test('documents A, B, C with the plan [B, A] are listed B, A, C and numbered as chapters', async ({ page }) => {
   await openLibrary(page);
   await seedBook(page);
@@ -110,7 +124,7 @@ test('documents A, B, C with the plan [B, A] are listed B, A, C and numbered as 
   // Sorted by title the plan no longer orders the list, and dragging is not offered.
   await page.getByRole('tab', { name: 'Title' }).click();
   await expect.poll(async () => titlesOnly(await listedTitles(page))).toEqual(['A', 'B', 'C']);
-  await expect(page.getByText('Press and hold a card to change the chapter order.')).toHaveCount(0);
+  await expect(page.getByText('Drag a card, or use its arrows, to change the chapter order.')).toHaveCount(0);
   await expect(page.getByRole('button', { name: 'Move chapter up' })).toHaveCount(0);
 });
 
@@ -120,7 +134,7 @@ test('a dragged chapter order survives a reload', async ({ page }, testInfo) => 
   await seedBook(page);
   await page.goto(`${APP}/book/book-1`);
   await expect.poll(async () => titlesOnly(await listedTitles(page))).toEqual(['B', 'A', 'C']);
-  await expect(page.getByText('Press and hold a card to change the chapter order.')).toBeVisible();
+  await expect(page.getByText('Drag a card, or use its arrows, to change the chapter order.')).toBeVisible();
 
   // Press and hold C, then carry it above B.
   const cards = page.getByTestId('document-card');
@@ -140,6 +154,7 @@ test('a dragged chapter order survives a reload', async ({ page }, testInfo) => 
   // The new order is stored before the page goes away.
   await expect.poll(() => storedPlanOrder(page, 'book-1')).toEqual(['doc-C', 'doc-B', 'doc-A']);
 
+  // Read anew, as at the next start, so the shelf's first page is what is counted.
   await page.reload();
   await expect(page.getByTestId('book-title')).toHaveText('Harbour');
   await expect.poll(() => listedTitles(page)).toEqual(['Chapter 1C', 'Chapter 2B', 'Chapter 3A']);
@@ -250,4 +265,40 @@ test('pulling the home down past its top reloads it', async ({ page }, testInfo)
   await expect(card('Quiet Harbour')).toBeVisible();
   await expect(page.getByTestId('pull-refresh-indicator')).toHaveCount(0);
   await page.screenshot({ path: testInfo.outputPath('home-refreshed.png') });
+});
+
+test('a shelf of many books draws a page of them and the next as the writer scrolls; the home counts what it does not list', async ({ page }, testInfo) => {
+  await openLibrary(page);
+  const now = Date.now();
+  await page.evaluate(async (now) => {
+    type Store = { saveBook(book: object): Promise<void>; saveDocument(document: object): Promise<void> };
+    const hooks = (window as unknown as { __TAVRIN_TEST_HOOKS__: { content: () => Promise<Store> } }).__TAVRIN_TEST_HOOKS__;
+    const store = await hooks.content();
+    const old = '2025-01-01T09:00:00.000Z';
+    for (let n = 0; n < 60; n += 1) {
+      await store.saveBook({ id: `book-${n}`, title: `Shelf ${String(n).padStart(2, '0')}`, description: '', createdAt: old, updatedAt: old });
+    }
+    // Eight documents written in the last hours (recent), and two long ago.
+    for (let n = 0; n < 10; n += 1) {
+      const at = new Date(n < 8 ? now - n * 600_000 : Date.parse(old)).toISOString();
+      await store.saveDocument({ id: `doc-${n}`, bookId: `book-${n % 3}`, title: `Page ${n}`, body: `Words of page ${n}.`,
+        imageAttachmentIds: [], createdAt: at, updatedAt: at });
+    }
+  }, now);
+  // Read anew, as at the next start, so the shelf's first page is what is counted.
+  await page.reload();
+  const cards = page.getByTestId('home-book-card');
+  await expect(cards).toHaveCount(24);
+  await expect(page.getByText('60 books')).toBeVisible();
+  // The newest three recent documents are listed, the rest are counted.
+  await expect(page.getByTestId('recent-row-title')).toHaveText(['Page 0', 'Page 1', 'Page 2', 'Page 0', 'Page 1']);
+  const status = page.getByTestId('library-status-widget');
+  await expect(status).toContainText('10');
+  await expect(status).toContainText('8');
+  await page.screenshot({ path: testInfo.outputPath('shelf-first-page.png') });
+
+  await page.getByTestId('home-new-book').scrollIntoViewIfNeeded();
+  await expect(cards).toHaveCount(48);
+  await page.getByTestId('home-new-book').scrollIntoViewIfNeeded();
+  await expect(cards).toHaveCount(60);
 });

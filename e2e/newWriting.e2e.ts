@@ -173,7 +173,7 @@ test('a new diary keeps today\'s entry, and back opens it for reading', async ({
   await expect(page).toHaveURL(/savedDocumentId=[0-9a-f-]{36}/);
   const id = new URL(page.url()).searchParams.get('savedDocumentId') as string;
   await expect.poll(async () => (await storedDocument(page, id))?.body ?? '').toContain('"text":"Rain on the harbour"');
-  await expect(page.getByTestId('diary-summary')).toHaveText('1 days · 19 characters');
+  await expect(page.getByTestId('diary-summary')).toHaveText('1 day · 19 characters');
   await page.screenshot({ path: testInfo.outputPath('diary-session.png') });
   await page.getByRole('button', { name: 'Back' }).click();
   await expect(page).toHaveURL(`${APP_ORIGIN}/note/${id}`);

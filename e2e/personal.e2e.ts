@@ -97,6 +97,30 @@ test('a new device is guided through the personal page, starting with the profil
   await page.screenshot({ path: testInfo.outputPath('my-guide-publications.png') });
 });
 
+test('the first tip of a tour turns every tip off, and My turns them on again', async ({ page }, testInfo) => {
+  await onboardedDevice(page, false);
+  await page.goto(`${APP}/my`);
+  const guide = page.getByRole('dialog', { name: 'Your profile' });
+  await expect(guide).toBeVisible();
+  await guide.getByRole('button', { name: 'Turn off all tips' }).click();
+  await expect(guide).toHaveCount(0);
+  expect(JSON.parse(await stored(page, 'guidance.coachmarks.v1') ?? '{}')).toMatchObject({ off: true });
+
+  // No other tour starts either: the library's first tour stays away, also after a reload.
+  await page.goto(`${APP}/library`);
+  await page.waitForTimeout(1500);
+  await expect(page.locator('[data-testid^="coachmark-"]:not([data-testid^="coachmark-target"])')).toHaveCount(0);
+
+  await page.goto(`${APP}/my`);
+  const tips = page.getByRole('switch', { name: 'Show tips' });
+  await expect(tips).toHaveAttribute('aria-checked', 'false');
+  await page.screenshot({ path: testInfo.outputPath('my-tips-off.png'), fullPage: true });
+  await tips.click();
+  await expect(tips).toHaveAttribute('aria-checked', 'true');
+  expect(JSON.parse(await stored(page, 'guidance.coachmarks.v1') ?? '{}').off).toBeUndefined();
+  await expect(page.getByRole('dialog', { name: 'Your profile' })).toBeVisible();
+});
+
 test('outside the desktop app the sync panel lists the providers as unavailable and offers no connection', async ({ page }, testInfo) => {
   await onboardedDevice(page);
   await page.goto(`${APP}/my`);

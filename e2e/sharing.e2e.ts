@@ -19,7 +19,8 @@ const GUIDES = ['home', 'bookForm', 'book', 'storyList', 'bookSettings', 'readin
 
 let backend: BackendStandIn;
 test.beforeAll(async () => {
-  backend = await startBackendStandIn();
+  // The stand-in serves the share page at the address the link names, from the product's web build.
+  backend = await startBackendStandIn({ web: join(__dirname, '..', 'mobile', 'dist-web') });
 });
 test.afterAll(async () => {
   await backend?.stop();
@@ -41,15 +42,15 @@ async function writeNote(page: Page, body: string, updatedAt: string): Promise<v
   }, { book: BOOK, note: NOTE, title: TITLE, body, updatedAt });
 }
 
-// A reader's browser: the web site's pages come from the app bundle, its share content from the stand-in.
+// A reader's browser: the link's site is the stand-in, which serves the share page, its files and its content.
 async function readerContext(context: BrowserContext, site: string, seen: string[]): Promise<void> {
   await context.route((url) => url.origin === site, async (route) => {
     const address = new URL(route.request().url());
     seen.push(route.request().url());
     const headers = { ...route.request().headers() };
     delete headers.origin;
-    const target = address.pathname.startsWith('/public/v1/') ? backend.url : APP;
-    const response = await route.fetch({ url: `${target}${address.pathname}${address.search}`, headers });
+    // Everything the link's site answers, the page and its files included, comes from the stand-in.
+    const response = await route.fetch({ url: `${backend.url}${address.pathname}${address.search}`, headers });
     // A request of a page that has since moved on has nobody left to answer.
     await route.fulfill({ response }).catch(() => undefined);
   });

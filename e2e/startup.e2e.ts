@@ -123,7 +123,7 @@ test('a minimum version above ours blocks the application with an undismissable 
   const dialog = page.getByRole('dialog', { name: 'Update required' });
   await expect(dialog).toBeVisible();
   await expect(dialog).toContainText('This version is no longer supported. Update to continue.');
-  await expect(dialog).toContainText('Current 1.1.0 · Update 1.2.0');
+  await expect(dialog).toContainText('Current 1.1.1 · Update 1.2.0');
   await expect(dialog.getByRole('button', { name: 'Later' })).toHaveCount(0);
   await page.keyboard.press('Escape');
   await expect(dialog).toBeVisible();

@@ -48,6 +48,8 @@ TEST(EncodingTest, FieldValuesAreCheckedByType) {
       {{{"type", "date"}, {"value", "2026-01-02T03:04:05Z"}}, ""},
       {{{"type", "date"}, {"value", "2026-01-02T12:04:05+09:00"}}, ""},
       {{{"type", "date"}, {"value", "2026-01-02"}}, "VALIDATION_FAILED: Invalid date field"},
+      {{{"type", "date"}, {"value", "0000-01-01T03:04:05+09:00"}}, "VALIDATION_FAILED: Invalid date field"},
+      {{{"type", "date"}, {"value", "9999-12-31T23:59:59-23:59"}}, "VALIDATION_FAILED: Invalid date field"},
       {{{"type", "date"}, {"value", "2026-02-30T03:04:05Z"}}, "VALIDATION_FAILED: Invalid date field"},
       {{{"type", "date"}, {"value", "2026-01-02T03:04:05"}}, "VALIDATION_FAILED: Invalid date field"},
       {{{"type", "date"}, {"value", 1767323045}}, "VALIDATION_FAILED: Missing value"},

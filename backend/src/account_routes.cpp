@@ -174,9 +174,8 @@ void addAccountRoutes(BackendServer& server) {
     server.route("POST", "/test/v1/oauth/apple/complete", [accounts](const httplib::Request& req, httplib::Response& res) {
       const nlohmann::json body = parseObjectBody(req);
       const std::string subject = requireString(body, "subject");
-      const std::optional<std::string> id =
-          body.contains("id") ? std::optional<std::string>(requireString(body, "id")) : std::nullopt;
-      const bool failed = body.value("outcome", std::string("complete")) == "failed";
+      const std::optional<std::string> id = optionalString(body, "id");
+      const bool failed = optionalString(body, "outcome") == "failed";
       auto completed = accounts->completeAuthorization(kAppleIssuer, id, subject, failed);
       if (!completed) throw notFound();
       writeData(res, {{"id", *completed}});

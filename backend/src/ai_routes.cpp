@@ -260,13 +260,18 @@ void addAIRoutes(BackendServer& server) {
         if (!it->is_number_integer() || it->get<std::int64_t>() < 0) throw validationError("Usage figures are whole numbers.");
         *field = it->get<std::int64_t>();
       }
-      if (auto it = body.find("unlimited"); it != body.end() && it->is_boolean()) usage.unlimited = it->get<bool>();
-      if (auto it = body.find("limitPeriod"); it != body.end() && it->is_string()) {
-        const std::string period = it->get<std::string>();
-        if (period != "week" && period != "day") throw validationError("Field \"limitPeriod\" is \"week\" or \"day\".");
-        usage.limitPeriod = period;
+      if (auto it = body.find("unlimited"); it != body.end()) {
+        if (!it->is_boolean()) throw validationError("Field \"unlimited\" must be a boolean.");
+        usage.unlimited = it->get<bool>();
+      }
+      if (auto it = body.find("limitPeriod"); it != body.end()) {
+        if (!it->is_string() || (*it != "week" && *it != "day"))
+          throw validationError("Field \"limitPeriod\" is \"week\" or \"day\".");
+        usage.limitPeriod = it->get<std::string>();
       }
     };
+    Usage trial;
+    apply(trial);  // a field it refuses changes nothing
     std::lock_guard lock(state->mutex);
     apply(state->preset);
     for (auto& [identity, usage] : state->usage) apply(usage);

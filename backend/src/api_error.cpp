@@ -92,4 +92,11 @@ std::string requireString(const nlohmann::json& body, const char* name) {
   return it->get<std::string>();
 }
 
+std::optional<std::string> optionalString(const nlohmann::json& body, const char* name) {
+  auto it = body.find(name);
+  if (it == body.end() || it->is_null()) return std::nullopt;
+  if (!it->is_string()) throw validationError(std::string("Field \"") + name + "\" must be a text.");
+  return it->get<std::string>();
+}
+
 }  // namespace tavrin::backend

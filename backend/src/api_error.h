@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -51,5 +52,9 @@ nlohmann::json parseObjectBody(const httplib::Request& req);
 
 /// The string member `name` of `body`, which must be present and non-empty.
 std::string requireString(const nlohmann::json& body, const char* name);
+
+/// The string member `name` of `body`, or nothing when it is absent or null; any other type is a
+/// validation error.
+std::optional<std::string> optionalString(const nlohmann::json& body, const char* name);
 
 }  // namespace tavrin::backend

@@ -39,10 +39,10 @@ void addGoogleOAuthRoutes(BackendServer& server, const std::shared_ptr<AccountSt
   google.nonceOf = [](const nlohmann::json& body) {
     const std::string purpose = requireString(body, "purpose");
     if (purpose != "login" && purpose != "drive") throw validationError("Field \"purpose\" must be \"login\" or \"drive\".");
-    if (!body.contains("nonce") && purpose == "drive") return std::string();
-    const std::string nonce = requireString(body, "nonce");
-    if (!isNonceHash(nonce)) throw validationError("Field \"nonce\" must be 64 lower-case hexadecimal characters.");
-    return nonce;
+    const auto nonce = optionalString(body, "nonce");
+    if (!nonce && purpose == "drive") return std::string();
+    if (!nonce || !isNonceHash(*nonce)) throw validationError("Field \"nonce\" must be 64 lower-case hexadecimal characters.");
+    return *nonce;
   };
   google.started = [grants](const Authorization& authorization, const nlohmann::json& body) {
     grants->setPurpose(authorization.id, body.at("purpose").get<std::string>());
@@ -96,8 +96,7 @@ void addGoogleOAuthRoutes(BackendServer& server, const std::shared_ptr<AccountSt
   // Plays Google's pop-up: a code of the account `subject` for the page to exchange.
   server.route("POST", "/test/v1/oauth/google/codes", [grants](const httplib::Request& req, httplib::Response& res) {
     const nlohmann::json body = parseObjectBody(req);
-    const std::optional<std::string> email =
-        body.contains("email") ? std::optional<std::string>(requireString(body, "email")) : std::nullopt;
+    const std::optional<std::string> email = optionalString(body, "email");
     writeData(res, {{"code", grants->mintCode(requireString(body, "subject"), email)}});
   });
 
@@ -108,13 +107,12 @@ void addGoogleOAuthRoutes(BackendServer& server, const std::shared_ptr<AccountSt
                                                                             httplib::Response& res) {
     const nlohmann::json body = parseObjectBody(req);
     const std::string subject = requireString(body, "subject");
-    const std::optional<std::string> id =
-        body.contains("id") ? std::optional<std::string>(requireString(body, "id")) : std::nullopt;
-    const std::optional<std::string> email =
-        body.contains("email") ? std::optional<std::string>(requireString(body, "email")) : std::nullopt;
+    const std::optional<std::string> id = optionalString(body, "id");
+    const std::optional<std::string> email = optionalString(body, "email");
+    const std::optional<std::string> outcome = optionalString(body, "outcome");
     const auto pending = accounts->pendingAuthorization(kGoogleIssuer, id);
     if (!pending) throw notFound();
-    if (body.value("outcome", std::string("complete")) == "failed") {
+    if (outcome == "failed") {
       accounts->failAuthorization(pending->id);
     } else if (grants->purposeOf(pending->id) == "drive") {
       nlohmann::ordered_json access = accessAnswer(grants->connect(pending->identityId, subject, email));

@@ -1,4 +1,4 @@
-// tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR] [--updates DIR] [--app-version FILE]
+// tavrin-backend --port N --data PATH [--test-mode] [--session-ttl SECONDS] [--fonts DIR] [--updates DIR] [--app-version FILE] [--web DIR] [--web DIR]
 //                [--tls-cert FILE --tls-key FILE]
 // Prints the address it listens on (https:// with a certificate) as its first line, then serves until killed,
 // writing one line per answered request (method, path, status) to stderr.
@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--fonts" && hasValue) options.fontsDir = argv[++i];
     else if (arg == "--updates" && hasValue) options.updatesDirectory = argv[++i];
     else if (arg == "--app-version" && hasValue) appVersionFile = argv[++i];
+    else if (arg == "--web" && hasValue) options.webDir = argv[++i];
     else if (arg == "--tls-cert" && hasValue) options.tlsCertFile = argv[++i];
     else if (arg == "--tls-key" && hasValue) options.tlsKeyFile = argv[++i];
     else return usage("unknown argument " + arg);

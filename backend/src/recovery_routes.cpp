@@ -166,6 +166,8 @@ void addRecoveryRoutes(BackendServer& server) {
       // A device session, when sent, must be valid; it does not decide which library is restored.
       if (req.has_header("authorization")) server.authenticate(req);
       const nlohmann::json body = parseObjectBody(req);
+      if (const auto cancel = body.find("cancelDeletion"); cancel != body.end() && !cancel->is_null() && !cancel->is_object())
+        throw validationError("Field \"cancelDeletion\" must be an object or null.");
       const std::string userId = requireString(body, "userId");
       const CloudAccount account = cloudAccountOf(body);
       const std::string secret = secretOf(body);
@@ -192,7 +194,9 @@ void addRecoveryRoutes(BackendServer& server) {
     const std::string userId = requireString(body, "userId");
     if (!server.identities().identity(userId)) throw notFound();
     const auto days = body.find("days");
-    if (days == body.end() || !days->is_number_integer() || *days < 0) throw validationError("Field \"days\" must be a whole number of days.");
+    // Within a century, so the time stays a number.
+    if (days == body.end() || !days->is_number_integer() || *days < 0 || *days > 36'500)
+      throw validationError("Field \"days\" must be a whole number of days.");
     const std::int64_t at = nowMillis() + days->get<std::int64_t>() * kDayMillis;
     bindings->scheduleDeletion(userId, at);
     writeData(res, {{"userId", userId}, {"scheduledAt", isoTime(at)}});

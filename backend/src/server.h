@@ -31,6 +31,7 @@ struct ServerOptions {
   std::string fontsDir;                        ///< downloadable font files; empty serves none
   std::string appVersionPolicy;                ///< body of "app-version.json"; empty serves the built-in policy
   std::string updatesDirectory;                ///< latest.json and packages/ of the update feed ("" for none)
+  std::string webDir;                          ///< the web application's build: served as the public share page ("" for none)
   std::string tlsCertFile;                     ///< PEM certificate chain: serve HTTPS (with tlsKeyFile); empty serves HTTP
   std::string tlsKeyFile;                      ///< PEM private key of tlsCertFile
   bool logRequests = false;                    ///< one line per answered request (method, path, status)
@@ -104,7 +105,8 @@ void addRecoveryRoutes(BackendServer& server);
 void addCloudBindingRoutes(BackendServer& server);
 /// Adds the downloadable font files of `options().fontsDir`, addressed by their SHA-256.
 void addFontRoutes(BackendServer& server);
-/// Adds the web site's "app-version.json" (the configured policy, else the built-in one).
+/// Adds the web site's "app-version.json" (the configured policy, else the built-in one) and, with a web
+/// build, the public share page at "/share/<token>" with the files it loads.
 void addSiteRoutes(BackendServer& server);
 /// The built-in version policy: minimum 0.1.0 on every platform.
 std::string defaultAppVersionPolicy();

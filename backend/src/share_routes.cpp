@@ -129,7 +129,8 @@ class ShareRoutes {
     Share share;
     share.identityId = server_.authenticate(req);
     const nlohmann::json body = parseObjectBody(req);
-    auto expires = parseIsoTime(body.value("expiresAt", std::string()));
+    const auto expiresAt = optionalString(body, "expiresAt");
+    const auto expires = expiresAt ? parseIsoTime(*expiresAt) : std::nullopt;
     if (!expires || *expires <= nowMillis()) throw validationError("Field \"expiresAt\" must be a future ISO date-time.");
     share.expiresAtMillis = *expires;
     if (auto it = body.find("sourceDocumentId"); it != body.end() && !it->is_null()) {
@@ -162,21 +163,27 @@ class ShareRoutes {
   void publish(const httplib::Request& req, httplib::Response& res) {
     const Share share = owned(req);
     const nlohmann::json body = parseObjectBody(req);
+    // The body is checked whole before the share's state: a malformed request is one whatever the share.
+    auto version = body.find("formatVersion");
+    if (version == body.end() || !version->is_number_integer() || version->get<std::int64_t>() != 1)
+      throw validationError("Field \"formatVersion\" must be 1.");
+    const auto hash = optionalString(body, "manifestHash");
+    if (!hash || !isHexDigest(*hash)) throw validationError("Field \"manifestHash\" must be 64 lower-case hex digits.");
+    auto bytes = body.find("ciphertextBytes");
+    if (bytes == body.end() || !bytes->is_number_integer() || bytes->get<std::int64_t>() < 0)
+      throw validationError("Field \"ciphertextBytes\" must be a whole number.");
+    const auto preview = previewOf(body);
     if (statusOf(share) != "reserved") throw conflict("Only a reserved share can be published.");
-    if (body.value("formatVersion", 0) != 1) throw validationError("Field \"formatVersion\" must be 1.");
-    const std::string hash = body.value("manifestHash", std::string());
-    if (!isHexDigest(hash)) throw validationError("Field \"manifestHash\" must be 64 lower-case hex digits.");
-    if (!share.manifestHash || *share.manifestHash != hash || !body.contains("ciphertextBytes") ||
-        !body["ciphertextBytes"].is_number_integer() || body["ciphertextBytes"].get<std::int64_t>() != static_cast<std::int64_t>(share.content->size()))
+    if (!share.manifestHash || *share.manifestHash != *hash ||
+        bytes->get<std::int64_t>() != static_cast<std::int64_t>(share.content->size()))
       throw conflict("The uploaded content does not match.");
-    store_.activate(share.id, previewOf(body));
+    store_.activate(share.id, preview);
     res.status = 204;
   }
 
   void revise(const httplib::Request& req, httplib::Response& res) {
     const Share share = owned(req);
     const nlohmann::json body = parseObjectBody(req);
-    if (statusOf(share) != "active") throw gone();
     auto expected = body.find("expectedRevision");
     if (expected == body.end() || !expected->is_number_integer() || expected->get<std::int64_t>() < 0)
       throw validationError("Field \"expectedRevision\" must be an integer of at least 0.");
@@ -186,9 +193,11 @@ class ShareRoutes {
       throw validationError("Field \"ciphertext\" must be a text of 1 to 900,000 characters.");
     const auto envelope = optionalEnvelope(body);
     if (!envelope) throw validationError("Field \"ownerEnvelope\" is required.");
+    const auto preview = previewOf(body);
+    if (statusOf(share) != "active") throw gone();
     const std::string content = ciphertext->get<std::string>();
     const std::string hash = sha256Hex(content);
-    if (!store_.revise(share.id, expected->get<std::int64_t>(), content, hash, *envelope, previewOf(body)))
+    if (!store_.revise(share.id, expected->get<std::int64_t>(), content, hash, *envelope, preview))
       throw conflict("The share has changed since that revision.");
     writeData(res, {{"manifestHash", hash}, {"ciphertextBytes", content.size()}, {"formatVersion", 1},
                     {"expiresAt", isoTime(share.expiresAtMillis)}, {"revision", share.revision + 1}});

@@ -84,6 +84,7 @@ TEST_F(BackendTest, TestHooksExistOnlyInTestMode) {
 }
 
 TEST_F(BackendTest, ServesAPageForLinkPreviewsNamedByItsPath) {
+  TearDown();
   startServer(true);
   auto page = client_->Get("/test/v1/pages/harbour-notices");
   ASSERT_TRUE(page);

@@ -4,38 +4,20 @@
 
 import { readFileSync } from 'node:fs';
 
+import { seedDocuments } from './documents';
+
 import {
   By, type Tavrin, type WebDriver, childProcesses, delay, expect, launchOnboarded, moveWithin, programWindow, test, waitFor, xdotool,
 } from '../../e2e/webdriver/tavrin';
 
+const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+
 const SIZES = [0, 1_000, 10_000, 100_000];
+/** Openings timed of the 1,000- and the 100,000-word documents, in turns. */
+const OPENING_ROUNDS = 3;
 const TYPED = 'and the quiet harbour held its breath while the river ran on ';
 const WARM_UP = 'so ';
 const LONG_TYPING_MS = 30_000;
-
-// Documents of `words` words in paragraphs of 80, written in the page through the screens' content store.
-const SEED = `const done = arguments[arguments.length - 1];
-  const sizes = arguments[0];
-  (async () => {
-    const hooks = window.__TAVRIN_TEST_HOOKS__;
-    while (!hooks.content) await new Promise((resolve) => setTimeout(resolve, 100));
-    const store = await hooks.content();
-    const at = '2026-03-01T09:00:00.000Z';
-    const vocabulary = ('the a of and to in was her his that with for had on at not but from they she which were said ' +
-      'would there their all when been one what into could him over time down only about then after before river stone ' +
-      'window morning letter garden silent winter harbour candle shadow road quiet').split(' ');
-    let state = 7;
-    const word = () => { state = (state * 1103515245 + 12345) % 2147483648; return vocabulary[state % vocabulary.length]; };
-    await store.saveBook({ id: 'book-bench', title: 'Bench', description: '', createdAt: at, updatedAt: at });
-    for (const size of sizes) {
-      const paragraphs = [];
-      for (let written = 0; written < size; written += 80) {
-        paragraphs.push(Array.from({ length: Math.min(80, size - written) }, word).join(' ') + '.');
-      }
-      await store.saveDocument({ id: 'doc-' + size, bookId: 'book-bench', title: size + ' words', body: paragraphs.join('\\n\\n'),
-        imageAttachmentIds: [], createdAt: at, updatedAt: at });
-    }
-  })().then(() => done('ok'), (error) => done(String(error && error.stack || error)));`;
 
 // Every keydown's time to the end of the frame that shows it: the frame's callbacks, then its layout and
 // paint, then the next task. Also a timer chain whose longest gap bounds the longest main-thread task: the
@@ -210,6 +192,46 @@ function webProcessMemoryMap(program: number): { mappings: number; readMs: numbe
   return { mappings: found.mappings, readMs: quantile(reads, 0.5) };
 }
 
+// Opens a document in the editor from the library, as a link in the page does, and notes in the page how long
+// until its first screen of text is painted and editable: the editable root holds its first paragraph's text
+// (the frame after that has been painted). Then a key typed at the start of that paragraph, and how long
+// until it shows.
+const OPEN_TIMED = `const [path] = arguments;
+  const bench = window.__openBench = { shown: 0, typed: 0, start: performance.now() };
+  history.pushState(null, '', path);
+  dispatchEvent(new PopStateEvent('popstate'));
+  const check = () => {
+    const root = document.querySelector('.ProseMirror');
+    const first = root && root.firstElementChild;
+    if (root && root.isContentEditable && first && first.textContent.length > 0) {
+      requestAnimationFrame(() => setTimeout(() => { bench.shown = performance.now() - bench.start; }, 0));
+      return;
+    }
+    requestAnimationFrame(check);
+  };
+  requestAnimationFrame(check);`;
+
+async function timedOpening(tavrin: Tavrin, words: number): Promise<{ shown: number; typed: number }> {
+  const { driver } = tavrin;
+  await moveWithin(driver, '/library');
+  await waitFor('the library', () => driver.executeScript<boolean>('return document.querySelector(\'.ProseMirror\') === null;'), 60_000, 100);
+  await delay(3_000);
+  await driver.executeScript(OPEN_TIMED, `/note/doc-${words}/edit`);
+  const shown = await waitFor(`the ${words}-word document's first screen`, async () => {
+    const at = await driver.executeScript<number>('return window.__openBench.shown;');
+    return at > 0 ? at : undefined;
+  }, 180_000, 20);
+  // The caret in the first paragraph, where a click puts it; a key typed there shows as one more character.
+  const length = 'return document.querySelector(\'.ProseMirror > :first-child\').textContent.length;';
+  await driver.findElement(By.css('.ProseMirror > :first-child')).click();
+  const before = await driver.executeScript<number>(length);
+  await key(tavrin, 'q');
+  const typed = await waitFor('the typed key shown', async () => (await driver.executeScript<number>(length)) > before
+    ? driver.executeScript<number>('return performance.now() - window.__openBench.start;') : undefined, 60_000, 20);
+  await key(tavrin, 'BackSpace');
+  return { shown, typed };
+}
+
 // Keystroke to paint from the event's time stamp (waiting in the queue included), and from the page's handling of it.
 async function keystrokes(tavrin: Tavrin, words: number): Promise<{ samples: number[]; handled: number[] }> {
   await open(tavrin, words);
@@ -222,13 +244,14 @@ async function keystrokes(tavrin: Tavrin, words: number): Promise<{ samples: num
 }
 
 test('keystroke to paint and the longest main-thread task while typing', async ({ world }) => {
+  const loadBefore = load();
   const tavrin = await launchOnboarded(world, {}, undefined, ['resourceReferencePanel']);
   const { driver } = tavrin;
-  expect(await driver.executeAsyncScript<string>(SEED, SIZES)).toBe('ok');
+  await seedDocuments(driver, SIZES);
 
   const rows: { words: number; p50: number; p95: number; count: number }[] = [];
   console.log('\nkeystroke to paint (key event time stamp to the end of the frame showing it; in brackets from the page handling the key),');
-  console.log('test build, WebKitGTK under Xvfb');
+  console.log(`program ${process.env.TAVRIN_WD_PROGRAM ?? 'build-test'}, WebKitGTK under Xvfb`);
   console.log('words     keys   p50                  p95                  p95 / empty');
   for (const words of SIZES) {
     const { samples, handled } = await keystrokes(tavrin, words);
@@ -243,8 +266,26 @@ test('keystroke to paint and the longest main-thread task while typing', async (
     return root.querySelectorAll(':scope > [data-virtual-block="mounted"]').length + ' of ' + root.children.length;`);
   console.log(`blocks mounted in the 100,000-word document: ${mounted}`);
   const largest = rows[rows.length - 1];
-  console.log(`target at 100,000 words: p95 at most 8 ms (${ms(largest.p95)}) and at most 2x the empty document (${(largest.p95 / rows[0].p95).toFixed(2)})`);
+  console.log(`target at 100,000 words: at most 1.25x the empty document at p95 (${(largest.p95 / rows[0].p95).toFixed(2)})`);
   await world.keepScreen(tavrin);
+
+  // Opening from the library: the first screen painted and editable, and a key typed at once, in turns.
+  const openings: Record<number, { shown: number[]; typed: number[] }> = { 1_000: { shown: [], typed: [] }, 100_000: { shown: [], typed: [] } };
+  for (let round = 0; round < OPENING_ROUNDS; round += 1) {
+    for (const words of [1_000, 100_000]) {
+      const { shown, typed } = await timedOpening(tavrin, words);
+      openings[words].shown.push(shown);
+      openings[words].typed.push(typed);
+    }
+  }
+  const median = (values: number[]) => quantile(values, 0.5);
+  console.log('\nopening from the library (the route changed to the first screen of text painted and editable; then a key typed at the caret shown), median of '
+    + `${OPENING_ROUNDS}, in turns:`);
+  for (const words of [1_000, 100_000]) {
+    console.log(`${String(words).padEnd(9)} first screen ${ms(median(openings[words].shown))} (${openings[words].shown.map(ms).join(', ')}); `
+      + `typed key shown ${ms(median(openings[words].typed))}`);
+  }
+  console.log(`100,000 / 1,000 words, first screen: ${(median(openings[100_000].shown) / median(openings[1_000].shown)).toFixed(2)} (target at most 1.5)`);
 
   // Typing on in the largest document, autosave on, the main thread watched.
   await open(tavrin, 100_000);
@@ -302,4 +343,5 @@ test('keystroke to paint and the longest main-thread task while typing', async (
   console.log(`the editor's text was in the library ${((Date.now() - drained) / 1000).toFixed(1)} s after it was read`);
   await world.keepScreen(tavrin);
   await tavrin.quit();
+  console.log(`load (1, 5, 15 min) at the start ${loadBefore}, at the end ${load()}`);
 });

@@ -4,6 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { reportContent } from './contentReport';
+import { reportUpgrade } from './upgradeReport';
 import { withNativeDatabase } from './nativeDatabase';
 import { workload, type Timings } from './workload';
 
@@ -87,3 +88,4 @@ const row = (name: string, timings: Timings) => console.log([name.padEnd(26), ..
 row('native SQLite', baseline);
 for (const [name, timings] of Object.entries(measured)) row(name, timings);
 await reportContent(measured);
+await reportUpgrade(measured);

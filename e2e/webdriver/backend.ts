@@ -59,7 +59,7 @@ export async function startBackend(
   const certificate = join(dir, 'server.pem');
   const ca = join(dir, 'ca.pem');
   const child = start(cleanup, log, 'backend stand-in', paths.backend, [
-    '--port', '0', '--data', join(dir, 'backend.sqlite'), '--test-mode', '--fonts', paths.fonts,
+    '--port', '0', '--data', join(dir, 'backend.sqlite'), '--test-mode', '--fonts', paths.fonts, '--web', paths.web,
     '--tls-cert', certificate, '--tls-key', join(dir, 'server.key'),
   ], { stdio: ['ignore', 'pipe', 'pipe'] });
   const url = await firstLine(child, child.process.stdout!, 15_000);

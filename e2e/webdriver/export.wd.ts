@@ -6,7 +6,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node
 import { join } from 'node:path';
 
 import {
-  By, type WebDriver, byTestId, expect, launchOnboarded, moveWithin, pressOn, programWindow, seedArrival, test, typeOnDisplay,
+  By, type WebDriver, byTestId, expect, launchOnboarded, moveWithin, pressOn, programWindow, seedArrival, seedBook, test, typeOnDisplay,
   waitFor, waitForText, xdotool,
 } from './tavrin';
 
@@ -79,5 +79,46 @@ test('a book saved as text and as PDF through the GTK save dialog; a cancelled d
   }, 10_000);
   expect(readdirSync(folder).sort()).toEqual(['Harbour book.txt', 'Harbour.pdf']);
   expect(readFileSync(target, 'utf8')).toBe(text);
+  await world.keepScreen(tavrin);
+});
+
+test('a book titled in Hangul exports to a small PDF of font subsets whose text holds every script, words kept whole', async ({ world }) => {
+  const tavrin = await launchOnboarded(world);
+  const { driver, desktop, pid } = tavrin;
+  // Korean and English set by the Korean text font; Japanese, whose Han and Kana it lacks, by the fall-back face.
+  const japanese = '句読点の前では改行しません。';
+  const body = '등대지기는 그날 밤 한 시간 일찍 등불을 켰다. '.repeat(12) +
+    '\n\nThe keeper lit the lamp an hour early that night, as if the sea had told him something. '.repeat(4) + `\n\n${japanese}`;
+  await seedBook(driver, { title: '바다의 노래' }, [{ id: 'doc-1', title: '첫 번째 장', body }]);
+  await moveWithin(driver, '/book/book-1');
+  await waitForText(driver, '첫 번째 장');
+
+  const folder = join(world.dir, 'exports');
+  mkdirSync(folder, { recursive: true });
+  // The name is typed into the dialog key by key, which Hangul cannot be without an input method.
+  const pdf = join(folder, 'sea-song.pdf');
+  await exportAs(driver, 'PDF');
+  await saveAt(desktop, pid, pdf, 90_000);
+  await waitFor('the exported PDF', async () => existsSync(pdf) && statSync(pdf).size > 0 && readFileSync(pdf, 'latin1').includes('%%EOF'), 60_000);
+  const text = execFileSync('pdftotext', ['-raw', '-enc', 'UTF-8', pdf, '-'], { encoding: 'utf8' });
+  expect(text).toContain('첫 번째 장');
+  expect(text).toContain('The keeper lit the lamp');
+  expect(text).toContain(japanese);
+  // Lines end between words: every word of the page is a word of the document.
+  const words = new Set(`첫 번째 장 ${body}`.split(/\s+/));
+  const lines = text.split(/[\n\f]/).filter((line) => line.trim() !== '' && !/^\d+ \/ \d+$/.test(line.trim()));
+  expect(lines.length).toBeGreaterThan(8);
+  for (const line of lines) for (const word of line.trim().split(/\s+/)) expect(words).toContain(word);
+  // Each face embedded as a subset of what the pages draw: the whole Korean font alone is 4.7 MB.
+  const fonts = execFileSync('pdffonts', [pdf], { encoding: 'utf8' }).trim().split('\n').slice(2).map((line) => line.trim().split(/\s+/));
+  world.log.note(`PDF of ${statSync(pdf).size} bytes, fonts:\n${fonts.map((row) => row.join(' ')).join('\n')}`);
+  expect(fonts.map(([name]) => name.replace(/^[A-Z]{6}\+/, '')).sort()).toEqual(['DroidSansFallback', 'NanumGothic']);
+  for (const [name, ...rest] of fonts) {
+    expect(name).toMatch(/^[A-Z]{6}\+/);
+    // emb, sub and uni: embedded, a subset, with a map back to the text.
+    expect(rest.slice(-5, -2)).toEqual(['yes', 'yes', 'yes']);
+  }
+  expect(statSync(pdf).size).toBeLessThan(60_000);
+  execFileSync('pdftoppm', ['-r', '60', '-png', '-f', '1', '-l', '1', pdf, join(world.dir, 'pdf-page')]);
   await world.keepScreen(tavrin);
 });

@@ -11,8 +11,9 @@ import { type Tavrin, type World, launch } from './program';
 import { waitFor } from './processes';
 import { elementText } from './screen';
 
-// Before the page's own code: an onboarded device and the test hook that hands over the screens' content store.
-const onboardedDevice = (seenGuides: readonly string[]) => `
+/** Before the page's own code: an onboarded device and the test hook that hands over the screens' content store;
+ * `seenGuides` names further guides the writer has already seen. */
+export const onboardedDevice = (seenGuides: readonly string[] = []) => `
 Object.defineProperty(window, '__TAVRIN_TEST_HOOKS__', { value: {}, configurable: true });
 if (!localStorage.getItem('tavrin.preferences.library.onboarding-complete')) {
   localStorage.setItem('tavrin.preferences.identity.current', JSON.stringify({ id: 'library-1', status: 'active', displayUid: '12345678' }));
@@ -22,49 +23,60 @@ if (!localStorage.getItem('tavrin.preferences.library.onboarding-complete')) {
 }`;
 
 /** The test build of an onboarded device, started and settled: on a fresh profile, or on `profile` to start again;
- * `seenGuides` names further guides the writer has already seen. */
+ * `seenGuides` names further guides the writer has already seen; `watch` is a script every load of the page runs
+ * after that preparation. */
 export async function launchOnboarded(
-  world: World, env: Record<string, string> = {}, profile?: string, seenGuides: readonly string[] = [],
+  world: World, env: Record<string, string> = {}, profile?: string, seenGuides: readonly string[] = [], watch = '',
 ): Promise<Tavrin> {
   const script = join(world.dir, 'prepare.js');
-  writeFileSync(script, onboardedDevice(seenGuides));
+  writeFileSync(script, onboardedDevice(seenGuides) + watch);
   const tavrin = await launch(world, { profile, env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8', ...env } });
   await tavrin.started();
   return tavrin;
 }
 
-/** A further document of the book "Harbour". */
+/** A document of the seeded book. */
 export interface SeededDocument {
   id: string;
   title: string;
   body: string;
 }
 
-/** A character of the book "Harbour". */
+/** A character of the seeded book. */
 export interface SeededCharacter {
   id: string;
   name: string;
   alias: string;
 }
 
-/** Stores the book "Harbour" (book-1, with `characters`) with the document "Arrival" (doc-1) holding `body`, and any `more`. */
-export async function seedArrival(driver: WebDriver, body: string, more: SeededDocument[] = [], characters: SeededCharacter[] = []): Promise<void> {
+/** The book a test stores (book-1): its title and description, and its characters. */
+export interface SeededBook {
+  title: string;
+  description?: string;
+  characters?: SeededCharacter[];
+}
+
+/** Stores the book book-1 with `documents` (the first of them doc-1, say). */
+export async function seedBook(driver: WebDriver, book: SeededBook, documents: SeededDocument[]): Promise<void> {
   const seeded = await driver.executeAsyncScript<string>(`const done = arguments[arguments.length - 1];
-    const body = arguments[0];
-    const more = arguments[1];
-    const characters = arguments[2];
+    const [book, documents] = [arguments[0], arguments[1]];
     (async () => {
       const hooks = window.__TAVRIN_TEST_HOOKS__;
       while (!hooks.content) await new Promise((resolve) => setTimeout(resolve, 100));
       const store = await hooks.content();
       const at = '2026-03-01T09:00:00.000Z';
-      await store.saveBook({ id: 'book-1', title: 'Harbour', description: '', createdAt: at, updatedAt: at, ...(characters.length > 0 ? { characters } : {}) });
-      await store.saveDocument({ id: 'doc-1', bookId: 'book-1', title: 'Arrival', body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
-      for (const { id, title, body } of more) {
+      const { characters = [], description = '', title } = book;
+      await store.saveBook({ id: 'book-1', title, description, createdAt: at, updatedAt: at, ...(characters.length > 0 ? { characters } : {}) });
+      for (const { id, title, body } of documents) {
         await store.saveDocument({ id, bookId: 'book-1', title, body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
       }
-    })().then(() => done('ok'), (error) => done(String(error)));`, body, more, characters);
+    })().then(() => done('ok'), (error) => done(String(error)));`, book, documents);
   expect(seeded).toBe('ok');
+}
+
+/** Stores the book "Harbour" (book-1, with `characters`) with the document "Arrival" (doc-1) holding `body`, and any `more`. */
+export async function seedArrival(driver: WebDriver, body: string, more: SeededDocument[] = [], characters: SeededCharacter[] = []): Promise<void> {
+  await seedBook(driver, { title: 'Harbour', characters }, [{ id: 'doc-1', title: 'Arrival', body }, ...more]);
 }
 
 /** Moves within the running page, as the app's own links do (the main window refuses navigations it did not start). */

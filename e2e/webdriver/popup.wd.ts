@@ -1,6 +1,7 @@
 // Windows a page opens: a blank page (the way the Google Drive sign-in opens its window) becomes a
 // second window of the session, titled after its page; an outside page goes to the system browser
-// and opens no window; a document's link goes to the browser through the shell's link opener.
+// and opens no window, also when a pop-up is pointed at it later (the pop-up closes); a document's
+// link goes to the browser through the shell's link opener.
 
 import { By, expect, programWindows, screenText, test, waitFor, waitForWindows, type WebDriver } from './tavrin';
 
@@ -12,6 +13,18 @@ async function clickLinkToNewWindow(driver: WebDriver, href: string): Promise<vo
     link.id = arguments[0]; link.href = arguments[1]; link.target = '_blank'; link.textContent = 'open';
     link.style.cssText = 'position:fixed;left:8px;top:8px;z-index:2147483647;padding:8px;background:#fff';
     document.body.append(link);`, id, href);
+  await driver.findElement(By.id(id)).click();
+  await driver.executeScript('document.getElementById(arguments[0]).remove();', id);
+}
+
+// Puts a button that runs `script` on the page, clicks it as a person would (so the script may open a
+// window) and takes the button away again.
+async function clickToRun(driver: WebDriver, script: string): Promise<void> {
+  const id = `run-${Math.random().toString(36).slice(2)}`;
+  await driver.executeScript(`const button = document.createElement('button');
+    button.id = arguments[0]; button.textContent = 'run'; button.onclick = new Function(arguments[1]);
+    button.style.cssText = 'position:fixed;left:8px;top:8px;z-index:2147483647;padding:8px';
+    document.body.append(button);`, id, script);
   await driver.findElement(By.id(id)).click();
   await driver.executeScript('document.getElementById(arguments[0]).remove();', id);
 }
@@ -57,6 +70,24 @@ test('a pop-up of the page is a second window, and outside pages go to the brows
   await waitFor('the browser getting the http link', () => tavrin.openedUrls().includes('http://example.org/a%20b'));
   expect(tavrin.openedUrls()).toEqual(['https://example.com/a?b=1', 'http://example.org/a%20b']);
 
-  // The pop-up is the last screen kept.
+  // A blank pop-up that the page then points at an outside page: the page never shows inside the app;
+  // the browser gets it and the pop-up closes.
+  await clickToRun(driver, "window.open('about:blank').location = 'https://example.net/signed-in?next=1';");
+  await waitFor('the browser getting the page the pop-up was pointed at', () =>
+    tavrin.openedUrls().includes('https://example.net/signed-in?next=1'));
+  await waitFor('the pointed pop-up closing', async () => (await driver.getAllWindowHandles()).length === 2);
+  expect((await programWindows(desktop, pid)).map((window) => window.label)).toEqual(['main', 'oauth-1']);
+
+  // The open pop-up going to an outside page itself: the same.
   await driver.switchTo().window(popup);
+  await driver.executeScript("setTimeout(() => { location.href = 'https://example.org/elsewhere'; }, 0);");
+  await waitFor('the browser getting the page the pop-up went to', () => tavrin.openedUrls().includes('https://example.org/elsewhere'));
+  await waitFor('the pop-up closing', async () => (await programWindows(desktop, pid)).length === 1);
+  await driver.switchTo().window(main);
+  expect(await driver.getAllWindowHandles()).toEqual([main]);
+  expect(tavrin.openedUrls()).toEqual([
+    'https://example.com/a?b=1', 'http://example.org/a%20b', 'https://example.net/signed-in?next=1', 'https://example.org/elsewhere',
+  ]);
+  // The main window is the last screen kept, as it was.
+  expect(await screenText(driver)).toBe(mainScreen);
 });

@@ -27,6 +27,8 @@ export const paths = {
   backend: process.env.TAVRIN_WD_BACKEND ?? join(root, 'build', 'bin', 'tavrin-backend'),
   makeCertificate: join(root, 'scripts', 'lib', 'make_certificate.sh'),
   fonts: join(root, 'mobile', 'fonts'),
+  /** The test build's web bundle, which the stand-in serves as the public share page of published links. */
+  web: join(root, 'mobile', 'dist-web-test'),
   /** TAVRIN_WD_OUTPUT: screenshots and logs of every test, one folder per test. */
   output: process.env.TAVRIN_WD_OUTPUT ?? join(root, 'build', 'webdriver'),
 };

@@ -68,7 +68,8 @@ async function readerPage(browser: Browser, site: string, backendUrl: string, lo
 
 test('a published diary reads as a diary and a published note shows its link\'s card, in English and Korean', async ({ world }) => {
   test.setTimeout(420_000);
-  const tavrin = await launchFresh(world);
+  // The linked site is the loopback stand-in, which page fetches refuse unless a test admits it.
+  const tavrin = await launchFresh(world, { TAVRIN_TEST_ALLOW_LOOPBACK: '1' });
   const { driver } = tavrin;
   await newLibraryWith(driver, BOOK, [
     { id: DIARY, title: 'Pier days', body: DIARY_BODY },
@@ -91,7 +92,9 @@ test('a published diary reads as a diary and a published note shows its link\'s 
     await reader.page.goto(diaryLink);
     await reader.page.getByTestId('diary-view').waitFor({ timeout: 60_000 });
     expect(await reader.page.getByTestId('diary-view').innerText()).not.toContain('tavrin:diary');
-    await reader.page.getByText('Fog over the pier, then the ferry.').first().waitFor();
+    // The diary opens on today's week, as it does for its writer: the reader goes to the entry's day by its date.
+    await reader.page.getByTestId('diary-view').locator('input').first().fill('2026-03-02');
+    await reader.page.getByText('Fog over the pier, then the ferry.').first().waitFor({ timeout: 30_000 });
     await reader.page.screenshot({ path: join(world.dir, `public-diary-${locale}.png`) });
 
     await reader.page.goto(noteLink);

@@ -14,11 +14,11 @@ localStorage.setItem('tavrin.preferences.guidance.coachmarks.v1', JSON.stringify
   completed: ['onboarding', 'home', 'bookForm', 'book', 'storyList', 'bookSettings', 'editor', 'paragraph',
     'reading', 'storySettings', 'resourceReferenceRegister', 'resourceReferencePanel', 'publishing', 'published', 'trash', 'trashRestore', 'my'], suppressed: [] }));`;
 
-/** A fresh profile in English, started, with the content-store hook and every guide already seen. */
-export async function launchFresh(world: World): Promise<Tavrin> {
+/** A fresh profile in English, started, with the content-store hook and every guide already seen; `env` adds to its environment. */
+export async function launchFresh(world: World, env: Record<string, string> = {}): Promise<Tavrin> {
   const script = join(world.dir, 'fresh-device.js');
   writeFileSync(script, FRESH_DEVICE);
-  const tavrin = await launch(world, { env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8' } });
+  const tavrin = await launch(world, { env: { TAVRIN_TEST_USER_SCRIPT: script, LANG: 'en_US.UTF-8', ...env } });
   await tavrin.started();
   return tavrin;
 }

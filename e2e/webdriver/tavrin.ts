@@ -27,6 +27,7 @@ export { type Backend } from './backend';
 export { type Desktop } from './desktop';
 export { delay, run, waitFor } from './processes';
 export { LINK_PREVIEW_HOSTS, type LaunchOptions, type Tavrin, World, childProcesses, launch, paths, withTimeout } from './program';
+export * from './glyphs';
 export * from './library';
 export * from './screen';
 export * from './xdotool';

@@ -63,17 +63,22 @@ test('the link and highlight dialogs mark the selected words and a script link i
 test('the link dialog shows the preview of the page being linked, in English and Korean', async ({ world }) => {
   test.setTimeout(300_000);
   const page = `https://${LINK_PREVIEW_HOSTS[0]}/test/v1/pages/harbour-notices`;
-  let profile: string | undefined;
   for (const [lang, linkLabel, valueLabel] of [['en_US.UTF-8', 'Link', 'Value'], ['ko_KR.UTF-8', '링크', '값']]) {
-    const tavrin = await launchOnboarded(world, { LANG: lang }, profile);
-    profile = tavrin.profile;
+    // The linked site is the loopback stand-in, which page fetches refuse unless a test admits it. Each language
+    // starts on a fresh profile: on the first one's, "Arrival" is already the editor's and refuses the seeding.
+    const tavrin = await launchOnboarded(world, { LANG: lang, TAVRIN_TEST_ALLOW_LOOPBACK: '1' });
     const { driver } = tavrin;
     const editor = await openDocument(driver);
     await editor.click();
     await selectBack(driver, 'in.'.length);
     await tool(driver, linkLabel).click();
     const link = await dialog(driver, linkLabel);
-    await link.findElement(By.css(`input[aria-label="${valueLabel}"]`)).sendKeys(page);
+    const field = await link.findElement(By.css(`input[aria-label="${valueLabel}"]`));
+    // Typed up to the colon's shift, which the Korean start's keymap drops ("https;"), then the rest as one input.
+    await field.sendKeys('https');
+    await driver.executeScript(`const input = arguments[0];
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, arguments[1]);
+      input.dispatchEvent(new Event('input', { bubbles: true }));`, field, page);
     // The program fetches the page once the address has stood still a moment; the panel shows its title.
     const panel = await driver.wait(async () => (await link.findElements(By.css('aside.tavrin-link-preview')))[0], 10_000);
     await waitFor('the page\'s preview', async () => (await elementText(driver, panel)).includes('Harbour notices'), 30_000);

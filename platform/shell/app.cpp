@@ -1,10 +1,12 @@
 #include "app_impl.h"
 #include "main_thread.h"
 #include "system/data_folder.h"
+#include "system/preferred_languages.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace tavrin::shell {
 namespace {
@@ -55,6 +57,17 @@ GPtr<GdkPixbuf> make_icon(const std::optional<RgbaImage>& image) {
   return pixbuf;
 }
 
+// The page's languages (navigator.languages, Accept-Language) are the desktop's, in the order the menus
+// read them, whatever WebKit would make of the C library's locale; none set leaves WebKit's own.
+void hand_over_languages(WebKitWebContext* context) {
+  const auto tags = tavrin::system::preferred_language_tags();
+  if (tags.empty()) return;
+  std::vector<const gchar*> list;
+  for (const auto& tag : tags) list.push_back(tag.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(context, list.data());
+}
+
 GPtr<WebKitWebContext> make_web_context(const std::filesystem::path& data_dir) {
   const auto data = (data_dir / "webkit").string();
   const auto cache = (data_dir / "cache").string();
@@ -66,6 +79,7 @@ GPtr<WebKitWebContext> make_web_context(const std::filesystem::path& data_dir) {
   GPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager.get()));
   if (!context) throw ShellError("cannot create the web context");
   trust_loopback_certificate(context.get());
+  hand_over_languages(context.get());
   return context;
 }
 
@@ -204,6 +218,8 @@ std::unique_ptr<App> Builder::build(ShellContext context) {
   std::filesystem::create_directories(data_dir, error);
   if (error) throw ShellError("cannot create " + data_dir.string() + ": " + error.message());
   impl->icon = make_icon(context.icon);
+  // Dialogs (About, the file choosers, prompts) show the program's icon too, not a missing one.
+  if (impl->icon) gtk_window_set_default_icon(impl->icon.get());
   impl->context = std::move(context);
   impl->web_context = make_web_context(data_dir);
   impl->settings.reset(webkit_settings_new());

@@ -58,6 +58,8 @@ struct ShellContext {
   AssetResponder assets;
   CommandGrant grant;
   std::optional<RgbaImage> icon;  ///< the default icon of every window
+  std::string name;               ///< the product name, as the About dialog shows it
+  std::string version;            ///< the product version, as the About dialog shows it
 };
 
 /// What the program tells a WebDriver session about itself (WebKit's application info).

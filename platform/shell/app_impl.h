@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,9 @@ struct Window::Impl {
   std::shared_ptr<std::atomic<std::uint64_t>> page = std::make_shared<std::atomic<std::uint64_t>>(0);
   /// The next top-level navigation is the shell's own load (refuse_foreign_navigation).
   bool own_load = false;
+  /// Loads after the page's process ended, counted while it keeps ending (see on_process_terminated).
+  std::chrono::steady_clock::time_point last_crash{};
+  long crash_reloads = 0;
 };
 
 struct App::Impl {

@@ -57,9 +57,10 @@ const char* bridge_script() {
     window.dispatchEvent(new CustomEvent('tavrin-flush', { detail: detail }));
     return Promise.allSettled(pending).then(function () { return true; });
   }
+  // os: this shell stands in for the Mac's on another system, so texts say "this computer", not "this Mac".
   Object.defineProperty(window, '__TAVRIN_INTERNALS__', {
     value: Object.freeze({ invoke: invoke, registerChannel: registerChannel,
-                           unregisterChannel: unregisterChannel, deliver: deliver, flush: flush }),
+                           unregisterChannel: unregisterChannel, deliver: deliver, flush: flush, os: 'linux' }),
     writable: false, configurable: false, enumerable: false,
   });
   // This build is distributed directly: account sign-in goes through the browser, not a system sheet.

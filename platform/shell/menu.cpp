@@ -15,8 +15,6 @@ struct MenuState {
   std::multimap<std::string, GtkWidget*> widgets;  // ordinary items, for enabling and tests
 };
 
-std::string program_name = "Tavrin";
-
 MenuState* state_of(App& app) {
   auto& states = app.impl().states;
   auto it = states.find(std::type_index(typeid(MenuState)));
@@ -64,6 +62,40 @@ bool parse_accelerator(const std::string& text, guint& key, GdkModifierType& mod
   return false;
 }
 
+// The key that a layout reports for `key` pressed with Shift ("ampersand" for "7" on a US layout), when it
+// differs; letters only change case, which accelerators already ignore.
+std::optional<guint> shifted_key(guint key) {
+  if (gdk_keyval_to_lower(key) != gdk_keyval_to_upper(key)) return std::nullopt;
+  GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (!keymap || !gdk_keymap_get_entries_for_keyval(keymap, key, &keys, &count)) return std::nullopt;
+  std::optional<guint> shifted;
+  for (gint i = 0; i < count && !shifted; ++i) {
+    if (keys[i].level != 0) continue;
+    GdkKeymapKey up = keys[i];
+    up.level = 1;
+    const guint value = gdk_keymap_lookup_key(keymap, &up);
+    if (value != 0 && value != key) shifted = value;
+  }
+  g_free(keys);
+  return shifted;
+}
+
+// Connects the accelerator `key` + `mods` to the item. Shift with a key that is not a letter arrives as the
+// shifted character (Shift+Ctrl+7 comes as Ctrl+Shift+ampersand), which GTK never matches to "7": the item
+// listens for that one too, and its label keeps showing the key as the menu names it.
+void add_accelerator(GtkWidget* widget, GtkAccelGroup* accelerators, guint key, GdkModifierType mods) {
+  const auto shifted = (mods & GDK_SHIFT_MASK) ? shifted_key(key) : std::nullopt;
+  if (!shifted) {
+    gtk_widget_add_accelerator(widget, "activate", accelerators, key, mods, GTK_ACCEL_VISIBLE);
+    return;
+  }
+  gtk_widget_add_accelerator(widget, "activate", accelerators, key, mods, GtkAccelFlags(0));
+  gtk_widget_add_accelerator(widget, "activate", accelerators, *shifted, mods, GtkAccelFlags(0));
+  gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(widget))), key, mods);
+}
+
 // "&" marks a mnemonic in menu texts; GTK spells it "_".
 std::string gtk_label(const std::string& text) {
   std::string label;
@@ -73,6 +105,15 @@ std::string gtk_label(const std::string& text) {
     else label += c;
   }
   return label;
+}
+
+// The About dialog: the program's icon, name and version, one dialog per window (GTK keeps it with its
+// parent and presents it again).
+void show_about(App& app, GtkWindow* parent) {
+  const auto& context = app.impl().context;
+  const std::string name = context.name.empty() ? "Tavrin" : context.name;
+  gtk_show_about_dialog(parent, "program-name", name.c_str(), "version", context.version.c_str(), "logo",
+                        app.impl().icon.get(), nullptr);
 }
 
 struct Activation {
@@ -85,7 +126,7 @@ void run_standard(App& app, Window& window, StandardAction action) {
   auto* view = window.impl().view;
   auto* gtk_window = GTK_WINDOW(window.impl().window);
   switch (action) {
-    case StandardAction::about: gtk_show_about_dialog(gtk_window, "program-name", program_name.c_str(), nullptr); break;
+    case StandardAction::about: show_about(app, gtk_window); break;
     case StandardAction::close_window: window.close(); break;
     case StandardAction::quit: app.quit(0); break;
     case StandardAction::undo: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO); break;
@@ -145,7 +186,7 @@ GtkWidget* build_entry(App& app, Window& window, MenuState& state, const MenuEnt
   GdkModifierType mods{};
   if (!entry.accelerator.empty() && parse_accelerator(entry.accelerator, key, mods)) {
     if (entry.kind == MenuEntry::Kind::item || !is_editing(entry.action)) {
-      gtk_widget_add_accelerator(widget, "activate", accelerators, key, mods, GTK_ACCEL_VISIBLE);
+      add_accelerator(widget, accelerators, key, mods);
     } else {
       // Standard editing keys stay with the web view (the page's editor handles them); the menu
       // only shows them, so a key press never acts twice.
@@ -167,6 +208,8 @@ GtkWidget* build_menu(App& app, Window& window, MenuState& state, const std::vec
   GtkWidget* menu = top_level ? gtk_menu_bar_new() : gtk_menu_new();
   if (!top_level) gtk_menu_set_accel_group(GTK_MENU(menu), accelerators);
   for (const auto& entry : entries) {
+    // A submenu with nothing in it (Help, on this platform) would open empty: it is not shown.
+    if (entry.kind == MenuEntry::Kind::submenu && entry.entries.empty()) continue;
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), build_entry(app, window, state, entry, accelerators));
   }
   return menu;
@@ -191,7 +234,6 @@ MenuEntry MenuEntry::separator() {
 }
 
 std::vector<MenuEntry> standard_menu_bar(const std::string& product_name) {
-  program_name = product_name;
   using A = StandardAction;
   return {
       submenu(product_name, {standard(A::about, "About " + product_name), MenuEntry::separator(),

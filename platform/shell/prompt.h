@@ -22,4 +22,8 @@ struct Prompt {
 /// confirm, false for cancel or a closed dialog. Must not be called on the main thread.
 bool ask(App& app, const Prompt& prompt);
 
+/// Shows `prompt` on the calling thread, which must be the main thread while no event loop runs (before the
+/// application is built), and returns once it is answered: true for confirm; false at once without a display.
+bool ask_before_start(const Prompt& prompt);
+
 }  // namespace tavrin::shell

@@ -1,6 +1,9 @@
 #include "app_impl.h"
 #include "main_thread.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <utility>
 
 #if TAVRIN_TEST_BUILD
@@ -14,6 +17,12 @@ namespace tavrin::shell {
 namespace {
 
 Window& owner(gpointer data) { return *static_cast<Window*>(data); }
+
+// How a window answers its page's process ending again and again: each new load waits one step longer, up to
+// the limit; a page that stayed up for the calm period starts from no wait again.
+constexpr std::chrono::milliseconds crash_backoff_step{2000};
+constexpr std::chrono::milliseconds crash_backoff_limit{30000};
+constexpr std::chrono::seconds crash_calm{60};
 
 // Runs in the page: the bridge's flush (absent on pages that are not the application's) resolves
 // once every listener of the flush event has finished.
@@ -42,6 +51,9 @@ void forget_flush_wait(gpointer data) { delete static_cast<std::shared_ptr<Flush
 gboolean on_flush_deadline(gpointer data) {
   auto& wait = *static_cast<std::shared_ptr<FlushWait>*>(data);
   wait->timer = 0;  // this source ends as it returns
+  // What the page had not stored by then goes with the window: say so, for whoever reads the log.
+  std::fprintf(stderr, "The page did not finish saving within %lld ms; its window closes anyway\n",
+               static_cast<long long>(flush_deadline.count()));
   wait->finish();
   return G_SOURCE_REMOVE;
 }
@@ -81,8 +93,40 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 // The page closed its own window (a sign-in pop-up that is done): nothing is left to ask it.
 void on_view_close(WebKitWebView*, gpointer data) { gtk_widget_destroy(owner(data).impl().window); }
 
-void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-  ++*owner(data).impl().page;
+// The page's process ended without the shell asking for it (the engine crashed, or the system ended it for its
+// memory): the window would keep showing its last frame while keys go nowhere. The page is loaded again, so the
+// writer is back in the program, and what the editor had not saved yet is offered from its recovery records.
+// A page that keeps ending waits a little longer before each new load.
+void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto& window = owner(data);
+  ++*window.impl().page;
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const auto now = std::chrono::steady_clock::now();
+  auto& reloads = window.impl().crash_reloads;
+  if (now - window.impl().last_crash > crash_calm) reloads = 0;
+  window.impl().last_crash = now;
+  const auto wait = std::min(crash_backoff_limit, crash_backoff_step * reloads);
+  ++reloads;
+  std::fprintf(stderr, "The page of the window %s ended (%s); it is loaded again in %lld ms\n", window.impl().label.c_str(),
+               reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crash",
+               static_cast<long long>(wait.count()));
+  struct Reload {
+    App* app;
+    std::string label;
+    WebKitWebView* view;
+  };
+  g_timeout_add_full(G_PRIORITY_DEFAULT, guint(wait.count()), [](gpointer data) -> gboolean {
+    auto& reload = *static_cast<Reload*>(data);
+    // Only the very view whose page ended, if its window is still open. The load is the shell's own: a
+    // window that refuses navigations its page did not start would refuse it otherwise.
+    auto* window = reload.app->window(reload.label);
+    if (!window || window->impl().view != reload.view) return G_SOURCE_REMOVE;
+    const char* uri = webkit_web_view_get_uri(reload.view);
+    window->impl().own_load = true;
+    if (uri && *uri) webkit_web_view_load_uri(reload.view, uri);
+    else webkit_web_view_reload(reload.view);
+    return G_SOURCE_REMOVE;
+  }, new Reload{window.impl().app, window.impl().label, view}, [](gpointer data) { delete static_cast<Reload*>(data); });
 }
 
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
@@ -144,6 +188,27 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     }
   }
   return FALSE;
+}
+
+// What a pop-up loads is its window's rule: each navigation, and each page its top frame is about to show.
+gboolean on_popup_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  auto& window = owner(data);
+  const char* uri = nullptr;
+  bool top = false;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
+    top = true;
+  } else {
+    return FALSE;
+  }
+  if (window.impl().options.allow_popup_load(window, uri ? uri : "", top)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 void on_ready_to_show(WebKitWebView* view, gpointer data) {
@@ -261,6 +326,7 @@ std::unique_ptr<Window> build_window(App& app, const WindowOptions& options, Web
     g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_decide_policy), self);
   if (opener) {
     g_signal_connect(view_widget, "ready-to-show", G_CALLBACK(on_ready_to_show), self);
+    if (options.allow_popup_load) g_signal_connect(view_widget, "decide-policy", G_CALLBACK(on_popup_policy), self);
   } else {
     const std::string uri = options.url.find(':') == std::string::npos
         ? std::string(app_origin) + "/" + options.url
@@ -298,6 +364,8 @@ void Window::set_fullscreen(bool fullscreen) {
 }
 
 bool Window::is_focused() const { return gtk_window_is_active(GTK_WINDOW(impl_->window)); }
+
+void Window::present() { gtk_window_present(GTK_WINDOW(impl_->window)); }
 
 void Window::focus_webview() { gtk_widget_grab_focus(GTK_WIDGET(impl_->view)); }
 

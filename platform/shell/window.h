@@ -45,6 +45,11 @@ struct WindowOptions {
   /// Refuse top-level navigations that the page did not start itself (another window setting
   /// this window's location); reloads and the shell's own loads pass.
   bool refuse_foreign_navigation = false;
+  /// Decides what a pop-up may load (pop-ups keep WebKit's defaults without it): called with the
+  /// address of each navigation (`top` false: it may be a sub-frame's, WebKit does not tell) and with
+  /// the address of each page the window's top frame is about to show (`top` true, after redirects,
+  /// before it is shown). Returning false refuses that load.
+  std::function<bool(Window&, const std::string& uri, bool top)> allow_popup_load;
   /// Serves the page's requests for new windows; without it such requests are refused.
   /// Returning nullptr refuses one request.
   std::function<Window*(App&, const PopupRequest&)> on_new_window;
@@ -74,6 +79,8 @@ class Window {
   void set_fullscreen(bool fullscreen);
   /// True when this window is the active (focused) top-level window.
   bool is_focused() const;
+  /// Brings the window forward: shown, restored from an icon and made the active window.
+  void present();
   /// Gives keyboard focus to the window's web view.
   void focus_webview();
   /// Runs a script in the page's top frame (fire and forget).

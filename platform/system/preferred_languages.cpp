@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 namespace tavrin::system {
 
 std::vector<std::string> preferred_languages() {
@@ -22,5 +24,22 @@ std::optional<std::string> user_locale() {
   if (locale.empty() || locale == "C" || locale == "POSIX") return std::nullopt;
   return locale;
 }
+
+}  // namespace tavrin::system
+
+namespace tavrin::system {
+
+std::vector<std::string> language_tags(const std::vector<std::string>& locale_names) {
+  std::vector<std::string> tags;
+  for (const auto& name : locale_names) {
+    std::string tag = name.substr(0, name.find_first_of(".@"));
+    if (tag.empty() || tag == "C" || tag == "POSIX") continue;
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(std::move(tag));
+  }
+  return tags;
+}
+
+std::vector<std::string> preferred_language_tags() { return language_tags(preferred_languages()); }
 
 }  // namespace tavrin::system

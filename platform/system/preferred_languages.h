@@ -20,3 +20,15 @@ namespace tavrin::system {
 std::optional<std::string> user_locale();
 
 }  // namespace tavrin::system
+
+namespace tavrin::system {
+
+/// Language tags for web content from locale names as `preferred_languages` gives them: codeset and
+/// modifier dropped, "_" written "-", the "C" and "POSIX" locales left out, each tag once, in order
+/// (e.g. {"ko_KR.UTF-8", "ko_KR", "ko", "C"} gives {"ko-KR", "ko"}).
+std::vector<std::string> language_tags(const std::vector<std::string>& locale_names);
+
+/// `language_tags` of this session's `preferred_languages`: what the page hears as its languages.
+std::vector<std::string> preferred_language_tags();
+
+}  // namespace tavrin::system

@@ -13,7 +13,20 @@ std::string base64_encode(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// True for the 64 characters of the alphabet and the pad. libsodium's decoder is not trusted with the rest:
+// some of its releases take every byte from 0x80 up as "/".
+bool in_alphabet(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
+}
+
+}  // namespace
+
 std::optional<std::string> base64_decode(std::string_view text) {
+  for (const char c : text) {
+    if (!in_alphabet(static_cast<unsigned char>(c))) return std::nullopt;
+  }
   std::string out(text.size() / 4 * 3 + 3, '\0');
   std::size_t length = 0;
   // No characters to ignore and no end pointer: the whole text must be Base64, or it fails.

@@ -35,7 +35,7 @@ start_backend() {
   tls=$(_loopback_certificate "$data/tls")
   out=$(mktemp /tmp/tavrin-backend.XXXXXX)
   for port in "${TAVRIN_BACKEND_PORT:-3000}" 0; do
-    "$binary" --port "$port" --data "$data/backend.sqlite" --fonts "$ROOT/mobile/fonts" \
+    "$binary" --port "$port" --data "$data/backend.sqlite" --fonts "$ROOT/mobile/fonts" --web "$ROOT/mobile/dist-web" \
       --tls-cert "$tls/server.pem" --tls-key "$tls/server.key" >"$out" 2>>"$data/backend.log" &
     _backend_pid=$!
     for _ in $(seq 100); do

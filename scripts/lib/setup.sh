@@ -62,6 +62,19 @@ install_apt_packages() {
   command -v node >/dev/null || die "Node.js 20 or later is required and was not found"
 }
 
+# The languages the real-program tests start the program in: without their C library locale the toolkit and the
+# web view fall back to English whatever LANG says.
+test_locales=(en_US ko_KR)
+
+install_test_locales() {
+  local name sudo=""
+  [[ $(id -u) -ne 0 ]] && sudo=sudo
+  for name in "${test_locales[@]}"; do
+    locale -a 2>/dev/null | grep -qix "$name.utf-\?8" && continue
+    step "generating the locale $name.UTF-8" $sudo localedef -i "$name" -f UTF-8 "$name.UTF-8"
+  done
+}
+
 # npm ci only when the lock file changed since the last install.
 install_npm_packages() {
   local dir="$ROOT/mobile" stamp="$ROOT/mobile/node_modules/.tavrin-lock"
@@ -137,6 +150,7 @@ product_build_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_TESTS=OFF)
 
 setup_all() {
   install_apt_packages
+  install_test_locales
   install_npm_packages
   build_web
   build_native "$ROOT/build" "${product_build_options[@]}"

@@ -27,6 +27,15 @@ shell::Window* open_from_popup(shell::App&, const shell::PopupRequest& request) 
 
 }  // namespace
 
+PopupLoad popup_load(const std::string& shown, const std::string& uri, bool top) {
+  const auto route = popup_route(uri);
+  if (route == PopupRoute::in_app) return PopupLoad::allow;
+  // A sign-in page may frame what it likes; where its top frame goes next is judged when that page
+  // answers, before it is shown.
+  if (!top && shown.starts_with("https://") && popup_route(shown) == PopupRoute::in_app) return PopupLoad::allow;
+  return route == PopupRoute::browser ? PopupLoad::browser : PopupLoad::refuse;
+}
+
 std::atomic<std::uint64_t> OAUTH_WINDOW_ID{1};
 
 PopupRoute popup_route(const std::string& url) {
@@ -83,6 +92,19 @@ shell::Window* open_popup_window(shell::App& app, const shell::PopupRequest& req
   options.title = "Google Drive";
   options.on_title_changed = [](shell::Window& window, const std::string& title) { window.set_title(title); };
   options.on_new_window = open_from_popup;
+  options.allow_popup_load = [open](shell::Window& window, const std::string& uri, bool top) {
+    const auto load = popup_load(window.current_uri(), uri, top);
+    if (load == PopupLoad::allow) return true;
+    if (load == PopupLoad::browser) {
+      try {
+        open(uri);
+      } catch (const std::exception&) {
+        // The pop-up closes all the same: what it was pointed at never shows inside the app.
+      }
+    }
+    window.close();
+    return false;
+  };
   try {
     auto& window = app.create_popup_window(options, request);
     window.set_title(request.url);

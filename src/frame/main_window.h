@@ -38,10 +38,23 @@ PopupRoute popup_route(const std::string& url);
 /// Main thread; throws shell::ShellError when it cannot be built.
 shell::Window& open_main_window(shell::App& app, const std::string& product_name);
 
+/// What a pop-up does with something it is about to load.
+enum class PopupLoad {
+  allow,    ///< loads it
+  browser,  ///< refuses it, hands it to the default browser and closes
+  refuse,   ///< refuses it and closes
+};
+
+/// A pop-up's rule for loading `uri` while it shows `shown` (`top`: a page its top frame is about to
+/// show; otherwise any navigation, perhaps a sub-frame's): only what a pop-up may be opened for (an
+/// application page, a blank page, a sign-in host over https) and, while a sign-in page is shown, what
+/// its sub-frames load. Other web pages go to the browser; anything else is refused.
+PopupLoad popup_load(const std::string& shown, const std::string& uri, bool top);
+
 /// Serves one pop-up request of a page by its route: an in-app request gets a window "oauth-<n>"
 /// titled "Google Drive" while it is built, then the requested URL, then its page's title; a
-/// browser request is handed to `open` and gets no window. Returns nullptr (refusing only this
-/// request) when no window is made.
+/// browser request is handed to `open` and gets no window; the window loads what popup_load
+/// allows, and closes on anything else. Returns nullptr (refusing only this request) when no window is made.
 shell::Window* open_popup_window(shell::App& app, const shell::PopupRequest& request,
                                  const BrowserOpener& open = open_system_browser);
 

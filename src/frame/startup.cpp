@@ -2,9 +2,13 @@
 
 #include "direct_updates/direct_updates.h"
 #include "frame/main_window.h"
+#include "frame/profile_in_use.h"
 #include "native_menu/native_menu.h"
 #include "personal_ai/requests.h"
 #include "shell/main_thread.h"
+#include "shell/profile_claim.h"
+#include "shell/prompt.h"
+#include "system/preferred_languages.h"
 
 #include <pthread.h>
 
@@ -43,6 +47,31 @@ void* build_context_job(void* data) {
 
 // How long exit waits for running tasks after they were told to stop.
 constexpr std::chrono::milliseconds exit_grace{1000};
+
+// How long a start waits for the program that holds its profile to take its request.
+constexpr std::chrono::milliseconds handover_patience{10000};
+
+// Claims the profile folder for this process. When another program holds it, this start ends here: the
+// other program took the request (its window comes forward), or it does not answer and the person is told.
+// Two programs on one library would each write its database and break it.
+std::optional<shell::ProfileClaim> claim_profile(const std::string& identifier, int& status) {
+  auto claim = shell::ProfileClaim::claim(shell::default_data_directory(identifier), handover_patience);
+  switch (claim.outcome()) {
+    case shell::ProfileClaimOutcome::owner:
+      return claim;
+    case shell::ProfileClaimOutcome::handed_over:
+      std::fprintf(stderr, "Tavrin is already running on this profile; its window was brought forward.\n");
+      status = 0;
+      return std::nullopt;
+    case shell::ProfileClaimOutcome::not_answering:
+      break;
+  }
+  std::fprintf(stderr, "Tavrin is already running on this profile and does not answer; this start ends.\n");
+  const auto texts = profile_in_use_texts(system::user_locale());
+  shell::ask_before_start({"Tavrin", texts.message, shell::Prompt::Kind::error, texts.confirm, std::nullopt});
+  status = 1;
+  return std::nullopt;
+}
 
 // The start-up task, on the async run time's long-running lane (it waits on the network and on
 // the person answering the update offer): the update check, then the main window opened on the
@@ -88,6 +117,14 @@ context::StartupContext build_context_on_thread(context::AssetTable assets) {
 
 int run(context::AssetTable assets, LaunchOptions options) {
   auto context = std::make_shared<const context::StartupContext>(build_context_on_thread(std::move(assets)));
+  std::optional<shell::ProfileClaim> profile;
+  try {
+    int status = 0;
+    profile = claim_profile(context->config().identity.identifier, status);
+    if (!profile) return status;
+  } catch (const std::exception& error) {
+    fatal(std::string("failed to run Tavrin desktop shell: ") + error.what());
+  }
   options.services.app_identifier = context->config().identity.identifier;
   auto rows = command_table(options.services);
   for (auto& row : options.extra_commands) rows.push_back(std::move(row));
@@ -131,10 +168,15 @@ int run(context::AssetTable assets, LaunchOptions options) {
   };
   const auto& icon = context->defaultIcon();
   shell_context.icon = shell::RgbaImage{icon.width, icon.height, {icon.rgba.begin(), icon.rgba.end()}};
+  shell_context.name = product_name->empty() ? "Tavrin" : *product_name;
+  shell_context.version = context->config().identity.version;
   std::unique_ptr<shell::App> app;
   int status = 0;
   try {
     app = builder.build(std::move(shell_context));
+    profile->serve([&app] {
+      if (auto* main = app->window("main")) main->present();
+    });
     status = app->run();
   } catch (const std::exception& error) {
     fatal(std::string("failed to run Tavrin desktop shell: ") + error.what());

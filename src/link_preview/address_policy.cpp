@@ -15,9 +15,9 @@ struct Ipv4Range {
 };
 
 // Everything that is not an ordinary public IPv4 destination: this network, private, shared (carrier
-// NAT), loopback, link-local, protocol assignments, documentation, benchmarking, multicast, reserved
-// and broadcast.
-constexpr std::array<Ipv4Range, 13> ipv4_refused{{
+// NAT), loopback, link-local, protocol assignments, documentation, the 6to4 relay anycast (it tunnels to
+// an address not checked here), benchmarking, multicast, reserved and broadcast.
+constexpr std::array<Ipv4Range, 14> ipv4_refused{{
     {0x00000000, 8},   // 0.0.0.0/8
     {0x0A000000, 8},   // 10.0.0.0/8
     {0x64400000, 10},  // 100.64.0.0/10
@@ -26,6 +26,7 @@ constexpr std::array<Ipv4Range, 13> ipv4_refused{{
     {0xAC100000, 12},  // 172.16.0.0/12
     {0xC0000000, 24},  // 192.0.0.0/24
     {0xC0000200, 24},  // 192.0.2.0/24
+    {0xC0586300, 24},  // 192.88.99.0/24
     {0xC0A80000, 16},  // 192.168.0.0/16
     {0xC6120000, 15},  // 198.18.0.0/15
     {0xC6336400, 24},  // 198.51.100.0/24
@@ -65,21 +66,18 @@ std::uint32_t ipv4_of(const sockaddr* address) {
   return ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
 }
 
-// IPv6 blocks that are not ordinary public destinations. Forms that tunnel or translate to an IPv4
-// address (IPv4-compatible ::/96, NAT64 64:ff9b::/96 and 64:ff9b:1::/48, 6to4 2002::/16, Teredo
-// 2001::/32) are refused whole: the IPv4 host they reach is not the one checked here.
+// Public IPv6 destinations lie in the global unicast block 2000::/3; everything outside it is unspecified,
+// loopback, IPv4-compatible or -translated, NAT64, discard-only, segment-routing, unique-local, link-local,
+// site-local, multicast or unassigned. Inside it the special-purpose blocks are refused: the IETF protocol
+// assignments 2001::/23 (Teredo, benchmarking, ORCHID and the rest), documentation 2001:db8::/32 and
+// 3fff::/20, and 6to4 2002::/16. Forms that tunnel or translate to an IPv4 address are refused whole: the
+// IPv4 host they reach is not the one checked here.
 bool public_ipv6(const in6_addr& a) {
-  if (IN6_IS_ADDR_MULTICAST(&a)) return false;
-  return !(has_prefix(a, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 96) ||  // ::/96: unspecified, loopback, IPv4-compatible
-           has_prefix(a, {0x00, 0x64, 0xff, 0x9b, 0, 0, 0, 0, 0, 0, 0, 0}, 96) ||
-           has_prefix(a, {0x00, 0x64, 0xff, 0x9b, 0x00, 0x01}, 48) ||
-           has_prefix(a, {0x01, 0x00, 0, 0, 0, 0, 0, 0}, 64) ||  // discard-only 100::/64
-           has_prefix(a, {0x20, 0x01, 0x00, 0x00}, 32) ||        // Teredo
-           has_prefix(a, {0x20, 0x01, 0x0d, 0xb8}, 32) ||        // documentation
-           has_prefix(a, {0x20, 0x02}, 16) ||                    // 6to4
-           has_prefix(a, {0xfc}, 7) ||                           // unique local fc00::/7
-           has_prefix(a, {0xfe, 0x80}, 10) ||                    // link-local fe80::/10
-           has_prefix(a, {0xfe, 0xc0}, 10));                     // site-local fec0::/10
+  if (!has_prefix(a, {0x20}, 3)) return false;
+  return !(has_prefix(a, {0x20, 0x01, 0x00}, 23) ||
+           has_prefix(a, {0x20, 0x01, 0x0d, 0xb8}, 32) ||
+           has_prefix(a, {0x20, 0x02}, 16) ||
+           has_prefix(a, {0x3f, 0xff, 0x00}, 20));
 }
 
 }  // namespace

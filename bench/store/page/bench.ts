@@ -1,7 +1,9 @@
 import type { DatabaseHandle } from '@/database';
 import { createSingleWindowDatabase, createWebSharedDatabase, openLocalDatabase } from '@/database';
+import { type WorkerConnection, openWorkerConnection } from '@/database/worker/workerConnection';
 import { invoke, isInsideShell } from '@/shell';
 import { contentWorkload } from '../content';
+import { upgradeWorkload, writeVersion6Library } from '../upgrade';
 import { workload, type Timings } from '../workload';
 
 // Runs the store workload through the SQLite worker, either as the app's owner window (exclusive locking,
@@ -21,12 +23,24 @@ async function run(mode: 'owner' | 'defaults', populate: boolean): Promise<Timin
 Object.assign(window, { storeBench: { run } });
 document.body.dataset.ready = 'true';
 
-// Inside the shell the page runs by itself: SQLite's defaults on a new file, then the owner on that file.
+// A version-6 library written into the new file, then upgraded and loaded as the app's owner window opens it.
+async function upgrade() {
+  const raw = await openWorkerConnection();
+  await writeVersion6Library(raw);
+  await raw.close();
+  return upgradeWorkload({
+    open: () => openLocalDatabase(true), prepares: true, handleOf: createSingleWindowDatabase, close: (connection) => (connection as WorkerConnection).close(),
+  });
+}
+
+// Inside the shell the page runs by itself: the upgrade of a version-6 library on the new file, then SQLite's
+// defaults on that file, then the owner.
 if (isInsideShell()) {
   (async () => {
+    const upgraded = await upgrade();
     const defaults = await run('defaults', true);
     const owner = await run('owner', false);
-    return { 'shell, SQLite defaults': defaults, 'shell, owner window': owner };
+    return { 'shell, SQLite defaults': defaults, 'shell, owner window': { ...owner, upgrade: upgraded } };
   })().then(
     (timings) => invoke('bench_store_report', { timings }),
     (failure: unknown) => invoke('bench_store_report', { timings: { error: String(failure) } }),

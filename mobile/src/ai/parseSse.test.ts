@@ -1,6 +1,7 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { NO_BODY, parseSse } from './parseSse';
+import { AICompletionError } from './aiCompletionError';
+import { EVENT_TOO_LARGE, MAX_SSE_EVENT_LENGTH, NO_BODY, parseSse } from './parseSse';
 import { cutAt, drain, streamedResponse, utf8 } from './testing/streamedResponse';
 
 const parse = (text: string, offsets: number[] = []) => drain(parseSse(streamedResponse(cutAt(utf8(text), offsets))));
@@ -66,5 +67,35 @@ describe('parseSse', () => {
       ),
       { numRuns: 300 },
     );
+  });
+
+  // One event's text of `length` characters: "data: " and a JSON string filling the rest.
+  const eventOf = (length: number) => `data: "${'x'.repeat(length - 8)}"`;
+
+  it('takes an event of the longest allowed length, however it is cut', async () => {
+    const text = `data: 1\n\n${eventOf(MAX_SSE_EVENT_LENGTH)}\r\n\r\ndata: 2\n\n`;
+    const bytes = utf8(text);
+    const pieces = Array.from({ length: Math.ceil(bytes.length / 16_384) }, (_, index) => index * 16_384);
+    for (const cuts of [[], pieces, [9, 10, bytes.length - 11, bytes.length - 12]]) {
+      const result = await parse(text, cuts);
+      expect(result.error).toBeUndefined();
+      expect(result.values.map((value) => (typeof value === 'string' ? value.length : value))).toEqual([1, MAX_SSE_EVENT_LENGTH - 8, 2]);
+    }
+  });
+
+  it.each([
+    ['an event one character too long, whole', `data: 1\n\n${eventOf(MAX_SSE_EVENT_LENGTH + 1)}\n\ndata: 2\n\n`, [] as number[], false],
+    ['an event one character too long, in 16 kB pieces', `data: 1\n\n${eventOf(MAX_SSE_EVENT_LENGTH + 1)}\r\n\r\ndata: 2\n\n`, 'pieces', false],
+    // 8 MB without a blank line: refused once the event passes the limit, not held and searched to its end.
+    ['8 MB of an event without an end, in 16 kB pieces', `data: 1\n\ndata: "${'y'.repeat(8_000_000)}`, 'pieces', true],
+  ] as const)('refuses %s, after the events before it', async (_name, text, cuts, cancelled) => {
+    const bytes = utf8(text);
+    const offsets = cuts === 'pieces' ? Array.from({ length: Math.ceil(bytes.length / 16_384) }, (_, index) => index * 16_384) : cuts;
+    const response = streamedResponse(cutAt(bytes, offsets));
+    const result = await drain(parseSse(response));
+    expect(result.values).toEqual([1]);
+    expect(result.error).toEqual(new AICompletionError('UPSTREAM_ERROR', EVENT_TOO_LARGE));
+    // A body that has not ended when the event is refused is cancelled.
+    expect(response.cancelled()).toBe(cancelled);
   });
 });

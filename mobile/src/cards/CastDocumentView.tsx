@@ -12,6 +12,7 @@ import { CardCollection } from './CardCollection';
 import { type CardEdit, CardList } from './CardList';
 import { CastAvatar } from './CastAvatar';
 import { CastGraph } from './CastGraph';
+import { castSummary } from './castSummary';
 import { canShareFiles, castPosterImage, shareCastPoster } from './castPosterImage';
 import { type CastRelationDraft, CastRelationSheet } from './CastRelationSheet';
 import { usePhotoAttachment } from './photos';
@@ -128,7 +129,7 @@ export function CastDocumentView({ data, compact = false, title, edit, onFinish,
       {editing ? (
         <button type="button" className="cards-primary" onClick={add}>{t('cast.add')}</button>
       ) : (
-        <span>{t('cast.summary', { people: cards.length, edges: view.edges.length })}</span>
+        <span>{castSummary(t, cards.length, view.edges.length)}</span>
       )}
       {mode === 'map' && (
         <>

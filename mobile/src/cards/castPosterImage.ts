@@ -3,6 +3,7 @@ import { type Card, castEdges } from '@/formats';
 import type { ColorScheme } from '@/theme/colors';
 import { CAST_POSTER_HEIGHT, CAST_POSTER_WIDTH, castPoster } from './castDrawing';
 import { rasterizeSvg } from './rasterizeSvg';
+import { castSummary } from './castSummary';
 
 /** Texts a poster needs from the interface. */
 export interface CastPosterTexts {
@@ -14,7 +15,7 @@ export interface CastPosterTexts {
 /** The poster's PNG (1920 × 1880) and its file name "<title>.png". */
 export async function castPosterImage(cards: readonly Card[], colours: ColorScheme, texts: CastPosterTexts, now = new Date()): Promise<{ fileName: string; bytes: Uint8Array }> {
   const title = texts.title.trim() || texts.t('cast.title');
-  const summary = texts.t('cast.summary', { people: cards.length, edges: castEdges(cards).length });
+  const summary = castSummary((key, values) => texts.t(key, values), cards.length, castEdges(cards).length);
   const date = new Intl.DateTimeFormat(texts.language, { dateStyle: 'long' }).format(now);
   const svg = castPoster(cards, colours, title, summary, date, texts.t('cast.addRelation'));
   const bytes = await rasterizeSvg(svg, CAST_POSTER_WIDTH, CAST_POSTER_HEIGHT, 2);

@@ -18,3 +18,4 @@ export { pickPhoto, usePhotoAttachment } from './photos';
 export { TaskGate } from './taskGate';
 export { rasterizeSvg } from './rasterizeSvg';
 export { useCastView } from './useCastView';
+export { castSummary } from './castSummary';

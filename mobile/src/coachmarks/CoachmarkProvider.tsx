@@ -100,6 +100,13 @@ export function CoachmarkProvider({ children, route: givenRoute, storage = prefe
     if (tour) pauseTours([tour], true);
   }, [pauseTours]);
 
+  const setAllOff = useCallback(async (off: boolean) => {
+    await write((stored) => {
+      const { off: _was, ...rest } = stored;
+      return off ? { ...rest, off: true } : rest;
+    });
+  }, [write]);
+
   const present = useCallback((layer: string, anchor: CoachmarkAnchor | null) => {
     if (anchor) presented.current.set(layer, anchor);
     else presented.current.delete(layer);
@@ -116,8 +123,8 @@ export function CoachmarkProvider({ children, route: givenRoute, storage = prefe
   const viewport = useCallback((layer: string, enabled: boolean) => <CoachmarkViewport layer={layer} enabled={enabled} />, []);
 
   const value = useMemo<CoachmarkContextValue>(() => ({
-    anchors, route, ready, preferences, paused, progress, register, advance, suppress, pause, present, dismissPresented, viewport,
-  }), [anchors, route, ready, preferences, paused, progress, register, advance, suppress, pause, present, dismissPresented, viewport]);
+    anchors, route, ready, preferences, paused, progress, register, advance, suppress, pause, setAllOff, present, dismissPresented, viewport,
+  }), [anchors, route, ready, preferences, paused, progress, register, advance, suppress, pause, setAllOff, present, dismissPresented, viewport]);
 
   return <CoachmarkContext.Provider value={value}>{children}</CoachmarkContext.Provider>;
 }

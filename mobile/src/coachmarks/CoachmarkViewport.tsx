@@ -167,6 +167,10 @@ export function CoachmarkViewport({ layer = 'screen', enabled = true }: { layer?
         </div>
         {error ? <AppText as="p" role="alert" className="text-xs" style={{ color: colors.error }}>{t('coachmarks.replayError')}</AppText> : null}
         <div className="coachmark-buttons" style={{ maxWidth: Math.min(width, 600) }}>
+          {/* A tour's first step also offers to turn every tip off at once (My turns them on again). */}
+          {current === 1 ? (
+            <Button label={t('coachmarks.allOff')} variant="ghost" size="sm" disabled={busy} onPress={() => void run(() => context.setAllOff(true))} />
+          ) : null}
           <Button label={t('coachmarks.never')} variant="secondary" size="sm" disabled={busy} onPress={() => void run(() => context.suppress(step))} />
           <div ref={nextButton}>
             <Button

@@ -5,7 +5,7 @@ export const COACHMARK_PREFERENCES_KEY = 'guidance.coachmarks.v1';
 
 const isTextArray = (value: unknown): value is string[] => Array.isArray(value) && value.every((item) => typeof item === 'string');
 
-/** Reads the stored value: missing means both lists empty; anything malformed is refused. */
+/** Reads the stored value: missing means both lists empty and tours on; anything malformed is refused. */
 export function parseCoachmarkPreferences(value: string | null): CoachmarkPreferences {
   if (value === null) return { completed: [], suppressed: [] };
   let parsed: unknown;
@@ -16,5 +16,6 @@ export function parseCoachmarkPreferences(value: string | null): CoachmarkPrefer
   }
   const fields = typeof parsed === 'object' && parsed !== null ? (parsed as Record<string, unknown>) : {};
   if (!isTextArray(fields.completed) || !isTextArray(fields.suppressed)) throw new Error('Invalid coachmark preferences');
-  return { completed: fields.completed, suppressed: fields.suppressed };
+  if (fields.off !== undefined && typeof fields.off !== 'boolean') throw new Error('Invalid coachmark preferences');
+  return { completed: fields.completed, suppressed: fields.suppressed, ...(fields.off === true ? { off: true } : {}) };
 }

@@ -38,6 +38,10 @@ describe('coach-mark selection', () => {
     expect(coachmarkToursToSuppress(list, [list]).sort()).toEqual(['book', 'storyList']);
   });
 
+  it('shows no tour at all while every tip is turned off', () => {
+    expect(selectCoachmarkAnchors(home, '/library', 'screen', { ...none, off: true }, new Set(), new Map())).toEqual([]);
+  });
+
   it('counts two targets with the same id once in the progress text', () => {
     const [, , search] = home;
     expect(coachmarkProgress(search, home)).toEqual({ current: 2, total: 3 });
@@ -55,7 +59,9 @@ describe('coach-mark preferences and geometry', () => {
   it('reads the stored choices and refuses malformed ones', () => {
     expect(parseCoachmarkPreferences(null)).toEqual(none);
     expect(parseCoachmarkPreferences('{"completed":["home"],"suppressed":[]}')).toEqual({ completed: ['home'], suppressed: [] });
-    for (const bad of ['{"completed":[1],"suppressed":[]}', '{"completed":[]}', 'nope', '[]']) {
+    expect(parseCoachmarkPreferences('{"completed":[],"suppressed":["home"],"off":true}')).toEqual({ completed: [], suppressed: ['home'], off: true });
+    expect(parseCoachmarkPreferences('{"completed":[],"suppressed":[],"off":false}')).toEqual(none);
+    for (const bad of ['{"completed":[1],"suppressed":[]}', '{"completed":[]}', 'nope', '[]', '{"completed":[],"suppressed":[],"off":"yes"}']) {
       expect(() => parseCoachmarkPreferences(bad), bad).toThrow('Invalid coachmark preferences');
     }
   });

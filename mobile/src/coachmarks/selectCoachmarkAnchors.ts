@@ -13,6 +13,7 @@ export function selectCoachmarkAnchors(
   paused: ReadonlySet<string>,
   progress: ReadonlyMap<string, number>,
 ): CoachmarkAnchor[] {
+  if (preferences.off === true) return [];
   const candidates = anchors
     .map((anchor) => ({ anchor, definition: coachmarkDefinition(anchor.id) }))
     .filter((item): item is { anchor: CoachmarkAnchor; definition: { order: number; tour: string } } => {

@@ -1,4 +1,4 @@
-import type { DatabaseHandle } from '@/database';
+import type { DatabaseHandle, RecoveryJournal } from '@/database';
 import type { DraftProseSnapshot, EditorV2Draft, EditorV2Recovery } from '@/editor/drafts';
 import type { Attachment, Book, ChapterPlan, DocumentRecord, ManuscriptSnapshot } from '@/records';
 import {
@@ -15,6 +15,17 @@ import { type BookmarkCandidate, listParagraphBookmarkCandidates } from './bookm
 import { listBooks, readBook, saveBook, saveChapterPlan } from './books';
 import type { ContentStoreContext } from './contentStoreContext';
 import { deleteBook, deleteDocument } from './deletion';
+import {
+  type BookActivity,
+  type DocumentPage,
+  type DocumentQuery,
+  type DocumentTime,
+  countDocuments,
+  listBookActivity,
+  listDocumentIds,
+  listDocumentPage,
+  listDocumentTimes,
+} from './documentLists';
 import { type DocumentChange, getDocument, moveDocument, saveDocument, saveDocumentChange } from './documents';
 import { getEditorV2Draft, saveEditorV2Draft } from './editorDrafts';
 import { clearEditorV2Recovery, listEditorV2Recoveries, writeEditorV2Recovery } from './editorRecoveries';
@@ -40,8 +51,9 @@ export class SqliteContentStore {
   /** The database, replica and device every operation works with. */
   protected readonly context: ContentStoreContext;
 
-  constructor(database: DatabaseHandle, replicaKey: string, deviceId: string) {
-    this.context = { database, replicaKey, deviceId };
+  /** `journal`: where the editor's recovery records go; without one, into the database. */
+  constructor(database: DatabaseHandle, replicaKey: string, deviceId: string, journal: RecoveryJournal | null = null) {
+    this.context = { database, replicaKey, deviceId, journal };
   }
 
   // ---- Library: books, documents, trash, search, bookmarks, preferences, attachments, snapshots ----
@@ -72,6 +84,31 @@ export class SqliteContentStore {
   /** The documents as list summaries: all of them, or one book's. */
   listDocumentSummaries(bookId?: string): Promise<DocumentSummary[]> {
     return listDocumentSummaries(this.context, bookId);
+  }
+
+  /** For every book holding live documents, how many it holds and the newest one's time (read by index). */
+  listBookActivity(): Promise<BookActivity[]> {
+    return listBookActivity(this.context);
+  }
+
+  /** One page of a library list as summaries, newest first, read by index. */
+  listDocumentPage(query: DocumentQuery, page: DocumentPage): Promise<DocumentSummary[]> {
+    return listDocumentPage(this.context, query, page);
+  }
+
+  /** How many documents a library list covers (read by index). */
+  countDocuments(query: DocumentQuery): Promise<number> {
+    return countDocuments(this.context, query);
+  }
+
+  /** The book and time of each document a library list covers (read by index). */
+  listDocumentTimes(query: DocumentQuery): Promise<DocumentTime[]> {
+    return listDocumentTimes(this.context, query);
+  }
+
+  /** The ids of a library list's documents, newest first: all, or one page (read by index). */
+  listDocumentIds(query: DocumentQuery, page?: DocumentPage): Promise<string[]> {
+    return listDocumentIds(this.context, query, page);
   }
 
   /** Opens a live document of a live book, from the cache when its version still matches. */
@@ -212,14 +249,14 @@ export class SqliteContentStore {
     return listEditorV2Recoveries(this.context, documentId);
   }
 
-  /** Keeps one editing session's unsaved state beside the document's draft. */
-  writeEditorV2Recovery(recovery: EditorV2Recovery): Promise<void> {
-    return writeEditorV2Recovery(this.context, recovery);
+  /** Keeps one editing session's unsaved state; `sequence` orders the copies of one session. See editorRecoveries.ts. */
+  writeEditorV2Recovery(recovery: EditorV2Recovery, sequence?: number): Promise<void> {
+    return writeEditorV2Recovery(this.context, recovery, sequence);
   }
 
-  /** Removes one session's recovery copy with its image references. */
-  clearEditorV2Recovery(documentId: string, sessionId: string): Promise<void> {
-    return clearEditorV2Recovery(this.context, documentId, sessionId);
+  /** Removes one session's recovery copy with its image references; with `through`, only one no newer than that sequence. */
+  clearEditorV2Recovery(documentId: string, sessionId: string, through?: number): Promise<void> {
+    return clearEditorV2Recovery(this.context, documentId, sessionId, through);
   }
 
   /** The document's archived versions, highest stage and newest first; empty when it cannot be opened. */

@@ -1,4 +1,4 @@
-import { type DatabaseHandle, getSyncDatabase } from '@/database';
+import { type DatabaseHandle, type RecoveryJournal, getSyncDatabase, pageRecoveryJournal } from '@/database';
 import { type WriteFailureReporter, observeWrites, reportStorageFailure } from './observeWrites';
 import { SqliteContentStore } from './SqliteContentStore';
 
@@ -10,7 +10,11 @@ export type ContentStoreFactory = (replicaKey: string, deviceId: string) => Prom
  * writes go to `report`: the same pair of replica key and device id gets the kept store, another pair
  * a new store that replaces it.
  */
-export function createContentStoreFactory(open: () => Promise<DatabaseHandle>, report: WriteFailureReporter): ContentStoreFactory {
+export function createContentStoreFactory(
+  open: () => Promise<DatabaseHandle>,
+  report: WriteFailureReporter,
+  journal: () => RecoveryJournal | null = () => null,
+): ContentStoreFactory {
   let kept: { key: string; store: SqliteContentStore } | null = null;
   return async (replicaKey, deviceId) => {
     const key = JSON.stringify([replicaKey, deviceId]);
@@ -18,7 +22,7 @@ export function createContentStoreFactory(open: () => Promise<DatabaseHandle>, r
     const database = await open();
     // Another call for the same pair may have finished while this one waited for the database.
     if (kept?.key === key) return kept.store;
-    const store = observeWrites(new SqliteContentStore(database, replicaKey, deviceId), report);
+    const store = observeWrites(new SqliteContentStore(database, replicaKey, deviceId, journal()), report);
     kept = { key, store };
     return store;
   };
@@ -26,6 +30,7 @@ export function createContentStoreFactory(open: () => Promise<DatabaseHandle>, r
 
 /**
  * The content store of a replica and device on the window's shared database handle, kept while the
- * pair stays the same; its failed writes are reported as storage failures.
+ * pair stays the same; its failed writes are reported as storage failures, and the editor's recovery
+ * records go to the page's recovery journal.
  */
-export const createSqliteContentStore: ContentStoreFactory = createContentStoreFactory(getSyncDatabase, reportStorageFailure);
+export const createSqliteContentStore: ContentStoreFactory = createContentStoreFactory(getSyncDatabase, reportStorageFailure, pageRecoveryJournal);

@@ -1,10 +1,26 @@
-import type { TransactionHandle } from '@/database';
+import type { JournalRow, TransactionHandle } from '@/database';
 import { type EditorV2Recovery, assertEditorV2Draft, assertEditorV2Recovery } from '@/editor/drafts';
 import { check } from '@/records/checks';
 import { editorV2References, jsonParameter, readEditorV2Draft } from '@/sync/store';
 import type { ContentStoreContext } from './contentStoreContext';
 
-/** This replica's recovery copies of a document, each checked, newest first. */
+const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+
+// The recovery a journal row holds, checked and filed under its own session; undefined when it cannot be read.
+function journaledRecovery(row: JournalRow): EditorV2Recovery | undefined {
+  try {
+    const recovery: unknown = JSON.parse(typeof row.record === 'string' ? row.record : decoder.decode(row.record));
+    assertEditorV2Recovery(recovery);
+    return recovery.sessionId === row.sessionId ? recovery : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+/**
+ * This replica's recovery copies of a document, each checked, newest first: those of the journal and those of
+ * the database (written before the journal, or where there is none); of one session the newer copy.
+ */
 export async function listEditorV2Recoveries(context: ContentStoreContext, documentId: string): Promise<EditorV2Recovery[]> {
   const rows = await context.database.withExclusiveTransactionAsync((transaction) =>
     transaction.getAllAsync<{ payload_json: string }>(
@@ -12,13 +28,22 @@ export async function listEditorV2Recoveries(context: ContentStoreContext, docum
       [context.replicaKey, documentId],
     ),
   );
-  const recoveries = rows.map((row) => {
+  const stored = rows.map((row) => {
     const recovery: unknown = JSON.parse(row.payload_json);
     assertEditorV2Recovery(recovery);
     return recovery;
   });
+  const journaled = ((await context.journal?.list(context.replicaKey, documentId)) ?? []).flatMap((row) => {
+    const recovery = journaledRecovery(row);
+    return recovery !== undefined && recovery.documentId === documentId ? [recovery] : [];
+  });
   // Times are compared as instants: recovery times are kept as their session wrote them.
-  return recoveries.sort((a, b) => Date.parse(b.createdAt) - Date.parse(a.createdAt));
+  const newestFirst = (a: EditorV2Recovery, b: EditorV2Recovery) => Date.parse(b.createdAt) - Date.parse(a.createdAt);
+  const sessions = new Map<string, EditorV2Recovery>();
+  for (const recovery of [...stored, ...journaled].sort(newestFirst)) {
+    if (!sessions.has(recovery.sessionId)) sessions.set(recovery.sessionId, recovery);
+  }
+  return [...sessions.values()];
 }
 
 async function deleteRecoveryReferences(
@@ -34,12 +59,25 @@ async function deleteRecoveryReferences(
 }
 
 /**
- * Keeps the unsaved state of one editing session beside the document's stored draft ("DOCUMENT_REMOVED"
- * when there is none), with the images it shows, so the clean-up leaves them alone.
+ * Keeps the unsaved state of one editing session. With a journal the copy goes there, at once and without
+ * waiting for the database (`sequence`, the session's count of the value, keeps an older copy from replacing
+ * a newer one); else beside the document's stored draft in the database ("DOCUMENT_REMOVED" when there is
+ * none), with the images it shows.
  */
-export async function writeEditorV2Recovery(context: ContentStoreContext, recovery: EditorV2Recovery): Promise<void> {
+export async function writeEditorV2Recovery(context: ContentStoreContext, recovery: EditorV2Recovery, sequence?: number): Promise<void> {
   assertEditorV2Recovery(recovery);
   const { documentId, sessionId } = recovery;
+  if (context.journal) {
+    const record = await jsonParameter(recovery);
+    await context.journal.put({
+      replicaKey: context.replicaKey,
+      documentId,
+      sessionId,
+      sequence: sequence ?? null,
+      record: typeof record === 'string' ? record : record.utf8,
+    });
+    return;
+  }
   await context.database.withExclusiveTransactionAsync(async (transaction) => {
     const stored = await readEditorV2Draft(transaction, context.replicaKey, documentId);
     check(stored !== undefined, 'DOCUMENT_REMOVED');
@@ -60,8 +98,19 @@ export async function writeEditorV2Recovery(context: ContentStoreContext, recove
   });
 }
 
-/** Removes one session's recovery copy and the image references it held. */
-export async function clearEditorV2Recovery(context: ContentStoreContext, documentId: string, sessionId: string): Promise<void> {
+/**
+ * Removes one session's recovery copy and the image references it held. With `through` (the sequence a save
+ * just stored) only the journal's copy goes, and only when it holds that value or an earlier one; the
+ * database's copies of a session are written outside its order and are removed only without it.
+ */
+export async function clearEditorV2Recovery(
+  context: ContentStoreContext,
+  documentId: string,
+  sessionId: string,
+  through?: number,
+): Promise<void> {
+  await context.journal?.clear(context.replicaKey, documentId, sessionId, through);
+  if (through !== undefined && context.journal) return;
   await context.database.withExclusiveTransactionAsync(async (transaction) => {
     await transaction.runAsync(
       'DELETE FROM editor_v2_recoveries WHERE replica_key = ? AND document_id = ? AND session_id = ?',

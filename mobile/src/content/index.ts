@@ -7,6 +7,7 @@ export type { DocumentChange, DocumentChangeReader } from './documents';
 export { readBook } from './books';
 export { readDocuments } from './snapshot';
 export type { ContentSnapshot, DocumentFilter, DocumentSummary, SnapshotOptions } from './snapshot';
+export type { BookActivity, DocumentPage, DocumentQuery, DocumentTime } from './documentLists';
 export type { TrashItem } from './trash';
 export type { SearchHit } from './search';
 export type { BookmarkCandidate } from './bookmarks';
@@ -26,3 +27,5 @@ export { LOCAL_CONTENT_WRITES, observeLocalContentRepository } from './observeLo
 export type { LocalContentChange, LocalContentWrite } from './observeLocalContentRepository';
 export { LocalContentProvider, createLocalContent, useLocalContent, useOptionalLocalContent } from './LocalContentProvider';
 export type { LocalContent, LocalContentListener } from './LocalContentProvider';
+export { libraryPreparationProgress, subscribeLibraryPreparation } from './libraryPreparation';
+export type { PreparationProgress } from './libraryPreparation';

@@ -43,7 +43,7 @@ export async function searchDocuments(
   const documents = await context.database.getAllAsync<{ id: string; book_id: string; title: string; body: string; updated_at: string }>(
     `SELECT id, book_id, title, body, updated_at FROM documents
      WHERE deleted_at IS NULL AND (title LIKE ? ESCAPE '\\' OR body LIKE ? ESCAPE '\\')
-     ORDER BY updated_at DESC LIMIT ?`,
+     ORDER BY updated_at DESC, rowid LIMIT ?`,
     [pattern, pattern, limit],
   );
   const books = await context.database.getAllAsync<{ id: string; title: string; updated_at: string }>(

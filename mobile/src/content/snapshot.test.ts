@@ -1,6 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { serializeDiary } from '@/formats';
 import type { DocumentRecord } from '@/records';
+import { libraryPreparationProgress, subscribeLibraryPreparation } from './libraryPreparation';
 import { T0, seedBook, seedImageBytes, useContentFixture } from './testing';
 
 const fixture = useContentFixture();
@@ -60,5 +61,30 @@ describe('snapshots', () => {
     await database.runAsync("UPDATE documents SET body = 'Changed' WHERE id = 'a'");
     expect((await racing)[0].previewText).toBeUndefined();
     expect(await database.getFirstAsync('SELECT 1 AS found FROM document_list_metadata')).toBeUndefined();
+  });
+
+  it('fills a library lacking every summary a batch per transaction, telling how far it came, once for callers at the same time', async () => {
+    const { store, context, database } = fixture();
+    await seedBook(context, 'book-1');
+    await seedBook(context, 'book-2');
+    for (let index = 0; index < 250; index += 1) {
+      await store.saveDocument(documentOf(`doc-${String(index).padStart(3, '0')}`, index % 5 === 0 ? 'book-2' : 'book-1', { body: `Words of ${index}` }));
+    }
+    await database.runAsync('DELETE FROM document_list_metadata');
+    const seen: string[] = [];
+    const stop = subscribeLibraryPreparation(() => {
+      const progress = libraryPreparationProgress();
+      seen.push(progress === null ? 'done' : `${progress.done}/${progress.total}`);
+    });
+    const transactions = vi.spyOn(database, 'withExclusiveTransactionAsync');
+    const [all, book, again] = await Promise.all([store.listDocumentSummaries(), store.listDocumentSummaries('book-2'), store.listDocumentSummaries()]);
+    stop();
+    expect(all).toHaveLength(250);
+    expect(book).toHaveLength(50);
+    expect(again.find((summary) => summary.id === 'doc-249')).toMatchObject({ previewText: 'Words of 249' });
+    expect(seen).toEqual(['0/250', '100/250', '200/250', '250/250', 'done']);
+    // Three batches and the callers' three reads.
+    expect(transactions).toHaveBeenCalledTimes(6);
+    expect(await database.getFirstAsync('SELECT count(*) AS stored FROM document_list_metadata')).toEqual({ stored: 250 });
   });
 });

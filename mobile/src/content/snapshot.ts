@@ -1,14 +1,16 @@
-import type { SqlValue, TransactionHandle } from '@/database';
+import type { DatabaseHandle, SqlValue, TransactionHandle } from '@/database';
 import { type DocumentListMetadata, documentListMetadata } from '@/listMetadata';
 import { type Attachment, type Book, type DocumentRecord, assertManuscriptState } from '@/records';
 import { isCount, isRecord } from '@/records/checks';
 import { listBooks } from './books';
 import type { ContentStoreContext } from './contentStoreContext';
+import { reportLibraryPreparation } from './libraryPreparation';
 
-/** Which documents a read covers: one document, one book's, or (neither given) all. */
+/** Which documents a read covers: one document, one book's, the listed ones, or (none given) all. */
 export interface DocumentFilter {
   readonly documentId?: string;
   readonly bookId?: string;
+  readonly documentIds?: readonly string[];
 }
 
 /** What a snapshot covers and how much of each document it reads. */
@@ -29,23 +31,30 @@ export interface ContentSnapshot {
   readonly attachments: Attachment[];
 }
 
-// The filter as a condition on the documents table `d`; only the bound values come from the caller.
-function filterSql(filter: DocumentFilter): { sql: string; values: SqlValue[] } {
-  if (filter.documentId !== undefined) return { sql: ' AND d.id = ?', values: [filter.documentId] };
-  if (filter.bookId !== undefined) return { sql: ' AND d.book_id = ?', values: [filter.bookId] };
+// The filter as a condition on the documents table named `table` (`d` by default); only the bound values come from the caller.
+function filterSql(filter: DocumentFilter, table = 'd'): { sql: string; values: SqlValue[] } {
+  if (filter.documentId !== undefined) return { sql: ` AND ${table}.id = ?`, values: [filter.documentId] };
+  if (filter.bookId !== undefined) return { sql: ` AND ${table}.book_id = ?`, values: [filter.bookId] };
+  if (filter.documentIds !== undefined) {
+    return { sql: ` AND ${table}.id IN (SELECT value FROM json_each(?))`, values: [JSON.stringify(filter.documentIds)] };
+  }
   return { sql: '', values: [] };
 }
+
+// Live documents: for a list of ids, told apart from trashed ones on the rows found by id ("+"), since the
+// index of deletion times would otherwise lead SQLite to walk every live document in search of the few.
+const liveCondition = (filter: DocumentFilter, table = 'd') => `${filter.documentIds !== undefined ? '+' : ''}${table}.deleted_at IS NULL`;
 
 // Payloads are read with SQLite's JSON functions, so the record's copy of the body never leaves the database.
 const payloadField = (path: string) =>
   `CASE WHEN json_valid(r.payload_json) THEN json_extract(r.payload_json, '${path}') END`;
 
 // Live documents of live books with this replica's live record; binds the replica key.
-const liveDocumentsFrom = (extraJoin = '') => `
+const liveDocumentsFrom = (filter: DocumentFilter, extraJoin = '') => `
   FROM documents d
   JOIN books b ON b.id = d.book_id AND b.deleted_at IS NULL
   LEFT JOIN sync_records r ON r.replica_key = ? AND r.entity_id = d.id AND r.deleted_at IS NULL${extraJoin}
-  WHERE d.deleted_at IS NULL`;
+  WHERE ${liveCondition(filter)}`;
 
 interface DocumentRow {
   id: string;
@@ -61,7 +70,7 @@ async function readImages(reader: TransactionHandle, filter: DocumentFilter): Pr
   const rows = await reader.getAllAsync<{ document_id: string; content_hash: string }>(
     `SELECT da.document_id, da.content_hash FROM document_attachments da
      JOIN documents d ON d.id = da.document_id
-     WHERE d.deleted_at IS NULL${sql}
+     WHERE ${liveCondition(filter)}${sql}
      ORDER BY da.document_id, da.position`,
     values,
   );
@@ -104,7 +113,7 @@ export async function readDocuments(
        CASE WHEN json_valid(r.payload_json) THEN json_type(r.payload_json, '$.editorV2') END AS editor_type,
        ${payloadField('$.manuscript')} AS manuscript,
        ${payloadField('$.blockLengths')} AS block_lengths
-     ${liveDocumentsFrom()}${sql}
+     ${liveDocumentsFrom(filter)}${sql}
      ORDER BY d.updated_at DESC`,
     [context.replicaKey, ...values],
   );
@@ -147,7 +156,7 @@ export async function readDocumentSummaries(
   const rows = await reader.getAllAsync<DocumentRow>(
     `SELECT d.id, d.book_id, d.title, d.created_at, d.updated_at, m.payload_json AS metadata,
        ${payloadField('$.manuscript.stage')} AS stage
-     ${liveDocumentsFrom('\n  LEFT JOIN document_list_metadata m ON m.document_id = d.id')}${sql}
+     ${liveDocumentsFrom(filter, '\n  LEFT JOIN document_list_metadata m ON m.document_id = d.id')}${sql}
      ORDER BY d.updated_at DESC`,
     [context.replicaKey, ...values],
   );
@@ -165,31 +174,77 @@ export async function readDocumentSummaries(
   }));
 }
 
-/**
- * Computes the list metadata that live documents matching the filter still lack. Runs without a
- * transaction, so each summary is stored only while its document still has the body it was made from.
- */
-export async function fillMissingListMetadata(context: ContentStoreContext, filter: DocumentFilter): Promise<void> {
-  const { sql, values } = filterSql(filter);
-  const missing = await context.database.getAllAsync<{ id: string; body: string; updated_at: string }>(
-    `SELECT d.id, d.body, d.updated_at FROM documents d
-     WHERE d.deleted_at IS NULL${sql}
-       AND NOT EXISTS (SELECT 1 FROM document_list_metadata m WHERE m.document_id = d.id)`,
-    values,
-  );
-  for (const document of missing) {
-    const metadata = await documentListMetadata(document.body);
-    await context.database.runAsync(
-      `INSERT INTO document_list_metadata (document_id, payload_json)
-       SELECT ?, ? WHERE EXISTS (SELECT 1 FROM documents WHERE id = ? AND body = ? AND updated_at = ?)
-         AND NOT EXISTS (SELECT 1 FROM document_list_metadata WHERE document_id = ?)`,
-      [document.id, JSON.stringify(metadata), document.id, document.body, document.updated_at, document.id],
-    );
+// Documents whose summaries are computed and stored together, in one transaction: each transaction of the
+// database's storage is a commit of its own, so one per document made a library of thousands take minutes.
+const METADATA_BATCH = 100;
+
+// The fill running on each database: a second one waits for it, so the summaries are computed once.
+const filling = new WeakMap<DatabaseHandle, Promise<void>>();
+
+async function fillMissing(context: ContentStoreContext, filter: DocumentFilter): Promise<void> {
+  const { values } = filterSql(filter);
+  const missing = (table: string) => `FROM documents ${table} WHERE ${liveCondition(filter, table)}${filterSql(filter, table).sql}
+       AND NOT EXISTS (SELECT 1 FROM document_list_metadata m WHERE m.document_id = ${table}.id)`;
+  let total = 0;
+  let done = 0;
+  let after = '';
+  try {
+    for (;;) {
+      // The first batch also counts how many documents lack a summary.
+      const counted = total === 0 ? `(SELECT count(*) ${missing('c')}) AS missing, ` : '';
+      const batch = await context.database.getAllAsync<{ id: string; body: string; updated_at: string; missing?: number }>(
+        `SELECT ${counted}d.id, d.body, d.updated_at ${missing('d')} AND d.id > ? ORDER BY d.id LIMIT ${METADATA_BATCH}`,
+        [...(total === 0 ? values : []), ...values, after],
+      );
+      if (batch.length === 0) break;
+      if (total === 0) total = Math.max(Number(batch[0].missing ?? 0), batch.length);
+      reportLibraryPreparation({ done, total });
+      const computed: { id: string; body: string; updatedAt: string; metadata: string }[] = [];
+      for (const document of batch) {
+        const metadata = JSON.stringify(await documentListMetadata(document.body));
+        computed.push({ id: document.id, body: document.body, updatedAt: document.updated_at, metadata });
+      }
+      // One statement for the batch: each statement is a round trip to the database's worker.
+      await context.database.withExclusiveTransactionAsync((transaction) => transaction.runAsync(
+        `INSERT INTO document_list_metadata (document_id, payload_json)
+         SELECT json_extract(j.value, '$.id'), json_extract(j.value, '$.metadata') FROM json_each(?) j
+         WHERE EXISTS (SELECT 1 FROM documents d WHERE d.id = json_extract(j.value, '$.id')
+             AND d.body = json_extract(j.value, '$.body') AND d.updated_at = json_extract(j.value, '$.updatedAt'))
+           AND NOT EXISTS (SELECT 1 FROM document_list_metadata m WHERE m.document_id = json_extract(j.value, '$.id'))`,
+        [JSON.stringify(computed)],
+      ));
+      done = Math.min(total, done + batch.length);
+      after = batch[batch.length - 1].id;
+      reportLibraryPreparation({ done, total });
+    }
+  } finally {
+    reportLibraryPreparation(null);
   }
 }
 
-// Rows and images are read in one transaction, so a save between the two reads cannot mix two versions.
-async function summariesOf(context: ContentStoreContext, filter: DocumentFilter): Promise<DocumentSummary[]> {
+/**
+ * Computes the list metadata that live documents matching the filter still lack (a library opened for the
+ * first time after an upgrade lacks all of it), a batch of documents per transaction, telling how far it has
+ * come. Each summary is stored only while its document still has the body it was made from. A fill already
+ * running on the database is waited for first.
+ */
+export async function fillMissingListMetadata(context: ContentStoreContext, filter: DocumentFilter): Promise<void> {
+  const running = filling.get(context.database);
+  if (running !== undefined) await running.catch(() => undefined);
+  const run = fillMissing(context, filter);
+  filling.set(context.database, run);
+  try {
+    await run;
+  } finally {
+    if (filling.get(context.database) === run) filling.delete(context.database);
+  }
+}
+
+/**
+ * The summaries of the documents matching the filter, their missing list metadata computed first. Rows and
+ * images are read in one transaction, so a save between the two reads cannot mix two versions.
+ */
+export async function summariesOf(context: ContentStoreContext, filter: DocumentFilter): Promise<DocumentSummary[]> {
   await fillMissingListMetadata(context, filter);
   return context.database.withExclusiveTransactionAsync((transaction) => readDocumentSummaries(transaction, context, filter));
 }
@@ -212,7 +267,8 @@ async function readStoredAttachments(reader: TransactionHandle): Promise<Attachm
  * `metadataOnly` the missing list metadata is computed first and documents come as summaries.
  */
 export async function getSnapshot(context: ContentStoreContext, options: SnapshotOptions = {}): Promise<ContentSnapshot> {
-  const whole = options.documentId === undefined && options.bookId === undefined && options.documentsOnly !== true;
+  const whole = options.documentId === undefined && options.bookId === undefined && options.documentIds === undefined
+    && options.documentsOnly !== true;
   if (options.metadataOnly === true) await fillMissingListMetadata(context, options);
   // One transaction: the books, documents, their images and the stored attachments are of one moment.
   return context.database.withExclusiveTransactionAsync(async (transaction) => {

@@ -1,5 +1,5 @@
 // Fixtures for the content store's tests: a fresh database with a store, and rows the tests build on.
-import type { DatabaseHandle } from '@/database';
+import type { DatabaseHandle, SqlParameter } from '@/database';
 import type { NodeConnection } from '@/database/nodeConnection';
 import { sha256Hex } from '@/storage/randomness';
 import { openMemoryDatabase, useDatabaseFixture } from '@/testing/databaseFixture';
@@ -60,4 +60,42 @@ export async function seedImageBytes(context: ContentStoreContext, bytes: Uint8A
     [hash, 'image/png', bytes.length, bytes, T0],
   );
   return hash;
+}
+
+/** A statement a recording handle saw, with its bound values. */
+export interface RecordedStatement {
+  readonly sql: string;
+  readonly values: readonly SqlParameter[];
+}
+
+/**
+ * A handle that runs everything on `database` and records each statement it is given, transactions' included,
+ * so that a test can ask SQLite how it would run them.
+ */
+export function recordingDatabase(database: DatabaseHandle): { database: DatabaseHandle; statements: RecordedStatement[] } {
+  const statements: RecordedStatement[] = [];
+  const note = <T>(sql: string, values: readonly SqlParameter[], run: () => Promise<T>) => {
+    statements.push({ sql, values });
+    return run();
+  };
+  return {
+    statements,
+    database: {
+      ...database,
+      runAsync: (sql, values = []) => note(sql, values, () => database.runAsync(sql, values)),
+      getAllAsync: (sql, values = []) => note(sql, values, () => database.getAllAsync(sql, values)),
+      getFirstAsync: (sql, values = []) => note(sql, values, () => database.getFirstAsync(sql, values)),
+      withExclusiveTransactionAsync: (task) => database.withExclusiveTransactionAsync((transaction) => task({
+        runAsync: (sql, values = []) => note(sql, values, () => transaction.runAsync(sql, values)),
+        getAllAsync: (sql, values = []) => note(sql, values, () => transaction.getAllAsync(sql, values)),
+        getFirstAsync: (sql, values = []) => note(sql, values, () => transaction.getFirstAsync(sql, values)),
+      })),
+    },
+  };
+}
+
+/** How SQLite would run a recorded statement: the details of its query plan, joined by "; ". */
+export async function queryPlan(connection: NodeConnection, statement: RecordedStatement): Promise<string> {
+  const rows = await connection.getAllAsync<{ detail: string }>(`EXPLAIN QUERY PLAN ${statement.sql}`, statement.values);
+  return rows.map((row) => row.detail).join('; ');
 }

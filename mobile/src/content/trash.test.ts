@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import type { DatabaseHandle } from '@/database';
 import type { DocumentRecord } from '@/records';
 import { SYNC_KINDS, readSyncRecord } from '@/sync/store';
-import { REPLICA, T0, seedBook, seedImageBytes, useContentFixture } from './testing';
+import { SqliteContentStore } from './SqliteContentStore';
+import { DEVICE, REPLICA, T0, queryPlan, recordingDatabase, seedBook, seedImageBytes, useContentFixture } from './testing';
 
 const fixture = useContentFixture();
 const DAY = 86_400_000;
@@ -170,5 +171,24 @@ describe('purging and retention', () => {
     await database.runAsync('UPDATE books SET deleted_at = ?, purge_at = NULL WHERE id = ?', [after(400), 'book-1']);
     await store.extendTrashRetention(90, T1);
     expect(await purgeTimes(database)).toEqual([{ id: 'book-1', purge_at: after(90, T1) }]);
+  });
+});
+
+describe('what the trash reads', () => {
+  it.each([
+    { operation: 'the trash list', run: (store: SqliteContentStore) => store.listTrash() },
+    { operation: 'the purge', run: (store: SqliteContentStore) => store.purgeExpiredTrash(after(30)) },
+    { operation: 'the retention', run: (store: SqliteContentStore) => store.extendTrashRetention(90, T0) },
+  ])('$operation finds the trashed documents by index, never by reading every document', async ({ run }) => {
+    const { store, context, connection, database } = fixture();
+    await seedBook(context, 'book-1');
+    await store.saveDocument(documentOf('live'));
+    await store.saveDocument(documentOf('gone'));
+    await store.deleteDocument('gone', T0);
+    const recording = recordingDatabase(database);
+    await run(new SqliteContentStore(recording.database, REPLICA, DEVICE));
+    const onDocuments = recording.statements.filter((statement) => /\bFROM documents\b/.test(statement.sql));
+    expect(onDocuments.length).toBeGreaterThan(0);
+    for (const statement of onDocuments) expect(await queryPlan(connection, statement)).not.toMatch(/SCAN (d|documents)\b/);
   });
 });

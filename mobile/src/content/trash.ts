@@ -236,8 +236,10 @@ export async function extendTrashRetention(
   const latest = daysAfter(now, days);
   await context.database.withExclusiveTransactionAsync(async (transaction) => {
     for (const table of ['books', 'documents'] as const) {
+      // Few rows are in the trash: told so, SQLite finds them by the index on deletion times instead of
+      // reading every document's row.
       const rows = await transaction.getAllAsync<{ id: string; deleted_at: string; purge_at: string | null }>(
-        `SELECT id, deleted_at, purge_at FROM ${table} WHERE deleted_at IS NOT NULL`,
+        `SELECT id, deleted_at, purge_at FROM ${table} WHERE unlikely(deleted_at IS NOT NULL)`,
       );
       for (const row of rows) {
         const fromDeletion = Number.isFinite(Date.parse(row.deleted_at)) ? daysAfter(row.deleted_at, days) : latest;

@@ -9,7 +9,8 @@ export { UPGRADE_STEPS } from './upgradeSteps';
 export type { UpgradeStep } from './upgradeSteps';
 export { LARGE_CACHE_KIB, NEWER_DATABASE_MESSAGE, prepareDatabase, readUserVersion } from './openDatabase';
 export type { PrepareObserver } from './openDatabase';
-export { isDatabaseUpgrading, subscribeDatabaseUpgrade } from './databaseUpgrade';
+export { databaseUpgradeProgress, isDatabaseUpgrading, subscribeDatabaseUpgrade } from './databaseUpgrade';
+export type { UpgradeProgress } from './databaseUpgrade';
 export { openRecoveringConnection, isStorageFailure } from './recoveringConnection';
 export type { ClosableConnection } from './recoveringConnection';
 export { LocalTransactionError, localTransactionFailureKind } from './localTransactionError';
@@ -24,3 +25,5 @@ export { libraryReplicaKey } from './replicaKey';
 export {
   LIBRARY_TABLES, migrateLocalLibraryReplica, resetLibrarySyncBaseline, resetLocalLibraryData,
 } from './libraryMaintenance';
+export { RECOVERY_JOURNAL_DATABASE, openRecoveryJournal, pageRecoveryJournal } from './recoveryJournal';
+export type { JournalRow, RecoveryJournal } from './recoveryJournal';

@@ -1,4 +1,5 @@
 import type { DatabaseHandle } from './databaseHandle';
+import { pageRecoveryJournal } from './recoveryJournal';
 import { libraryReplicaKey } from './replicaKey';
 import { getSyncDatabase } from './syncDatabase';
 
@@ -55,10 +56,14 @@ export async function resetLibrarySyncBaseline(identityId: string, database?: Da
   });
 }
 
-/** Deletes every row of the library tables in one transaction; the editor tables follow by cascade. */
+/**
+ * Deletes every row of the library tables in one transaction (the editor tables follow by cascade), then the
+ * editor's recovery records kept beside the database.
+ */
 export async function resetLocalLibraryData(database?: DatabaseHandle): Promise<void> {
   const handle = database ?? await getSyncDatabase();
   await handle.withExclusiveTransactionAsync(async (transaction) => {
     for (const table of LIBRARY_TABLES) await transaction.runAsync(`DELETE FROM ${table}`);
   });
+  await pageRecoveryJournal()?.clearAll();
 }

@@ -9,12 +9,14 @@ import { writeVersion2Library } from './fixtures/legacyLibrary';
 import { LARGE_CACHE_KIB, NEWER_DATABASE_MESSAGE, prepareDatabase, readUserVersion } from './openDatabase';
 import { UPGRADE_STEPS } from './upgradeSteps';
 
-// Every object of a version-13 file; nothing of the cloud-sync tables made outside the version chain.
+// Every object of a version-14 file; nothing of the cloud-sync tables made outside the version chain.
 const SCHEMA_LISTING = [
   'index attachments autoindex', 'index blob_uploads autoindex', 'index books autoindex',
   'index document_attachments autoindex', 'index document_blocks autoindex', 'index document_blocks autoindex',
   'index document_blocks_document_order_idx document_blocks', 'index document_list_metadata autoindex',
-  'index documents autoindex', 'index documents_book_idx documents', 'index editor_v2_attachment_hash_idx editor_v2_attachment_refs',
+  'index document_list_metadata_type_idx document_list_metadata',
+  'index documents autoindex', 'index documents_book_idx documents', 'index documents_deleted_book_idx documents',
+  'index documents_deleted_updated_idx documents', 'index documents_purge_idx documents', 'index editor_v2_attachment_hash_idx editor_v2_attachment_refs',
   'index editor_v2_attachment_refs autoindex', 'index editor_v2_drafts autoindex', 'index editor_v2_recoveries autoindex',
   'index editor_v2_recovery_refs autoindex', 'index manuscript_snapshots autoindex',
   'index manuscript_snapshots_document_idx manuscript_snapshots', 'index sync_records autoindex',
@@ -100,10 +102,10 @@ afterEach(() => {
 });
 
 describe('a new file', () => {
-  it('gets every table, index, trigger and view of version 13 and nothing else', async () => {
+  it('gets every table, index, trigger and view of version 14 and nothing else', async () => {
     const connection = open();
     await prepareDatabase(connection);
-    expect(await readUserVersion(connection)).toBe(13);
+    expect(await readUserVersion(connection)).toBe(14);
     expect(await schemaListing(connection)).toEqual([...SCHEMA_LISTING].sort());
     for (const [table, columns] of Object.entries(COLUMNS)) {
       expect(await columnsOf(connection, table, true), table).toBe(columns);
@@ -116,21 +118,21 @@ describe('a new file', () => {
     const { connection, steps } = recordingSteps(open());
     await prepareDatabase(connection);
     expect(steps).toEqual([]);
-    expect(await readUserVersion(connection)).toBe(13);
+    expect(await readUserVersion(connection)).toBe(14);
   });
 });
 
 describe('an older file', () => {
   it.each([
-    { version: 2, fixture: VERSION_2_FILE, steps: [3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13] },
-    { version: 9, fixture: VERSION_9_FILE, steps: [10, 11, 12, 13] },
+    { version: 2, fixture: VERSION_2_FILE, steps: [3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14] },
+    { version: 9, fixture: VERSION_9_FILE, steps: [10, 11, 12, 13, 14] },
   ])('at version $version runs exactly steps $steps and ends with the current objects', async ({ fixture, steps }) => {
     const legacy = open();
     await legacy.execAsync(fixture);
     const recorded = recordingSteps(legacy);
     await prepareDatabase(recorded.connection);
     expect(recorded.steps).toEqual(steps);
-    expect(await readUserVersion(legacy)).toBe(13);
+    expect(await readUserVersion(legacy)).toBe(14);
 
     // Added columns land at the end of their tables, so the columns are compared as sets.
     const fresh = open('fresh.db');
@@ -182,9 +184,11 @@ describe('an older file', () => {
       },
     };
     const started: number[] = [];
-    await prepareDatabase(watched, { upgradeStarted: (version) => started.push(version) });
-    expect(seen).toEqual(Array(11).fill(`2/-${LARGE_CACHE_KIB}`));
+    const progress: string[] = [];
+    await prepareDatabase(watched, { upgradeStarted: (version) => started.push(version), upgradeProgress: (done, total) => progress.push(`${done}/${total}`) });
+    expect(seen).toEqual(Array(12).fill(`2/-${LARGE_CACHE_KIB}`));
     expect(started).toEqual([2]);
+    expect(progress).toEqual(Array.from({ length: 13 }, (_, done) => `${done}/12`));
     expect(await connection.getFirstAsync('PRAGMA temp_store')).toEqual({ temp_store: 0 });
     expect(await connection.getFirstAsync('PRAGMA cache_size')).toEqual({ cache_size: -2000 });
 
@@ -220,11 +224,11 @@ describe('an older file', () => {
 describe('a file the upgrade cannot finish', () => {
   it('refuses a newer file and leaves its version, objects and rows alone', async () => {
     const connection = open();
-    await connection.execAsync("CREATE TABLE later_table (value TEXT); INSERT INTO later_table VALUES ('kept'); PRAGMA user_version = 14;");
+    await connection.execAsync("CREATE TABLE later_table (value TEXT); INSERT INTO later_table VALUES ('kept'); PRAGMA user_version = 15;");
     const before = await schemaListing(connection);
 
     await expect(prepareDatabase(connection)).rejects.toThrow(NEWER_DATABASE_MESSAGE);
-    expect(await readUserVersion(connection)).toBe(14);
+    expect(await readUserVersion(connection)).toBe(15);
     expect(await schemaListing(connection)).toEqual(before);
     expect(await connection.getAllAsync('SELECT value FROM later_table')).toEqual([{ value: 'kept' }]);
     // Every later open is refused the same way.
@@ -245,7 +249,7 @@ describe('a file the upgrade cannot finish', () => {
     await connection.execAsync('DROP TABLE editor_v2_attachment_hash_idx');
     const { connection: again, steps } = recordingSteps(open());
     await prepareDatabase(again);
-    expect(steps).toEqual([13]);
-    expect(await readUserVersion(again)).toBe(13);
+    expect(steps).toEqual([13, 14]);
+    expect(await readUserVersion(again)).toBe(14);
   });
 });

@@ -39,6 +39,8 @@ const DEFAULT_PRAGMA_SQL = 'PRAGMA temp_store = DEFAULT; PRAGMA cache_size = -20
 export interface PrepareObserver {
   /** Called once, before the first upgrade step of an older file runs (not for a new file). */
   upgradeStarted?(fromVersion: number): void;
+  /** Called before each upgrade step and once after the last: `done` of the `total` steps are finished. */
+  upgradeProgress?(done: number, total: number): void;
 }
 
 /**
@@ -58,7 +60,11 @@ export async function prepareDatabase(connection: DatabaseConnection, observer: 
   observer.upgradeStarted?.(version);
   await connection.execAsync(UPGRADE_PRAGMA_SQL);
   try {
-    for (const step of steps) await runInTransaction(connection, step.sql);
+    for (const [done, step] of steps.entries()) {
+      observer.upgradeProgress?.(done, steps.length);
+      await runInTransaction(connection, step.sql);
+    }
+    observer.upgradeProgress?.(steps.length, steps.length);
   } finally {
     await connection.execAsync(DEFAULT_PRAGMA_SQL).catch(() => undefined);
   }

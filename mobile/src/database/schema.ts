@@ -1,5 +1,5 @@
 /** The file format version of "tavrin.db", kept in `PRAGMA user_version`. */
-export const SYNC_DATABASE_VERSION = 13;
+export const SYNC_DATABASE_VERSION = 14;
 
 /** Set on every open, before anything else. The browser back-end answers WAL with another journal mode. */
 export const DATABASE_PRAGMA_SQL = 'PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;';
@@ -178,7 +178,20 @@ CREATE TABLE IF NOT EXISTS document_attachments (
   PRIMARY KEY (document_id, content_hash)
 );`;
 
-/** The creation script of a new file at version 13; every statement is "CREATE ... IF NOT EXISTS". */
+/** The writing type a document's stored list summary names, as the library's lists select by it. */
+export const LIST_WRITING_TYPE_SQL = "CASE WHEN json_valid(payload_json) THEN json_extract(payload_json, '$.writingType') END";
+
+// The library's lists read the live (or trashed) documents newest first, by book, and by writing type,
+// and the trash's purge finds its documents by purge time, without reading the documents' rows, whose
+// bodies make them large: counts and the newest rows come from these indexes. `deleted_at` leads, so
+// "live" is an equality the newest-first order can follow.
+/** @internal */ export const LIBRARY_LIST_INDEXES_SQL = `
+CREATE INDEX IF NOT EXISTS documents_deleted_updated_idx ON documents (deleted_at, updated_at, book_id);
+CREATE INDEX IF NOT EXISTS documents_deleted_book_idx ON documents (deleted_at, book_id, updated_at);
+CREATE INDEX IF NOT EXISTS documents_purge_idx ON documents (purge_at) WHERE purge_at IS NOT NULL;
+CREATE INDEX IF NOT EXISTS document_list_metadata_type_idx ON document_list_metadata (${LIST_WRITING_TYPE_SQL});`;
+
+/** The creation script of a new file at version 14; every statement is "CREATE ... IF NOT EXISTS". */
 export const SYNC_SCHEMA_SQL = [
   SYNC_RECORDS_SQL,
   SYNC_STATE_SQL,
@@ -193,4 +206,5 @@ export const SYNC_SCHEMA_SQL = [
   BLOB_UPLOADS_SQL,
   MANUSCRIPT_SNAPSHOTS_SQL,
   DOCUMENT_ATTACHMENTS_SQL,
+  LIBRARY_LIST_INDEXES_SQL,
 ].join('\n');

@@ -1,6 +1,6 @@
 import { browserLockService } from '@/storage/operationLock';
 import type { DatabaseHandle } from './databaseHandle';
-import { setDatabaseUpgrading } from './databaseUpgrade';
+import { setDatabaseUpgradeProgress, setDatabaseUpgrading } from './databaseUpgrade';
 import { LARGE_CACHE_KIB, prepareDatabase } from './openDatabase';
 import { openRecoveringConnection } from './recoveringConnection';
 import { createSingleWindowDatabase } from './singleWindowDatabase';
@@ -21,7 +21,7 @@ export async function openLocalDatabase(exclusive: boolean): Promise<WorkerConne
   const connection = await openWorkerConnection();
   try {
     try {
-      await prepareDatabase(connection, { upgradeStarted: () => setDatabaseUpgrading(true) });
+      await prepareDatabase(connection, { upgradeStarted: () => setDatabaseUpgrading(true), upgradeProgress: setDatabaseUpgradeProgress });
     } finally {
       setDatabaseUpgrading(false);
     }

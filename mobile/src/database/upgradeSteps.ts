@@ -1,6 +1,6 @@
 import {
   BLOB_UPLOADS_SQL, DOCUMENT_BLOCKS_SQL, DOCUMENT_LIST_METADATA_SQL, EDITOR_V2_DRAFTS_SQL, EDITOR_V2_REFS_SQL,
-  MANUSCRIPT_SNAPSHOTS_SQL, USER_PREFERENCES_SQL,
+  LIBRARY_LIST_INDEXES_SQL, MANUSCRIPT_SNAPSHOTS_SQL, USER_PREFERENCES_SQL,
 } from './schema';
 
 /** One step of the upgrade chain: a script that ends by recording its own version. */
@@ -30,7 +30,7 @@ INSERT INTO document_blocks (id, document_id, block_type, order_key, content, at
   FROM documents d
   WHERE NOT EXISTS (SELECT 1 FROM document_blocks b WHERE b.document_id = d.id);`;
 
-/** The upgrade steps 3 to 13, in the order they run; a file runs every step above its stored version. */
+/** The upgrade steps 3 to 14, in the order they run; a file runs every step above its stored version. */
 export const UPGRADE_STEPS: readonly UpgradeStep[] = [
   step(3, 'ALTER TABLE attachments ADD COLUMN uploaded_at TEXT;\nALTER TABLE attachments ADD COLUMN discarded_at TEXT;'),
   step(4, BLOB_UPLOADS_SQL),
@@ -43,4 +43,5 @@ export const UPGRADE_STEPS: readonly UpgradeStep[] = [
   step(11, DOCUMENT_LIST_METADATA_SQL),
   step(12, EDITOR_V2_DRAFTS_SQL),
   step(13, EDITOR_V2_REFS_SQL),
+  step(14, LIBRARY_LIST_INDEXES_SQL),
 ];

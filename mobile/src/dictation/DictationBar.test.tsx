@@ -72,6 +72,14 @@ describe('DictationBar', () => {
     expect(handlers.onSettings).toHaveBeenCalledOnce();
   });
 
+  it('puts the error, the transcript and the note each on a line of its own, never running sentences together', async () => {
+    await render(state({ phase: 'error', error: 'document-changed', text: 'keep me' }));
+    const bar = view.host.querySelector('[data-testid="dictation-bar"]') as HTMLElement;
+    const texts = [...bar.children].filter((child) => child.tagName !== 'DIV');
+    expect(texts.map((child) => child.tagName)).toEqual(['P', 'P', 'P']);
+    expect(bar.style.flexDirection).toBe('column');
+  });
+
   it('an error with a transcript offers to copy it', async () => {
     const { handlers, buttons, labels } = await render(state({ phase: 'error', error: 'document-changed', text: 'keep me' }));
     expect(labels).toEqual(['Copy transcript', 'Cancel']);

@@ -45,17 +45,18 @@ export function DictationBar({ state, onCancel, onCopy, onSettings, settingsErro
   const permissionDenied = isError && state.error === 'permission-denied';
   return (
     <Card tone={isError ? 'error' : 'default'}>
-      <div className="dictation-bar" data-testid="dictation-bar">
-        <AppText role={isError ? 'alert' : 'status'} aria-live="polite">
+      {/* Each sentence on a line of its own: status, what went wrong, the transcript, the privacy note. */}
+      <div className="dictation-bar" data-testid="dictation-bar" style={{ display: 'flex', flexDirection: 'column', gap: 6 }}>
+        <AppText as="p" role={isError ? 'alert' : 'status'} aria-live="polite" style={{ margin: 0 }}>
           {t(`editor.dictation.${key}`)}
         </AppText>
-        {permissionDenied && settingsError ? <AppText>{t('editor.dictation.settingsOpenFailed')}</AppText> : null}
+        {permissionDenied && settingsError ? <AppText as="p" style={{ margin: 0 }}>{t('editor.dictation.settingsOpenFailed')}</AppText> : null}
         {state.text ? (
-          <AppText className="dictation-bar__transcript" style={{ userSelect: 'text', WebkitLineClamp: 3, display: '-webkit-box', WebkitBoxOrient: 'vertical', overflow: 'hidden' }}>
+          <AppText as="p" className="dictation-bar__transcript" style={{ margin: 0, userSelect: 'text', WebkitLineClamp: 3, display: '-webkit-box', WebkitBoxOrient: 'vertical', overflow: 'hidden' }}>
             {state.text}
           </AppText>
         ) : null}
-        <AppText>{t('editor.dictation.processing')}</AppText>
+        <AppText as="p" style={{ margin: 0 }}>{t('editor.dictation.processing')}</AppText>
         <div className="dictation-bar__actions" style={{ display: 'flex', gap: 8, alignItems: 'center', flexWrap: 'wrap' }}>
           <AppText>{t('editor.dictation.automaticLanguage', { locale: state.locale })}</AppText>
           {permissionDenied ? <Button size="sm" label={t('editor.dictation.openSettings')} onPress={onSettings} /> : null}

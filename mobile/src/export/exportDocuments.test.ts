@@ -47,19 +47,21 @@ describe('exportDocuments', () => {
     await expect(exportDocuments('txt', [{ title: 'A', body: 'b' }], 'A', noRenderers)).rejects.toThrow('forbidden path');
   });
 
-  it('fetches both fonts for a PDF and hands them to the renderer', async () => {
+  it('fetches the text font for a PDF and hands the renderer the other fonts to fetch when it needs them', async () => {
     installFakeShell({ answers: { 'plugin:dialog|save': { result: null } } });
     const seen: unknown[] = [];
     const renderers = async (): Promise<ExportRenderers> => ({
       renderMarkdownZip: async () => new Uint8Array(),
-      renderPdf: async (documents, text, emoji) => {
-        seen.push(documents, text, emoji);
+      renderPdf: async (documents, text, extra) => {
+        seen.push(documents, text, await extra?.emoji?.(), await extra?.fallback?.());
         return new Uint8Array([1]);
       },
     });
-    const fonts = { text: async () => new Uint8Array([7]), emoji: async () => new Uint8Array([8]) };
+    const fonts = { text: async () => new Uint8Array([7]), emoji: async () => new Uint8Array([8]), fallback: async () => new Uint8Array([9]) };
     await exportDocuments('pdf', [{ title: 'Plans', body: scheduler }], 'Plans', renderers, fonts);
-    expect(seen).toEqual([[{ title: 'Plans', body: expect.not.stringContaining(SCHEDULER_MARKER) }], new Uint8Array([7]), new Uint8Array([8])]);
+    expect(seen).toEqual([
+      [{ title: 'Plans', body: expect.not.stringContaining(SCHEDULER_MARKER) }], new Uint8Array([7]), new Uint8Array([8]), new Uint8Array([9]),
+    ]);
   });
 });
 

@@ -1,9 +1,10 @@
 import { renderTxt, sanitizeFilename } from '@/editor/markdown';
 import { downloadFile, saveDesktopFile } from '@/files';
 import { castMarkdown, diaryMarkdown, schedulerText, timelineMarkdown, worldMarkdown } from '@/formats';
-import { getPdfEmojiFontBytes, getRemoteFontBytes } from '@/theme';
+import { getPdfEmojiFontBytes, getPdfFallbackFontBytes, getRemoteFontBytes } from '@/theme';
 import type { ExportDocument } from './exportDocument';
 import type { FileSaveResult } from './fileSaveFeedback';
+import type { PdfExtraFonts } from './renderPdf';
 
 /** The formats writing exports to. */
 export type ExportFormat = 'txt' | 'markdown' | 'pdf';
@@ -20,19 +21,24 @@ export const exportFormats: Readonly<Record<ExportFormat, { extension: string; m
 /** The renderers of the archive and PDF formats, loaded on first use. */
 export interface ExportRenderers {
   renderMarkdownZip(documents: readonly ExportDocument[]): Promise<Uint8Array>;
-  renderPdf(documents: readonly ExportDocument[], fontBytes: Uint8Array, emojiFontBytes?: Uint8Array): Promise<Uint8Array>;
+  renderPdf(documents: readonly ExportDocument[], fontBytes: Uint8Array, extra?: PdfExtraFonts): Promise<Uint8Array>;
 }
 
-/** The font files a PDF embeds: the text font and the outline emoji font. */
+/**
+ * The font files a PDF embeds: the text font, the outline emoji font and the face for letters the text font
+ * lacks; the last two are fetched only for documents with such letters.
+ */
 export interface PdfFonts {
   text(): Promise<Uint8Array>;
   emoji(): Promise<Uint8Array>;
+  fallback?(): Promise<Uint8Array>;
 }
 
-/** The PDF text font of the reading fonts and the emoji font of the application's assets. */
+/** The PDF text font of the reading fonts and the emoji and fall-back fonts of the application's assets. */
 export const pdfFonts: PdfFonts = {
   text: () => getRemoteFontBytes('NotoSansKR_400Regular'),
   emoji: getPdfEmojiFontBytes,
+  fallback: getPdfFallbackFontBytes,
 };
 
 /** The application's renderers, fetched as their own chunk on the first archive or PDF export. */
@@ -50,8 +56,9 @@ async function render(
     return new TextEncoder().encode(renderTxt(prepared.map((document) => ({ ...document, body: schedulerText(document.body) }))));
   }
   if (format === 'markdown') return (await renderers()).renderMarkdownZip(prepared);
-  const [loaded, fontBytes, emojiFontBytes] = await Promise.all([renderers(), fonts.text(), fonts.emoji()]);
-  return loaded.renderPdf(prepared.map((document) => ({ ...document, body: schedulerText(document.body) })), fontBytes, emojiFontBytes);
+  const [loaded, fontBytes] = await Promise.all([renderers(), fonts.text()]);
+  const extra = { emoji: fonts.emoji.bind(fonts), fallback: fonts.fallback?.bind(fonts) };
+  return loaded.renderPdf(prepared.map((document) => ({ ...document, body: schedulerText(document.body) })), fontBytes, extra);
 }
 
 /**

@@ -1,5 +1,5 @@
 import type { Glyph } from '@pdf-lib/fontkit';
-import { type PDFDocument, PDFDict, PDFName, type PDFFont } from 'pdf-lib';
+import { type PDFDocument, PDFDict, PDFName, type PDFFont, PDFRef } from 'pdf-lib';
 
 const hex4 = (value: number) => value.toString(16).padStart(4, '0');
 
@@ -69,6 +69,9 @@ export function pdfUnicodeMappings(): PdfUnicodeMappings {
         if (table.size === 0) continue;
         const stream = document.context.flateStream(toUnicodeCMap(table));
         const fontDict = document.context.lookup(font.ref, PDFDict);
+        // pdf-lib's own map goes: nothing refers to it any more.
+        const replaced = fontDict.get(PDFName.of('ToUnicode'));
+        if (replaced instanceof PDFRef) document.context.delete(replaced);
         fontDict.set(PDFName.of('ToUnicode'), document.context.register(stream));
       }
     },

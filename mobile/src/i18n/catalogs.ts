@@ -1,3 +1,4 @@
+import { hostNamesMac } from '@/shell/internals';
 import { supportedLocales, type SupportedLocale } from './locales';
 
 /** A catalogue: a tree of objects whose leaves are the texts. */
@@ -37,10 +38,31 @@ export function buildCatalogs(files: Record<string, Catalog>): Record<SupportedL
   return catalogs;
 }
 
+/** The suffix of a text's wording for a computer that is not a Mac. */
+export const COMPUTER_WORDING = '_computer';
+
+/**
+ * The catalogue as the host reads it. A text that names the Mac ("saved on this Mac") has a sibling
+ * with the suffix "_computer" that says "this computer": on a Mac the sibling goes, elsewhere it takes
+ * the text's place. Either way the catalogue's keys stay those of the Mac's.
+ */
+export function hostWording(catalog: Catalog, namesMac: boolean): Catalog {
+  const out: Catalog = {};
+  for (const [name, value] of Object.entries(catalog)) {
+    if (name.endsWith(COMPUTER_WORDING) && typeof value === 'string' && typeof catalog[name.slice(0, -COMPUTER_WORDING.length)] === 'string') continue;
+    const computer = catalog[name + COMPUTER_WORDING];
+    if (typeof value !== 'string') out[name] = hostWording(value, namesMac);
+    else out[name] = !namesMac && typeof computer === 'string' ? computer : value;
+  }
+  return out;
+}
+
 const files = import.meta.glob<Catalog>('./locales/*/*.json', { eager: true, import: 'default' });
 
-/** The catalogue of every supported language, combined from its per-area files. */
-export const localeCatalogs: Record<SupportedLocale, Catalog> = buildCatalogs(files);
+/** The catalogue of every supported language, combined from its per-area files, in the host's wording. */
+export const localeCatalogs: Record<SupportedLocale, Catalog> = Object.fromEntries(
+  Object.entries(buildCatalogs(files)).map(([locale, catalog]) => [locale, hostWording(catalog, hostNamesMac())]),
+) as Record<SupportedLocale, Catalog>;
 
 /** Each catalogue wrapped as the single namespace "translation". */
 export const localeResources: Record<SupportedLocale, { translation: Catalog }> = Object.fromEntries(

@@ -3,6 +3,7 @@ import { InputColorContext, UIFontContext } from '@/theme/ThemeContext';
 import { EditScopeContext } from './EditScopeProvider';
 import { KeyboardInputContext, OverlayDraftContext } from './overlayContexts';
 import { fontStack, textFace } from './textFont';
+import { fallbackFonts } from '@/theme/fontStacks';
 
 /** Props of `AppTextInput`. */
 export interface AppTextInputProps extends Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'style'> {
@@ -45,7 +46,7 @@ export const AppTextInput = forwardRef<HTMLInputElement, AppTextInputProps>(func
   useEffect(() => scope?.register(key, { focus: () => element.current?.focus() }), [scope, key]);
 
   const face = textFace(fontRole === 'heading', typography);
-  const family = fontRole === 'code' ? 'ui-monospace, monospace' : face.family ? fontStack(face.family) : undefined;
+  const family = fontRole === 'code' ? fallbackFonts('mono') : face.family ? fontStack(face.family) : undefined;
   const resolved: CSSProperties = {
     ...style,
     fontFamily: family,

@@ -71,7 +71,8 @@ export function Button({
   useGlobalLoading(loading);
   const inactive = disabled || loading;
   const press = useGuardedPress(dismissOverlay, inactive, onPress);
-  const labelColor = variant === 'primary' ? colors.onPrimary
+  // A button on a surface of its own colour (a dark notice, say) is given its label colour there.
+  const labelColor = typeof style?.color === 'string' ? style.color : variant === 'primary' ? colors.onPrimary
     : variant === 'danger' ? colors.onError
       : variant === 'ghost' ? (destructive ? colors.error : colors.primary)
         : colors.onSurface;

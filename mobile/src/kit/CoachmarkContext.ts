@@ -6,6 +6,8 @@ import { createContext, useContext, type ReactNode } from 'react';
 export interface CoachmarkPreferences {
   completed: string[];
   suppressed: string[];
+  /** Every tour is turned off (from a tour's first step); the setting in My turns them on again. */
+  off?: boolean;
 }
 
 /** A rectangle in window coordinates. */
@@ -45,6 +47,8 @@ export interface CoachmarkContextValue {
   advance(anchor: CoachmarkAnchor, visibleCount: number): Promise<void>;
   suppress(anchor: CoachmarkAnchor): Promise<void>;
   pause(anchor: CoachmarkAnchor): void;
+  /** Turns every tour off, or on again; completed and suppressed tours stay as they are. */
+  setAllOff(off: boolean): Promise<void>;
   present(layer: string, anchor: CoachmarkAnchor | null): void;
   /** True when a guide was shown on that layer and is now paused. */
   dismissPresented(layer: string): boolean;

@@ -1,10 +1,8 @@
 import type { CSSProperties } from 'react';
+import { fontStack } from '@/theme/fontStacks';
 import type { DocumentTypography, TypographyFont } from '@/theme/typography';
 
-/** A family alias with the platform's generic family behind it, for text drawn before the file registers. */
-export function fontStack(alias: string): string {
-  return `"${alias}", ${alias === 'RIDIBatang' ? 'serif' : 'system-ui, sans-serif'}`;
-}
+export { fontStack };
 
 /**
  * The family alias and weight of a text: headings take the heading family, in synthesised bold when it

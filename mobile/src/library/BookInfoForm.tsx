@@ -29,8 +29,8 @@ export interface BookInfoFormProps {
 }
 
 /**
- * The book information form: the title (at most 30 characters) and description (at most 80), with
- * counters on desktop layouts, and the cover preview with its change button. The title takes the focus at
+ * The book information form: the title (at most 30 characters, and when it is full the form says so in every
+ * layout) and description (at most 80), with counters on desktop layouts, and the cover preview with its change button. The title takes the focus at
  * once only when the form's guide has been completed or suppressed.
  */
 export function BookInfoForm({ title, description, onChangeTitle, onChangeDescription, previewUri, coverAttachmentId, onPickCover, busy = false }: BookInfoFormProps) {
@@ -52,7 +52,7 @@ export function BookInfoForm({ title, description, onChangeTitle, onChangeDescri
       <CoachmarkTarget id="bookForm.fields" style={{ flex: 1, minWidth: 200, display: 'flex', flexDirection: 'column', gap: 12 }}>
         <TextField label={t('library.book.titleLabel')} required value={title} maxLength={BOOK_TITLE_LIMIT} autoFocus={guided}
           placeholder={t('library.book.titlePlaceholder')} editable={!busy} onChangeText={onChangeTitle}
-          hint={counter(title.length, BOOK_TITLE_LIMIT)} />
+          hint={title.length >= BOOK_TITLE_LIMIT ? <span role="status">{t('library.book.titleLimit', { count: BOOK_TITLE_LIMIT })}</span> : counter(title.length, BOOK_TITLE_LIMIT)} />
         <TextField label={t('library.book.descriptionLabel')} value={description} maxLength={BOOK_DESCRIPTION_LIMIT}
           placeholder={t('library.book.descriptionPlaceholder')} editable={!busy} onChangeText={onChangeDescription}
           hint={counter(description.length, BOOK_DESCRIPTION_LIMIT)} />

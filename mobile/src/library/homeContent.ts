@@ -1,4 +1,4 @@
-import type { DocumentSummary } from '@/content';
+import type { BookActivity, DocumentSummary } from '@/content';
 import type { Book } from '@/records';
 import { bookActivityTime } from './legacyTime';
 
@@ -52,37 +52,45 @@ const timeOf = (value: string) => {
 export const newestFirst = (a: { readonly updatedAt: string }, b: { readonly updatedAt: string }) =>
   timeOf(b.updatedAt) - timeOf(a.updatedAt) || 0;
 
-/**
- * Joins books and document summaries: each book's activity time and count; the documents of books that
- * exist and are not locked now, newest first; and the time of every document whose book exists.
- */
-export function buildHomeContent(input: HomeContentInput): HomeContent {
-  const bookIds = new Set(input.books.map((book) => book.id));
+/** The inputs of `buildHomeBooks`. */
+export interface HomeBooksInput {
+  readonly books: readonly Book[];
+  /** Each book's count of live documents and newest time; a book without documents has none. */
+  readonly activity: readonly BookActivity[];
+  readonly presentations?: Readonly<Record<string, BookPresentation>>;
+  readonly covers?: Readonly<Record<string, string>>;
+  /** Books with a PIN. */
+  readonly protectedBookIds: readonly string[];
+}
+
+/** The shelf's books: each with its activity time as `updatedAt`, its count, lock state and presentation. */
+export function buildHomeBooks(input: HomeBooksInput): HomeBook[] {
   const protectedIds = new Set(input.protectedBookIds);
-  const lockedIds = new Set(input.lockedBookIds);
-  const timesByBook = new Map<string, string[]>();
-  for (const document of input.documents) {
-    if (!bookIds.has(document.bookId)) continue;
-    const times = timesByBook.get(document.bookId);
-    if (times) times.push(document.updatedAt);
-    else timesByBook.set(document.bookId, [document.updatedAt]);
-  }
-  const books = input.books.map((book): HomeBook => {
-    const times = timesByBook.get(book.id) ?? [];
-    const activity = bookActivityTime(book, times);
+  const activity = new Map(input.activity.map((entry) => [entry.bookId, entry]));
+  return input.books.map((book): HomeBook => {
+    const own = activity.get(book.id);
+    const time = bookActivityTime(book, own ? [own.latestUpdatedAt] : []);
     const coverUri = input.covers?.[book.id];
     return {
       ...book,
-      updatedAt: Number.isFinite(activity) ? new Date(activity).toISOString() : book.updatedAt,
-      documentCount: times.length,
+      updatedAt: Number.isFinite(time) ? new Date(time).toISOString() : book.updatedAt,
+      documentCount: own?.documentCount ?? 0,
       locked: protectedIds.has(book.id),
       presentation: input.presentations?.[book.id] === 'list' ? 'list' : 'cover',
       ...(coverUri !== undefined ? { coverUri } : {}),
     };
   });
+}
+
+/**
+ * The summaries of documents whose book is listed and not locked now, each with its book's title and cover,
+ * newest first.
+ */
+export function homeDocuments(summaries: readonly DocumentSummary[], books: readonly HomeBook[], lockedBookIds: readonly string[] = []): HomeDocument[] {
   const byId = new Map(books.map((book) => [book.id, book]));
+  const lockedIds = new Set(lockedBookIds);
   const documents: HomeDocument[] = [];
-  for (const document of input.documents) {
+  for (const document of summaries) {
     const book = byId.get(document.bookId);
     if (book === undefined || lockedIds.has(book.id)) continue;
     documents.push({
@@ -93,8 +101,35 @@ export function buildHomeContent(input: HomeContentInput): HomeContent {
       ...(book.coverUri !== undefined ? { bookCoverUri: book.coverUri } : {}),
     });
   }
-  documents.sort(newestFirst);
-  const activityDocuments = input.documents.filter((document) => bookIds.has(document.bookId))
-    .map((document) => ({ updatedAt: document.updatedAt }));
-  return { books, documents, activityDocuments };
+  return documents.sort(newestFirst);
+}
+
+// Each book's count and newest time among the given summaries.
+function activityOf(documents: readonly DocumentSummary[]): BookActivity[] {
+  const byBook = new Map<string, { documentCount: number; latestUpdatedAt: string }>();
+  for (const document of documents) {
+    const entry = byBook.get(document.bookId);
+    if (entry === undefined) byBook.set(document.bookId, { documentCount: 1, latestUpdatedAt: document.updatedAt });
+    else {
+      entry.documentCount += 1;
+      if (newestFirst(document, { updatedAt: entry.latestUpdatedAt }) < 0) entry.latestUpdatedAt = document.updatedAt;
+    }
+  }
+  return [...byBook].map(([bookId, entry]) => ({ bookId, ...entry }));
+}
+
+/**
+ * Joins books and the document summaries read with them (a book's, for the book screen): each book's
+ * activity time and count among them; the documents of books that exist and are not locked now, newest
+ * first; and the time of every document whose book exists.
+ */
+export function buildHomeContent(input: HomeContentInput): HomeContent {
+  const bookIds = new Set(input.books.map((book) => book.id));
+  const listed = input.documents.filter((document) => bookIds.has(document.bookId));
+  const books = buildHomeBooks({ ...input, activity: activityOf(listed) });
+  return {
+    books,
+    documents: homeDocuments(listed, books, input.lockedBookIds),
+    activityDocuments: listed.map((document) => ({ updatedAt: document.updatedAt })),
+  };
 }

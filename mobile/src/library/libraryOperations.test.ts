@@ -10,7 +10,9 @@ import { createOperationGuard } from './book/operationGuard';
 import { createHomeBook } from './home/createHomeBook';
 import { saveSchedulerChange } from './home/widgets/SchedulerHomeWidget';
 import { loadLatestScheduler } from './home/widgets/schedulerSummary';
+import { loadReading } from './book/loadReading';
 import { type BookLockReader, loadHome } from './loadHome';
+import { loadRecentWriting } from './recent/useRecentWriting';
 
 const fixture = useContentFixture();
 const PNG = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 1, 2, 3, 4]);
@@ -200,13 +202,48 @@ describe('loading the home', () => {
     await store.saveDocument(documentOf('doc-open', 'open'));
     await store.saveDocument(documentOf('doc-pin', 'pin', { updatedAt: '2026-03-02T09:00:00.000Z' }));
     const preferences = memoryPreferences({ 'home.book-presentation.open': 'list' });
-    const unlocked = await loadHome(async () => store, abort(), { locks: locksOf(['pin'], ['pin']), preferences });
-    const shelf = (books: typeof unlocked.books) => books.map((book) => [book.id, book.locked, book.presentation]).sort();
-    expect(shelf(unlocked.books)).toEqual([['open', false, 'list'], ['pin', true, 'cover']]);
-    expect(unlocked.documents.map((document) => document.id)).toEqual(['doc-pin', 'doc-open']);
-    const locked = await loadHome(async () => store, abort(), { locks: locksOf(['pin']), preferences });
-    expect(locked.documents.map((document) => document.id)).toEqual(['doc-open']);
-    expect(locked.activityDocuments).toHaveLength(2);
+    const now = () => new Date('2026-03-02T12:00:00.000Z');
+    const unlocked = await loadHome(async () => store, abort(), { locks: locksOf(['pin'], ['pin']), preferences, now });
+    const shelf = (books: typeof unlocked.books) => books.map((book) => [book.id, book.locked, book.presentation, book.documentCount]).sort();
+    expect(shelf(unlocked.books)).toEqual([['open', false, 'list', 1], ['pin', true, 'cover', 1]]);
+    expect(unlocked.recent.map((document) => document.id)).toEqual(['doc-pin', 'doc-open']);
+    expect([unlocked.recentCount, unlocked.documentCount]).toEqual([2, 2]);
+    const locked = await loadHome(async () => store, abort(), { locks: locksOf(['pin']), preferences, now });
+    expect(locked.recent.map((document) => document.id)).toEqual(['doc-open']);
+    expect([locked.recentCount, locked.documentCount, locked.activity.length]).toEqual([1, 2, 2]);
+  });
+
+  it('reads the newest recent documents of open books and counts the rest; older writing is left out', async () => {
+    const { store, context } = fixture();
+    await seedBook(context, 'b1');
+    await seedBook(context, 'b2');
+    // Local times, as recent days are counted from local midnight.
+    const day = (n: number, hour = 9) => new Date(2026, 2, n, hour).toISOString();
+    for (const [id, book, time] of [['old', 'b1', day(1)], ['r1', 'b1', day(8)], ['r2', 'b2', day(9)], ['r3', 'b1', day(9, 12)], ['r4', 'b2', day(10)], ['r5', 'b1', day(10, 8)]]) {
+      await store.saveDocument(documentOf(id, book, { updatedAt: time }));
+    }
+    const services = { locks: locksOf([]), preferences: memoryPreferences({ 'writing.recent-days': '7' }), now: () => new Date(day(10, 12)) };
+    const home = await loadHome(async () => store, abort(), services);
+    expect(home.recent.map((document) => [document.id, document.bookTitle])).toEqual([['r4', 'Book b2'], ['r5', 'Book b1'], ['r3', 'Book b1']]);
+    expect([home.recentCount, home.documentCount]).toEqual([5, 6]);
+    const page = await loadRecentWriting(async () => store, abort(), 4, services);
+    expect([page.documents.map((document) => document.id), page.total]).toEqual([['r4', 'r5', 'r3', 'r2'], 5]);
+    const three = await loadRecentWriting(async () => store, abort(), 4, { ...services, preferences: memoryPreferences({ 'writing.recent-days': '1' }) });
+    expect([three.documents.map((document) => document.id), three.total]).toEqual([['r4', 'r5'], 2]);
+  });
+
+  it('reads a document alone with its own book\'s documents only', async () => {
+    const { store, context } = fixture();
+    await seedBook(context, 'b1');
+    await seedBook(context, 'b2');
+    await store.saveDocument(documentOf('a', 'b1'));
+    await store.saveDocument(documentOf('b', 'b1'));
+    await store.saveDocument(documentOf('other', 'b2'));
+    const reading = await loadReading(async () => store, false, 'a', abort(), undefined, {
+      locks: locksOf([]), preferences: memoryPreferences(), coverUri: async () => undefined,
+    });
+    expect(reading.documents.map((document) => document.id).sort()).toEqual(['a', 'b']);
+    expect(reading.documents.find((document) => document.id === 'a')?.body).toBe('Body of a.');
   });
 
   it('stops with an AbortError once the screen query is cancelled', async () => {

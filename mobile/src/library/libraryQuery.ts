@@ -13,6 +13,8 @@ export interface LibraryQueryOptions<T> {
   readonly name: string;
   /** Key elements after the revision. */
   readonly details?: readonly unknown[];
+  /** Keep the previous data on screen while other details load too (a longer page of the same list). */
+  readonly keepPreviousDetails?: boolean;
   /** The revision the query follows; the content revision by default. */
   readonly revision?: number;
   /** False while the screen is inactive: nothing loads and a running load is cancelled. */
@@ -22,9 +24,11 @@ export interface LibraryQueryOptions<T> {
   load(getRepository: () => Promise<SqliteContentStore>, signal: AbortSignal): Promise<T>;
 }
 
-/** True when two keys differ in nothing but the revision. */
-export function sameButRevision(a: QueryKey, b: QueryKey): boolean {
-  return a.length === b.length && a.every((part, index) => index === REVISION || JSON.stringify(part) === JSON.stringify(b[index]));
+/** True when two keys differ in nothing but the revision (and, with `details`, what follows it). */
+export function sameButRevision(a: QueryKey, b: QueryKey, details = false): boolean {
+  const compared = details ? REVISION : a.length;
+  return (details || a.length === b.length)
+    && a.slice(0, compared).every((part, index) => index === REVISION || JSON.stringify(part) === JSON.stringify(b[index]));
 }
 
 /**
@@ -47,7 +51,7 @@ export function useLibraryQuery<T>(options: LibraryQueryOptions<T>): { query: Us
     gcTime: options.gcTime,
     meta: { persist: false },
     placeholderData: (previous, previousQuery) =>
-      previousQuery !== undefined && sameButRevision(previousQuery.queryKey, queryKey) ? previous : undefined,
+      previousQuery !== undefined && sameButRevision(previousQuery.queryKey, queryKey, options.keepPreviousDetails) ? previous : undefined,
   });
   return { query, queryKey };
 }

@@ -21,15 +21,23 @@ export function localMidnight(now: Date, daysBack = 0): Date {
 }
 
 /**
- * The documents changed from local midnight `days - 1` days ago up to 5 minutes after `now` (another
- * device's clock may run a little ahead), in their given order.
+ * What counts as recent: from local midnight `days - 1` days ago up to 5 minutes after `now` (another
+ * device's clock may run a little ahead), as the store's ISO texts, which compare as the times do.
  */
+export function recentWindow(days: number, now: Date): { from: string; to: string } {
+  return {
+    from: localMidnight(now, Math.max(0, days - 1)).toISOString(),
+    to: new Date(now.getTime() + CLOCK_DRIFT_MS).toISOString(),
+  };
+}
+
+/** The documents changed within the recent window of `days` at `now`, in their given order. */
 export function selectRecentDocuments<T extends { readonly updatedAt: string }>(documents: readonly T[], days: number, now: Date): T[] {
-  const from = localMidnight(now, Math.max(0, days - 1)).getTime();
-  const to = now.getTime() + CLOCK_DRIFT_MS;
+  const { from, to } = recentWindow(days, now);
+  const [start, end] = [Date.parse(from), Date.parse(to)];
   return documents.filter((document) => {
     const time = Date.parse(document.updatedAt);
-    return time >= from && time <= to;
+    return time >= start && time <= end;
   });
 }
 

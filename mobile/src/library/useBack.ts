@@ -1,9 +1,8 @@
-import { useLocation, useNavigate } from 'react-router';
+import { useNavigate } from 'react-router';
+import { goBack } from '@/routing/historyTrail';
 
 /** Back to the previous screen, or to `fallback` when the screen was the first one of the history. */
 export function useBack(fallback: string): () => void {
   const navigate = useNavigate();
-  const location = useLocation();
-  // The router gives the history's first entry the key "default".
-  return () => (location.key !== 'default' ? navigate(-1) : navigate(fallback));
+  return () => goBack(navigate, fallback);
 }

@@ -1,4 +1,5 @@
 import { env } from '@/api/env';
+import { BUILD_VERSION } from '@/api/buildVersion';
 
 /**
  * Settings of this build that monitoring reads: the application slug and version for release names,
@@ -6,7 +7,7 @@ import { env } from '@/api/env';
  */
 export const monitoringSettings = {
   slug: 'tavrin',
-  version: '1.1.1',
+  version: BUILD_VERSION,
   ga4MeasurementId: undefined as string | undefined,
   analyticsPageLocation: new URL('/app', env.EXPO_PUBLIC_WEB_URL).toString(),
   analyticsPageTitle: 'Tavrin',

@@ -67,7 +67,7 @@ function DeletionCard({ model }: { model: RecoveryModel }) {
     <Notice tone="error">
       <AppText fontRole="heading" style={{ fontSize: 15, color: colors.onErrorContainer }}>{t('libraryTransfer.deletionTitle')}</AppText>
       <AppText style={{ fontSize: 14, lineHeight: '21px', color: colors.onErrorContainer }}>
-        {t('libraryTransfer.deletionPending', { days: model.deletion.days, scheduledAt })}
+        {t('libraryTransfer.deletionPending', { days: model.deletion.days, count: model.deletion.days, scheduledAt })}
       </AppText>
       <div style={{ display: 'flex', gap: 8, flexWrap: 'wrap' }}>
         <Button label={t('libraryTransfer.cancelDeletionAndRecover')} size="sm" disabled={model.busy} onPress={model.cancelDeletionAndRecover} />

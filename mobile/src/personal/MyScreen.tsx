@@ -5,7 +5,7 @@ import { ScreenState } from '@/kit/StateNotice';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { useDesktopLayout } from '@/layout/responsiveLayout';
 import { ScrollScreen } from '@/layout/Screen';
-import { monitoringSettings } from '@/monitoring/monitoringSettings';
+import { BUILD_VERSION } from '@/api/buildVersion';
 import { useScreenActivity } from '@/monitoring/useScreenActivity';
 import { useTheme } from '@/theme';
 import { type LegalDocument, openLegalDocument } from './legalLinks';
@@ -17,7 +17,7 @@ import { useLibraryBackups } from './useLibraryBackups';
 import { type MyModel, useMy } from './useMy';
 
 /** The web application's version as its build states it. */
-const APP_VERSION = monitoringSettings.version || '0.1.0';
+const APP_VERSION = BUILD_VERSION;
 const LEGAL_DOCUMENTS: readonly LegalDocument[] = ['privacy', 'terms', 'support'];
 
 function LegalLinks({ model }: { model: MyModel }) {

@@ -21,6 +21,7 @@ import { bookPassword } from '@/security/stores';
 import { usePublications } from '@/sharing/usePublications';
 import { isFontDownloaded, themePalettes, themePreferences, typographyFonts, useTheme, type Typography, type TypographyFont } from '@/theme';
 import { AnalyticsSettings } from './AnalyticsSettings';
+import { TipsSetting } from './TipsSetting';
 import { CloudSyncOverlays, CloudSyncPanel, useCloudSyncPanel } from './CloudSyncPanel';
 import { MyAIUsageCard } from './MyAIUsageCard';
 import { type AppLanguage, appLanguageChoices, languageNames, readAppLanguage, setAppLanguage } from './appLanguage';
@@ -260,6 +261,7 @@ export function MySettings({ model, onOpenBackups }: { model: MyModel; onOpenBac
         <AccordionRow id="bodyWidth" icon="width" label={t('account.settings.bodyWidth')} value={t(`my.bodyWidth.${theme.typography.bodyWidth}`)} model={model}>
           <TypographyOptions model={model} field="bodyWidth" values={WIDTHS} labelPrefix="my.bodyWidth" />
         </AccordionRow>
+        <TipsSetting />
       </Group>
       <Group title={t('account.sections.account')}>
         <AccordionRow id="sync" icon="cloud" coachmark="my.sync" label={t('account.settings.sync')}

@@ -10,3 +10,4 @@ export { resolveResumeTarget } from './resumeTarget';
 export type { ResumeSources } from './resumeTarget';
 export { NotFoundScreen } from './NotFoundScreen';
 export { IndexRedirect } from './IndexRedirect';
+export { earlierPath, followHistory, goBack, hasEarlierEntry, returnTo } from './historyTrail';

@@ -1,6 +1,7 @@
 import type { ComponentType } from 'react';
 import { createBrowserRouter, type RouteObject } from 'react-router';
 import { RouteErrorScreen } from './RouteErrorScreen';
+import { followHistory } from './historyTrail';
 import { buildRouteTable, type RouteNode } from './routeTable';
 
 type RouteModule = { default: ComponentType };
@@ -27,5 +28,7 @@ export const routeTable: RouteObject[] = buildRouteTable(routeFiles).map((node) 
 
 /** The application's router over the route table. */
 export function createAppRouter() {
-  return createBrowserRouter(routeTable);
+  const router = createBrowserRouter(routeTable);
+  followHistory(router);
+  return router;
 }

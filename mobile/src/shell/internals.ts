@@ -14,6 +14,8 @@ export interface ShellInternals {
   deliver(id: number, index: number, message: unknown, page?: string): boolean | void;
   /** Called by native code before the window closes: runs the page's flush handlers (see `onFlushRequest`). */
   flush?(): Promise<unknown>;
+  /** The operating system of a shell that stands in for the Mac one ("linux"); a Mac's shell names none. */
+  readonly os?: string;
 }
 
 /** Name of the property under which the shell defines its internals on `window`. */
@@ -41,6 +43,15 @@ export function isInsideShell(): boolean {
 /** True for a user agent that names a Mac ("Macintosh" or "Mac OS X"). */
 export function isMacUserAgent(userAgent: string): boolean {
   return userAgent.includes('Macintosh') || userAgent.includes('Mac OS X');
+}
+
+/**
+ * Whether texts may call this computer "this Mac": everywhere but inside a shell that says it runs on
+ * another system (a page outside the shell keeps the Mac's wording, as the product's own).
+ */
+export function hostNamesMac(): boolean {
+  const os = shellInternals()?.os;
+  return os === undefined || os === 'macos';
 }
 
 /** True inside the shell on a Mac (the shell presents the Mac user agent on every desktop). */

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { setDatabaseUpgrading } from '@/database/databaseUpgrade';
+import { setDatabaseUpgradeProgress, setDatabaseUpgrading } from '@/database/databaseUpgrade';
 import { baseI18nInitialization, i18n } from '@/i18n/i18n';
 import type { StringStore } from '@/storage/stringStore';
 import { useTestRoot } from '@/testing/reactRoot';
@@ -33,6 +33,7 @@ const view = useTestRoot();
 
 const advance = (ms: number) => act(async () => { await vi.advanceTimersByTimeAsync(ms); });
 const progress = () => view.host.querySelector('[role="progressbar"]')?.getAttribute('aria-label');
+const shown = () => view.host.querySelector('[data-testid="upgrade-progress"]')?.textContent;
 const failure = () => view.host.querySelector('.startup-failure')?.getAttribute('data-error');
 const ready = () => view.host.querySelector('[data-testid="ready"]') !== null;
 
@@ -49,6 +50,10 @@ describe('start-up while the library is upgraded', () => {
     expect(progress()).toBe('Starting Tavrin');
     await act(async () => setDatabaseUpgrading(true));
     expect(progress()).toBe('Upgrading your library. This can take a minute; keep Tavrin open.');
+    expect(shown()).toBe('Upgrading your library. This can take a minute; keep Tavrin open.');
+    // Each step it reaches is shown in words, not only to assistive technology.
+    await act(async () => setDatabaseUpgradeProgress(2, 7));
+    expect(shown()).toBe('Upgrading your library: step 3 of 7. Keep Tavrin open.');
     await advance(60_000);
     expect(failure()).toBeUndefined();
     expect(progress()).toBe('Upgrading your library. This can take a minute; keep Tavrin open.');

@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { getSyncDatabase, isDatabaseUpgrading, subscribeDatabaseUpgrade } from '@/database';
+import { databaseUpgradeProgress, getSyncDatabase, isDatabaseUpgrading, subscribeDatabaseUpgrade } from '@/database';
 import { restoreMobileIdentitySession } from '@/identity';
 import { userFacingError } from '@/errors';
-import { ScreenState, TavrinLoading } from '@/kit';
+import { AppText, ScreenState, TavrinLoading } from '@/kit';
 import { captureAppInitializationFailure } from '@/monitoring';
 import { preferencesStorage } from '@/storage';
 import { useTheme } from '@/theme';
@@ -52,6 +52,16 @@ function StepRunner({ upgrading, onReady, onFailure }: { upgrading: boolean; onR
   return null;
 }
 
+// The upgrade's progress in words under the animation: which step of how many runs now.
+function UpgradeProgressText() {
+  const { t } = useTranslation();
+  const progress = useSyncExternalStore(subscribeDatabaseUpgrade, databaseUpgradeProgress);
+  const text = progress === null
+    ? t('common.startup.upgrading')
+    : t('common.startup.upgradeProgress', { step: Math.min(progress.done + 1, progress.total), count: progress.total });
+  return <AppText as="p" role="status" aria-live="polite" data-testid="upgrade-progress" style={{ textAlign: 'center', maxWidth: 420 }}>{text}</AppText>;
+}
+
 type SetupState = { kind: 'booting' } | { kind: 'ready' } | { kind: 'failed'; error: Error };
 
 /** Runs the set-up steps with their limits and watchdog; renders its children once all succeeded. */
@@ -92,7 +102,9 @@ export function AppSetup({ children }: { children: ReactNode }) {
   }
   return (
     <>
-      <TavrinLoading presentation="screen" label={t(upgrading ? 'common.startup.upgrading' : 'common.startup.loading')} />
+      <TavrinLoading presentation="screen" label={t(upgrading ? 'common.startup.upgrading' : 'common.startup.loading')}>
+        {upgrading ? <UpgradeProgressText /> : null}
+      </TavrinLoading>
       <StepRunner key={attempt} upgrading={upgrading} onReady={onReady} onFailure={onFailure} />
     </>
   );

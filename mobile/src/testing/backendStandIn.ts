@@ -72,12 +72,13 @@ async function post(url: string, body: unknown): Promise<void> {
 
 /**
  * Starts the stand-in in test mode on a free loopback port with its data in a fresh temporary file; with
- * `fonts`, it serves the downloadable fonts of that folder.
+ * `fonts`, it serves the downloadable fonts of that folder; with `web` (a web build), the public share page.
  */
-export async function startBackendStandIn(options: { fonts?: string } = {}): Promise<BackendStandIn> {
+export async function startBackendStandIn(options: { fonts?: string; web?: string } = {}): Promise<BackendStandIn> {
   const directory = mkdtempSync(join(tmpdir(), 'tavrin-backend-'));
   const fontArgs = options.fonts === undefined ? [] : ['--fonts', options.fonts];
-  const child = spawn(backendBinary(), ['--port', '0', '--data', join(directory, 'backend.sqlite'), '--test-mode', ...fontArgs], {
+  const webArgs = options.web === undefined ? [] : ['--web', options.web];
+  const child = spawn(backendBinary(), ['--port', '0', '--data', join(directory, 'backend.sqlite'), '--test-mode', ...fontArgs, ...webArgs], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const url = await firstLine(child).catch((error: unknown) => {

@@ -32,7 +32,7 @@ const base = {
   surface: ['#FAFAFA', '#070707'],
   onSurface: ['#020202', '#F5F5F5'],
   surfaceVariant: ['#F2F2F2', '#141414'],
-  onSurfaceVariant: ['#525252', '#808080'],
+  onSurfaceVariant: ['#525252', '#919191'],
   outline: ['#868686', '#808080'],
   outlineVariant: ['#E9E9E9', '#141414'],
   shadow: ['#000000', '#000000'],

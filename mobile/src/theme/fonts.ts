@@ -70,3 +70,13 @@ export async function getPdfEmojiFontBytes(): Promise<Uint8Array> {
   if (!response.ok) throw new Error('PDF emoji font unavailable');
   return new Uint8Array(await response.arrayBuffer());
 }
+
+/** Address of the PDF export's face for the Han and Kana the Korean text font lacks (the web build puts it there). */
+export const PDF_FALLBACK_FONT_URL = '/assets/assets/fonts/DroidSansFallbackFull.ttf';
+
+/** The fall-back font's bytes for the PDF export. */
+export async function getPdfFallbackFontBytes(): Promise<Uint8Array> {
+  const response = await fetch(PDF_FALLBACK_FONT_URL);
+  if (!response.ok) throw new Error('PDF fall-back font unavailable');
+  return new Uint8Array(await response.arrayBuffer());
+}

@@ -1,7 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { theme } from './colors';
-import { mixColor, paletteTheme, parseThemePalette } from './palettes';
+import { mixColor, paletteTheme, parseThemePalette, themePalettes } from './palettes';
 import { themeVariables } from './themeVariables';
 import { parseThemePreference, resolveThemePreference } from './themePreference';
 
@@ -62,4 +62,28 @@ describe('appearance preferences', () => {
       }
     }
   });
+});
+
+// WCAG's contrast ratio of two "#RRGGBB" colours.
+function contrast(a: string, b: string): number {
+  const luminance = (color: string) => {
+    const [r, g, b] = [1, 3, 5].map((at) => parseInt(color.slice(at, at + 2), 16) / 255)
+      .map((value) => (value <= 0.03928 ? value / 12.92 : ((value + 0.055) / 1.055) ** 2.4));
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+describe('text contrast of every palette', () => {
+  const surfaces = ['background', 'surface', 'surfaceContainerLow', 'surfaceContainer', 'surfaceContainerHigh', 'surfaceVariant', 'sidePanel',
+    'primaryContainer', 'secondaryContainer'] as const;
+  it.each(themePalettes.flatMap((palette) => (['light', 'dark'] as const).map((scheme) => [palette, scheme] as const)))(
+    'in %s %s, text and secondary text read at 4.5:1 or more on every surface', (palette, scheme) => {
+      const colors = paletteTheme(palette)[scheme];
+      const low = surfaces.flatMap((surface) => (['onSurface', 'onSurfaceVariant'] as const)
+        .map((text) => [`${text} on ${surface}`, contrast(colors[text], colors[surface])] as const)
+        .filter(([, ratio]) => ratio < 4.5));
+      expect(low).toEqual([]);
+    });
 });

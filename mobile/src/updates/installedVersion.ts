@@ -1,5 +1,7 @@
-/** The web build's configured version. */
-export const WEB_BUILD_VERSION = '1.1.0';
+import { BUILD_VERSION } from '@/api/buildVersion';
+
+/** The web build's configured version: the program's one version. */
+export const WEB_BUILD_VERSION: string = BUILD_VERSION;
 
 /**
  * The installed version: the platform's application version when the runtime reports one (the desktop page

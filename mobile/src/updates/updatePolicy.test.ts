@@ -2,6 +2,8 @@ import { describe, expect, it, vi } from 'vitest';
 import { fetchUpdatePolicy, parseUpdatePolicy, policyKey, resolveUpdateMode, targetVersion } from './updatePolicy';
 import { policyFetchDue } from './UpdateGate';
 import { compareVersions } from './versions';
+import { installedAppVersion } from './installedVersion';
+import { monitoringSettings } from '@/monitoring/monitoringSettings';
 
 describe('compareVersions', () => {
   it.each([
@@ -89,5 +91,17 @@ describe('fetchUpdatePolicy', () => {
     ['a network failure', vi.fn(async () => { throw new TypeError('offline'); })],
   ])('gives null for %s', async (_, fetcher) => {
     expect(await fetchUpdatePolicy('https://tavrin.app', 'macos', fetcher)).toBeNull();
+  });
+});
+
+describe('the program\'s version', () => {
+  // The native build takes its version from the same package field (CMakeLists.txt reads it).
+  it('is one everywhere: the installed version, release names and My screen all read the package\'s', async () => {
+    const { readFile } = await import('node:fs/promises');
+    const packaged = (JSON.parse(await readFile(new URL('../../package.json', import.meta.url), 'utf8')) as { version: string }).version;
+    const cmake = await readFile(new URL('../../../CMakeLists.txt', import.meta.url), 'utf8');
+    expect(cmake).toMatch(/string\(JSON tavrin_version GET "\$\{tavrin_package_json\}" version\)/);
+    expect(installedAppVersion()).toBe(packaged);
+    expect(monitoringSettings.version).toBe(packaged);
   });
 });

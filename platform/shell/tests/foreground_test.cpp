@@ -55,7 +55,7 @@ class ForegroundWatch : public ::testing::Test {
     if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
     profile_ = std::filesystem::temp_directory_path() / ("tavrin-foreground-" + std::to_string(::getpid()));
     setenv("TAVRIN_DATA_DIR", profile_.c_str(), 1);
-    app_ = Builder().build(ShellContext{"com.holbek.tavrin.test", nullptr, nullptr, std::nullopt});
+    app_ = Builder().build(ShellContext{"com.holbek.tavrin.test", nullptr, nullptr, std::nullopt, "Tavrin", "1.0.0"});
   }
   void TearDown() override {
     app_.reset();

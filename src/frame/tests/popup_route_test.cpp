@@ -1,5 +1,6 @@
 // Where a page's request for a new window goes: the app's own pages, a blank page and the sign-in
-// host stay in the app; other web pages go to the browser; anything else goes nowhere.
+// host stay in the app; other web pages go to the browser; anything else goes nowhere. A pop-up then
+// loads only what it could be opened for.
 
 #include "frame/main_window.h"
 
@@ -32,6 +33,41 @@ TEST(PopupRoute, OnlySignInAndAppPagesStayInTheApp) {
       {"", PopupRoute::refused},
   };
   for (const auto& [url, route] : cases) EXPECT_EQ(popup_route(url), route) << url;
+}
+
+TEST(PopupLoad, APopupShowsOnlyWhatItMayBeOpenedFor) {
+  constexpr const char* sign_in = "https://accounts.google.com/o/oauth2/v2/auth?client_id=x";
+  struct Case {
+    const char* shown;
+    const char* uri;
+    bool top;
+    PopupLoad load;
+  };
+  const Case cases[] = {
+      // The page a pop-up was opened for, and the sign-in pages.
+      {"", "about:blank", false, PopupLoad::allow},
+      {"about:blank", sign_in, false, PopupLoad::allow},
+      {"about:blank", sign_in, true, PopupLoad::allow},
+      {sign_in, "https://accounts.google.com/signin/challenge", true, PopupLoad::allow},
+      {"", "tavrin://localhost/index.html", true, PopupLoad::allow},
+      // A blank pop-up pointed at an outside page: the browser gets it, before any request.
+      {"about:blank", "https://example.com/a?b=1", false, PopupLoad::browser},
+      {"", "https://example.com/", false, PopupLoad::browser},
+      {"about:blank", "http://127.0.0.1:8080/page", false, PopupLoad::browser},
+      {"about:blank", "https://accounts.google.com.example.net/", false, PopupLoad::browser},
+      {"tavrin://localhost/index.html", "https://example.com/", false, PopupLoad::browser},
+      // A sign-in page may frame other hosts; its top frame may not go there.
+      {sign_in, "https://www.google.com/recaptcha/api2/anchor", false, PopupLoad::allow},
+      {sign_in, "https://www.google.com/recaptcha/api2/anchor", true, PopupLoad::browser},
+      {sign_in, "https://example.com/after-sign-in", true, PopupLoad::browser},
+      {"http://accounts.google.com/", "https://example.com/", false, PopupLoad::browser},
+      // Nothing else at all.
+      {"about:blank", "file:///etc/passwd", false, PopupLoad::refuse},
+      {"about:blank", "data:text/html,<title>Tavrin</title>", true, PopupLoad::refuse},
+      {sign_in, "about:srcdoc", false, PopupLoad::allow},
+      {sign_in, "file:///etc/passwd", true, PopupLoad::refuse},
+  };
+  for (const auto& c : cases) EXPECT_EQ(popup_load(c.shown, c.uri, c.top), c.load) << c.shown << " -> " << c.uri << (c.top ? " (top)" : "");
 }
 
 }  // namespace

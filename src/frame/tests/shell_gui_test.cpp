@@ -9,8 +9,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace tavrin::frame {
@@ -79,21 +85,28 @@ class Harness {
 };
 
 TEST(ShellUnderX, PagesCommandsChannelsAndPopups) {
+  std::atomic<int> remote_requests{0};
   httplib::Server remote;
-  remote.Get("/remote.html", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(R"(<!doctype html><title>Remote sign-in</title><script>
-      fetch('ipc://localhost/test_record', {method: 'POST', body: '{}'})
-        .then((r) => r.text().then((t) => 'answered ' + r.status + ' ' + t), (e) => 'network error')
-        .then((result) => window.opener.postMessage(result, '*'));
-    </script>)", "text/html");
+  remote.Get("/remote.html", [&](const httplib::Request&, httplib::Response& response) {
+    ++remote_requests;
+    response.set_content("<!doctype html><title>Remote page</title>", "text/html");
   });
   const int port = remote.bind_to_any_port("127.0.0.1");
   std::thread server([&] { remote.listen_after_bind(); });
+  const std::string remote_url = "http://127.0.0.1:" + std::to_string(port) + "/remote.html";
+  // URLs for the default browser are written here instead of opened.
+  const auto opened_log = std::filesystem::temp_directory_path() / ("shell-gui-opened-" + std::to_string(::getpid()));
+  std::filesystem::remove(opened_log);
+  setenv("TAVRIN_TEST_OPEN_URL_LOG", opened_log.c_str(), 1);
 
-  Harness harness("http://127.0.0.1:" + std::to_string(port) + "/remote.html");
+  Harness harness(remote_url);
   harness.seen.status = testing::run_with_watchdog(context::embeddedAssetTable(), harness.options(), std::chrono::seconds(90));
   remote.stop();
   server.join();
+  unsetenv("TAVRIN_TEST_OPEN_URL_LOG");
+  std::ifstream log(opened_log);
+  const std::string opened((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(opened_log);
 
   const auto& seen = harness.seen;
   EXPECT_EQ(seen.status, 0);
@@ -111,10 +124,13 @@ TEST(ShellUnderX, PagesCommandsChannelsAndPopups) {
   EXPECT_EQ(seen.titles.at("oauth-1"), "Popup One");
   EXPECT_EQ(seen.titles.at("oauth-2"), "Popup Two");
   EXPECT_EQ(seen.titles.at("oauth-3"), "about:blank");  // no page title: keeps the requested URL
-  EXPECT_EQ(seen.titles.at("oauth-4"), "Remote sign-in");
 
   EXPECT_EQ(seen.foreign.value("blank", ""), "400 Command test_record not allowed from this page");
-  EXPECT_EQ(seen.foreign.value("remote", ""), "network error");  // refused; the page may not even read why
+  // The blank pop-up pointed at an outside page closed without asking for it; the browser got it.
+  EXPECT_EQ(seen.foreign.value("remote", ""), "closed");
+  EXPECT_FALSE(seen.titles.contains("oauth-4"));
+  EXPECT_EQ(remote_requests.load(), 0);
+  EXPECT_EQ(opened, remote_url + "\n");
   EXPECT_EQ(seen.recorded, 0);
 }
 

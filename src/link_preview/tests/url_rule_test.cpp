@@ -8,40 +8,34 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <netinet/in.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <vector>
 
 namespace tavrin::link_preview {
 namespace {
 
-TEST(UrlRule, RefusesAllButPublicHttpsNames) {
-  struct Case {
-    const char* url;
-    bool allowed;
-  };
-  const Case cases[] = {
-      {"https://example.com/a?b=c#d", true},
-      {"https://news.example.com:8443/path", true},
-      {"HTTPS://Example.COM", true},
-      {"http://example.com/", false},
-      {"https://user@example.com/", false},
-      {"https://user:secret@example.com/", false},
-      {"https://:secret@example.com/", false},
-      {"https://localhost/", false},
-      {"https://intranet/", false},
-      {"https://127.0.0.1/", false},
-      {"https://0x7f.1/", false},       // numeric IPv4 forms normalise to a dotted quad
-      {"https://93.184.216.34/", false},
-      {"https://[::1]/", false},
-      {"https://[2606:2800::1]/", false},
-      {"https://app.localhost/", false},  // sub-domains of localhost are refused too
-      {"not a url", false},
-      {"https://exa mple.com/", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(parse_allowed(c.url).has_value(), c.allowed) << c.url;
+// The page's check (previewUrl) follows the same table: what it asks for is what the shell requests.
+TEST(UrlRule, FollowsTheSharedCaseTable) {
+  std::ifstream file(TAVRIN_URL_RULE_CASES);
+  const auto table = nlohmann::json::parse(file);
+  ASSERT_GT(table["cases"].size(), 20u);
+  for (const auto& c : table["cases"]) {
+    const auto url = c["url"].get<std::string>();
+    const auto parsed = parse_allowed(url);
+    if (c["href"].is_null()) {
+      EXPECT_FALSE(parsed) << url << " gave " << parsed->href();
+    } else {
+      ASSERT_TRUE(parsed) << url;
+      EXPECT_EQ(parsed->href(), c["href"].get<std::string>()) << url;
+      // What it requests passes the rule again unchanged.
+      EXPECT_EQ(parse_allowed(parsed->href())->href(), parsed->href()) << url;
+    }
+  }
 }
 
 TEST(UrlRule, TextIsTheNormalisedForm) {
@@ -104,6 +98,17 @@ TEST(AddressPolicy, OnlyPublicAddressesAreReachable) {
       {"2001:db8::1", false, false},      {"100::1", false, false},
       {"fec0::1", false, false},          {"feff::1", false, false},
       {"ff02::1", false, false},          {"2001:4860:4860::8888", true, false},
+      // The special-purpose registries: IPv4-translated, IETF assignments (benchmarking among them), the
+      // newer documentation and segment-routing blocks, the 6to4 relay anycast, and the unassigned space.
+      {"::ffff:0:8.8.8.8", false, false}, {"::ffff:0:a00:1", false, false},
+      {"2001:2::1", false, false},        {"2001:1ff:ffff::1", false, false},
+      {"2001:200::1", true, false},       {"3fff::1", false, false},
+      {"3fff:fff::1", false, false},      {"3fff:1000::1", true, false},
+      {"5f00::1", false, false},          {"4000::1", false, false},
+      {"1000::1", false, false},          {"e000::1", false, false},
+      {"100:0:0:1::1", false, false},     {"192.88.99.1", false, false},
+      {"::ffff:192.88.99.1", false, false}, {"192.88.98.1", true, false},
+      {"3ffe:ffff::1", true, false},      {"2a00:1450:4001::1", true, false},
   };
   for (const auto& c : cases) {
     auto storage = address(c.address);

@@ -138,7 +138,7 @@ TEST_F(ReferenceFiles, ABookmarkNamesOneFileOfOneProfile) {
   altered[20] ^= 1;
   EXPECT_EQ(read("bookmark:" + text::base64_encode(altered)), "error: Invalid bookmark");
   std::ofstream((dir / "private.txt").string()) << "private";
-  const auto forged = platform::bookmark::encode({(dir / "private.txt").string(), 0, 0}, std::string(32, '\0'));
+  const auto forged = platform::bookmark::encode({(dir / "private.txt").string(), 0, 0, {}}, std::string(32, '\0'));
   EXPECT_EQ(read("bookmark:" + text::base64_encode(forged)), "error: Invalid bookmark");
   const char* own_profile = std::getenv("TAVRIN_DATA_DIR");
   ASSERT_NE(own_profile, nullptr);

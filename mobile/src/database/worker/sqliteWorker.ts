@@ -1,8 +1,8 @@
 import * as SQLite from '@journeyapps/wa-sqlite';
 import SQLiteAsyncFactory from '@journeyapps/wa-sqlite/dist/wa-sqlite-async.mjs';
-import { IDBBatchAtomicVFS } from '@journeyapps/wa-sqlite/src/examples/IDBBatchAtomicVFS.js';
 import type { RunResult, SqlRow, SqlValue } from '../databaseHandle';
 import { DISK_FULL_MESSAGE } from '../sqliteError';
+import { ReadAheadVFS } from './readAheadVFS';
 import { decodeParameters } from './textParameters';
 import {
   DATABASE_FILE, DATABASE_STORE, type WorkerAnswer, type WorkerFailure, type WorkerRequest,
@@ -58,11 +58,9 @@ async function openDatabase(): Promise<void> {
   watchStorageFailures();
   const module = await SQLiteAsyncFactory();
   const sqlite3 = SQLite.Factory(module);
-  const created = await (IDBBatchAtomicVFS as unknown as {
-    create(name: string, module: unknown, options: { idbName: string }): Promise<SQLiteVFS>;
-  }).create('tavrin-idb', module, { idbName: DATABASE_STORE });
-  sqlite3.vfs_register(created, true);
-  vfs = created;
+  const created = await ReadAheadVFS.build('tavrin-idb', module, { idbName: DATABASE_STORE });
+  sqlite3.vfs_register(created as unknown as SQLiteVFS, true);
+  vfs = created as unknown as SQLiteVFS & { lastError?: unknown };
   const db = await sqlite3.open_v2(DATABASE_FILE);
   connection = { sqlite3, db };
 }

@@ -1,7 +1,7 @@
 import fc from 'fast-check';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DocumentAutosave } from './documentAutosave';
-import { EditSession, type EditSessionState } from './editSession';
+import { COPY_RETRY_MS, EditSession, type EditSessionState } from './editSession';
 import { isRetryableLocalSaveError } from './localSave';
 import { RecoveryLane } from './recoveryLane';
 
@@ -274,26 +274,67 @@ describe('recovery copies', () => {
     expect(written).toEqual([1, 4]);
   });
 
-  it('reports a lost copy only while its edits are unsaved', async () => {
-    const errors: string[] = [];
-    let failing = false;
-    const recovery = recoveryLog(true);
+  it('writes the copy of a new value while a long save runs, and never lets an older copy replace a newer one', async () => {
+    const door = gate();
+    const written: number[] = [];
     const { session } = recordingSession({
-      recovery: recovery.port,
+      recovery: { write: (value: number) => void written.push(value), clear: () => undefined },
+      save: () => door.wait(),
+    });
+    door.hold();
+    session.schedule(1);
+    let saved = false;
+    const flush = session.flush().then(() => {
+      saved = true;
+    });
+    await vi.advanceTimersByTimeAsync(0);
+    session.schedule(2);
+    await vi.advanceTimersByTimeAsync(0);
+    // Value 1's save is still held open: value 2's copy did not wait for it.
+    expect(saved).toBe(false);
+    expect(written).toEqual([1, 2]);
+    door.release();
+    await flush;
+  });
+
+  it('tells a lost copy at once while its edits are unsaved, keeps the value and writes it again until it lands', async () => {
+    const errors: string[] = [];
+    let full = true;
+    const log: string[] = [];
+    const { session } = recordingSession({
+      recovery: {
+        write: async (value: number) => {
+          log.push(`write ${value} at ${Date.now()}`);
+          if (full) throw new Error('database or disk is full');
+        },
+        clear: () => undefined,
+      },
       onError: (error) => errors.push((error as Error).message),
       save: async () => {
-        if (failing) throw new Error('SQLITE_FULL');
+        if (full) throw new Error('SQLITE_FULL');
       },
     });
     session.schedule(1);
+    await vi.advanceTimersByTimeAsync(0);
+    // Told before any save ran.
+    expect(errors).toEqual(['database or disk is full']);
+    await vi.advanceTimersByTimeAsync(600);
+    expect(errors).toEqual(['database or disk is full', 'SQLITE_FULL']);
+    // The unsaved value is written again while the disk stays full, then once there is space.
+    await vi.advanceTimersByTimeAsync(2 * COPY_RETRY_MS);
+    full = false;
+    await vi.advanceTimersByTimeAsync(COPY_RETRY_MS);
+    expect(log).toEqual(['write 1 at 0', `write 1 at ${COPY_RETRY_MS}`, `write 1 at ${2 * COPY_RETRY_MS}`, `write 1 at ${3 * COPY_RETRY_MS}`]);
+    await vi.advanceTimersByTimeAsync(10 * COPY_RETRY_MS);
+    expect(log).toHaveLength(4);
+    // A copy lost after its value was stored, or behind a newer value, is not told.
     await session.flush();
-    await vi.advanceTimersByTimeAsync(0);
-    expect(errors).toEqual([]);
-    failing = true;
+    errors.length = 0;
+    full = true;
     session.schedule(2);
-    await expect(session.flush()).rejects.toThrow();
+    session.schedule(3);
     await vi.advanceTimersByTimeAsync(0);
-    expect(errors).toEqual(['SQLITE_FULL', 'recovery store unavailable']);
+    expect(errors).toEqual(['database or disk is full']);
   });
 });
 
@@ -310,14 +351,17 @@ describe('edit session under any order of edits, flushes and failures', () => {
     await fc.assert(
       fc.asyncProperty(fc.array(step, { maxLength: 40 }), async (steps) => {
         const stored: number[] = [];
-        const copies = new Set<number>();
+        // The copy as the journal holds it: the newest value written, never replaced by an older one.
+        let copy: number | null = null;
         let failNext = false;
         let edits = 0;
         const session = new EditSession<number>({
           // Each save takes 50 ms, so edits and flushes arrive while one runs.
           save: async (value) => {
+            // The copy never holds less than what is about to be saved.
+            expect(copy).not.toBeNull();
+            expect(copy!).toBeGreaterThanOrEqual(value);
             await new Promise((resolve) => setTimeout(resolve, 50));
-            expect(copies.has(edits)).toBe(true);
             if (failNext) {
               failNext = false;
               throw new Error('SQLITE_FULL');
@@ -325,10 +369,14 @@ describe('edit session under any order of edits, flushes and failures', () => {
             stored.push(value);
           },
           recovery: {
-            write: (value) => {
-              copies.add(value);
+            write: async (value, revision) => {
+              await new Promise((resolve) => setTimeout(resolve, 5));
+              expect(revision).toBe(value);
+              if (copy === null || copy < revision) copy = value;
             },
-            clear: () => copies.clear(),
+            clear: (_value, through) => {
+              if (copy !== null && copy <= through) copy = null;
+            },
           },
         });
         for (const next of steps) {
@@ -336,8 +384,8 @@ describe('edit session under any order of edits, flushes and failures', () => {
           if (next.kind === 'wait') await vi.advanceTimersByTimeAsync(next.ms);
           if (next.kind === 'flush') session.flush().catch(() => undefined);
           if (next.kind === 'fail') failNext = true;
-          await vi.advanceTimersByTimeAsync(0);
-          if (session.dirty) expect(copies.has(edits)).toBe(true);
+          await vi.advanceTimersByTimeAsync(10);
+          if (session.dirty) expect(copy).toBe(edits);
         }
         failNext = false;
         const last = session.flush();
@@ -347,7 +395,7 @@ describe('edit session under any order of edits, flushes and failures', () => {
         expect(stored).toEqual([...stored].sort((a, b) => a - b));
         expect(new Set(stored).size).toBe(stored.length);
         if (edits > 0) expect(stored.at(-1)).toBe(edits);
-        expect(copies.size).toBe(0);
+        expect(copy).toBeNull();
       }),
       { numRuns: 150 },
     );

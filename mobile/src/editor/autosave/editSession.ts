@@ -23,6 +23,9 @@ export interface EditSessionPorts<Value> {
 
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
+/** How long a session waits before it writes a recovery copy that failed (a full disk, say) again. */
+export const COPY_RETRY_MS = 2000;
+
 /**
  * Saves the newest value of one editor shortly after the writer pauses, one save at a time and never an
  * older value after a newer one. While a value is not stored, a recovery copy of it is kept beside it.
@@ -34,6 +37,9 @@ export class EditSession<Value> {
   private queuedAt: number | null = null;
   private timer: ReturnType<typeof setTimeout> | null = null;
   private running: Promise<void> | null = null;
+  // The recovery copy of the newest value, settled (written or failed); a save waits for it.
+  private copied: Promise<void> = Promise.resolve();
+  private rewriteTimer: ReturnType<typeof setTimeout> | null = null;
   private disposed = false;
   private readonly timing: EditTiming;
   private readonly lane: RecoveryLane<Value> | null;
@@ -53,13 +59,8 @@ export class EditSession<Value> {
     if (this.disposed) throw new Error('EDIT_SESSION_CLOSED');
     this.latest = value;
     this.revision += 1;
-    const revision = this.revision;
     this.ports.onState?.('pending');
-    this.lane?.enqueue('write', value).catch(async (error: unknown) => {
-      // A lost recovery copy matters only while its edits are still unsaved.
-      await this.running?.catch(() => undefined);
-      if (this.persistedRevision < revision) this.ports.onError?.(error);
-    });
+    this.keepCopy(value, this.revision);
     const now = Date.now();
     if (this.queuedAt === null) this.queuedAt = now;
     const delay = Math.min(this.timing.debounceMs, Math.max(0, this.timing.maxWaitMs - (now - this.queuedAt)));
@@ -68,6 +69,24 @@ export class EditSession<Value> {
       this.timer = null;
       this.flush().catch(() => undefined);
     }, delay);
+  }
+
+  // Queues the recovery copy of the value of `revision`. A failed copy is reported at once while its edits are
+  // unsaved (a full disk must be told when it happens, not after a long save), and is written again a little
+  // later for as long as it fails and the edits stay unsaved: meanwhile the value waits here, in memory.
+  private keepCopy(value: Value, revision: number): void {
+    if (this.lane === null) return;
+    const written = this.lane.enqueue('write', value, revision);
+    this.copied = written.catch(() => undefined);
+    written.catch((error: unknown) => {
+      if (this.persistedRevision >= revision || this.revision !== revision) return;
+      this.ports.onError?.(error);
+      this.stopRewrite();
+      this.rewriteTimer = setTimeout(() => {
+        this.rewriteTimer = null;
+        if (!this.disposed && this.revision === revision && this.persistedRevision < revision) this.keepCopy(value, revision);
+      }, COPY_RETRY_MS);
+    });
   }
 
   /** Stores everything scheduled; joins a running flush, completes at once when clean, fails when a save fails. */
@@ -94,6 +113,7 @@ export class EditSession<Value> {
   dispose(): void {
     this.disposed = true;
     this.stopTimer();
+    this.stopRewrite();
   }
 
   private async saveWhileDirty(): Promise<void> {
@@ -103,11 +123,16 @@ export class EditSession<Value> {
         const revision = this.revision;
         this.queuedAt = null;
         this.ports.onState?.('saving');
+        // The copy of this value (or a newer one) is written first, so the copy never holds less than what is
+        // saved: a kill right after the save must not leave an older copy beside it.
+        await this.copied;
         await this.store(value);
         this.persistedRevision = revision;
-        // The flush ends once the copy of what it stored is dropped: a window closed right after it must not
-        // leave a stale copy that the next start offers as unsaved changes.
-        if (this.revision === revision) await this.lane?.enqueue('clear', value).catch(() => undefined);
+        if (!this.dirty) this.stopRewrite();
+        // The copy goes once a save covers it; a copy of a newer value stays. The flush ends once the copy of the
+        // last value is dropped: a window closed right after it must not leave a copy that the next start offers.
+        const cleared = this.lane?.enqueue('clear', value, revision).catch(() => undefined);
+        if (this.revision === revision) await cleared;
       }
       this.ports.onState?.('saved');
     } catch (error) {
@@ -135,6 +160,11 @@ export class EditSession<Value> {
     // A value scheduled after the last save of a successful run keeps its timer.
     if (failed || !this.dirty) this.stopTimer();
     if (this.running === run) this.running = null;
+  }
+
+  private stopRewrite(): void {
+    if (this.rewriteTimer !== null) clearTimeout(this.rewriteTimer);
+    this.rewriteTimer = null;
   }
 
   private stopTimer(): void {

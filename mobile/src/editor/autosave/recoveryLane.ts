@@ -1,7 +1,10 @@
-/** Where an edit session keeps the copy of a value that is not stored yet, and drops it once stored. */
+/**
+ * Where an edit session keeps the copy of a value that is not stored yet, and drops it once stored. `revision`
+ * is the session's count of the value: a later value has a higher one.
+ */
 export interface RecoveryPort<Value> {
-  write(value: Value): Promise<void> | void;
-  clear(value: Value): Promise<void> | void;
+  write(value: Value, revision: number): Promise<void> | void;
+  clear(value: Value, revision: number): Promise<void> | void;
 }
 
 /** What a recovery lane does with a value. */
@@ -10,6 +13,7 @@ export type RecoveryJobKind = 'write' | 'clear';
 interface RecoveryJob<Value> {
   readonly kind: RecoveryJobKind;
   value: Value;
+  revision: number;
   readonly completion: Promise<void>;
   readonly settle: { resolve(): void; reject(error: unknown): void };
 }
@@ -24,18 +28,19 @@ export class RecoveryLane<Value> {
 
   constructor(private readonly port: RecoveryPort<Value>) {}
 
-  /** Queues a job; the completion settles with the port call that carries it out. */
-  enqueue(kind: RecoveryJobKind, value: Value): Promise<void> {
+  /** Queues a job for the value of `revision`; the completion settles with the port call that carries it out. */
+  enqueue(kind: RecoveryJobKind, value: Value, revision = 0): Promise<void> {
     const last = this.waiting.at(-1);
     if (kind === 'write' && last?.kind === 'write') {
       last.value = value;
+      last.revision = revision;
       return last.completion;
     }
     let settle!: RecoveryJob<Value>['settle'];
     const completion = new Promise<void>((resolve, reject) => {
       settle = { resolve, reject };
     });
-    this.waiting.push({ kind, value, completion, settle });
+    this.waiting.push({ kind, value, revision, completion, settle });
     void this.drain();
     return completion;
   }
@@ -46,7 +51,7 @@ export class RecoveryLane<Value> {
     try {
       for (let job = this.waiting.shift(); job !== undefined; job = this.waiting.shift()) {
         try {
-          await this.port[job.kind](job.value);
+          await this.port[job.kind](job.value, job.revision);
           job.settle.resolve();
         } catch (error) {
           job.settle.reject(error);

@@ -19,6 +19,7 @@ describe('visible text of a body', () => {
     ['a lone block marker has no text', 'a\n\n#\n\nb', 'a\n\n\n\nb'],
     ['paired emphasis markers alone have no text', 'a\n\n____\n\nb', 'a\n\n\n\nb'],
     ['a block comment is not text', '<!-- tavrin:block bookmarked -->\nmarked', 'marked'],
+    ['an empty paragraph in a list is its comment alone, not text', '* one\n* <!-- tavrin:block -->', 'one'],
     ['a table is its cells, rows on lines', '| a | b |\n| --- | --- |\n| c |  |', 'a b\nc'],
     ['answered references and definitions go', 'A note[^n1] and[^x] more\n\n[^n1]: the note\n', 'A note and[^x] more'],
     ['white space at the end stays without definitions', 'end  \n\n', 'end  \n\n'],

@@ -1,6 +1,6 @@
 import type { Token } from 'markdown-it';
 import {
-  annotationReferences, dialectParser, paragraphBlocks, parseBlockDecoration, parseMarkdownTable, splitAnnotations, tableCellContent,
+  annotationReferences, blockCommentDecoration, dialectParser, paragraphBlocks, parseBlockDecoration, parseMarkdownTable, splitAnnotations, tableCellContent,
 } from '@/editor/markdown';
 import { writingTypeMarkdown } from '@/editor/markdown/sanitize';
 
@@ -30,6 +30,8 @@ export function visibleMarkdownText(content: string): string {
     else if (token.type === 'fence' || token.type === 'code_block') piece = token.content.replace(/\n$/, '');
     if (piece === undefined || piece === '') continue;
     if (markersOnly.test(piece) && piece.length % 2 === 0) continue;
+    // An empty paragraph inside a list or quote is stored as its block comment alone: nothing a reader sees.
+    if (token.type === 'inline' && blockCommentDecoration(piece) !== undefined) continue;
     pieces.push(piece);
   }
   return pieces.join('\n');

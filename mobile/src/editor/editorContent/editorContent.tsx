@@ -17,8 +17,10 @@ export interface EditorContentStore extends EditorDraftStore {
     expectedUpdatedAt?: string,
     originalDocument?: DocumentRecord,
   ): Promise<void>;
-  writeEditorV2Recovery?(recovery: EditorV2Recovery): Promise<void>;
-  clearEditorV2Recovery?(documentId: string, sessionId: string): Promise<void>;
+  /** `sequence`: the editing session's count of the value, so that an older copy never replaces a newer one. */
+  writeEditorV2Recovery?(recovery: EditorV2Recovery, sequence?: number): Promise<void>;
+  /** With `through`, removes the session's copy only when it holds that sequence or an earlier one. */
+  clearEditorV2Recovery?(documentId: string, sessionId: string, through?: number): Promise<void>;
   listManuscriptSnapshots?(documentId: string): Promise<ManuscriptSnapshot[]>;
   archiveManuscript?(document: DocumentRecord, snapshotId?: string, prose?: DraftProseSnapshot): Promise<unknown>;
   saveAttachment?(bytes: Uint8Array, mimeType: string): Promise<{ contentHash: string }>;

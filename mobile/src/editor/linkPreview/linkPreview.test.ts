@@ -1,3 +1,4 @@
+import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { createPreviewCache } from './previewCache';
 import { documentPreviewLinks } from './documentPreviewLinks';
@@ -8,23 +9,20 @@ const PAGE = 'https://news.example.com/story/1';
 const KB512 = 512_000;
 
 describe('previewUrl', () => {
-  it.each([
-    ['https://Example.COM/a?b=1#c', 'https://example.com/a?b=1#c'],
-    ['https://example.com:8443/', 'https://example.com:8443/'],
-    ['http://example.com/', undefined],
-    ['https://user@example.com/', undefined],
-    ['https://user:secret@example.com/', undefined],
-    ['https://localhost/', undefined],
-    ['https://localhost./', undefined],
-    ['https://x.localhost/', undefined],
-    ['https://x.localhost./', undefined],
-    ['https://192.168.1.20/', undefined],
-    ['https://0x7f000001/', undefined],
-    ['https://[::1]/', undefined],
-    ['https://intranet/', undefined],
-    ['not a url', undefined],
-  ])('%s gives %s', (input, expected) => {
-    expect(previewUrl(input)).toBe(expected);
+  // The rule's cases are shared with the shell's fetch, which must request what the page asks for.
+  const table = JSON.parse(
+    readFileSync(new URL('../../../../src/link_preview/tests/url_rule_cases.json', import.meta.url), 'utf8'),
+  ) as { cases: { url: string; href: string | null }[] };
+
+  it.each(table.cases.map((c) => [c.url, c.href] as const))('%s gives %s', (input, expected) => {
+    expect(previewUrl(input)).toBe(expected ?? undefined);
+  });
+
+  it('gives an address that it takes again unchanged', () => {
+    for (const { url } of table.cases) {
+      const normalised = previewUrl(url);
+      if (normalised !== undefined) expect(previewUrl(normalised)).toBe(normalised);
+    }
   });
 });
 

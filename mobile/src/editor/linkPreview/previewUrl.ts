@@ -1,10 +1,10 @@
 const dottedQuad = /^\d+\.\d+\.\d+\.\d+$/;
 
 /**
- * The normalised form of a public https address a preview may be fetched for, else undefined: no
- * credentials, a dotted host name that is neither four digit runs nor "localhost" or one of its
- * sub-domains. One trailing dot of the host is ignored for the test, so "localhost." and "x.localhost."
- * are refused as well.
+ * The normalised form of a public https address a preview may be fetched for, else undefined: no credentials, a
+ * dotted host name without empty labels that is neither four digit runs nor "localhost" or one of its
+ * sub-domains. One trailing dot of the host names the same host and is dropped from the address, as the shell's
+ * fetch drops it (the two sides share their case table).
  */
 export function previewUrl(value: string): string | undefined {
   let url: URL;
@@ -14,8 +14,9 @@ export function previewUrl(value: string): string | undefined {
     return undefined;
   }
   if (url.protocol !== 'https:' || url.username !== '' || url.password !== '') return undefined;
-  const host = url.hostname.endsWith('.') ? url.hostname.slice(0, -1) : url.hostname;
-  if (!host.includes('.') || dottedQuad.test(host)) return undefined;
+  if (url.hostname.endsWith('.')) url.hostname = url.hostname.slice(0, -1);
+  const host = url.hostname;
+  if (!host.includes('.') || host.split('.').includes('') || dottedQuad.test(host)) return undefined;
   if (host === 'localhost' || host.endsWith('.localhost')) return undefined;
   return url.href;
 }

@@ -11,9 +11,16 @@ export interface EditorEntryRead {
   readonly recoveries: readonly EditorV2Recovery[];
 }
 
+/** True when the recovery holds nothing beyond the draft's saved text: the same body and title. */
+export function holdsOnlySavedText(recovery: EditorV2Recovery, draft: EditorV2Draft): boolean {
+  const saved = draft.document ?? draft.original;
+  return recovery.document.body === saved.body && recovery.document.title === saved.title;
+}
+
 /**
  * Reads the stored draft of a document, checked and brought up to date, with its recoveries (read only
- * when a draft exists); every snapshot is read, so one of another schema fails the whole read.
+ * when a draft exists); every snapshot is read, so one of another schema fails the whole read. A recovery
+ * that holds nothing beyond the saved text is not offered, and its record goes.
  */
 export async function readEditorEntry(store: ManuscriptStore, document: DocumentRecord): Promise<EditorEntryRead> {
   const stored = await store.getEditorV2Draft?.(document.id);
@@ -21,8 +28,12 @@ export async function readEditorEntry(store: ManuscriptStore, document: Document
   assertEditorV2Draft(stored);
   checkedSnapshot(stored.snapshot);
   const draft = await reconcilePublishedProse(store, stored, document);
-  const recoveries = (await store.listEditorV2Recoveries?.(document.id)) ?? [];
-  for (const recovery of recoveries) checkedSnapshot(recovery.snapshot);
+  const recoveries: EditorV2Recovery[] = [];
+  for (const recovery of (await store.listEditorV2Recoveries?.(document.id)) ?? []) {
+    checkedSnapshot(recovery.snapshot);
+    if (!holdsOnlySavedText(recovery, draft)) recoveries.push(recovery);
+    else await store.clearEditorV2Recovery?.(recovery.documentId, recovery.sessionId).catch(() => undefined);
+  }
   return { draft, recoveries };
 }
 

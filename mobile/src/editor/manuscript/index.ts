@@ -5,7 +5,8 @@ export { checkedSnapshot, snapshotOfBody, type EditorSnapshot } from './checkedS
 export { prepareProseManuscript, type PrepareOptions } from './prepareProseManuscript';
 export { reconcilePublishedProse } from './reconcilePublishedProse';
 export { reconcileSourceDocument } from './reconcileSourceDocument';
-export { readEditorEntry, restoreEditorRecovery, type EditorEntryRead, type RecoveryRestore } from './editorEntry';
+export { holdsOnlySavedText, readEditorEntry, restoreEditorRecovery, type EditorEntryRead, type RecoveryRestore } from './editorEntry';
+export { compareRecovery, type RecoveryComparison } from './recoveryComparison';
 export { useEditorV2Entry, type EditorV2Entry } from './useEditorV2Entry';
 export {
   ManuscriptController, type ManuscriptControllerPorts, type ManuscriptMetadata, type ManuscriptValue, type ManuscriptView,

@@ -11,6 +11,7 @@ import { snapshotProjector } from './snapshotProjector';
 
 const fixture = useContentFixture();
 const OPEN = { isNew: false, deferCreation: false, synchronize: true } as const;
+const STORAGE_FULL = "Your device's storage is full, so your writing could not be saved. Free up some space; saving resumes on its own and nothing you wrote is lost.";
 const CONFLICT_NOTICE = 'This document changed on another device or window. Your current edits are kept as a recovery draft.';
 
 beforeEach(() => {
@@ -87,6 +88,10 @@ describe('saving checkpoints', () => {
 });
 
 describe('a writer who keeps typing while checkpoints are projected', () => {
+  // A save goes through the content store's database: milliseconds on an idle machine, seconds on a busy
+  // one, past the one second vi.waitFor gives by default.
+  const STORE_SETTLES = { timeout: 15_000 };
+
   it('has each finished projection saved and projects only the newest of those that waited', async () => {
     // Projections answer when the test says, as a busy worker does.
     const asked: { revision: number; answer: (projection: SnapshotProjection) => void }[] = [];
@@ -107,12 +112,12 @@ describe('a writer who keeps typing while checkpoints are projected', () => {
     expect(asked.map((one) => one.revision)).toEqual([1]);
 
     await answer(0, ['One']);
-    await vi.waitFor(async () => expect(await storedBody()).toBe('One'));
+    await vi.waitFor(async () => expect(await storedBody()).toBe('One'), STORE_SETTLES);
     // The checkpoints that waited go as one: the newest.
     expect(asked.map((one) => one.revision)).toEqual([1, 3]);
     saved.push(controller.onCheckpoint(paragraphs(['One two three four'], 4)));
     await answer(1, ['One two three']);
-    await vi.waitFor(async () => expect(await storedBody()).toBe('One two three'));
+    await vi.waitFor(async () => expect(await storedBody()).toBe('One two three'), STORE_SETTLES);
     await answer(2, ['One two three four']);
     await Promise.all(saved);
     expect(await storedBody()).toBe('One two three four');
@@ -125,7 +130,7 @@ describe('a writer who keeps typing while checkpoints are projected', () => {
     void controller.onCheckpoint(paragraphs(['Five six'], 6));
     const closed = controller.detach();
     await answer(3, ['Five']);
-    await vi.waitFor(() => expect(asked).toHaveLength(5));
+    await vi.waitFor(() => expect(asked).toHaveLength(5), STORE_SETTLES);
     await answer(4, ['Five six']);
     await closed;
     expect(await storedBody()).toBe('Five six');
@@ -158,7 +163,8 @@ describe('a failed save', () => {
     const controller = controllerOf(fixture(), await openDraft());
     await failDraftUpdates(fixture(), true);
     await expect(controller.onCheckpoint(paragraphs(['Hello'], 1))).rejects.toThrow('database or disk is full');
-    expect(controller.getView()).toMatchObject({ phase: 'error', conflict: false });
+    // Told at the first failed write, in the application's own words for a full disk.
+    expect(controller.getView()).toMatchObject({ phase: 'error', conflict: false, storageFull: true, notice: STORAGE_FULL });
     await vi.advanceTimersByTimeAsync(0);
     expect(await storedBody()).toBe('Start');
     const [kept] = await recoveries();
@@ -185,9 +191,10 @@ describe('a failed save', () => {
     const controller = controllerOf(fixture(), await openDraft());
     await failDraftUpdates(fixture(), true);
     await expect(controller.onCheckpoint(paragraphs(['Hel'], 1))).rejects.toThrow();
+    expect(controller.getView()).toMatchObject({ storageFull: true, notice: STORAGE_FULL });
     await failDraftUpdates(fixture(), false);
     await controller.onCheckpoint(paragraphs(['Hello'], 2));
-    expect(controller.getView().phase).toBe('saved');
+    expect(controller.getView()).toMatchObject({ phase: 'saved', storageFull: false, notice: '' });
     expect(await storedBody()).toBe('Hello');
     await vi.advanceTimersByTimeAsync(0);
     expect(await recoveries()).toEqual([]);

@@ -1,3 +1,4 @@
+import { isDiskFullError } from '@/database';
 import { EditSession, type EditSessionState } from '@/editor/autosave';
 import { type DraftProseSnapshot, type EditorV2Draft, ensure, proseSnapshotReferences } from '@/editor/drafts';
 import { exportManuscriptProjection } from '@/editor/markdown';
@@ -26,6 +27,8 @@ export interface ManuscriptView {
   readonly synchronized: boolean;
   readonly phase: EditSessionState;
   readonly stats: ManuscriptStats;
+  /** The last save or recovery copy failed for want of space; cleared once everything is saved again. */
+  readonly storageFull: boolean;
 }
 
 /** One value of the edit session: a snapshot and the document projected from it. */
@@ -94,6 +97,7 @@ export class ManuscriptController {
       synchronized: draft.published === true,
       phase: 'saved',
       stats: openingStats(draft.snapshot),
+      storageFull: false,
     };
   }
 
@@ -362,7 +366,9 @@ export class ManuscriptController {
     this.update({ synchronized: published, persisted: true });
   }
 
-  private async writeRecovery(value: ManuscriptValue): Promise<void> {
+  // Writes the session's recovery record; `sequence` (the edit session's count of the value) keeps an older
+  // value from replacing a newer one. Without it (a conflict review keeping the writer's text), it is written as is.
+  private async writeRecovery(value: ManuscriptValue, sequence?: number): Promise<void> {
     const store = await this.ports.store();
     ensure(store.writeEditorV2Recovery !== undefined, 'EDITOR_V2_RECOVERY_UNAVAILABLE');
     await store.writeEditorV2Recovery({
@@ -372,24 +378,27 @@ export class ManuscriptController {
       createdAt: new Date().toISOString(),
       snapshot: value.snapshot,
       document: value.document,
-    });
+    }, sequence);
   }
 
   private makeSession(): EditSession<ManuscriptValue> {
     return new EditSession<ManuscriptValue>({
       save: (value) => this.saveValue(value),
-      onState: (phase) => this.update(phase === 'saved' ? { phase, conflict: false, notice: '' } : { phase }),
+      onState: (phase) => this.update(phase === 'saved' ? { phase, conflict: false, notice: '', storageFull: false } : { phase }),
       onError: (error) => {
         if (error instanceof Error && CONFLICT_CODES.includes(error.message)) {
           this.update({ conflict: true, notice: this.ports.translate('editorV2Draft.conflictNotice') });
+        } else if (isDiskFullError(error)) {
+          // Told at the first failed write, save or recovery copy; what is typed meanwhile waits in memory.
+          this.update({ storageFull: true, notice: this.ports.translate('errors.storage.full') });
         }
       },
       recovery: {
         // A draft not stored yet has nothing to file a recovery under.
-        write: (value) => (this.draft.transient === true ? undefined : this.writeRecovery(value)),
-        clear: async () => {
+        write: (value, sequence) => (this.draft.transient === true ? undefined : this.writeRecovery(value, sequence)),
+        clear: async (_value, through) => {
           const store = await this.ports.store();
-          await store.clearEditorV2Recovery?.(this.draft.documentId, this.sessionId);
+          await store.clearEditorV2Recovery?.(this.draft.documentId, this.sessionId, through);
         },
       },
     });

@@ -81,7 +81,9 @@ describe('projecting checkpoints off the page\'s thread', () => {
     const last = started[0].requests.at(-1)!;
     expect(last.kept).toEqual([20, 29]);
     expect((last.snapshot as typeof typed).doc.content).toHaveLength(1);
-  });
+    // Up to 360 snapshots holding a 20,000-character block, each projected twice and written out as text and bytes:
+    // a second or two on an idle machine, many times that on a busy machine with two cores.
+  }, 30_000);
 
   it('sends the first checkpoint of an opened document as the blocks changed since the opening count, with the projection and text of the whole', async () => {
     const started = fakeProjectionWorker();

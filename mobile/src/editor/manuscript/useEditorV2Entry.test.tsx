@@ -112,6 +112,21 @@ describe('opening a document in the editor', () => {
     expect(await fixture().store.listEditorV2Recoveries('doc-1')).toEqual([]);
   });
 
+  it('offers only recoveries that hold something beyond the saved text, and lets the others go', async () => {
+    const document = plainDocument({ body: 'Saved' });
+    await seedDocument(fixture().context, document);
+    const draft = await prepareProseManuscript(fixture().store, document, { isNew: false, deferCreation: false, synchronize: true });
+    const same = controllerOf(fixture(), draft);
+    await same.keepRecovery(paragraphs(['Saved'], 2));
+    const more = controllerOf(fixture(), draft);
+    await more.keepRecovery(paragraphs(['Saved and more'], 2));
+    const { seen, mount } = renderEntry((await fixture().store.getDocument('doc-1'))!);
+    await mount();
+    await settle(() => (seen.entry?.recoveries.length ?? 0) > 0);
+    expect(seen.entry?.recoveries.map((recovery) => recovery.sessionId)).toEqual([more.sessionId]);
+    expect((await fixture().store.listEditorV2Recoveries('doc-1')).map((recovery) => recovery.sessionId)).toEqual([more.sessionId]);
+  });
+
   it('discards a recovery and reports a failed read with a retry', async () => {
     const document = plainDocument({ body: 'Saved' });
     await seedDocument(fixture().context, document);

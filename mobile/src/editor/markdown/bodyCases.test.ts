@@ -121,6 +121,24 @@ const exact: [string, ProseNode][] = [
     docOf([node('table', null, node('table_row', null, cell('table_header', {}, para(null))), node('table_row', null, cell('table_cell', {}, para(null, marked('```', ['strong']), marked('a<ba', ['strong'], ['code'])), node('heading', { level: 1 }))))]),
   ],
   ['emphasis around a hard break', docOf([para(null, marked('a', ['em']), br(), marked('b', ['em']), br(), '1. c')])],
+  // A link opening a paragraph whose text holds "]:" reads as a reference definition unless the "]" is escaped,
+  // which a code span cannot do; a reference followed by "(" inside a link's text reads as a link in a link.
+  ...(['^]:^', ']:', 'a ]: b', '`]:`'].map((code): [string, ProseNode] => [
+    `link text of code "${code}" opening a paragraph, a list item and a table cell`,
+    docOf([
+      para(null, marked(code, ['link', { href: 'https://example.com/<a>' }], ['code'])),
+      node('bullet_list', { tight: true }, item(para(null, marked(code, ['link', { href: 'https://example.com' }], ['em'], ['code'])))),
+      node('table', null, node('table_row', null, cell('table_header', {}, para(null, marked(code, ['link', { href: 'https://example.com' }], ['code']))))),
+    ]),
+  ])),
+  [
+    'link over an annotation reference and a mention glued to it',
+    docOf(
+      [para(null, mark(node('annotation', { id: 'n1', label: 1 }), ['link', { href: 'https://example.com' }]), mark(node('character', { alias: 'Kim' }), ['link', { href: 'https://example.com' }]), marked('^x', ['link', { href: 'https://example.com' }]))],
+      notes({ n1: 'note' }),
+    ),
+  ],
+  ['link text starting with a caret, address holding "<"', docOf([para(null, marked('^n1', ['link', { href: 'https://example.com/<a>?q=<b' }]), ' ', marked('^', ['link', { href: '#<x' }], ['code']))])],
 ];
 
 describe('documents that read back exactly', () => {

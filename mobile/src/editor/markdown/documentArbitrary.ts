@@ -3,14 +3,15 @@ import type { Mark, Node as ProseNode } from 'prosemirror-model';
 import { proseSchema } from '@/editor/prose/schema';
 
 // Random documents for the generated round-trip test: every mark combination, marks overlapping and meeting
-// without spaces, Korean and emoji, the dialect's own characters in words, "<" in every text field, empty and
-// decorated paragraphs, nested lists with code blocks and rules, and tables with alignments and merges. @internal
+// without spaces, Korean and emoji, the dialect's own characters in words ("]:" in code inside links too), "<" in
+// every text field, references glued to mentions, empty and decorated paragraphs, nested lists with code blocks
+// and rules, and tables with alignments and merges. @internal
 
 const words = [
   'a', 'b', 'word', 'x_y', '__init__', 'snake_case', '___x___', '*star*', '**', 'a*b', '~~', 'a~b', '`tick`', '```',
   '가', '나', '다', '한국어', '을', '는', '😀', '👍🏽', '💻', 'é', '<The Little Prince>', '<div>', '<!--', 'a<b', '</p>',
   '1.', '1)', '-', '+', '#', '##', '>', '|', '| a |', '---', '===', '[x]', '[ ]', '[^n1]', '(:Kim)', '![x](y)',
-  '[a](b)', '==', 'a==b', '=', '&copy;', '&#10;', '&', '\\', '\\|', '^', '(', ')', '!', ':', '"', "'", '.', ',',
+  '[a](b)', '==', 'a==b', '=', '&copy;', '&#10;', '&', '\\', '\\|', '^', '(', ')', '!', ':', '"', "'", '.', ',', ']:', '^]:',
   '&#x41;', '{yellow}', '{text:#123456}', '\u00a0', '\u3000', '\t', '  ', ' ',
 ];
 
@@ -70,7 +71,16 @@ const inlineNode = fc.oneof(
   { weight: 1, arbitrary: fc.constant(proseSchema.node('hard_break')) },
 );
 
-const inline = fc.array(inlineNode, { maxLength: 8 });
+// An annotation reference with a mention glued to it, under the same marks: inside a link, "[^id](" must not
+// read as a link of its own.
+const gluedLeaves = markSet.map((set) => [
+  proseSchema.node('annotation', { id: 'n1', label: 1 }, undefined, marksOf(set)),
+  proseSchema.node('character', { alias: 'Kim' }, undefined, marksOf(set)),
+]);
+
+const inline = fc
+  .array(fc.oneof({ weight: 12, arbitrary: inlineNode.map((node) => [node]) }, { weight: 1, arbitrary: gluedLeaves }), { maxLength: 8 })
+  .map((groups) => groups.flat());
 
 const decoration = fc.record({
   color: fc.constantFrom('default', 'default', 'primary', 'green', 'red'),

@@ -15,6 +15,7 @@ export { importManuscript } from './reader';
 export { writtenDocument } from './writtenForm';
 export {
   applyBlockDecoration,
+  blockCommentDecoration,
   parseBlockDecoration,
   isDefaultDecoration,
   defaultDecoration,

@@ -70,6 +70,8 @@ class InlineOutput {
   // The last piece written: what the written text ends with is looked up there, not in the whole text.
   private last = '';
   private lineStart = true;
+  // How many links the entries being written stand inside.
+  private linkDepth = 0;
   private readonly place: TextPlace;
 
   constructor(private readonly inline: InlinePlace) {
@@ -140,9 +142,11 @@ class InlineOutput {
         this.scopeEntry(entry.mark, entry.entries);
         return;
       default:
-        // A cell would turn "&#10;" in a plain code span into a line break.
-        if (entry.code && this.place.inCell && entry.text.includes('&#10;')) this.push(this.codeWithLeaves([entry]));
-        else if (entry.code) this.push(codeSpan(entry.text));
+        // A cell would turn "&#10;" in a plain code span into a line break, and a link at the start of a paragraph
+        // whose text holds "]:" would be a reference definition: a code span cannot escape its "]".
+        if (entry.code && ((this.place.inCell && entry.text.includes('&#10;')) || (this.linkDepth > 0 && entry.text.includes(']:')))) {
+          this.push(this.codeWithLeaves([entry]));
+        } else if (entry.code) this.push(codeSpan(entry.text));
         else this.plainText(escaped, plan?.encodeFirst[index] === 1, plan?.encodeLast[index] === 1);
     }
   }
@@ -168,7 +172,9 @@ class InlineOutput {
   private scopeEntry(mark: Mark, entries: readonly Entry[]): void {
     const link = mark.type.name === 'link';
     this.push(link ? '[' : colourOpener(mark));
+    if (link) this.linkDepth += 1;
     this.scope(entries, 'punct', link);
+    if (link) this.linkDepth -= 1;
     this.push(link ? `](${escapeDestination(String(mark.attrs.href), this.place)}${titlePart(mark.attrs.title, this.place)})` : '==');
   }
 

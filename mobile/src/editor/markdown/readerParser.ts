@@ -51,15 +51,20 @@ function textRule(state: StateInline, silent: boolean): boolean {
 
 /**
  * Annotation references "[^id]" and character mentions "(:alias)", wherever they stand in inline text. While a
- * link's text is being measured (silent mode) a reference counts as a plain bracket pair: the link rule takes any
- * other token that begins with "[" for a nested link and gives up the link.
+ * link's text is being measured (silent mode) a reference counts as a plain bracket pair: its "[" is passed as
+ * one character, as text would be. The link rule takes any longer token that begins with "[" for a nested link
+ * and gives up the link, and a reference followed by "(" would otherwise be measured as such a link.
  */
 function referenceRule(state: StateInline, silent: boolean): boolean {
   const first = state.src.charCodeAt(state.pos);
   if (first !== 0x5b && first !== 0x28) return false;
-  if (first === 0x5b && silent) return false;
   const head = state.src.slice(state.pos, Math.min(state.posMax, state.pos + 256));
   const reference = first === 0x5b ? referencePattern.exec(head) : null;
+  if (reference && silent) {
+    state.pos += 1;
+    return true;
+  }
+  if (first === 0x5b && silent) return false;
   const mention = first === 0x28 ? mentionPattern.exec(head) : null;
   const match = reference ?? mention;
   if (!match) return false;
@@ -100,10 +105,11 @@ function isSpaceAt(src: string, at: number): boolean {
 /**
  * Code read as inline text: "` " + text and leaves + " `", with exactly one space inside each single backtick
  * and no backtick in between, is read as code-marked text and leaves between "code_leaf_open" and
- * "code_leaf_close". The writer uses it for code-marked images, references and mentions, and inside table cells
- * for code holding "&#10;" (which the cell would otherwise turn into a line break); outside cells it must hold a
- * leaf. Plain code is never written this way (no space goes inside the backticks of text that neither begins
- * nor ends with one), so every other such span stays an ordinary code span.
+ * "code_leaf_close". The writer uses it for code-marked images, references and mentions, inside table cells
+ * for code holding "&#10;" (which the cell would otherwise turn into a line break), and inside a link's text
+ * for code holding "]:" (which, at the start of a paragraph, would make the link a reference definition), with
+ * its "]" escaped; elsewhere it must hold a leaf. Plain code is never written this way (no space goes inside the
+ * backticks of text that neither begins nor ends with one), so every other such span stays an ordinary code span.
  */
 function codeLeafRule(state: StateInline, silent: boolean): boolean {
   const src = state.src;
@@ -127,7 +133,8 @@ function codeLeafRule(state: StateInline, silent: boolean): boolean {
   const reached = state.pos;
   state.push('code_leaf_close', 'code', -1);
   const inner = state.tokens.slice(tokensBefore + 1, state.tokens.length - 1);
-  const leaves = (state.env as { inCell?: boolean }).inCell === true || inner.some((token) => leafTokens.has(token.type));
+  const leaves = (state.env as { inCell?: boolean }).inCell === true || inner.some((token) => leafTokens.has(token.type)) ||
+    (state.linkLevel > 0 && src.slice(innerStart, innerEnd).includes('\\]'));
   if (reached !== innerEnd || !leaves || !inner.every((token) => leafTokens.has(token.type) || textTokens.has(token.type))) {
     state.tokens.length = tokensBefore;
     state.tokens_meta.length = metaBefore;

@@ -1,4 +1,5 @@
 import type { Node as ProseNode } from 'prosemirror-model';
+import { listStart } from '@/editor/prose/rules';
 import { blockComment, isDefaultDecoration, writtenDecoration } from './blockComments';
 import { writeInline } from './inlineWriter';
 import { serializeMarkdownTable, type TableAlignment, type TableMerge } from './tables';
@@ -20,9 +21,7 @@ const startingBlocks = new Set(['bullet_list', 'code_block', 'heading', 'blockqu
 
 /** The first number of an ordered list as written: a whole number the list syntax can hold (0 to 999,999,999). */
 export function writtenOrder(list: ProseNode): number {
-  const order = Math.trunc(Number(list.attrs.order));
-  if (!Number.isFinite(order)) return 1;
-  return Math.min(999_999_999, Math.max(0, order));
+  return listStart(list.attrs.order);
 }
 
 /**

@@ -115,7 +115,9 @@ describe('sameDocumentText', () => {
       }),
       { numRuns: 300 },
     );
-  });
+    // Most of the time goes to generating 1,200 arrays of nested blocks (lists, quotes, tables): about a second on
+    // an idle machine, many times that on a busy machine with two cores.
+  }, 30_000);
 });
 
 describe('proseAutoLink over many changes', () => {

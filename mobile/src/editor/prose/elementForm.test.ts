@@ -75,6 +75,13 @@ describe('element form', () => {
     expect(parse(html).firstChild?.toJSON()).toEqual(first);
   });
 
+  it.each<[string, number]>([
+    ['7', 7], ['0', 0], ['999999999', 999_999_999], ['1000000000', 999_999_999], ['5e20', 999_999_999],
+    ['-3', 0], ['2.7', 2], ['x', 1], ['', 1], [' ', 1],
+  ])('starts a pasted list of start="%s" at %s, as a written list can', (start, order) => {
+    expect(parse(`<ol start="${start}"><li><p>x</p></li></ol>`).firstChild?.attrs.order).toBe(order);
+  });
+
   it.each<[string, string, string[]]>([
     ['b, i and del', '<p><b>a</b><i>b</i><del>c</del></p>', ['strong', 'em', 'strike']],
     ['styled weights and slants', '<p><span style="font-weight: 600">a</span><span style="font-style: italic">b</span></p>', ['strong', 'em']],

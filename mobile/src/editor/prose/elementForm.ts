@@ -6,6 +6,7 @@ import {
   isProseColor,
   isProseImageSource,
   isProseImageWidth,
+  listStart,
   safeProseHref,
 } from './rules';
 
@@ -66,10 +67,10 @@ function decoratedRule(tag: string, extra: (element: HTMLElement) => Attrs = () 
   return { tag, getAttrs: (element) => ({ ...decorationFromElement(element), ...extra(element) }) };
 }
 
+// A pasted list starts where its element says, within what a written list can hold.
 function startNumber(element: HTMLElement): number {
   const start = element.getAttribute('start');
-  const value = start === null ? NaN : Number(start);
-  return Number.isFinite(value) && start!.trim() !== '' ? value : 1;
+  return start === null || start.trim() === '' ? 1 : listStart(start);
 }
 
 function imageFromSpan(element: HTMLElement): Attrs | false {

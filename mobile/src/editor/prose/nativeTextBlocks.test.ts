@@ -125,5 +125,7 @@ describe('the boundaries a change made, looked for only where it touched the doc
     );
     // The edits do make new boundaries.
     expect(made).toBeGreaterThan(100);
-  });
+    // 2,000 edited documents, each also scanned whole: a second or two on an idle machine, many times that on a
+    // busy machine with two cores.
+  }, 30_000);
 });

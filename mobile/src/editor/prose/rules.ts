@@ -20,6 +20,16 @@ export function isProseBlockColor(value: unknown): value is ProseBlockColor {
   return typeof value === 'string' && (proseBlockColors as readonly string[]).includes(value);
 }
 
+/** The largest number an ordered list starts at: the most the Markdown list syntax holds (nine digits). */
+export const MAX_LIST_START = 999_999_999;
+
+/** `value` as the start of an ordered list: a whole number from 0 to MAX_LIST_START, 1 when it is no number. */
+export function listStart(value: unknown): number {
+  const order = Math.trunc(Number(value));
+  if (!Number.isFinite(order)) return 1;
+  return Math.min(MAX_LIST_START, Math.max(0, order));
+}
+
 const hrefPrefixes = ['http://', 'https://', 'mailto:', 'tel:', 'attachment:', 'assets/', '/', '#'];
 
 /** The link-target rule: a known scheme or a local target, and no space or control character. */

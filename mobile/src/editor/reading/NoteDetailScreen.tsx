@@ -26,6 +26,7 @@ import { ReadingImage as ReadingImageBox } from '@/library/book/ReadingImage';
 import type { ReadingDocument } from '@/library/book/loadReading';
 import { useReading } from '@/library/book/useReading';
 import type { DocumentRecord } from '@/records';
+import { goBack } from '@/routing/historyTrail';
 import { routes } from '@/routing/routes';
 import { useSync } from '@/sync/context/SyncProvider';
 import { UIFontContext } from '@/theme/ThemeContext';
@@ -349,7 +350,7 @@ export function NoteDetailScreen({ noteId }: { noteId: string }) {
             <div style={{ height: 4, width: `${shownProgress * 100}%`, background: colors.primary }} />
           </div>
           <DetailHeader title={desktop ? `${title} · ${place + 1}/${siblings.length}` : title}
-            onBack={() => (window.history.length > 1 ? navigate(-1) : navigate(routes.library, { replace: true }))}
+            onBack={() => goBack(navigate, routes.library)}
             actions={(
               <>
                 <IconButton icon="history" accessibilityLabel={t('editor.versions.archive')} onPress={() => setArchiveOpen(true)} />

@@ -5,6 +5,7 @@ import { AppText } from '@/kit/AppText';
 import { DetailHeader } from '@/kit/headers';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { formatAppDateTime } from '@/library/dates';
+import { goBack } from '@/routing/historyTrail';
 import { routes } from '@/routing/routes';
 
 export interface ReadingCardJumps {
@@ -49,7 +50,7 @@ export function ReadingCardLayout({ title, actions, document, children }: Readin
   return (
     <div data-testid="reading-view" style={{ display: 'flex', flexDirection: 'column', flex: 1, width: '100%', minWidth: 0, height: '100%', background: colors.background }}>
       <DetailHeader title={title}
-        onBack={() => (window.history.length > 1 ? navigate(-1) : navigate(routes.library, { replace: true }))}
+        onBack={() => goBack(navigate, routes.library)}
         actions={actions} />
       <div ref={scroller} data-testid="reading-scroll" style={{ flex: 1, overflowY: 'auto', padding: 20, paddingBottom: 'calc(env(safe-area-inset-bottom, 0px) + 110px)' }}>
         <div style={{ maxWidth: 1220, margin: '0 auto', display: 'flex', flexDirection: 'column', gap: 12 }}>

@@ -8,6 +8,7 @@ import { DetailHeader } from '@/kit/headers';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { SchedulerView, saveAtOnce, schedulerAdapter, sessionStatusKey, useSchedulerToday, writingFormAdapter } from '@/library/writing';
 import type { DocumentRecord } from '@/records';
+import { goBack } from '@/routing/historyTrail';
 import { routes } from '@/routing/routes';
 
 interface SchedulerReadingScreenProps {
@@ -29,8 +30,7 @@ export function SchedulerReadingScreen({ initial, onMore }: SchedulerReadingScre
   const failed = form.error || form.conflict;
   const back = async () => {
     if (!(await form.flush())) return;
-    if (window.history.length > 1) navigate(-1);
-    else navigate(routes.library, { replace: true });
+    goBack(navigate, routes.library);
   };
   return (
     <div data-testid="scheduler-reading" style={{ display: 'flex', flexDirection: 'column', flex: 1, width: '100%', minWidth: 0, height: '100%', background: colors.background }}>

@@ -6,6 +6,7 @@ import { previewTexts, readingBlocks, referencesAnnotation } from './readingBloc
 import { createReadingPositionStore, READING_POSITIONS_KEY, readingBodySignature } from './readingPosition';
 import { createRestoreHold } from './restoreHold';
 import { verticalPreviewHtml } from './verticalPreviewHtml';
+import { countManuscript } from '@/editor/manuscript/manuscriptStats';
 import { matchSnippet, projectMarkdownText, readingHeadings, readingMatches, readingMetrics } from './readingText';
 
 describe('readingBlocks', () => {
@@ -69,11 +70,22 @@ describe('readingMatches', () => {
 describe('readingMetrics and projection', () => {
   it.each([
     ['', { characters: 0, words: 0, minutes: 1 }],
-    ['Three small words', { characters: 15, words: 3, minutes: 1 }],
-    [Array.from({ length: 401 }, () => 'word').join(' '), { characters: 1604, words: 401, minutes: 3 }],
-    ['# **Bold** [link](https://a.example.com) ![img](attachment:x)', { characters: 8, words: 2, minutes: 1 }],
+    ['Three small words', { characters: 17, words: 3, minutes: 1 }],
+    [Array.from({ length: 401 }, () => 'word').join(' '), { characters: 2004, words: 401, minutes: 3 }],
+    ['# **Bold** [link](https://a.example.com) ![img](attachment:x)', { characters: 13, words: 3, minutes: 1 }],
   ])('%#', (body, metrics) => {
     expect(readingMetrics(body)).toEqual(metrics);
+  });
+
+  // The reading view's facts and the editor's line under the title count one chapter alike.
+  it.each([
+    'Calm&#32;\n\nThe keeper lit the lamp.\\\nAnd waited.',
+    '# Harbour\n\n* one\n* <!-- tavrin:block -->\n\n> quoted **words** here\n\n| a | b |\n| --- | --- |\n| c | d |',
+    'Text with a note[^n1].\n\n[^n1]: The note.',
+    '가나다 라마바사. 🙂 emoji',
+  ])('counts %j as the editor does', (body) => {
+    const editor = countManuscript(body);
+    expect(readingMetrics(body)).toMatchObject({ characters: editor.characters, words: editor.words });
   });
 
   it('keeps the source offset of every kept character', () => {

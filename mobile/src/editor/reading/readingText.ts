@@ -1,3 +1,4 @@
+import { countCharacters, countWords } from '@/editor/counts';
 import { preparedTextMatches } from '@/editor/renderer/preparedText';
 import { textMatches } from '@/editor/renderer/search';
 import type { ReadingBlock } from './readingBlocks';
@@ -95,11 +96,13 @@ export function projectMarkdownText(text: string, withOffsets = false): { text: 
   return withOffsets ? { text: out, sourceOffsets: offsets } : { text: out };
 }
 
-/** Characters (non-space code points), words and minutes (200 words a minute, at least 1) of a body. */
+/**
+ * Characters, words and minutes (200 words a minute, at least 1) of a body. Characters and words are counted
+ * as the editor counts them under the title, so a chapter has one count wherever the writer looks.
+ */
 export function readingMetrics(body: string): ReadingMetrics {
-  const text = projectMarkdownText(body).text.replace(/\s+/g, ' ').trim();
-  const characters = Array.from(text.replace(/ /g, '')).length;
-  const words = text === '' ? 0 : text.split(' ').length;
+  const characters = countCharacters(body, false);
+  const words = countWords(body);
   return { characters, words, minutes: Math.max(1, Math.ceil(words / 200)) };
 }
 

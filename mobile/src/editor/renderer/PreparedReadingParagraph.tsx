@@ -9,14 +9,15 @@ import { type PreparedParagraph, type PreparedRun, preparedReadingRuns } from '.
 import { ReadingImage } from './ReadingImage';
 import { ReadingLink } from './ReadingLink';
 import { resolveReadingPresentation, useReadingAppearance } from './readingAppearance';
+import { fallbackFonts, optionalFontStack } from '@/theme/fontStacks';
 
 type Colors = ReturnType<typeof useThemeColors>;
 
 /** One run with its styles, outermost first: link, colour, highlight or search hit, then the type styles. */
 function runElement(run: PreparedRun, key: number, colors: Colors, dark: boolean, headingFamily: string | undefined, onAnnotationPress?: (id: string) => void): ReactNode {
   let node: ReactNode = run.text;
-  if (run.code) node = <code style={{ background: colors.surfaceContainerHigh, fontFamily: 'monospace', borderRadius: 4, padding: '0 2px' }}>{node}</code>;
-  if (run.bold) node = <strong style={{ fontFamily: headingFamily }}>{node}</strong>;
+  if (run.code) node = <code style={{ background: colors.surfaceContainerHigh, fontFamily: fallbackFonts('mono'), borderRadius: 4, padding: '0 2px' }}>{node}</code>;
+  if (run.bold) node = <strong style={{ fontFamily: optionalFontStack(headingFamily) }}>{node}</strong>;
   if (run.italic) node = <em>{node}</em>;
   if (run.strike) node = <s>{node}</s>;
   // A search hit stands out on its own: the run's colour and highlight give way to it.
@@ -55,7 +56,7 @@ export function PreparedReadingParagraph({ paragraph, search = '', caseSensitive
   const margin = paragraph.last === false ? 0 : 20;
   const style: CSSProperties = {
     display: 'block', whiteSpace: 'pre-wrap', userSelect: 'text', margin: 0,
-    fontFamily: heading ? presentation.headingFontFamily : presentation.fontFamily,
+    fontFamily: optionalFontStack(heading ? presentation.headingFontFamily : presentation.fontFamily),
     fontSize: heading ? presentation.fontSize + 6 : presentation.fontSize,
     lineHeight: `${heading ? presentation.lineHeight + 6 : presentation.lineHeight}px`,
     letterSpacing: presentation.letterSpacing || undefined, color: textColor ?? colors.onSurface,

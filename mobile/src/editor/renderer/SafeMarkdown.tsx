@@ -21,6 +21,7 @@ import { ReadingLink } from './ReadingLink';
 import { resolveReadingPresentation, useReadingAppearance } from './readingAppearance';
 import { HighlightedText } from './search';
 import { TableSurface } from './TableSurface';
+import { fallbackFonts, optionalFontStack } from '@/theme/fontStacks';
 
 /** Font size, line height and alignment a table cell imposes on its text. */
 export interface CellStyle {
@@ -103,7 +104,7 @@ function renderInline(tokens: readonly Token[], context: RenderContext, key: str
         out.push('\n');
         break;
       case 'code_inline':
-        out.push(<code key={k} style={{ background: context.colors.surfaceContainerHigh, fontFamily: 'monospace', borderRadius: 4, padding: '0 2px' }}>{token.content}</code>);
+        out.push(<code key={k} style={{ background: context.colors.surfaceContainerHigh, fontFamily: fallbackFonts('mono'), borderRadius: 4, padding: '0 2px' }}>{token.content}</code>);
         break;
       case 'image':
         out.push(<Image key={k} token={token} />);
@@ -118,7 +119,7 @@ function renderInline(tokens: readonly Token[], context: RenderContext, key: str
 function inlineElement(token: Token, inner: ReactNode[], context: RenderContext, key: string): ReactNode {
   switch (token.type) {
     case 'strong_open':
-      return <strong key={key} style={{ fontFamily: context.font.headingFontFamily }}>{inner}</strong>;
+      return <strong key={key} style={{ fontFamily: optionalFontStack(context.font.headingFontFamily) }}>{inner}</strong>;
     case 'em_open':
       return <em key={key}>{inner}</em>;
     case 's_open':
@@ -142,7 +143,7 @@ function textStyle(context: RenderContext, heading: boolean): CSSProperties {
   const { font } = context;
   return {
     display: 'block', whiteSpace: 'pre-wrap', userSelect: 'text', margin: 0,
-    fontFamily: heading ? font.headingFontFamily : font.fontFamily,
+    fontFamily: optionalFontStack(heading ? font.headingFontFamily : font.fontFamily),
     fontSize: heading ? font.fontSize + 6 : font.fontSize,
     lineHeight: `${heading ? font.lineHeight + 6 : font.lineHeight}px`,
     letterSpacing: font.letterSpacing || undefined,

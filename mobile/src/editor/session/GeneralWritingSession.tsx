@@ -1,11 +1,41 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
-import { useEditorV2Entry } from '@/editor/manuscript';
+import { Button } from '@/kit/Button';
+import { visibleBodyText } from '@/editor/counts';
+import type { EditorV2Recovery } from '@/editor/drafts';
+import { type ManuscriptDraft, compareRecovery, useEditorV2Entry } from '@/editor/manuscript';
+import { goBack } from '@/routing/historyTrail';
+import { routes } from '@/routing/routes';
 import type { DocumentRecord } from '@/records';
 import { ManuscriptScreen } from './ManuscriptScreen';
+import { recoveryPreview } from './recoveryPreview';
 
-const RECOVERY_PREVIEW_UNITS = 240;
+// What a recovery card shows of its text: the start of it when it only adds to the saved text; otherwise the
+// saved passage and the recovery's beside each other, since restoring it would remove saved text.
+function RecoveryText({ recovery, draft }: { recovery: EditorV2Recovery; draft: ManuscriptDraft }) {
+  const { t } = useTranslation();
+  // Compared as the writer reads them, so Markdown markers neither show nor count as removed text.
+  const saved = visibleBodyText((draft.document ?? draft.original).body);
+  const comparison = compareRecovery(saved, visibleBodyText(recovery.document.body));
+  if (comparison.onlyAdds) return <p style={{ whiteSpace: 'pre-wrap' }}>{recoveryPreview(recovery.document.body)}</p>;
+  const side = { flex: '1 1 0', minWidth: 0, margin: 0, whiteSpace: 'pre-wrap', overflowWrap: 'anywhere' } as const;
+  return (
+    <div data-testid="recovery-comparison" style={{ display: 'flex', flexDirection: 'column', gap: 8 }}>
+      <p>{t('editorV2Draft.restoreReplaces')}</p>
+      <div style={{ display: 'flex', gap: 12 }}>
+        <figure style={side}>
+          <figcaption><strong>{t('editorV2Draft.savedVersion')}</strong></figcaption>
+          <p data-testid="recovery-saved">{comparison.saved}</p>
+        </figure>
+        <figure style={side}>
+          <figcaption><strong>{t('editorV2Draft.recoveryVersion')}</strong></figcaption>
+          <p data-testid="recovery-unsaved">{comparison.recovery}</p>
+        </figure>
+      </div>
+    </div>
+  );
+}
 
 /**
  * The general writing session of a stored document: the recovery prompt while unsaved changes of an earlier
@@ -27,17 +57,20 @@ export function GeneralWritingSession({ initial, isNew = false }: { initial: Doc
         {entry.recoveries.map((recovery) => (
           <article key={recovery.sessionId} style={{ border: '1px solid #8886', borderRadius: 8, padding: 12 }}>
             <h3>{recovery.document.title}</h3>
-            <p>{recovery.document.body.slice(0, RECOVERY_PREVIEW_UNITS)}</p>
+            <RecoveryText recovery={recovery} draft={draft} />
             {recovery.baseRevision !== draft.revision && <p>{t('editorV2Draft.recoveryConflict')}</p>}
-            <button type="button" disabled={entry.busy} onClick={async () => {
-              if (await entry.restoreRecovery(recovery)) setOpened(true);
-            }}>{t('editorV2Draft.restoreRecovery')}</button>
-            <button type="button" disabled={entry.busy} onClick={() => void entry.discardRecovery(recovery.sessionId).catch(() => undefined)}>
-              {t('editorV2Draft.discardRecovery')}
-            </button>
+            <div style={{ display: 'flex', flexWrap: 'wrap', gap: 8 }}>
+              <Button label={t('editorV2Draft.restoreRecovery')} size="sm" disabled={entry.busy} onPress={() => void (async () => {
+                if (await entry.restoreRecovery(recovery)) setOpened(true);
+              })()} />
+              <Button label={t('editorV2Draft.discardRecovery')} variant="secondary" size="sm" disabled={entry.busy}
+                onPress={() => void entry.discardRecovery(recovery.sessionId).catch(() => undefined)} />
+            </div>
           </article>
         ))}
-        <button type="button" disabled={entry.busy} onClick={() => setOpened(true)}>{t('editorV2Draft.openSaved')}</button>
+        <div>
+          <Button label={t('editorV2Draft.openSaved')} variant="secondary" disabled={entry.busy} onPress={() => setOpened(true)} />
+        </div>
       </section>
     );
   }
@@ -57,7 +90,7 @@ export function GeneralWritingSession({ initial, isNew = false }: { initial: Doc
       {entry.error && (
         <button type="button" onClick={() => (draft === null ? void entry.migrate() : entry.retry())}>{t('reading.retry')}</button>
       )}
-      <button type="button" onClick={() => navigate(-1)}>{t('reading.openLibrary')}</button>
+      <button type="button" onClick={() => goBack(navigate, routes.library)}>{t('reading.openLibrary')}</button>
     </section>
   );
 }

@@ -1,6 +1,8 @@
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
+import { goBack } from '@/routing/historyTrail';
+import { routes } from '@/routing/routes';
 import { DictationBar, useProseV2Dictation } from '@/dictation';
 import { WritingAssistant } from '@/editor/assistant';
 import { useProseV2DesktopWindow } from '@/editor/desktop/useProseV2DesktopWindow';
@@ -290,6 +292,7 @@ export function ManuscriptScreen({ draft, isNew = false, sourceChanged = false, 
     title: manuscript.title,
     titleLabel: t('editor.placeholders.title'),
     titlePlaceholder: t('editor.placeholders.title'),
+    bodyPlaceholder: t('editor.placeholders.body'),
     bookTitle: bookTitle ?? t('editor.actions.selectBook'),
     bookLabel: t('editor.actions.selectBook'),
     statistics: <ManuscriptStatistics manuscript={manuscript} />,
@@ -310,7 +313,7 @@ export function ManuscriptScreen({ draft, isNew = false, sourceChanged = false, 
         disabled={false}
         themeLabel={t(dark ? 'navigation.accessibility.lightMode' : 'navigation.accessibility.darkMode')}
         onBack={async () => {
-          if (await flushAndSave()) navigate(-1);
+          if (await flushAndSave()) goBack(navigate, routes.book(latest.current.currentDocumentInfo().bookId));
         }}
         onArchive={() => void bridge.send({ kind: 'tool', text: 'archive' })}
         archiveDisabled={!synchronized}

@@ -29,8 +29,12 @@ export function SavingHeader({ manuscript, surface, ...props }: Omit<WritingHead
   }, [subscribe, surface]);
   // Read as the header shows it: a checkpoint passes from waiting to being stored under one label, and the
   // header need not render for that step.
-  const labelKey = useSyncExternalStore(both, () => saveLabelKey(combinedSaveState(getView().phase, surface.get())));
-  return <WritingHeader {...props} saveLabel={t(labelKey)} saveError={labelKey === saveLabelKey('error')} />;
+  const labelKey = useSyncExternalStore(both, () => {
+    const view = getView();
+    return saveLabelKey(combinedSaveState(view.phase, surface.get()), view.storageFull);
+  });
+  const failed = labelKey === saveLabelKey('error') || labelKey === saveLabelKey('error', true);
+  return <WritingHeader {...props} saveLabel={t(labelKey)} saveError={failed} />;
 }
 
 /** The retry button, shown while the draft's last save failed. */

@@ -8,8 +8,9 @@ export function combinedSaveState(phase: EditSessionState, surface: CheckpointSt
   return phase === 'saving' ? 'saving' : 'pending';
 }
 
-/** The catalogue key of a save state's label. */
-export function saveLabelKey(state: CheckpointStatus): string {
+/** The catalogue key of a save state's label; a failure for want of space says so. */
+export function saveLabelKey(state: CheckpointStatus, storageFull = false): string {
+  if (storageFull) return 'errors.storage.full';
   if (state === 'error') return 'editorV2Draft.readError';
   return state === 'saved' ? 'reading.saved' : 'reading.saving';
 }

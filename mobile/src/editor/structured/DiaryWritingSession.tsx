@@ -4,6 +4,7 @@ import { useNavigate } from 'react-router';
 import { IconButton } from '@/kit/Button';
 import { DiaryDocumentView, diaryAdapter } from '@/library/writing';
 import type { DocumentRecord } from '@/records';
+import { goBack, returnTo } from '@/routing/historyTrail';
 import { routes } from '@/routing/routes';
 import { StructuredSessionFrame } from './StructuredSessionFrame';
 import { useStructuredForm } from './useStructuredForm';
@@ -17,11 +18,11 @@ export function DiaryWritingSession({ initial, isNew = false }: { initial: Docum
   const back = async () => {
     // A new diary with nothing written leaves nothing behind.
     if (isNew && form.document.body === '') {
-      navigate(-1);
+      goBack(navigate, routes.library);
       return;
     }
     form.finish();
-    if (await form.flush()) navigate(routes.note(form.document.id), { replace: true });
+    if (await form.flush()) returnTo(navigate, routes.note(form.document.id));
   };
   return (
     <StructuredSessionFrame type="diary" form={form} onBack={() => void back()}

@@ -1,4 +1,6 @@
 import { useNavigate } from 'react-router';
+import { goBack } from '@/routing/historyTrail';
+import { routes } from '@/routing/routes';
 import { SchedulerView, saveAtOnce, schedulerAdapter, useSchedulerToday } from '@/library/writing';
 import { useHomeQuery } from '@/library/home/useHome';
 import type { DocumentRecord } from '@/records';
@@ -13,7 +15,7 @@ export function SchedulerWritingSession({ initial, isNew = false }: { initial: D
   const books = useHomeQuery(true).query.data?.books ?? [];
   const change = saveAtOnce(form);
   const back = async () => {
-    if ((await form.flush()) && (await form.flush())) navigate(-1);
+    if ((await form.flush()) && (await form.flush())) goBack(navigate, routes.book(form.document.bookId));
   };
   return (
     <StructuredSessionFrame type="scheduler" form={form} onBack={() => void back()} titlePlaceholder="editor.placeholders.title"

@@ -3,6 +3,7 @@ import { useNavigate } from 'react-router';
 import { IconButton } from '@/kit/Button';
 import { TimelineEditor, timelineAdapter } from '@/library/writing';
 import type { DocumentRecord } from '@/records';
+import { goBack } from '@/routing/historyTrail';
 import { routes } from '@/routing/routes';
 import { StructuredSessionFrame } from './StructuredSessionFrame';
 import { createTimelineStarter } from './timelineStarter';
@@ -18,8 +19,7 @@ export function TimelineWritingSession({ initial, isNew = false }: { initial: Do
     form.finish();
     if (!(await form.flush())) return;
     if (isNew && form.document.body !== '') navigate(routes.book(form.document.bookId));
-    else if (window.history.length > 1) navigate(-1);
-    else navigate(routes.library);
+    else goBack(navigate, routes.library);
   };
   const read = async () => {
     // An empty body is first written as the empty model, so the reading view finds a timeline.

@@ -1,14 +1,17 @@
 import { useEffect, useRef, useState } from 'react';
 import { useComposedText } from './composedText';
 import type { DocumentHeading } from './surfaceInputs';
+import { optionalFontStack } from '@/theme/fontStacks';
 
 /** The header above the text: the book button, the title field and a muted line of statistics. */
-export function ProseDocumentHeader({ value, onTitle, onBook, onAdopt, onIntent }: {
+export function ProseDocumentHeader({ value, onTitle, onBook, onAdopt, onIntent, onEnter }: {
   value: DocumentHeading;
   onTitle(title: string): void;
   onBook(): void;
   onAdopt(): void;
   onIntent(): void;
+  /** Enter in the title: the writer goes on to the text. */
+  onEnter?(): void;
 }) {
   const [title, setTitle] = useState(value.title);
   const focused = useRef(false);
@@ -27,7 +30,7 @@ export function ProseDocumentHeader({ value, onTitle, onBook, onAdopt, onIntent 
         value={title}
         style={{
           display: 'block', width: '100%', font: 'inherit', fontWeight: 700, fontSize: 30, lineHeight: '40px', minHeight: 48,
-          margin: '12px 0 8px', fontFamily: value.headingFontFamily, border: 'none', background: 'transparent', color: 'inherit',
+          margin: '12px 0 8px', fontFamily: optionalFontStack(value.headingFontFamily), border: 'none', background: 'transparent', color: 'inherit',
         }}
         onFocus={() => {
           focused.current = true;
@@ -37,6 +40,14 @@ export function ProseDocumentHeader({ value, onTitle, onBook, onAdopt, onIntent 
           onTitle(event.currentTarget.value);
         }}
         {...composed}
+        onKeyDown={(event) => {
+          // Enter that ends a composition stays with the input method; a plain Enter moves on to the text.
+          if (event.key !== 'Enter' || event.nativeEvent.isComposing || event.keyCode === 229) return;
+          if (event.shiftKey || event.altKey || event.ctrlKey || event.metaKey) return;
+          event.preventDefault();
+          onTitle(event.currentTarget.value);
+          onEnter?.();
+        }}
       />
       <div style={{ display: 'flex', gap: 8, alignItems: 'center', flexWrap: 'wrap' }}>
         <span style={muted}>{value.statistics}</span>

@@ -1,4 +1,6 @@
-import { type CSSProperties, useCallback, useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from 'react';
+import {
+  type CSSProperties, type PointerEvent as ReactPointerEvent, useCallback, useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore,
+} from 'react';
 import { ProseV2Tools, type ToolDialogRequest } from '@/editor/toolbar';
 import { CheckpointStatusStore } from './checkpointStatus';
 import { ProseDocumentHeader } from './ProseDocumentHeader';
@@ -8,6 +10,7 @@ import { SurfaceController } from './surfaceController';
 import type { SurfaceInputs } from './surfaceInputs';
 import { useSurfaceFont } from './surfaceFont';
 import { SURFACE_STYLE } from './surfaceStyle';
+import { fontStack } from '@/theme/fontStacks';
 
 const TOOL_BUTTONS = ['Bold', 'Italic', 'Text color', 'Highlight', 'Undo', 'Redo', 'Preview', 'Retry save'] as const;
 type ToolButton = (typeof TOOL_BUTTONS)[number];
@@ -16,6 +19,33 @@ const BUTTON_STYLE: Record<string, CSSProperties> = {
   'Text color': { color: '#b02020' },
   Highlight: { background: '#fff299' },
 };
+
+// Reports whether the body is one empty text block and no composition is open, now and after every change.
+function watchBlank(surface: SurfaceController, report: (blank: boolean) => void): () => void {
+  let composing = false;
+  const check = () => {
+    const doc = surface.engine.state.doc;
+    report(!composing && doc.childCount === 1 && doc.firstChild?.isTextblock === true && doc.firstChild.content.size === 0);
+  };
+  const start = () => {
+    composing = true;
+    check();
+  };
+  const end = () => {
+    composing = false;
+    check();
+  };
+  const dom = surface.view.dom;
+  dom.addEventListener('compositionstart', start);
+  dom.addEventListener('compositionend', end);
+  const unsubscribe = surface.engine.subscribe(check);
+  check();
+  return () => {
+    unsubscribe();
+    dom.removeEventListener('compositionstart', start);
+    dom.removeEventListener('compositionend', end);
+  };
+}
 
 // The surface's own save status line.
 function SaveStatus({ store, label }: { store: CheckpointStatusStore; label(name: string): string }) {
@@ -41,6 +71,9 @@ export default function ProseSurface(props: SurfaceInputs) {
   const [dialogRequest, setDialogRequest] = useState<(ToolDialogRequest & { owner: string }) | null>(null);
   const [more, setMore] = useState<boolean | undefined>(undefined);
   const [panelRequest, setPanelRequest] = useState<(WorkspaceRequest & { owner: string }) | null>(null);
+  // The body holds nothing yet (and no composition is open): the placeholder shows where the words will go.
+  const [blank, setBlank] = useState(false);
+  const pageBelow = useRef<HTMLDivElement>(null);
   const { documentId, surfaceId, sessionEpoch } = props.identity;
   // A request belongs to the editor it was made in; the next identity's panel never sees it.
   const owner = `${documentId}/${surfaceId}/${sessionEpoch}`;
@@ -63,6 +96,7 @@ export default function ProseSurface(props: SurfaceInputs) {
       current.initialPosition,
     );
     controller.current = surface;
+    const stopBlank = watchBlank(surface, setBlank);
     commands.current = new SurfaceCommands(surface, {
       togglePreview: () => surface.togglePreview(),
       toggleMore: () => setMore((open) => !open),
@@ -72,6 +106,7 @@ export default function ProseSurface(props: SurfaceInputs) {
     setDialogRequest(null);
     setPanelRequest(null);
     return () => {
+      stopBlank();
       controller.current = null;
       commands.current = null;
       void surface.teardown();
@@ -95,6 +130,22 @@ export default function ProseSurface(props: SurfaceInputs) {
   }, [props.interactionEpoch]);
 
   const fontFamily = useSurfaceFont(props.font);
+  // The caret at the start or the end of the text, the editor focused.
+  const focusText = (where: 'start' | 'end') => {
+    const surface = controller.current;
+    if (surface === null) return;
+    surface.engine.select(where === 'start' ? 0 : surface.engine.state.doc.content.size);
+    surface.view.focus();
+  };
+  // A press on the page below the text (or beside it, lower than its last line) puts the caret at its end.
+  const pressPage = (event: ReactPointerEvent<HTMLDivElement>) => {
+    const surface = controller.current;
+    if (surface === null || event.button !== 0) return;
+    if (event.target !== event.currentTarget && event.target !== pageBelow.current) return;
+    if (event.clientY <= surface.view.dom.getBoundingClientRect().bottom) return;
+    event.preventDefault();
+    focusText('end');
+  };
   const currentEngine = useCallback(() => controller.current?.engine ?? null, []);
   const currentView = useCallback(() => controller.current?.view ?? null, []);
 
@@ -151,7 +202,7 @@ export default function ProseSurface(props: SurfaceInputs) {
     flex: 1, overflow: 'auto', whiteSpace: 'pre-wrap', padding: '16px 0', boxSizing: 'border-box',
     writingMode: props.verticalPreview === true ? 'vertical-rl' : 'horizontal-tb',
     ...(reading ? { fontSize: `${reading.fontSize}px`, lineHeight: `${reading.lineHeight}px`, letterSpacing: `${reading.letterSpacing}px` } : {}),
-    ...(reading?.fontFamily ? { fontFamily: reading.fontFamily } : {}),
+    ...(reading?.fontFamily ? { fontFamily: fontStack(reading.fontFamily) } : {}),
   };
   const previewWidth = reading ? `${reading.maxWidth}px` : maxWidth;
   return (
@@ -197,19 +248,30 @@ export default function ProseSurface(props: SurfaceInputs) {
         <ProseV2Workspace key={owner} current={currentEngine} view={currentView} labels={props.labels}
           request={panelRequest?.owner === owner ? panelRequest : null} hideActions={external} />
       )}
-      <div ref={scroller} className="tavrin-prose-content" style={{ flex: 1, overflow: 'auto' }}>
+      <div ref={scroller} className="tavrin-prose-content" style={{ flex: 1, overflow: 'auto', display: 'flex', flexDirection: 'column' }}
+        onPointerDown={pressPage}>
         {props.documentHeading && (
-          <div style={{ maxWidth, margin: '0 auto' }}>
+          <div style={{ maxWidth, margin: '0 auto', width: '100%', flex: 'none' }}>
             <ProseDocumentHeader
               value={props.documentHeading}
               onTitle={(title) => void Promise.resolve(inputs.current.onTitleChange?.(title)).catch(() => undefined)}
               onBook={() => void Promise.resolve(inputs.current.onChooseBook?.()).catch(() => undefined)}
               onAdopt={() => void Promise.resolve(inputs.current.onAdoptDocument?.()).catch(() => undefined)}
               onIntent={() => controller.current?.cancelIntent()}
+              onEnter={() => focusText('start')}
             />
           </div>
         )}
-        <div ref={mount} style={{ maxWidth, margin: '0 auto' }} />
+        {/* The page grows below the text, so a press anywhere under it reaches the writer's words. */}
+        <div ref={pageBelow} style={{ maxWidth, margin: '0 auto', width: '100%', flex: '1 0 auto', position: 'relative' }}>
+          <div ref={mount} />
+          {blank && props.documentHeading?.bodyPlaceholder !== undefined && (
+            <div aria-hidden="true" className="tavrin-body-placeholder"
+              style={{ position: 'absolute', top: 16, left: 16, right: 16, pointerEvents: 'none', color: props.documentHeading.muted ?? '#8888' }}>
+              {props.documentHeading.bodyPlaceholder}
+            </div>
+          )}
+        </div>
       </div>
       {/* The controller draws the preview into this element and shows it in place of the text. */}
       <div ref={previewElement} role="document" aria-label={label('Editor v2 preview')} className="tavrin-prose-preview"

@@ -8,6 +8,7 @@ import { isValidDate } from '@/formats/dates';
 import { newSchedulerTaskId, validSchedulerDate, type SchedulerTask } from '@/formats/scheduler';
 import { useComposedText } from './composedText';
 import { readMarkdownDocument, serializeProseDocument } from './documentText';
+import { fallbackFonts } from '@/theme/fontStacks';
 
 /** The workspace's panels. */
 export type WorkspacePanel = 'outline' | 'source' | 'template';
@@ -157,7 +158,7 @@ function SourcePanel({ engine, text, onFailed, onDone }: {
   return (
     <div>
       <textarea aria-label={text('source')} value={source} onChange={(event) => setSource(event.target.value)}
-        style={{ width: '100%', minHeight: 240, boxSizing: 'border-box', fontFamily: 'monospace' }} />
+        style={{ width: '100%', minHeight: 240, boxSizing: 'border-box', fontFamily: fallbackFonts('mono') }} />
       <button type="button" onClick={apply}>{text('rich')}</button>
     </div>
   );

@@ -7,7 +7,7 @@ import { CharacterView } from './characterView';
 import { ImageView } from './imageView';
 import { type WritingAction, writingShortcut } from '@/editor/desktop/writingShortcut';
 import { connectProseWritingMenu, toggleProseFullscreen } from '@/editor/desktop/writingMenu';
-import { type ProseBookmark, ProseEngine, type SurfaceIdentity } from '@/editor/prose';
+import { type ProseBookmark, ProseEngine, type ProseSnapshot, proseSnapshot, type SurfaceIdentity } from '@/editor/prose';
 import {
   type ProsePosition, type ProseVirtualViewport, type ScrollAnchor, captureProseScroll, proseVirtualViewport, restoreProsePosition,
   restoreProseScroll,
@@ -177,11 +177,11 @@ export class SurfaceController {
     const onScroll = () => this.schedulePosition();
     host.scroller.addEventListener('scroll', onScroll);
     this.disposers.push(() => host.scroller.removeEventListener('scroll', onScroll));
-    const onPageHide = () => void this.checkpoint(this.capturePosition());
+    const onPageHide = () => void this.checkpoint(this.capturePosition(), true);
     window.addEventListener('pagehide', onPageHide);
     this.disposers.push(() => window.removeEventListener('pagehide', onPageHide));
     // The shell waits for this before the window goes, so typed text is stored first.
-    this.disposers.push(onFlushRequest(() => this.checkpoint(this.capturePosition())));
+    this.disposers.push(onFlushRequest(() => this.checkpoint(this.capturePosition(), true)));
     this.disposers.push(connectProseWritingMenu(
       host.inputs().richTools === true,
       (action) => this.runAction(action),
@@ -235,13 +235,18 @@ export class SurfaceController {
     }, CHECKPOINT_DELAY_MS);
   }
 
-  /** Stores the current document through the host when it changed; reports the position either way. */
-  async checkpoint(position?: ProsePosition): Promise<void> {
+  /**
+   * Stores the current document through the host when it changed; reports the position either way. A
+   * checkpoint made while an input composition is open waits for its end, unless it is the `last` one
+   * (the window closing, the page going, the editor left): that stores the text as it stands, the syllable
+   * being composed included, since nothing would store it later.
+   */
+  async checkpoint(position?: ProsePosition, last = false): Promise<void> {
     if (this.checkpointTimer !== null) {
       clearTimeout(this.checkpointTimer);
       this.checkpointTimer = null;
     }
-    const snapshot = this.engine.snapshot();
+    const snapshot = last ? this.lastSnapshot() : this.engine.snapshot();
     if (snapshot === null) return;
     if (!this.engine.dirty) {
       this.reportPosition(position);
@@ -257,6 +262,14 @@ export class SurfaceController {
     } catch {
       this.setStatus('error');
     }
+  }
+
+  // The document as it stands even while a composition is open: the view has already handed the engine
+  // what the input method shows, so the engine's text holds the syllable being composed.
+  private lastSnapshot(): ProseSnapshot | null {
+    const snapshot = this.engine.snapshot();
+    if (snapshot !== null || this.engine.lifetime.isClosed || !this.engine.lifetime.isComposing) return snapshot;
+    return proseSnapshot(this.engine.state.doc, this.engine.lifetime.currentRevision);
   }
 
   /** Where the writer is now: caret, scroll offset and anchor, whether at the end. */
@@ -703,7 +716,7 @@ export class SurfaceController {
     this.host.scroller.hidden = false;
     if (this.positionTimer !== null) clearTimeout(this.positionTimer);
     this.positionTimer = null;
-    const last = this.checkpoint(position);
+    const last = this.checkpoint(position, true);
     this.closed = true;
     this.stopRestore?.();
     for (const dispose of this.disposers.splice(0)) dispose();

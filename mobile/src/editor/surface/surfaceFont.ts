@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import { base64ToBytes } from '@/files/base64ToBytes';
+import { fallbackFonts, fontStack } from '@/theme/fontStacks';
 
 const FAMILY = /^[A-Za-z0-9_-]+$/;
 const FONT_URI = 'data:font/ttf;base64,';
@@ -16,8 +17,8 @@ export function acceptedSurfaceFont(font: SurfaceFont | undefined): font is Surf
 }
 
 /**
- * The family the surface writes in: the given font once its face has loaded, "system-ui" until then and for
- * a font that is not accepted. The face is removed when the font changes or the surface goes.
+ * The family the surface writes in: the given font once its face has loaded, the fall-back faces until then
+ * and for a font that is not accepted (they also draw the letters the font lacks). The face is removed when the font changes or the surface goes.
  */
 export function useSurfaceFont(font: SurfaceFont | undefined): string {
   const [loaded, setLoaded] = useState<string | null>(null);
@@ -44,5 +45,5 @@ export function useSurfaceFont(font: SurfaceFont | undefined): string {
       document.fonts.delete(face);
     };
   }, [family, uri]);
-  return family !== null && uri !== null && loaded === `${family}\n${uri.length}` ? `"${family}"` : 'system-ui';
+  return family !== null && uri !== null && loaded === `${family}\n${uri.length}` ? fontStack(family) : fallbackFonts();
 }

@@ -55,6 +55,8 @@ export interface DocumentHeading {
   adoptLabel?: string;
   headingFontFamily?: string;
   muted?: string;
+  /** Shown in the empty body, where the writer's first words will go. */
+  bodyPlaceholder?: string;
 }
 
 /** Editor typography: sizes in pixels and the widest line. */

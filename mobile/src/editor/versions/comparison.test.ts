@@ -98,6 +98,16 @@ describe('manuscriptComparisonText', () => {
   it('is the title and a blank line for an empty body', () => {
     expect(manuscriptComparisonText('T', '')).toBe('T\n\n');
   });
+
+  // Bodies as the editor stores them: the comparison shows the text the writer wrote, never its escapes.
+  it.each([
+    ['a trailing space and a line feed in a table cell', 'Calm&#32;\n\n| a&#10;b | c |\n| --- | --- |', 'Calm\n\na\nb c'],
+    ['headings, emphasis, links and list markers', '# Harbour\n\n**Bold** and [a link](https://example.com)\n\n* one\n* two', 'Harbour\n\nBold and a link\n\none\ntwo'],
+    ['a hard break and an escaped line start', 'Enters\\\nrope\n\n\\# not a heading', 'Enters\nrope\n\n# not a heading'],
+    ['an empty list item left by a toolbar', 'Words\n\n* <!-- tavrin:block -->', 'Words\n\n'],
+  ])('%s', (_name, body, shown) => {
+    expect(manuscriptComparisonText('T', body)).toBe(`T\n\n${shown}`);
+  });
 });
 
 describe('names and sides', () => {

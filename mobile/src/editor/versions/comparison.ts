@@ -1,3 +1,4 @@
+import { visibleBlockText, visibleMarkdownText } from '@/editor/counts';
 import {
   annotationReferences, isAnnotationDefinitionBlock, normalizeAnnotationReferences, paragraphBlocks, parseBlockDecoration,
   parseDocumentAnnotations, superscriptNumber,
@@ -20,9 +21,9 @@ export interface AlignedRow {
 export const COMPARISON_TABLE_LIMIT = 250_000;
 
 /**
- * The text two versions are compared by: the title, a blank line, the body's blocks without block
- * comments and annotation definitions (references written as their superscript numbers), then one line
- * per annotation.
+ * The text two versions are compared by: the title, a blank line, what a reader sees of the body's blocks
+ * (no block comments, Markdown markers or character references; annotation definitions left out and
+ * references written as their superscript numbers), then one line per annotation.
  */
 export function manuscriptComparisonText(title: string, body: string): string {
   const normalized = normalizeAnnotationReferences(body);
@@ -41,9 +42,10 @@ export function manuscriptComparisonText(title: string, body: string): string {
         written += content.slice(at, reference.start) + superscriptNumber(number);
         at = reference.end;
       }
-      return written + content.slice(at);
+      // The writer compares what they wrote, not how the body stores it.
+      return visibleBlockText(written + content.slice(at)).replace(/\s+$/, '');
     });
-  const notes = annotations.map((annotation) => `${annotation.number}) ${annotation.text}`);
+  const notes = annotations.map((annotation) => `${annotation.number}) ${visibleMarkdownText(annotation.text).replace(/\s+/g, ' ')}`);
   return [`${title}\n\n${blocks.join('\n\n')}`, ...(notes.length > 0 ? [notes.join('\n')] : [])].join('\n\n');
 }
 

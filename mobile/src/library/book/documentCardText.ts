@@ -1,4 +1,5 @@
 import type { TFunction } from 'i18next';
+import { castSummary } from '@/cards/castSummary';
 import type { DocumentListMetadata } from '@/listMetadata';
 
 /** What a document card reads of a listed document. */
@@ -27,7 +28,7 @@ export const manuscriptStageOf = (document: CardDocument) => document.manuscript
 export function cardSummary(document: CardDocument, t: TFunction, plainPreview: (body: string) => string): string {
   if (document.writingType === 'world' && document.worldSummary) return t('cardCollection.count', { count: document.worldSummary.total });
   if (document.writingType === 'characters' && document.castSummary) {
-    return t('cast.summary', { people: document.castSummary.people, edges: document.castSummary.edges, count: document.castSummary.people });
+    return castSummary(t, document.castSummary.people, document.castSummary.edges);
   }
   if (document.writingType === 'timeline' && document.timelineSummary) {
     const { total, range, acts } = document.timelineSummary;

@@ -26,8 +26,9 @@ export const defaultReadingLoadServices: ReadingLoadServices = { ...defaultLibra
 
 /**
  * The library as the book screen reads it: all books, the document summaries (one book's when `bookId`
- * is given, none for the book picker), the book locks, the given book's cover URL and every description;
- * a listed `documentId` is merged with the full stored document. Cancellation ends it between steps.
+ * is given, or the book of `documentId` when only that is given; none for the book picker), the book
+ * locks, the given book's cover URL and every description; a listed `documentId` is merged with the full
+ * stored document. Cancellation ends it between steps.
  */
 export async function loadReading(
   getRepository: () => Promise<LibraryRepository>,
@@ -42,7 +43,17 @@ export async function loadReading(
   checkQueryActivity(signal);
   const books = await repository.listBooks();
   checkQueryActivity(signal);
-  const summaries: DocumentSummary[] = bookPicker ? [] : await repository.listDocumentSummaries(bookId);
+  // A document read on its own needs its book's documents (its neighbours), not the library's.
+  let full: DocumentRecord | undefined;
+  let listed = bookId;
+  if (!bookPicker && listed === undefined && documentId !== undefined) {
+    full = await repository.getDocument(documentId);
+    checkQueryActivity(signal);
+    listed = full?.bookId;
+  }
+  const summaries: DocumentSummary[] = bookPicker || (listed === undefined && documentId !== undefined)
+    ? []
+    : await repository.listDocumentSummaries(listed);
   checkQueryActivity(signal);
   const locks = await readBookLocks(services.locks);
   checkQueryActivity(signal);
@@ -58,7 +69,7 @@ export async function loadReading(
   const content = buildHomeContent({ books, documents: summaries, presentations, covers, ...locks });
   let documents: ReadingDocument[] = content.documents;
   if (documentId !== undefined && documents.some((document) => document.id === documentId)) {
-    const full = await repository.getDocument(documentId);
+    full ??= await repository.getDocument(documentId);
     checkQueryActivity(signal);
     if (full !== undefined) documents = documents.map((document) => (document.id === documentId ? { ...document, ...full } : document));
   }

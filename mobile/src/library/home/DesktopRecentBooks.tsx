@@ -8,7 +8,7 @@ import { formatMonthDay } from '../dates';
 import type { HomeBook } from '../homeContent';
 import { activityLabel, activityOpacity, sidebarRecentBooks } from './recentBooks';
 
-/** The sidebar's recently opened books: cover, title and relative activity, older ones faded. */
+/** The sidebar's recently opened books: cover, title and relative activity; the covers of older ones fade, their words stay readable. */
 export function DesktopRecentBooks({ books, collapsed, currentBookId, onOpen }: {
   books: readonly HomeBook[];
   collapsed: boolean;
@@ -29,11 +29,13 @@ export function DesktopRecentBooks({ books, collapsed, currentBookId, onOpen }: 
         const activity = label.key === 'date' ? formatMonthDay(time, i18n.resolvedLanguage)
           : t(`navigation.sidebar.${label.key}`, 'count' in label ? { count: label.count } : {});
         return (
-          <li key={book.id} style={{ opacity: activityOpacity(time, now, current) }}>
+          <li key={book.id}>
             <button type="button" aria-current={current ? 'page' : undefined} aria-label={book.title} onClick={() => onOpen(book.id)}
               style={{ display: 'flex', alignItems: 'center', gap: 10, width: '100%', padding: 6, border: 'none', borderRadius: 8, cursor: 'pointer', textAlign: 'left',
                 background: current ? 'var(--color-surface-variant, #eee)' : 'transparent' }}>
-              <BookShape width={collapsed ? 32 : 28}><BookCover coverAttachmentId={book.coverAttachmentId} /></BookShape>
+              <span style={{ display: 'flex', opacity: activityOpacity(time, now, current) }}>
+                <BookShape width={collapsed ? 32 : 28}><BookCover coverAttachmentId={book.coverAttachmentId} /></BookShape>
+              </span>
               {collapsed ? null : (
                 <span style={{ minWidth: 0, display: 'flex', flexDirection: 'column' }}>
                   <AppText className="text-sm" style={{ color: colors.onSurface, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{book.title}</AppText>

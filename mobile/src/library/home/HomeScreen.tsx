@@ -1,17 +1,17 @@
-import { useCallback, useContext, useState } from 'react';
+import { useCallback, useContext, useState, useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
-import { useLocalContent } from '@/content';
+import { libraryPreparationProgress, subscribeLibraryPreparation, useLocalContent } from '@/content';
 import { fileSaveFeedbackKey } from '@/export';
 import { AppText } from '@/kit/AppText';
 import { ScreenState } from '@/kit/StateNotice';
+import { TavrinLoading } from '@/kit/TavrinLoading';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { ScreenFocusContext, useScreenActivity } from '@/monitoring/useScreenActivity';
 import { useAppClock } from '@/lifecycle/appClock';
 import { useDesktopLayout } from '@/layout/responsiveLayout';
 import { ScrollScreen } from '@/layout/Screen';
 import type { HomeData } from '../loadHome';
-import { selectRecentDocuments } from '../recentDocuments';
 import { CreateBookModal } from './CreateBookModal';
 import { exportAllWriting } from './exportAll';
 import { greetingPeriod } from './greeting';
@@ -41,13 +41,13 @@ function HomeContentView({ data, active, prompt }: { data: HomeData; active: boo
   const [creating, setCreating] = useState(false);
   const [exporting, setExporting] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
-  const recent = selectRecentDocuments(data.documents, data.recentDays, now);
+  const { recent, recentCount } = data;
   const period = greetingPeriod(now.getHours());
   const exportAll = async () => {
     setExporting(true);
     setNotice(null);
     try {
-      setNotice(fileSaveFeedbackKey(await exportAllWriting(getRepository, data.documents.map((document) => document.id), t('home.exportFilename'))));
+      setNotice(fileSaveFeedbackKey(await exportAllWriting(getRepository, data.openBookIds, t('home.exportFilename'))));
     } catch {
       setNotice('home.exportError');
     } finally {
@@ -58,9 +58,9 @@ function HomeContentView({ data, active, prompt }: { data: HomeData; active: boo
     switch (id) {
       case 'diary': return <TodayDiaryWidget active={active} />;
       case 'scheduler': return <SchedulerHomeWidget active={active} />;
-      case 'recent': return <RecentWriting documents={recent} limit={SIDEBAR_RECENT_LIMIT} />;
-      case 'activity': return <MonthlyActivityWidget documents={data.activityDocuments} timeZone={data.activityTimeZone} />;
-      case 'library': return <LibraryStatusWidget books={data.books.length} documents={data.activityDocuments.length} recent={recent.length} days={data.recentDays} />;
+      case 'recent': return <RecentWriting documents={recent} limit={SIDEBAR_RECENT_LIMIT} total={recentCount} />;
+      case 'activity': return <MonthlyActivityWidget documents={data.activity} timeZone={data.activityTimeZone} />;
+      case 'library': return <LibraryStatusWidget books={data.books.length} documents={data.documentCount} recent={recentCount} days={data.recentDays} />;
       default: return null;
     }
   };
@@ -73,7 +73,7 @@ function HomeContentView({ data, active, prompt }: { data: HomeData; active: boo
       {recent.length > 0 ? <ContinueCard document={recent[0]} /> : null}
       <section aria-label={t('library.home.recentWriting')} style={{ display: 'flex', flexDirection: 'column', gap: 8 }}>
         <AppText as="h2" role="heading" className="text-base" style={{ fontWeight: 600, color: colors.onSurface }}>{t('library.home.recentWriting')}</AppText>
-        <RecentWriting documents={recent} limit={HOME_RECENT_LIMIT} />
+        <RecentWriting documents={recent} limit={HOME_RECENT_LIMIT} total={recentCount} />
       </section>
       {notice ? <AppText as="p" role="status" data-testid="home-notice" style={{ color: notice === 'home.exportError' ? colors.error : colors.onSurface }}>{t(notice)}</AppText> : null}
       <HomeBookshelf books={data.books} active={active} exporting={exporting} onExportAll={() => void exportAll()} onCreate={() => setCreating(true)} />
@@ -90,6 +90,21 @@ function HomeContentView({ data, active, prompt }: { data: HomeData; active: boo
         </div>
       ) : null}
     </div>
+  );
+}
+
+// The home's loading state; while the library's list summaries are being prepared (the first opening after an
+// upgrade), how far that has come, in words.
+function HomeLoading() {
+  const { t, i18n } = useTranslation();
+  const preparing = useSyncExternalStore(subscribeLibraryPreparation, libraryPreparationProgress);
+  if (preparing === null) return <ScreenState kind="loading" loadingPresentation="delayed" title={t('home.loading')} />;
+  const count = new Intl.NumberFormat(i18n.language);
+  const text = t('home.preparing', { done: count.format(preparing.done), total: count.format(preparing.total) });
+  return (
+    <TavrinLoading presentation="screen" label={text}>
+      <AppText as="p" role="status" aria-live="polite" data-testid="library-preparation" style={{ textAlign: 'center' }}>{text}</AppText>
+    </TavrinLoading>
   );
 }
 
@@ -121,7 +136,7 @@ export function HomeScreen() {
         ) : query.isError ? (
           <ScreenState kind="error" title={t('home.loadError')} actionLabel={t('common.startup.retry')} onAction={() => void reload()} />
         ) : (
-          <ScreenState kind="loading" loadingPresentation="delayed" title={t('home.loading')} />
+          <HomeLoading />
         )}
       </ScrollScreen>
     </PullToRefresh>

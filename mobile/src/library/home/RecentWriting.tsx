@@ -42,8 +42,11 @@ export function RecentRow({ document, withStage = false }: { document: HomeDocum
   );
 }
 
-/** Recent writing: up to `limit` rows and "more" when there are more; "home.noRecent" when there are none. */
-export function RecentWriting({ documents, limit }: { documents: readonly HomeDocument[]; limit: number }) {
+/**
+ * Recent writing: up to `limit` rows and "more" when there are more (`total`, when only the first rows were
+ * read); "home.noRecent" when there are none.
+ */
+export function RecentWriting({ documents, limit, total = documents.length }: { documents: readonly HomeDocument[]; limit: number; total?: number }) {
   const { t } = useTranslation();
   const colors = useThemeColors();
   const navigate = useNavigate();
@@ -51,7 +54,7 @@ export function RecentWriting({ documents, limit }: { documents: readonly HomeDo
   return (
     <div style={{ display: 'flex', flexDirection: 'column', gap: 4 }} data-testid="recent-writing">
       {documents.slice(0, limit).map((document) => <RecentRow key={document.id} document={document} />)}
-      {documents.length > limit ? (
+      {total > limit ? (
         <Button label={t('library.home.more')} variant="ghost" size="sm" onPress={() => navigate(routes.recent)} />
       ) : null}
     </div>

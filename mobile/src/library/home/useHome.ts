@@ -2,8 +2,11 @@ import { useContext, useEffect, useRef, useState } from 'react';
 import { ScreenFocusContext } from '@/monitoring/useScreenActivity';
 import { bookPassword } from '@/security/stores';
 import { useSync } from '@/sync/context/SyncProvider';
+import { useAppClock } from '@/lifecycle/appClock';
+import type { HomeBook } from '../homeContent';
 import { useLibraryQuery } from '../libraryQuery';
-import { type HomeData, loadHome } from '../loadHome';
+import { type HomeData, checkQueryActivity, defaultLibraryLoadServices, loadHome, loadHomeBooks } from '../loadHome';
+import { localDate } from './widgets/TodayDiaryWidget';
 import { nextGreetingPrompt } from './greeting';
 
 /** Freshness of the home content, in ms. */
@@ -11,11 +14,25 @@ export const HOME_STALE_MS = 30_000;
 /** How long the home content stays cached after its last use, in ms. */
 export const HOME_CACHE_MS = 120_000;
 
-/** The home query, shared by the home screen and the sidebar's recent books. */
+/** The home query, shared by the home screen and the screens that pick a book; a new day reads it again. */
 export function useHomeQuery(active: boolean) {
+  const today = localDate(useAppClock());
   return useLibraryQuery<HomeData>({
-    name: 'home', active, staleTime: HOME_STALE_MS, gcTime: HOME_CACHE_MS,
+    name: 'home', details: [today], active, staleTime: HOME_STALE_MS, gcTime: HOME_CACHE_MS,
     load: (repository, signal) => loadHome(repository, signal),
+  });
+}
+
+/** The shelf's books alone (counts, activity, locks), as the navigation sidebar's recent books read them. */
+export function useHomeBooksQuery(active: boolean) {
+  return useLibraryQuery<HomeBook[]>({
+    name: 'home-books', active, staleTime: HOME_STALE_MS, gcTime: HOME_CACHE_MS,
+    load: async (getRepository, signal) => {
+      checkQueryActivity(signal);
+      const repository = await getRepository();
+      checkQueryActivity(signal);
+      return (await loadHomeBooks(repository, signal, defaultLibraryLoadServices)).books;
+    },
   });
 }
 

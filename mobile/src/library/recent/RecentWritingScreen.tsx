@@ -21,15 +21,16 @@ export function RecentWritingScreen() {
   useScreenActivity('recent');
   const recent = useRecentWriting();
   const list = useRef<HTMLDivElement>(null);
-  const { all, limit, setLimit, pageSize } = recent;
-  // A list shorter than its window is at its end already, so the next page follows without a scroll.
+  const { all, total, limit, setLimit, pageSize } = recent;
+  // A list shorter than its window is at its end already, so the next page follows without a scroll; a page
+  // is asked for once the one before it has been read.
   const checkEnd = useCallback(() => {
     const scroller = list.current?.closest<HTMLElement>('.screen-scroll');
-    if (!scroller || limit >= all.length) return;
+    if (!scroller || limit >= total || all.length < limit) return;
     if (scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight <= scroller.clientHeight * END_REACHED) {
-      setLimit((current) => Math.min(current + pageSize, all.length));
+      setLimit((current) => Math.min(current + pageSize, total));
     }
-  }, [all.length, limit, pageSize, setLimit]);
+  }, [all.length, total, limit, pageSize, setLimit]);
   useEffect(checkEnd, [checkEnd]);
   const back = useBack(routes.library);
   const { query } = recent;

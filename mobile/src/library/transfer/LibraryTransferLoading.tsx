@@ -16,7 +16,7 @@ export function LibraryTransferLoading({ progress, presentation = 'overlay' }: {
         {progress ? (
           <AppText as="p" role="status">
             {t(`libraryTransfer.${progress.phase}`)}
-            {progress.phase === 'attachments' ? ` ${t('libraryTransfer.count', { completed: progress.completed, total: progress.total })}` : ''}
+            {progress.phase === 'attachments' ? ` ${t('libraryTransfer.count', { completed: progress.completed, total: progress.total, count: progress.total })}` : ''}
           </AppText>
         ) : null}
         <AppText as="p" style={{ fontSize: 13 }}>{t('libraryTransfer.duration')}</AppText>

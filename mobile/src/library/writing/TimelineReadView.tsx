@@ -44,7 +44,7 @@ export function TimelineReadView({ content, title, subtitle, onJump, fontScale =
   const visible = active === null ? events : events.filter((event) => timelineCast(event.cast).includes(active));
   const stats = timelineStats(visible, content.timeKind);
   const summary = [
-    active === null ? t('timeline.count', { count: stats.total }) : t('timeline.visible', { visible: visible.length, total: events.length }),
+    active === null ? t('timeline.count', { count: stats.total }) : t('timeline.visible', { visible: visible.length, total: events.length, count: events.length }),
     stats.range,
     ...(stats.acts > 0 ? [t('timeline.acts', { count: stats.acts })] : []),
   ].filter((part) => part !== '').join(' · ');

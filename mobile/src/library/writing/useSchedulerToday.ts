@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { useLocalContent } from '@/content';
 import { schedulerDay } from '@/formats';
 import { useAppClock } from '@/lifecycle/appClock';
-import { resolveActivityTimeZone } from '../loadHome';
+import { resolveActivityTimeZone } from '../activityZone';
 
 /**
  * Today's scheduler date: the application clock's day in the preferred activity zone, read again whenever

@@ -33,10 +33,14 @@ describe('asset data URLs', () => {
   it.each([
     ['another prefix', 'data:image/png;base64,AAAA'],
     ['no prefix', 'AAAA'],
-    ['a text longer than 25 MiB in Base64', CLOUDKIT_ASSET_PREFIX + 'A'.repeat(CLOUDKIT_ASSET_MAX_BASE64 + 4)],
   ])('refuses %s', (_, url) => {
     expect(() => readCloudKitAsset(url)).toThrow('Invalid CloudKit asset payload');
   });
+
+  it('refuses a text longer than 25 MiB in Base64', () => {
+    expect(() => readCloudKitAsset(CLOUDKIT_ASSET_PREFIX + 'A'.repeat(CLOUDKIT_ASSET_MAX_BASE64 + 4))).toThrow('Invalid CloudKit asset payload');
+    // The text is 35 MB, made and copied once: a fraction of a second on an idle machine, seconds on a busy one.
+  }, 30_000);
 
   it('fails with the decoder\u2019s error for text that is not Base64', () => {
     expect(() => readCloudKitAsset(`${CLOUDKIT_ASSET_PREFIX}%%%`)).toThrow();

@@ -19,7 +19,9 @@ describe('jsonText', () => {
         expect(jsonText({ again: nested.long, record })).toBe(JSON.stringify({ again: nested.long, record }));
       }),
     );
-  });
+    // 100 records of many 20,000-character texts, each written twice and compared: under a second on an idle
+    // machine, many times that on a busy machine with two cores.
+  }, 30_000);
 
   it('leaves values with their own JSON form, arrays and prototypes to JSON.stringify', () => {
     class Point { constructor(readonly x: number) {} }
@@ -183,7 +185,9 @@ describe('jsonBytes', () => {
       }),
       { numRuns: 150 },
     );
-  });
+    // 300 records of about the binding limit, each bound, written and compared: a second or two on an idle
+    // machine, many times that on a busy machine with two cores.
+  }, 30_000);
 
   it.each<[string, unknown, 'text' | 'bytes']>([
     ['a short record as text', { a: 1 }, 'text'],

@@ -96,16 +96,14 @@ window.openPopups = function () {
   window.open('/popup.html?title=Popup%20Two');
 };
 
-// Called by the harness: pop-ups showing pages that are not the application's try a command. An
-// outside page never opens in a pop-up of its own (it goes to the browser), so the second blank
-// pop-up is sent there. Both windows open before the first wait, while the harness's call still
+// Called by the harness: a pop-up showing a page that is not the application's tries a command, and a
+// second blank pop-up is pointed at an outside page, which must not load in it: the pop-up closes and
+// the page goes to the browser. Both windows open before the first wait, while the harness's call still
 // counts as a user action.
 window.probeForeignPages = async function (remoteUrl) {
-  const remoteAnswer = new Promise((resolve) => {
-    window.addEventListener('message', (event) => resolve(String(event.data)), { once: true });
-  });
   const blank = window.open('about:blank');
-  window.open('about:blank').location = remoteUrl;
+  const pointed = window.open('about:blank');
+  pointed.location = remoteUrl;
   let blankAnswer;
   try {
     const response = await blank.fetch('ipc://localhost/test_record', { method: 'POST', body: '{}' });
@@ -113,7 +111,12 @@ window.probeForeignPages = async function (remoteUrl) {
   } catch (error) {
     blankAnswer = 'network error: ' + error;
   }
-  await shell.invoke('test_step', { step: 'foreign', blank: blankAnswer, remote: await remoteAnswer });
+  let waited = 0;
+  while (!pointed.closed && waited < 10000) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    waited += 50;
+  }
+  await shell.invoke('test_step', { step: 'foreign', blank: blankAnswer, remote: pointed.closed ? 'closed' : 'still open' });
 };
 
 runChecks().catch((error) => shell.invoke('test_step', { step: 'failed', error: String(error) }));

@@ -9,7 +9,7 @@ export function LibraryStatusWidget({ books, documents, recent, days }: { books:
   const rows: [string, number][] = [
     [t('library.home.statusBooks'), books],
     [t('library.home.statusDocuments'), documents],
-    [t('library.home.statusRecent', { days }), recent],
+    [t('library.home.statusRecent', { days, count: days }), recent],
   ];
   return (
     <dl style={{ margin: 0, display: 'flex', flexDirection: 'column', gap: 6 }} data-testid="library-status-widget">

@@ -9,7 +9,7 @@ import { bookPassword } from '@/security/stores';
 import { preferencesStorage } from '@/storage';
 import { routes } from '@/routing/routes';
 import { useAppClock } from '@/lifecycle/appClock';
-import type { DocumentSummary } from '@/content';
+import type { DocumentSummary, SqliteContentStore } from '@/content';
 import { useLibraryQuery } from '../../libraryQuery';
 
 /** Preference of the diary's appearance; only its week start is read here. */
@@ -34,12 +34,15 @@ export function diaryWeekStart(text: string | null): 0 | 1 {
   }
 }
 
-/** The most recently updated diary outside protected books, from the list summaries. */
-export async function loadTodayDiary(listDocumentSummaries: () => Promise<DocumentSummary[]>, protectedBookIds: readonly string[]) {
+/** The most recently updated diary outside protected books, from the list summaries (read by index). */
+export async function loadTodayDiary(
+  repository: Pick<SqliteContentStore, 'listBooks' | 'listDocumentPage'>,
+  protectedBookIds: readonly string[],
+): Promise<DocumentSummary | null> {
   const excluded = new Set(protectedBookIds);
-  const diaries = (await listDocumentSummaries()).filter((summary) => summary.writingType === 'diary' && !excluded.has(summary.bookId));
-  diaries.sort((a, b) => Date.parse(b.updatedAt) - Date.parse(a.updatedAt));
-  return diaries[0] ?? null;
+  const bookIds = (await repository.listBooks()).map((book) => book.id).filter((id) => !excluded.has(id));
+  const [diary] = await repository.listDocumentPage({ bookIds, writingType: 'diary' }, { limit: 1 });
+  return diary ?? null;
 }
 
 /** Today's diary: the week strip with today marked and days with entries dotted, today's entry and a button to write. */
@@ -60,7 +63,7 @@ export function TodayDiaryWidget({ active }: { active: boolean }) {
     name: 'diary-summaries', active, staleTime: 0, gcTime: 0,
     load: async (repository) => {
       const store = await repository();
-      return loadTodayDiary(() => store.listDocumentSummaries(), await bookPassword.protectedBookIds());
+      return loadTodayDiary(store, await bookPassword.protectedBookIds());
     },
   });
   const diary = query.data ?? null;

@@ -1,6 +1,6 @@
 import { addDays } from '@/formats/dates';
 import { diaryMonth, schedulerDay } from '@/formats';
-import { isTimeZone } from '../../loadHome';
+import { isTimeZone } from '../../activityZone';
 
 /** This month's writing activity as the activity widget shows it. */
 export interface HomeActivity {

@@ -35,22 +35,28 @@ export interface LatestScheduler {
   readonly model: SchedulerModel;
 }
 
+/** Schedulers read at a time while looking for the newest that parses. */
+const CANDIDATES = 8;
+
 /**
  * The scheduler outside protected books with the newest `updatedAt` (ties by id) whose body reads as a
- * scheduler, or nothing.
+ * scheduler, or nothing. Candidates are read by index a few at a time, newest first.
  */
 export async function loadLatestScheduler(
-  repository: Pick<SqliteContentStore, 'listDocumentSummaries' | 'getDocument'>,
+  repository: Pick<SqliteContentStore, 'listBooks' | 'listDocumentPage' | 'getDocument'>,
   protectedBookIds: readonly string[],
 ): Promise<LatestScheduler | null> {
   const excluded = new Set(protectedBookIds);
-  const candidates = (await repository.listDocumentSummaries())
-    .filter((summary) => summary.writingType === 'scheduler' && !excluded.has(summary.bookId))
-    .sort((a, b) => (Date.parse(b.updatedAt) - Date.parse(a.updatedAt)) || byText(a.id, b.id));
-  for (const candidate of candidates) {
-    const document = await repository.getDocument(candidate.id);
-    const model = document === undefined ? undefined : parseScheduler(document.body);
-    if (document !== undefined && model !== undefined) return { document, model };
+  const bookIds = (await repository.listBooks()).map((book) => book.id).filter((id) => !excluded.has(id));
+  const query = { bookIds, writingType: 'scheduler' as const };
+  for (let offset = 0; ; offset += CANDIDATES) {
+    const candidates = (await repository.listDocumentPage(query, { limit: CANDIDATES, offset }))
+      .sort((a, b) => (Date.parse(b.updatedAt) - Date.parse(a.updatedAt)) || byText(a.id, b.id));
+    for (const candidate of candidates) {
+      const document = await repository.getDocument(candidate.id);
+      const model = document === undefined ? undefined : parseScheduler(document.body);
+      if (document !== undefined && model !== undefined) return { document, model };
+    }
+    if (candidates.length < CANDIDATES) return null;
   }
-  return null;
 }

@@ -11,7 +11,7 @@ import { useAppClock } from '@/lifecycle/appClock';
 import { BottomSheet } from '@/overlay/Modal';
 import { useElementWidth } from '../../useElementWidth';
 import { type DiaryAppearance, diaryCountries, diaryCountryDefaults, diaryFonts, diaryInk, diaryPapers, diaryTones, useDiaryAppearance } from './diaryAppearance';
-import { DIARY_FONT_FAMILIES, loadDiaryFont } from './diaryFonts';
+import { diaryFontStack, loadDiaryFont } from './diaryFonts';
 
 type View = 'week' | 'month' | 'year';
 type Update = (model: DiaryModel) => DiaryModel;
@@ -95,7 +95,7 @@ export function DiaryDocumentView({ data, edit, onFinish, settingsOpen = false, 
   }, [appearance.font, settingsOpen]);
 
   const editable = edit !== undefined;
-  const fontFamily = appearance.font === 'sans' ? undefined : `${DIARY_FONT_FAMILIES[appearance.font]}, inherit`;
+  const fontFamily = diaryFontStack(appearance.font);
   const fontSize = appearance.font === 'hand' ? 19 : 14;
   const textOf = (day: string) => data.entries.find((entry) => entry.date === day)?.text ?? '';
   const ink = (day: string) => {
@@ -107,6 +107,8 @@ export function DiaryDocumentView({ data, edit, onFinish, settingsOpen = false, 
   const format = (options: Intl.DateTimeFormatOptions, day: string) => new Intl.DateTimeFormat(i18n.language, { ...options, timeZone: 'UTC' }).format(noonUtc(day));
   const move = (direction: 1 | -1) => setDate((current) => shiftDiaryPage(current, view, direction));
   const whole = diarySummary(data);
+  const summaryText = ({ days, count }: { days: number; count: number }) =>
+    t('diary.summary', { days: t('diary.days', { count: days }), characters: t('diary.characters', { count }) });
   const heading = diaryWeekHeading(date, appearance.start);
   const views: View[] = editable ? ['week', 'month'] : ['week', 'month', 'year'];
   const paperHeight = Math.max(540, (297 * (width || 0)) / 210);
@@ -155,7 +157,7 @@ export function DiaryDocumentView({ data, edit, onFinish, settingsOpen = false, 
             : view === 'month' ? format({ year: 'numeric', month: 'long' }, date) : format({ year: 'numeric' }, date)}
         </AppText>
         <AppText className="text-sm" style={{ color: colors.onSurfaceVariant }} data-testid="diary-summary">
-          {t('diary.summary', view === 'month' ? diarySummary(data, date.slice(0, 7)) : whole)}
+          {summaryText(view === 'month' ? diarySummary(data, date.slice(0, 7)) : whole)}
         </AppText>
       </div>
 
@@ -302,7 +304,7 @@ function DiarySettingsSheet({ visible, appearance, onChange, onClose }: {
               {diaryFonts.map((font) => (
                 <button key={font} type="button" aria-pressed={font === appearance.font} onClick={() => onChange({ font })}
                   style={{ flex: 1, padding: 10, borderRadius: 10, cursor: 'pointer', border: `1px solid ${font === appearance.font ? colors.primary : colors.outlineVariant}`,
-                    background: colors.surface, color: colors.onSurface, fontFamily: font === 'sans' ? undefined : DIARY_FONT_FAMILIES[font], fontSize: font === 'hand' ? 19 : 14 }}>
+                    background: colors.surface, color: colors.onSurface, fontFamily: diaryFontStack(font), fontSize: font === 'hand' ? 19 : 14 }}>
                   {t(`diary.${font}`)}
                 </button>
               ))}
