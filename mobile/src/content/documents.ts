@@ -8,7 +8,7 @@ import type { ContentStoreContext } from './contentStoreContext';
 import { readLiveDocumentVersion } from './documentVersion';
 import { writeDocument } from './documentWrite';
 import type { OpenDocuments } from './openDocumentCache';
-import { buildRecordEnvelope, readContentRecord, writeRecord } from './recordWrite';
+import { buildRecordEnvelope, isEditorRecord, readContentRecord, writeRecord } from './recordWrite';
 import { readDocuments } from './snapshot';
 import { currentTime, isoTime } from './storeTimes';
 
@@ -128,6 +128,9 @@ export async function moveDocument(
     const moved: DocumentRecord = { ...fields, bookId: targetBookId, updatedAt: movedAt };
     const writes: { entity: SyncEntity; existing: StoredSyncRecord | undefined }[] = [];
     const documentRecord = await readContentRecord(transaction, context, documentId);
+    // The draft moves with a record that carries it; a draft the editor has not saved into the record yet
+    // (the document was only opened) stays beside it and catches up when next opened.
+    const draft = isEditorRecord(documentRecord) ? await publishedDraft(transaction, context, documentId) : undefined;
     writes.push({
       existing: documentRecord,
       entity: await buildRecordEnvelope(context, documentRecord, {
@@ -135,7 +138,7 @@ export async function moveDocument(
         entityType: SYNC_KINDS.document,
         createdAt: document.createdAt,
         updatedAt: movedAt,
-        payload: { ...documentPayload(moved, await publishedDraft(transaction, context, documentId)) },
+        payload: { ...documentPayload(moved, draft) },
       }),
     });
     for (const book of [source, target]) {

@@ -3,7 +3,7 @@ import type {
   AttachmentBlob, ConflictResolution, RemoteSyncChange, StoredSyncRecord, SyncEntity, SyncExpectation,
 } from './store/syncEntity';
 
-export type { AttachmentBlob, StoredSyncRecord, SyncEntity } from './store/syncEntity';
+export type { AttachmentBlob, RemoteAncestor, StoredSyncRecord, SyncEntity } from './store/syncEntity';
 /** True when the entity is a tombstone (`deletedAt` present). */
 export { isDeletedEntity as isDeleted } from './store/syncEntity';
 
@@ -113,6 +113,8 @@ export interface SyncPassStore {
   acknowledge(changeId: string, providerVersion: string, entityId?: string): Promise<void>;
   resolveConflict(resolution: ConflictResolution): Promise<void>;
   finalizePull?(): Promise<boolean>;
+  /** Makes a pending change go over `providerVersion` when it is still the stored change `changeId`. */
+  rebasePending?(entityId: string, changeId: string, providerVersion: string): Promise<void>;
 }
 
 /** The attachment-bytes side of the local sync store. */

@@ -1,6 +1,6 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import type { RemoteChange, StoredSyncRecord, SyncEntity } from './providerContract';
+import type { RemoteAncestor, RemoteChange, StoredSyncRecord, SyncEntity } from './providerContract';
 import { type ReconcileDecision, conflictIdSource, rebaseOnAcknowledgedChain, reconcile, remoteHeads } from './reconcile';
 
 const entity = (more: Partial<SyncEntity> = {}): SyncEntity => ({
@@ -13,21 +13,23 @@ const entity = (more: Partial<SyncEntity> = {}): SyncEntity => ({
   createdAt: '2026-03-01T09:30:00.000Z',
   updatedAt: '2026-03-01T09:30:00.000Z',
   contentHash: 'hash-local',
-  payload: {},
+  payload: { body: 'local text' },
   ...more,
 });
 const local = (more: Partial<SyncEntity>, state: Omit<StoredSyncRecord, 'entity'>): StoredSyncRecord => ({ entity: entity(more), ...state });
-const remote = (more: Partial<SyncEntity>, providerVersion: string, baseProviderVersion?: string): RemoteChange => ({
-  entity: entity({ changeId: 'c-remote', deviceId: 'device-b', contentHash: 'hash-remote', ...more }),
+const remote = (more: Partial<SyncEntity>, providerVersion: string, baseProviderVersion?: string, ancestors?: RemoteAncestor[]): RemoteChange => ({
+  entity: entity({ changeId: 'c-remote', deviceId: 'device-b', contentHash: 'hash-remote', payload: { body: 'remote text' }, ...more }),
   providerVersion,
   ...(baseProviderVersion !== undefined ? { baseProviderVersion } : {}),
+  ...(ancestors !== undefined ? { ancestors } : {}),
 });
 
-const SAME = { contentHash: 'hash-local' };
+const SAME = { contentHash: 'hash-local', payload: { body: 'local text' } };
 
 describe('reconcile', () => {
-  // [rule, situation, local, remote, decision kind, checks on the decision]
-  const cases: [number, string, StoredSyncRecord | undefined, RemoteChange | undefined, ReconcileDecision['kind'], Record<string, unknown>][] = [
+  // [rule (letters: rules on what a version was written over, repeated text and derived ids), situation,
+  //  local, remote, decision kind, checks on the decision]
+  const cases: [number | string, string, StoredSyncRecord | undefined, RemoteChange | undefined, ReconcileDecision['kind'], Record<string, unknown>][] = [
     [1, 'neither side exists', undefined, undefined, 'noop', {}],
     [2, 'only the remote exists', undefined, remote({}, 'v2'), 'apply-remote', { remote: { providerVersion: 'v2' } }],
     [3, 'only a pending local with a base', local({}, { pending: true, baseProviderVersion: 'v1' }), undefined, 'push-local', { expectedProviderVersion: 'v1' }],
@@ -39,18 +41,28 @@ describe('reconcile', () => {
     [7, 'same device, newer local revision, settled',
       local({ revision: 5 }, { pending: false, acknowledgedProviderVersion: 'v1' }), remote({ revision: 3, deviceId: 'device-a' }, 'v3'), 'noop', {}],
     [8, 'settled local acknowledged at the remote version',
-      local({}, { pending: false, acknowledgedProviderVersion: 'v2' }), remote({}, 'v2', 'v0'), 'noop', {}],
+      local({}, { pending: false, acknowledgedProviderVersion: 'v2' }), remote(SAME, 'v2', 'v0'), 'noop', {}],
+    [8, 'settled local acknowledged at a version that holds other content under its change id (a derived id stored first elsewhere)',
+      local({}, { pending: false, acknowledgedProviderVersion: 'v2' }), remote({ changeId: 'c-local' }, 'v2', 'v0'), 'apply-remote', {}],
     [9, 'settled, same content, remote written over the acknowledged version',
       local({}, { pending: false, acknowledgedProviderVersion: 'v1' }), remote(SAME, 'v2', 'v1'), 'apply-remote', {}],
     [9, 'settled, same content, neither names a version',
       local({}, { pending: false }), remote(SAME, 'v2'), 'apply-remote', {}],
     [9, 'settled, same content, same change id',
       local({}, { pending: false, acknowledgedProviderVersion: 'v1' }), remote({ ...SAME, changeId: 'c-local' }, 'v2', 'v0'), 'apply-remote', {}],
-    [10, 'settled, same content, from another line',
-      local({}, { pending: false, acknowledgedProviderVersion: 'v1' }), remote(SAME, 'v2', 'v0'), 'noop', {}],
+    [10, 'settled, same content, from another line: the version is taken, so the next push goes over it',
+      local({}, { pending: false, acknowledgedProviderVersion: 'v1' }), remote(SAME, 'v2', 'v0'), 'apply-remote', {}],
+    [10, 'settled, same content, without a base (a book a move rewrote)',
+      local({}, { pending: false, acknowledgedProviderVersion: 'v1' }), remote(SAME, 'v2'), 'apply-remote', {}],
     [10, 'a tombstone and a live version with equal hashes are not the same content',
+      local({ deletedAt: '2026-03-02T00:00:00.000Z' }, { pending: false, acknowledgedProviderVersion: 'v1' }),
+      remote({ ...SAME, payload: { body: 'other' } }, 'v2', 'v0'), 'preserve-conflict', {}],
+    [10, 'a settled deletion and a live version repeating its text: the cloud\'s version is taken, with no copy',
       local({ deletedAt: '2026-03-02T00:00:00.000Z' }, { pending: false, acknowledgedProviderVersion: 'v1' }), remote(SAME, 'v2', 'v0'),
-      'preserve-conflict', {}],
+      'apply-remote', {}],
+    [16, 'two live versions that show the same text (their editor drafts differ): the canonical one wins, with no copy',
+      local({ changeId: 'c-z', payload: { body: 'same', editorV2: { revision: 3 } } }, { pending: true, baseProviderVersion: 'v1' }),
+      remote({ payload: { body: 'same', editorV2: { revision: 7 } } }, 'v2', 'v1'), 'push-local', { expectedProviderVersion: 'v2' }],
     [11, 'settled, same device, newer remote revision, even from another line',
       local({ revision: 2 }, { pending: false, acknowledgedProviderVersion: 'v1' }), remote({ revision: 4, deviceId: 'device-a' }, 'v5', 'v3'),
       'apply-remote', {}],
@@ -63,13 +75,39 @@ describe('reconcile', () => {
     [13, 'settled, remote names no base', local({}, { pending: false, acknowledgedProviderVersion: 'v1' }), remote({}, 'v2'), 'apply-remote', {}],
     [14, 'pending with the remote content',
       local({}, { pending: true, baseProviderVersion: 'v0' }), remote(SAME, 'v2', 'v1'),
-      'acknowledge-identical', { entityId: 'd1', changeId: 'c-local', providerVersion: 'v2' }],
+      'acknowledge-identical', { entityId: 'd1', changeId: 'c-local', providerVersion: 'v2', remote: { providerVersion: 'v2' } }],
     [15, 'pending over the remote version', local({}, { pending: true, baseProviderVersion: 'v2' }), remote({}, 'v2', 'v1'), 'push-local', { expectedProviderVersion: 'v2' }],
     [16, 'pending over another version', local({}, { pending: true, baseProviderVersion: 'v1' }), remote({}, 'v2', 'v1'), 'preserve-conflict', { providerVersion: 'v2' }],
     [16, 'pending without a base against an existing remote', local({}, { pending: true }), remote({}, 'v2'), 'preserve-conflict', {}],
+    ['A', 'pending change the remote version was written over (its reply was lost)',
+      local({}, { pending: true, baseProviderVersion: 'v1' }), remote({}, 'v3', 'v2', [{ changeId: 'c-local', contentHash: 'hash-local' }]),
+      'apply-remote', {}],
+    ['A', 'pending change whose content the remote version was written over (a book a move rewrote)',
+      local({ changeId: 'c-touch' }, { pending: true, baseProviderVersion: 'v1' }),
+      remote({}, 'v3', 'v2', [{ changeId: 'c-other', contentHash: 'hash-local' }]), 'apply-remote', {}],
+    ['A', 'settled version the remote version continues, though named over another version',
+      local({}, { pending: false, acknowledgedProviderVersion: 'v1' }), remote({}, 'v3', 'v2', [{ changeId: 'c-local', contentHash: 'hash-local' }]),
+      'apply-remote', {}],
+    ['B', 'pending change against a remote version that only repeats the content of the local base',
+      local({}, { pending: true, baseProviderVersion: 'v1' }),
+      remote({ contentHash: 'hash-base' }, 'v3', 'v1', [{ changeId: 'c-base', contentHash: 'hash-base', providerVersion: 'v1' }]),
+      'push-local', { expectedProviderVersion: 'v3' }],
+    ['C', 'two deletions of the same text', local({ deletedAt: 'x' }, { pending: true, baseProviderVersion: 'v1' }),
+      remote({ deletedAt: 'y', payload: { body: 'local text' } }, 'v2', 'v1'), 'apply-remote', {}],
+    ['C', 'a pending deletion against a live version repeating its text: the deletion goes over it, with no copy',
+      local({ deletedAt: 'x' }, { pending: true, baseProviderVersion: 'v1' }), remote({ payload: { body: 'local text' } }, 'v2', 'v1'),
+      'push-local', { expectedProviderVersion: 'v2' }],
+    ['C', 'a pending book brought back by the recovery yields to a version a writer made of the same text, with no copy',
+      local({ deviceId: 'recovery:c1', changeId: 'z', payload: { title: 'T', recoveredFromBookId: 'd1' } }, { pending: true, baseProviderVersion: 'v1' }),
+      remote({ changeId: 'a', payload: { title: 'T' } }, 'v2', 'v1'), 'apply-remote', {}],
+    ['C', 'a pending book brought back by the recovery with text of its own loses to a writer\'s version, as a copy',
+      local({ deviceId: 'recovery:c1', changeId: 'z', payload: { title: 'T, renamed', recoveredFromBookId: 'd1' } }, { pending: true, baseProviderVersion: 'v1' }),
+      remote({ changeId: 'a', payload: { title: 'T' } }, 'v2', 'v1'), 'preserve-conflict', { canonicalSource: 'remote' }],
+    ['D', 'one change id stored with other content first elsewhere (a derived id)',
+      local({}, { pending: true, baseProviderVersion: 'v1' }), remote({ changeId: 'c-local' }, 'v2', 'v1'), 'apply-remote', {}],
   ];
 
-  it.each(cases)('rule %i: %s', (_rule, _situation, mine, theirs, kind, fields) => {
+  it.each(cases)('rule %s: %s', (_rule, _situation, mine, theirs, kind, fields) => {
     const decision = reconcile(mine, theirs);
     expect(decision.kind).toBe(kind);
     const { expectedProviderVersion, ...rest } = fields;
@@ -88,7 +126,6 @@ describe('reconcile', () => {
     ['a local tombstone wins over a greater remote change id', { changeId: 'a', deletedAt: 'x' }, { changeId: 'z' }, 'local'],
     ['the greater change id wins', { changeId: 'b' }, { changeId: 'a' }, 'local'],
     ['the smaller local change id loses', { changeId: 'a' }, { changeId: 'b' }, 'remote'],
-    ['equal change ids keep the local side', { changeId: 'same' }, { changeId: 'same' }, 'local'],
   ];
 
   it.each(canonical)('conflict copy: %s', (_situation, mine, theirs, side) => {

@@ -150,21 +150,23 @@ describe('a conflict during a push', () => {
     expect(titles).toEqual(['Edited', 'Other']);
   });
 
-  it('a second conflict in the retry fails the pass with "conflict"', async () => {
+  it('pulls what is new between push rounds, and fails with "conflict" when every round is refused', async () => {
     const a = await editedAfterSync(new MemoryCloud());
-    a.provider.failNext('push', new SyncError('conflict', 'Changed meanwhile'));
-    a.provider.failNext('push', new SyncError('conflict', 'Changed again'));
-    await expect(a.sync()).rejects.toMatchObject({ code: 'conflict', message: 'Changed again' });
-    expect(a.provider.calls.filter((call) => call.operation === 'readCurrent')).toHaveLength(1);
+    for (let round = 1; round <= 4; round += 1) a.provider.failNext('push', new SyncError('conflict', `Changed ${round}`));
+    a.provider.calls.length = 0;
+    await expect(a.sync()).rejects.toMatchObject({ code: 'conflict' });
+    const operations = a.provider.calls.map((call) => call.operation).filter((operation) => operation !== 'getConnectionStatus');
+    expect(operations).toEqual(['pull', 'push', 'pull', 'push', 'pull', 'readCurrent', 'push', 'pull', 'readCurrent', 'push']);
     expect(await pendingIds(a)).toEqual(['b1']);
   });
 
-  it('is not retried without readCurrent', async () => {
+  it('is pushed again after pulling, also without readCurrent', async () => {
     const cloud = new MemoryCloud();
     const a = await device('device-a', cloud, { readCurrent: false });
     await a.content.saveBook(book('b1'));
     a.provider.failNext('push', new SyncError('conflict', 'Changed meanwhile'));
-    await expect(a.sync()).rejects.toMatchObject({ code: 'conflict', message: 'Changed meanwhile' });
+    expect(await a.sync()).toMatchObject({ pushed: 1 });
+    expect(await pendingIds(a)).toEqual([]);
   });
 });
 

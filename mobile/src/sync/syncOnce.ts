@@ -1,10 +1,12 @@
-// One sync pass: pull and reconcile page by page, upload attachment bytes, push pending records, and
-// optionally download missing attachment bytes. Every step is stored as it completes, so a pass that
-// stops anywhere resumes correctly on the next run.
+// One sync pass: pull and reconcile page by page, upload attachment bytes, push pending records (pulling
+// again before pushing once more when the cloud refused one), and optionally download missing attachment
+// bytes. Every step is stored as it completes, so a pass that stops anywhere resumes correctly on the next
+// run. Remote versions are met in the order they were written: the pull alone decides, and writes to the
+// cloud happen only in the push phase.
 import { SyncError } from './errors';
 import type { BlobProvider, BlobStore, RemoteChange, SyncEntity, SyncPassProvider, SyncPassStore } from './providerContract';
 import {
-  type ConflictIdSource, type ReconcileDecision, normalizedRecord, rebaseOnAcknowledgedChain, reconcile, remoteHeads,
+  type ConflictIdSource, type ReconcileDecision, normalizedRecord, rebaseOnAcknowledgedChain, reconcile, remoteHeads, withPageAncestors,
 } from './reconcile';
 
 /** "synchronize" writes to the cloud; "recover" only reads from it. */
@@ -28,6 +30,8 @@ export interface SyncOnceOptions {
   readonly blobs?: BlobSync;
   /** Told whenever the pass changed local content. */
   readonly onContentChanged?: () => void;
+  /** Told of every decision the pass carries out, before it does (diagnostics). */
+  readonly onDecision?: (decision: ReconcileDecision) => void;
   readonly mode?: SyncMode;
 }
 
@@ -53,6 +57,12 @@ export function assertSyncBatchSize(batchSize: number): void {
 // The local change id the decision was made against (null: no local record), which the store checks.
 type Expectation = string | null;
 
+// How often one remote version is decided again when local edits keep landing while it is written.
+const LOCAL_RACE_ATTEMPTS = 3;
+
+// How often a pass pushes; between two, it pulls what the cloud got meanwhile.
+const PUSH_ROUNDS = 4;
+
 /**
  * Builds a sync pass over the store and the provider. Fails at once for a batch size that is not a
  * positive integer, or an upload concurrency outside 1 to 16.
@@ -72,25 +82,39 @@ export function createSyncOnce(options: SyncOnceOptions): () => Promise<SyncOnce
   return async () => {
     const result: SyncOnceResult = { pulled: 0, pushed: 0, acknowledged: 0, conflicts: 0, blobsPushed: 0, blobsPulled: 0 };
 
-    const push = async (entity: SyncEntity, expected: string | undefined, retried: boolean) => {
-      let stored;
-      try {
-        stored = await provider.push(entity, expected);
-      } catch (error) {
-        const retry = error instanceof SyncError && error.code === 'conflict' && provider.readCurrent !== undefined && !retried;
-        if (!retry) throw error;
-        const current = await provider.readCurrent!(entity.entityId);
-        if (current === undefined) throw error;
-        const local = await readLocal(entity.entityId);
-        await carryOut(reconcile(local, current), local?.entity.changeId ?? null, true);
-        return;
-      }
-      await store.acknowledge(stored.changeId, stored.providerVersion, entity.entityId);
-      result.pushed += 1;
-      result.acknowledged += 1;
+    // A local change whose remote version it now goes over: the push phase uploads it over that version.
+    const goOver = async (local: SyncEntity, expected: string | undefined) => {
+      const stored = await readLocal(local.entityId);
+      if (mode === 'recover' || stored === undefined || expected === undefined || stored.baseProviderVersion === expected) return;
+      await store.rebasePending?.(local.entityId, local.changeId, expected);
     };
 
-    const carryOut = async (decision: ReconcileDecision, expectation: Expectation, retried: boolean): Promise<void> => {
+    // A version already preserved as its copy is never resolved again: the copy may have been renamed or
+    // trashed since, and the canonical side only has to take its place.
+    const resolve = async (decision: Extract<ReconcileDecision, { kind: 'preserve-conflict' }>, expectation: Expectation) => {
+      const conflictId = ids.fromSeed(decision.conflictSeed);
+      if ((await store.get(conflictId)) !== undefined) {
+        if (decision.canonicalSource === 'local') return goOver(decision.canonical, decision.providerVersion);
+        await store.applyRemote({ entity: decision.canonical, providerVersion: decision.providerVersion }, { changeId: expectation });
+        contentChanged();
+        return;
+      }
+      await store.resolveConflict({
+        expectedChangeId: expectation,
+        originalEntityId: decision.canonical.entityId,
+        canonical: decision.canonical,
+        canonicalSource: decision.canonicalSource,
+        conflict: decision.conflict,
+        conflictId,
+        providerVersion: decision.providerVersion,
+      });
+      result.conflicts += 1;
+      contentChanged();
+    };
+
+    // Carries a decision out locally; nothing here writes to the cloud (pending records go up in the push phase).
+    const carryOut = async (decision: ReconcileDecision, expectation: Expectation): Promise<void> => {
+      options.onDecision?.(decision);
       switch (decision.kind) {
         case 'noop':
           return;
@@ -99,53 +123,113 @@ export function createSyncOnce(options: SyncOnceOptions): () => Promise<SyncOnce
           contentChanged();
           return;
         case 'acknowledge-identical':
-          await store.acknowledge(decision.changeId, decision.providerVersion, decision.entityId);
+          // The same content under the cloud's change: the record takes it, so every device holds one version.
+          await store.applyRemote(decision.remote, { changeId: expectation });
           result.acknowledged += 1;
           return;
         case 'push-local':
-          if (mode === 'recover') return;
-          await push(decision.local, decision.expectedProviderVersion, retried);
-          return;
+          return goOver(decision.local, decision.expectedProviderVersion);
         case 'preserve-conflict':
-          await store.resolveConflict({
-            expectedChangeId: expectation,
-            originalEntityId: decision.canonical.entityId,
-            canonical: decision.canonical,
-            canonicalSource: decision.canonicalSource,
-            conflict: decision.conflict,
-            conflictId: ids.fromSeed(decision.conflictSeed),
-            providerVersion: decision.providerVersion,
-          });
-          result.conflicts += 1;
-          contentChanged();
+          return resolve(decision, expectation);
+      }
+    };
+
+    // Decides one remote version against the local record and carries the decision out. A local edit that
+    // lands between reading the record and writing the decision is met by deciding again.
+    const settleRemote = async (remote: RemoteChange, page: readonly RemoteChange[]) => {
+      for (let attempt = 1; ; attempt += 1) {
+        const local = await readLocal(remote.entity.entityId);
+        const decision = reconcile(local, rebaseOnAcknowledgedChain(local, remote, page));
+        try {
+          await carryOut(decision, local?.entity.changeId ?? null);
+          return;
+        } catch (error) {
+          const raced = error instanceof SyncError && error.code === 'conflict' && attempt < LOCAL_RACE_ATTEMPTS;
+          if (!raced) throw error;
+        }
       }
     };
 
     const applyPage = async (changes: readonly RemoteChange[]) => {
-      for (const head of remoteHeads(changes)) {
-        const local = await readLocal(head.entity.entityId);
-        const decision = reconcile(local, rebaseOnAcknowledgedChain(local, head, changes));
-        if (mode === 'recover' && decision.kind === 'push-local') continue;
-        await carryOut(decision, local?.entity.changeId ?? null, false);
+      for (const head of remoteHeads(changes)) await settleRemote(withPageAncestors(head, changes), changes);
+    };
+
+    // Pulls from the stored cursor to the end of the cloud's changes, storing the cursor after every page,
+    // so every remote version is met once and in the order it was written.
+    const pullToEnd = async () => {
+      let cursor = await store.getCursor();
+      for (;;) {
+        const asked = cursor;
+        const page = await provider.pull(asked);
+        result.pulled += page.changes.length;
+        await applyPage(page.changes);
+        if (page.nextCursor !== undefined) {
+          await store.setCursor(page.nextCursor);
+          cursor = page.nextCursor;
+        }
+        if (page.hasMore !== true) return;
+        if (page.nextCursor === undefined || page.nextCursor === asked) {
+          throw new SyncError('corrupt-remote-data', 'A paged sync provider must advance its cursor');
+        }
       }
     };
 
-    // 1. Pull, storing the cursor after every page.
-    let cursor = await store.getCursor();
-    for (;;) {
-      const asked = cursor;
-      const page = await provider.pull(asked);
-      result.pulled += page.changes.length;
-      await applyPage(page.changes);
-      if (page.nextCursor !== undefined) {
-        await store.setCursor(page.nextCursor);
-        cursor = page.nextCursor;
+    // Uploads one pending record over its base. A refusal (the cloud moved on) is answered, not thrown.
+    const push = async (entity: SyncEntity, expected: string | undefined): Promise<'stored' | 'refused'> => {
+      let stored;
+      try {
+        stored = await provider.push(entity, expected);
+      } catch (error) {
+        if (error instanceof SyncError && error.code === 'conflict') return 'refused';
+        throw error;
       }
-      if (page.hasMore !== true) break;
-      if (page.nextCursor === undefined || page.nextCursor === asked) {
-        throw new SyncError('corrupt-remote-data', 'A paged sync provider must advance its cursor');
+      try {
+        await store.acknowledge(stored.changeId, stored.providerVersion, entity.entityId);
+      } catch (error) {
+        // Edited again while it went up: the newer edit stays pending, over this device's own version.
+        if (!(error instanceof SyncError && error.code === 'conflict')) throw error;
+        await goOverOwn(entity, stored.providerVersion);
+        return 'stored';
       }
-    }
+      result.pushed += 1;
+      result.acknowledged += 1;
+      return 'stored';
+    };
+
+    // After an upload whose record was edited meanwhile, the newer edit goes over the version just stored.
+    const goOverOwn = async (pushed: SyncEntity, providerVersion: string) => {
+      const local = await readLocal(pushed.entityId);
+      if (local?.pending === true) await store.rebasePending?.(pushed.entityId, local.entity.changeId, providerVersion);
+    };
+
+    // Pushes every pending record, a chunk of the upload concurrency at a time; answers the ids refused.
+    const pushPending = async (): Promise<string[]> => {
+      const refused: string[] = [];
+      for (;;) {
+        const listed = await store.listPending(batchSize);
+        const records = listed.filter((record) => !refused.includes(record.entity.entityId));
+        for (let start = 0; start < records.length; start += concurrency) {
+          const chunk = records.slice(start, start + concurrency);
+          const outcomes = await Promise.allSettled(chunk.map((record) => push(record.entity, record.baseProviderVersion)));
+          const failed = outcomes.find((outcome): outcome is PromiseRejectedResult => outcome.status === 'rejected');
+          if (failed !== undefined) throw failed.reason;
+          outcomes.forEach((outcome, index) => {
+            if (outcome.status === 'fulfilled' && outcome.value === 'refused') refused.push(chunk[index].entity.entityId);
+          });
+        }
+        // A listing of refused records only would come back the same: they wait for the next round.
+        if (listed.length < batchSize || records.length === 0) return refused;
+      }
+    };
+
+    // A record the cloud refused twice although the pull found nothing newer: its current version decides.
+    const settleCurrent = async (entityId: string) => {
+      const current = await provider.readCurrent?.(entityId);
+      if (current !== undefined) await settleRemote(current, [current]);
+    };
+
+    // 1. Pull to the end.
+    await pullToEnd();
 
     // 2. Finish the pull.
     if (store.finalizePull !== undefined && (await store.finalizePull())) contentChanged();
@@ -160,18 +244,15 @@ export function createSyncOnce(options: SyncOnceOptions): () => Promise<SyncOnce
         }
       }
 
-      // 4. Push pending records, a chunk of the upload concurrency at a time.
-      for (;;) {
-        const records = await store.listPending(batchSize);
-        for (let start = 0; start < records.length; start += concurrency) {
-          const chunk = records.slice(start, start + concurrency);
-          const outcomes = await Promise.allSettled(
-            chunk.map((record) => push(record.entity, record.baseProviderVersion, false)),
-          );
-          const failed = outcomes.find((outcome): outcome is PromiseRejectedResult => outcome.status === 'rejected');
-          if (failed !== undefined) throw failed.reason;
-        }
-        if (records.length < batchSize) break;
+      // 4. Push pending records. A refused record means the cloud moved on: the pass pulls what is new and
+      // decides again, then pushes once more; a record refused again is decided against its current version.
+      for (let round = 1; ; round += 1) {
+        const refused = await pushPending();
+        if (refused.length === 0) break;
+        if (round === PUSH_ROUNDS) throw new SyncError('conflict', 'The cloud kept changing while this device uploaded; sync again');
+        await pullToEnd();
+        if (store.finalizePull !== undefined && (await store.finalizePull())) contentChanged();
+        if (round > 1) for (const entityId of refused) await settleCurrent(entityId);
       }
     }
 

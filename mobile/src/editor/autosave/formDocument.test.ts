@@ -205,7 +205,10 @@ describe('form document controller', () => {
     const diaryBase: FormModelBase<DiaryModel> = { read: parseDiary, write: serializeDiary, empty: () => ({ version: 1, entries: [] }) };
     const refuse: FormChange<DiaryModel> = () => Promise.reject(new Error('the guarded write must not be used'));
     await seedDocument(fixture().context, plainDocument({ body: diary([{ date: '2026-03-01', text: 'Rain.' }]) }));
-    await prepareProseManuscript(fixture().store, (await fixture().store.getDocument('doc-1'))!, { isNew: false, deferCreation: false, synchronize: true });
+    const draft = await prepareProseManuscript(fixture().store, (await fixture().store.getDocument('doc-1'))!, { isNew: false, deferCreation: false, synchronize: true });
+    // The prose editor owns the document once it has saved it.
+    const projection = { ...draft.document!, updatedAt: nextDocumentTimestamp(draft.document!.updatedAt) };
+    await fixture().store.saveEditorV2Draft({ ...draft, revision: 2, document: projection }, 1, projection, draft.document!.updatedAt);
     const opened = (await fixture().store.getDocument('doc-1'))!;
     expect(opened.editorVersion).toBe(2);
 
@@ -216,6 +219,6 @@ describe('form document controller', () => {
     expect(await form.flush()).toBe(true);
     const stored = await fixture().store.getDocument('doc-1');
     expect(parseDiary(stored!.body)?.entries.map((entry) => entry.text)).toEqual(['Rain.', 'Sun.']);
-    expect((await fixture().store.getEditorV2Draft('doc-1'))?.revision).toBe(2);
+    expect((await fixture().store.getEditorV2Draft('doc-1'))?.revision).toBe(3);
   });
 });

@@ -49,7 +49,7 @@ describe('saving checkpoints', () => {
     await controller.onCheckpoint(paragraphs(['Hello', 'second paragraph'], 4));
     expect(await storedBody()).toBe('Hello\n\nsecond paragraph');
     const stored = await fixture().store.getEditorV2Draft('doc-1');
-    expect(stored).toMatchObject({ revision: 2, snapshot: { revision: 4 }, document: { updatedAt: '2026-03-01T09:30:00.002Z' } });
+    expect(stored).toMatchObject({ revision: 2, snapshot: { revision: 4 }, document: { updatedAt: '2026-03-01T09:30:00.001Z' } });
     expect(controller.getView()).toMatchObject({ phase: 'saved', synchronized: true, persisted: true, stats: { characters: 23, words: 3 } });
     await vi.advanceTimersByTimeAsync(0);
     expect(await recoveries()).toEqual([]);
@@ -303,8 +303,8 @@ describe('hand-offs', () => {
   it('answers the time of the current projection and the current document', async () => {
     const controller = controllerOf(fixture(), await openDraft());
     await controller.onCheckpoint(paragraphs(['Now'], 1));
-    expect(controller.currentDocumentInfo()).toEqual({ bookId: 'book-1', updatedAt: '2026-03-01T09:30:00.002Z' });
-    expect(controller.currentDocument()).toMatchObject({ body: 'Now', blockLengths: [3], updatedAt: '2026-03-01T09:30:00.002Z' });
+    expect(controller.currentDocumentInfo()).toEqual({ bookId: 'book-1', updatedAt: '2026-03-01T09:30:00.001Z' });
+    expect(controller.currentDocument()).toMatchObject({ body: 'Now', blockLengths: [3], updatedAt: '2026-03-01T09:30:00.001Z' });
     expect(T0 < controller.currentDocumentInfo().updatedAt).toBe(true);
   });
 });

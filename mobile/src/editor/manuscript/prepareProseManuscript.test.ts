@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { T1, plainDocument, seedDocument } from '@/content/editorTesting';
-import { T0, seedImageBytes, useContentFixture } from '@/content/testing';
-import { hashJson } from '@/sync/store';
+import { REPLICA, T0, seedImageBytes, useContentFixture } from '@/content/testing';
+import { SqliteLocalSyncStore, hashJson } from '@/sync/store';
 import { changeElsewhere, paragraphs } from './fixtures/manuscriptTesting';
 import { prepareProseManuscript } from './prepareProseManuscript';
 import { reconcilePublishedProse } from './reconcilePublishedProse';
@@ -22,17 +22,21 @@ async function rowCounts() {
 }
 
 describe('creating the draft of a document', () => {
-  it('makes a published first revision and writes its projection into the library', async () => {
+  it('makes a published first revision over the stored document and writes nothing that syncs', async () => {
     const document = plainDocument({ body: 'First line\n\nSecond line' });
     await seedDocument(fixture().context, document);
+    const records = new SqliteLocalSyncStore(fixture().database, REPLICA);
+    const record = await records.get('doc-1');
     const draft = await prepareProseManuscript(fixture().store, document, OPEN);
     expect(draft).toMatchObject({
       schemaVersion: 1, minReaderVersion: 2, minWriterVersion: 2, documentId: 'doc-1', revision: 1, published: true,
-      original: document, originalHash: await hashJson(document),
-      document: { body: 'First line\n\nSecond line', blockLengths: [12, 11], editorVersion: 2, updatedAt: '2026-03-01T09:30:00.001Z' },
+      original: document, originalHash: await hashJson(document), document: { ...document, editorVersion: 2 },
     });
     expect(await fixture().store.getEditorV2Draft('doc-1')).toEqual(draft);
-    expect(await fixture().store.getDocument('doc-1')).toMatchObject({ editorVersion: 2, updatedAt: '2026-03-01T09:30:00.001Z' });
+    // The document and its record stay as they were: no new revision, change or editor draft goes to the other devices.
+    expect(await fixture().store.getDocument('doc-1')).toEqual(document);
+    expect(await records.get('doc-1')).toEqual(record);
+    expect(await records.get('prose:doc-1')).toBeUndefined();
   });
 
   it('keeps the draft of a new document to itself until its first save', async () => {
@@ -61,8 +65,8 @@ describe('creating the draft of a document', () => {
       type: 'paragraph', attrs: { id: 'import-legacy-image-1' },
       content: [{ type: 'image', attrs: { src: `attachment:${hidden}`, alt: '' } }],
     });
-    expect(draft.document?.imageAttachmentIds).toEqual([shown, hidden]);
-    expect(draft.document?.body).toBe(`Text\n\n![](attachment:${shown})\n\n![](attachment:${hidden})`);
+    // The document stays as stored until the writer saves; the snapshot shows the picture meanwhile.
+    expect(draft.document).toEqual({ ...document, editorVersion: 2 });
   });
 
   it('gives a blank body the template of the asked kind', async () => {

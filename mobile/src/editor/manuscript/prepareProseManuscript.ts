@@ -43,7 +43,9 @@ function firstSnapshot(document: DocumentRecord, template: ProseTemplateKind | u
 /**
  * The draft to edit a document through: the stored one brought up to date, else a new draft of the body
  * (revision 1, published when synchronising) that is saved at once, or, for a new document whose creation
- * is deferred, kept transient. Another window that created the same draft first wins; its draft is answered.
+ * is deferred, kept transient. The new draft of a stored document is saved beside it without writing the
+ * document's record: its first save does that. Another window that created the same draft first wins; its
+ * draft is answered.
  */
 export async function prepareProseManuscript(
   store: ManuscriptStore,
@@ -55,12 +57,16 @@ export async function prepareProseManuscript(
   const save = draftSave(store);
 
   const snapshot = firstSnapshot(document, options.template);
-  const projection = projectDocument(
-    { ...document, editorVersion: 2 },
-    snapshot,
-    () => distinctIds(document.imageAttachmentIds, proseSnapshotReferences(snapshot)),
-    document.updatedAt,
-  );
+  // A stored document keeps its record as it is: the draft's projection is the document itself until the
+  // writer changes something, so opening writes nothing that syncs. A new document gets its projection now.
+  const projection = options.isNew
+    ? projectDocument(
+      { ...document, editorVersion: 2 },
+      snapshot,
+      () => distinctIds(document.imageAttachmentIds, proseSnapshotReferences(snapshot)),
+      document.updatedAt,
+    )
+    : { ...document, editorVersion: 2 as const };
   const draft: EditorV2Draft = {
     schemaVersion: 1,
     minReaderVersion: 2,
@@ -77,13 +83,8 @@ export async function prepareProseManuscript(
   if (options.isNew && options.deferCreation) return { ...draft, transient: true };
 
   try {
-    await save(
-      draft,
-      null,
-      options.synchronize ? projection : undefined,
-      options.synchronize ? document.updatedAt : undefined,
-      options.isNew ? document : undefined,
-    );
+    const publish = options.synchronize && options.isNew;
+    await save(draft, null, publish ? projection : undefined, publish ? document.updatedAt : undefined, options.isNew ? document : undefined);
     return draft;
   } catch (error) {
     if (!(error instanceof Error) || error.message !== 'EDITOR_V2_DRAFT_CONFLICT') throw error;

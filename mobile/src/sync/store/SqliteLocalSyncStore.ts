@@ -4,6 +4,7 @@ import { serializePreferences } from '@/preferences';
 import { isRecord } from '@/records/checks';
 import { sha256Hex } from '@/storage/randomness';
 import { SyncError, assertCompatibleSchema } from '../errors';
+import { mergeIdenticalCopies } from './copyMerge';
 import { recoverDeletedBooks } from './deletedBookRecovery';
 import { mergePreferencesRecords } from './preferencesMerge';
 import { projectSyncRecord } from './projection';
@@ -158,6 +159,18 @@ export class SqliteLocalSyncStore {
     }
   }
 
+  /**
+   * Makes this replica's pending change of an entity go over `providerVersion` (its next upload expects
+   * that version), when the change stored is still `changeId`; otherwise nothing changes.
+   */
+  async rebasePending(entityId: string, changeId: string, providerVersion: string): Promise<void> {
+    await this.database.runAsync(
+      `UPDATE sync_records SET base_provider_version = ?, acknowledged_provider_version = NULL
+       WHERE replica_key = ? AND entity_id = ? AND change_id = ? AND pending = 1`,
+      [providerVersion, this.replicaKey, entityId, changeId],
+    );
+  }
+
   /** Stores the decided version under the original id and the losing version as a pending copy. */
   async resolveConflict(resolution: ConflictResolution): Promise<void> {
     const { canonical, conflict, originalEntityId, conflictId, providerVersion } = resolution;
@@ -177,6 +190,7 @@ export class SqliteLocalSyncStore {
         return;
       }
       const local = resolution.canonicalSource === 'local';
+      const purged = await staysPurged(transaction, this.replicaKey, canonical);
       await writeSyncRecord(
         transaction,
         this.replicaKey,
@@ -192,7 +206,7 @@ export class SqliteLocalSyncStore {
       }
       const copy = await conflictCopy(conflict, conflictId);
       await writeSyncRecord(transaction, this.replicaKey, copy, { pending: true });
-      await projectSyncRecord(transaction, this.replicaKey, canonical);
+      if (!purged) await projectSyncRecord(transaction, this.replicaKey, canonical);
       await projectSyncRecord(transaction, this.replicaKey, copy);
       if (local && canonical.entityType === SYNC_KINDS.document) {
         await queueCompatibleProseState(transaction, this.replicaKey, canonical);
@@ -203,9 +217,13 @@ export class SqliteLocalSyncStore {
     });
   }
 
-  /** Revives every trashed book that still holds live documents; true when any was found. */
+  /**
+   * Revives every trashed book that still holds live documents, and merges conflict copies that came to
+   * show what their original shows; true when either changed anything.
+   */
   async finalizePull(): Promise<boolean> {
-    const count = await inTransaction(this.database, (transaction) => recoverDeletedBooks(transaction, this.replicaKey));
+    const count = await inTransaction(this.database, async (transaction) =>
+      (await recoverDeletedBooks(transaction, this.replicaKey)) + (await mergeIdenticalCopies(transaction, this.replicaKey)));
     return count > 0;
   }
 
@@ -281,8 +299,9 @@ export class SqliteLocalSyncStore {
   }
 
   private async store(transaction: TransactionHandle, entity: SyncEntity, state: SyncRecordState): Promise<void> {
+    const purged = await staysPurged(transaction, this.replicaKey, entity);
     await writeSyncRecord(transaction, this.replicaKey, entity, state);
-    await projectSyncRecord(transaction, this.replicaKey, entity);
+    if (!purged) await projectSyncRecord(transaction, this.replicaKey, entity);
   }
 
   // True when the preferences were settled here; false lets the remote record be stored as it is.
@@ -302,6 +321,18 @@ export class SqliteLocalSyncStore {
     await this.store(transaction, merged, canonicalId ? { pending: true, baseProviderVersion: providerVersion } : pendingOver(local));
     return true;
   }
+}
+
+// A deletion of a book or document that this device already holds as a deletion without its row: the
+// trash was emptied here, and another deletion of it must not put it back.
+async function staysPurged(transaction: TransactionHandle, replicaKey: string, entity: SyncEntity): Promise<boolean> {
+  if (entity.deletedAt === undefined) return false;
+  const table = entity.entityType === SYNC_KINDS.book ? 'books' : entity.entityType === SYNC_KINDS.document ? 'documents' : undefined;
+  if (table === undefined) return false;
+  const stored = await readSyncRecord(transaction, replicaKey, entity.entityId);
+  if (stored?.entity.deletedAt === undefined) return false;
+  const row = await transaction.getFirstAsync(`SELECT 1 AS found FROM ${table} WHERE id = ?`, [entity.entityId]);
+  return row === undefined;
 }
 
 /** The losing version of a conflict under the copy's id; an editor draft it carries is renamed to the copy. */

@@ -5,6 +5,7 @@ import { RECENT_DAY_CHOICES } from '@/preferences';
 import { assertBookCharacters, assertManuscriptSnapshot, assertManuscriptState } from '@/records';
 import { isRecord } from '@/records/checks';
 import { SyncError } from '../errors';
+import { MERGED_COPY_DEVICE, removeMergedRow } from './copyMerge';
 import { insertDocumentAttachments, replaceDocumentAttachments, writeMirrorBlock } from './documentRows';
 import { persistEditorV2Draft } from './editorDraftStorage';
 import { writePreferencesRow } from './preferencesRow';
@@ -150,6 +151,10 @@ async function projectPreferences(transaction: TransactionHandle, entity: SyncEn
  */
 export async function projectSyncRecord(transaction: TransactionHandle, replicaKey: string, entity: SyncEntity): Promise<void> {
   if (await projectCompatibleProseState(transaction, replicaKey, entity)) return;
+  if (entity.deletedAt !== undefined && entity.deviceId === MERGED_COPY_DEVICE) {
+    if (entity.entityType === SYNC_KINDS.document) await queueCompatibleProseDeletion(transaction, replicaKey, entity);
+    if (await removeMergedRow(transaction, entity)) return;
+  }
   switch (entity.entityType) {
     case SYNC_KINDS.book:
       return projectBook(transaction, entity);

@@ -47,11 +47,23 @@ export interface StoredSyncRecord {
   readonly acknowledgedProviderVersion?: string;
 }
 
+/** A version an entity went through before a stored version: its change id, content hash and provider version. */
+export interface RemoteAncestor {
+  readonly changeId: string;
+  readonly contentHash: string;
+  readonly providerVersion?: string;
+}
+
 /** One stored version of an entity as a provider hands it over. */
 export interface RemoteSyncChange {
   readonly entity: SyncEntity;
   readonly providerVersion: string;
   readonly baseProviderVersion?: string;
+  /**
+   * The versions this one was written over, nearest first, as far as the provider keeps them: a version
+   * whose change or content is among them is already contained in this one.
+   */
+  readonly ancestors?: readonly RemoteAncestor[];
 }
 
 /** What the caller of `applyRemote` or `resolveConflict` saw locally: a change id, or null for no record. */

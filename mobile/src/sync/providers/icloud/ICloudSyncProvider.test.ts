@@ -5,7 +5,7 @@ import { sha256Hex } from '@/storage/randomness';
 import { type CloudKitCommandServer, startCloudKitCommandServer } from '@/testing/cloudKitCommandServer';
 import { CLOUDKIT_ASSET_PREFIX, TAVRIN_SYNC_ZONE, encodeBase64 } from '../../cloudkit';
 import type { AttachmentBlob, SyncEntity } from '../../providerContract';
-import { ICLOUD_INLINE_BYTES } from './icloudEnvelope';
+import { ICLOUD_ANCESTORS, ICLOUD_INLINE_BYTES } from './icloudEnvelope';
 import { ICLOUD_ASSET_CURSOR, entityRecordName, iCloudEnabledKey, toCloudKitDateString } from './ICloudSyncProvider';
 import { TEST_CONTAINER, iCloudProviderOver } from './icloudTesting';
 import { testSyncEntity } from '../../fixtures/syncEntity';
@@ -166,15 +166,49 @@ describe('entity records', () => {
     expect(projection).toMatchObject({ changeId: 'c2', payload: { body: 'body' }, assetEnvelope: { version: 1, bytes: ICLOUD_INLINE_BYTES + 1 } });
     expect('editorV2' in (projection.payload as object)).toBe(false);
     expect(record.fields.payloadAsset).toMatchObject({ type: 'asset', value: { size: ICLOUD_INLINE_BYTES + 1 } });
-    expect((await provider.pull()).changes).toEqual([{ entity: large, providerVersion: moved.providerVersion }]);
+    const c1 = { changeId: 'c1', contentHash: drafted('c1', ICLOUD_INLINE_BYTES).contentHash, providerVersion: inline.providerVersion };
+    expect((await provider.pull()).changes).toEqual([{ entity: large, providerVersion: moved.providerVersion, ancestors: [c1] }]);
 
     // Later small versions stay in the asset; the expected version may carry the asset prefix.
     const small = entity('big', 'c3', 'short', { revision: 3 });
     const again = await provider.push(small, moved.providerVersion);
     expect(again.providerVersion).toMatch(/^tavrin-asset-v1:/);
-    expect((await provider.pull()).changes).toEqual([{ entity: small, providerVersion: again.providerVersion }]);
+    const c2 = { changeId: 'c2', contentHash: large.contentHash, providerVersion: moved.providerVersion };
+    expect((await provider.pull()).changes).toEqual([{ entity: small, providerVersion: again.providerVersion, ancestors: [c2, c1] }]);
     expect(await provider.push(small)).toEqual(again);
   }, 60_000);
+
+  it('names the versions a record was written over, nearest first, and reads the current one', async () => {
+    const { provider } = await device();
+    const versions = [await provider.push(entity('doc-1', 'c1', 'one', { contentHash: 'h1' }))];
+    for (let index = 2; index <= ICLOUD_ANCESTORS + 3; index += 1) {
+      versions.push(await provider.push(entity('doc-1', `c${index}`, `${index}`, { revision: index, contentHash: `h${index}` }), versions.at(-1)!.providerVersion));
+    }
+    const [head] = (await provider.pull()).changes;
+    expect(head.entity.changeId).toBe(`c${ICLOUD_ANCESTORS + 3}`);
+    expect(head.ancestors).toHaveLength(ICLOUD_ANCESTORS);
+    expect(head.ancestors![0]).toEqual({ changeId: `c${ICLOUD_ANCESTORS + 2}`, contentHash: `h${ICLOUD_ANCESTORS + 2}`, providerVersion: versions.at(-2)!.providerVersion });
+    expect(head.ancestors!.at(-1)).toMatchObject({ changeId: 'c3' });
+    expect(await provider.readCurrent('doc-1')).toEqual(head);
+    expect(await provider.readCurrent('doc-none')).toBeUndefined();
+  }, 60_000);
+
+  it.each([
+    ['no list', '{}'],
+    ['a list of something else', '[1]'],
+    ['an entry without a content hash', '[{"changeId":"c0"}]'],
+  ])('names no earlier versions for a record whose list is %s', async (_, text) => {
+    const { provider, client } = await device();
+    const first = await provider.push(entity('doc-1', 'c1'));
+    const [record] = await client.saveRecords([{
+      recordType: 'TavrinSyncEntity',
+      recordName: await entityRecordName('doc-1'),
+      zoneName: TAVRIN_SYNC_ZONE,
+      changeTag: first.providerVersion,
+      fields: { envelope: { type: 'string', value: `${JSON.stringify(entity('doc-1', 'c2', 'two', { revision: 2 })).slice(0, -1)},"ancestors":${text}}` } },
+    }]);
+    expect(await provider.readCurrent('doc-1')).toEqual({ entity: entity('doc-1', 'c2', 'two', { revision: 2 }), providerVersion: record.changeTag });
+  });
 
   it('writes nothing when even the projection is too large', async () => {
     const { provider, operations } = await device();

@@ -8,11 +8,13 @@ import {
 } from '../../cloudkit';
 import { SyncError, assertCompatibleSchema } from '../../errors';
 import type {
-  AttachmentBlob, CloudProviderAdapter, ConnectionStatus, LibraryRecoveryRecord, PullPage, PushResult, RemoteChange, SyncEntity,
+  AttachmentBlob, CloudProviderAdapter, ConnectionStatus, LibraryRecoveryRecord, PullPage, PushResult, RemoteAncestor, RemoteChange,
+  SyncEntity,
 } from '../../providerContract';
 import { isCloudKitNotFound, mapICloudError } from './icloudErrors';
 import {
-  ICLOUD_ASSET_VERSION_PREFIX, ICLOUD_SCHEMA_VERSION, envelopeAsset, joinICloudEnvelope, prepareICloudEnvelope, validateICloudEntity,
+  ICLOUD_ANCESTORS, ICLOUD_ASSET_VERSION_PREFIX, ICLOUD_SCHEMA_VERSION, envelopeAsset, joinICloudEnvelope, prepareICloudEnvelope,
+  readICloudEnvelope,
 } from './icloudEnvelope';
 import { readLibraryRecoveryRecord, validateLibraryRecovery } from './libraryRecoveryRecord';
 
@@ -73,18 +75,13 @@ const corrupt = (message: string) => new SyncError('corrupt-remote-data', messag
 const stripAssetPrefix = (version: string) =>
   version.startsWith(ICLOUD_ASSET_VERSION_PREFIX) ? version.slice(ICLOUD_ASSET_VERSION_PREFIX.length) : version;
 
-// The entity a record's `envelope` carries (a projection for an asset-backed entity) and its change tag.
-function readRecordEntity(record: CloudKitRecord): { entity: SyncEntity; changeTag: string } {
+// The entity a record's `envelope` carries (a projection for an asset-backed entity), the earlier versions
+// it names, and its change tag.
+function readRecordEntity(record: CloudKitRecord): { entity: SyncEntity; ancestors: RemoteAncestor[]; changeTag: string } {
   const text = stringField(record, 'envelope');
   const changeTag = record.changeTag;
   if (text === undefined || typeof changeTag !== 'string' || changeTag === '') throw corrupt('iCloud returned incomplete sync data');
-  let parsed: unknown;
-  try {
-    parsed = JSON.parse(text);
-  } catch {
-    throw corrupt('iCloud sync data is not valid JSON');
-  }
-  return { entity: validateICloudEntity(parsed), changeTag };
+  return { ...readICloudEnvelope(text), changeTag };
 }
 
 function hasField(record: CloudKitRecord, name: string): boolean {
@@ -209,20 +206,25 @@ export class ICloudSyncProvider implements CloudProviderAdapter {
       const recordName = await entityRecordName(entity.entityId);
       const stored = await this.fetchIfPresent(ICLOUD_RECORD_TYPES.entity, recordName);
       let storedAsAsset = false;
+      let ancestors: RemoteAncestor[] = [];
       if (stored !== undefined) {
         const current = readRecordEntity(stored);
         storedAsAsset = envelopeAsset(current.entity) !== undefined;
-        if (current.entity.changeId === entity.changeId) {
-          return { changeId: entity.changeId, providerVersion: (storedAsAsset ? ICLOUD_ASSET_VERSION_PREFIX : '') + current.changeTag };
-        }
+        const storedVersion = (storedAsAsset ? ICLOUD_ASSET_VERSION_PREFIX : '') + current.changeTag;
+        if (current.entity.changeId === entity.changeId) return { changeId: entity.changeId, providerVersion: storedVersion };
         if (expectedProviderVersion === undefined || stripAssetPrefix(expectedProviderVersion) !== current.changeTag) {
           throw new SyncError('conflict', 'iCloud data changed concurrently');
         }
+        // The version written over, and what it was written over, travel with the record.
+        ancestors = [
+          { changeId: current.entity.changeId, contentHash: current.entity.contentHash, providerVersion: storedVersion },
+          ...current.ancestors,
+        ].slice(0, ICLOUD_ANCESTORS);
       } else if (expectedProviderVersion !== undefined) {
         throw new SyncError('conflict', 'The expected iCloud record no longer exists');
       }
       // An entity that once moved into an asset stays in one.
-      const prepared = await prepareICloudEnvelope(entity, storedAsAsset);
+      const prepared = await prepareICloudEnvelope(entity, storedAsAsset, undefined, ancestors);
       if (prepared.asset !== undefined && prepared.asset.length > this.maxBlobBytes) {
         throw new SyncError('object-too-large', 'The iCloud envelope asset exceeds the upload limit');
       }
@@ -401,9 +403,10 @@ export class ICloudSyncProvider implements CloudProviderAdapter {
   // The remote change a record carries; an asset-backed entity is read whole from its asset, fetching the
   // record again with its assets when it came from the change feed (which never carries them).
   private async readEntity(record: CloudKitRecord, refetched: boolean): Promise<RemoteChange> {
-    const { entity, changeTag } = readRecordEntity(record);
+    const { entity, ancestors, changeTag } = readRecordEntity(record);
     const metadata = envelopeAsset(entity);
-    if (metadata === undefined) return { entity, providerVersion: changeTag };
+    const lineage = ancestors.length > 0 ? { ancestors } : {};
+    if (metadata === undefined) return { entity, providerVersion: changeTag, ...lineage };
     if (metadata.bytes > this.maxBlobBytes) throw new SyncError('object-too-large', 'The iCloud envelope asset exceeds the read limit');
     const url = assetDownloadUrl(record, 'payloadAsset');
     if (url === undefined) {
@@ -413,6 +416,6 @@ export class ICloudSyncProvider implements CloudProviderAdapter {
       return this.readEntity(fresh, true);
     }
     const full = await joinICloudEnvelope(entity, metadata, await this.readAssetBytes(url));
-    return { entity: full, providerVersion: ICLOUD_ASSET_VERSION_PREFIX + changeTag };
+    return { entity: full, providerVersion: ICLOUD_ASSET_VERSION_PREFIX + changeTag, ...lineage };
   }
 }

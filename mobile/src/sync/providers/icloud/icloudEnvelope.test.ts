@@ -1,9 +1,9 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { sha256Hex } from '@/storage/randomness';
-import type { SyncEntity } from '../../providerContract';
+import type { RemoteAncestor, SyncEntity } from '../../providerContract';
 import {
-  ICLOUD_INLINE_BYTES, envelopeAsset, joinICloudEnvelope, prepareICloudEnvelope, validateICloudEntity,
+  ICLOUD_ANCESTORS, ICLOUD_INLINE_BYTES, envelopeAsset, joinICloudEnvelope, prepareICloudEnvelope, readICloudEnvelope, validateICloudEntity,
 } from './icloudEnvelope';
 
 const base: SyncEntity = {
@@ -28,12 +28,12 @@ function entityOfLength(bytes: number, extra: Record<string, unknown> = {}): Syn
   return { ...probe, payload: { ...probe.payload, body: 'x'.repeat(padding) } };
 }
 
-// The full entity behind prepared record contents, as a reader finds it.
-async function readBack(prepared: { envelope: string; asset?: Uint8Array }): Promise<SyncEntity> {
-  const projection = validateICloudEntity(JSON.parse(prepared.envelope));
+// The full entity behind prepared record contents, with the versions it names, as a reader finds them.
+async function readBack(prepared: { envelope: string; asset?: Uint8Array }): Promise<{ entity: SyncEntity; ancestors: RemoteAncestor[] }> {
+  const { entity: projection, ancestors } = readICloudEnvelope(prepared.envelope);
   const metadata = envelopeAsset(projection);
-  if (metadata === undefined) return projection;
-  return joinICloudEnvelope(projection, metadata, prepared.asset!);
+  if (metadata === undefined) return { entity: projection, ancestors };
+  return { entity: await joinICloudEnvelope(projection, metadata, prepared.asset!), ancestors };
 }
 
 describe('prepareICloudEnvelope', () => {
@@ -51,14 +51,14 @@ describe('prepareICloudEnvelope', () => {
     expect(Object.keys(projection)).toEqual([...Object.keys(larger), 'assetEnvelope']);
     expect(projection.payload).toEqual({ bookId: 'book-1', title: 'Chapter', body: (larger.payload as { body: string }).body, imageAttachmentIds: [] });
     expect(projection.assetEnvelope).toEqual({ version: 1, sha256: await sha256Hex(text), bytes: utf8Length(text) });
-    expect(await readBack(prepared)).toEqual(larger);
+    expect(await readBack(prepared)).toEqual({ entity: larger, ancestors: [] });
   }, 30_000);
 
   it('keeps a small entity in its asset when forced', async () => {
     const prepared = await prepareICloudEnvelope(base, true);
     expect(prepared.asset).toBeDefined();
     expect(JSON.parse(prepared.envelope)).toMatchObject({ payload: base.payload, assetEnvelope: { version: 1 } });
-    expect(await readBack(prepared)).toEqual(base);
+    expect(await readBack(prepared)).toEqual({ entity: base, ancestors: [] });
   });
 
   it.each([
@@ -98,20 +98,28 @@ describe('prepareICloudEnvelope', () => {
     ),
   }, { requiredKeys: ['schemaVersion', 'entityId', 'entityType', 'revision', 'changeId', 'deviceId', 'createdAt', 'updatedAt', 'contentHash'] });
 
-  it('reads back every entity it splits, inline or through its asset', async () => {
-    await fc.assert(fc.asyncProperty(entity, fc.integer({ min: 300, max: 4000 }), fc.boolean(), async (generated, limit, force) => {
+  const ancestor = fc.record({
+    changeId: fc.string({ minLength: 1 }), contentHash: fc.string({ minLength: 1 }), providerVersion: fc.string({ minLength: 1 }),
+  }, { requiredKeys: ['changeId', 'contentHash'] });
+
+  it('reads back every entity it splits, inline or through its asset, with the versions it names', async () => {
+    const lists = fc.array(ancestor, { maxLength: ICLOUD_ANCESTORS + 3 });
+    await fc.assert(fc.asyncProperty(entity, fc.integer({ min: 300, max: 4000 }), fc.boolean(), lists, async (generated, limit, force, named) => {
       const written = JSON.parse(JSON.stringify(generated)) as SyncEntity;
       let prepared;
       try {
-        prepared = await prepareICloudEnvelope(written, force, limit);
+        prepared = await prepareICloudEnvelope(written, force, limit, named);
       } catch (error) {
         // Only a projection above the limit may fail.
         expect(error).toMatchObject({ code: 'object-too-large' });
         return;
       }
       expect(utf8Length(prepared.envelope)).toBeLessThanOrEqual(limit);
-      expect(prepared.asset !== undefined).toBe(force || utf8Length(JSON.stringify(written)) > limit);
-      expect(await readBack(prepared)).toEqual(written);
+      const lineage = named.length > 0 ? { ancestors: named.slice(0, ICLOUD_ANCESTORS) } : {};
+      expect(prepared.asset !== undefined).toBe(force || utf8Length(JSON.stringify({ ...written, ...lineage })) > limit);
+      expect(await readBack(prepared)).toEqual({ entity: written, ancestors: named.slice(0, ICLOUD_ANCESTORS) });
+      // An older reader still finds the entity: the list is one more key beside the entity's own.
+      if (prepared.asset === undefined) expect(validateICloudEntity(JSON.parse(prepared.envelope))).toMatchObject(written);
     }), { numRuns: 300 });
   });
 });

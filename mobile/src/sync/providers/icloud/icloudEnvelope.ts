@@ -4,7 +4,7 @@
 import { isRecord } from '@/records/checks';
 import { sha256Hex } from '@/storage/randomness';
 import { SyncError, assertCompatibleSchema } from '../../errors';
-import type { SyncEntity } from '../../providerContract';
+import type { RemoteAncestor, SyncEntity } from '../../providerContract';
 import { SYNC_KINDS } from '../../store/syncEntity';
 
 /** The largest entity text kept inline in a record, and the largest projection: 950 KiB. */
@@ -85,19 +85,60 @@ function projectedPayload(entity: SyncEntity): unknown {
 /**
  * The record contents of an entity: its JSON text inline when it fits in `inlineBytes` and no asset is
  * forced; otherwise a projection (the entity with its bulkiest payload keys left out and `assetEnvelope`
- * added last) inline and the full text as the asset. A projection that is still too large fails with
+ * added last) inline and the full text as the asset. The versions written over (`ancestors`, when any)
+ * go last into the inline text, never into the asset. A projection that is still too large fails with
  * "object-too-large" before anything is written.
  */
-export async function prepareICloudEnvelope(entity: SyncEntity, forceAsset: boolean, inlineBytes = ICLOUD_INLINE_BYTES): Promise<PreparedEnvelope> {
+export async function prepareICloudEnvelope(
+  entity: SyncEntity,
+  forceAsset: boolean,
+  inlineBytes = ICLOUD_INLINE_BYTES,
+  ancestors: readonly RemoteAncestor[] = [],
+): Promise<PreparedEnvelope> {
+  const lineage = ancestors.length > 0 ? { ancestors: ancestors.slice(0, ICLOUD_ANCESTORS) } : {};
   const text = JSON.stringify(entity);
+  const inline = ancestors.length > 0 ? JSON.stringify({ ...entity, ...lineage }) : text;
+  if (!forceAsset && new TextEncoder().encode(inline).length <= inlineBytes) return { envelope: inline };
   const bytes = new TextEncoder().encode(text);
-  if (!forceAsset && bytes.length <= inlineBytes) return { envelope: text };
   const metadata: EnvelopeAsset = { version: 1, sha256: await sha256Hex(bytes), bytes: bytes.length };
-  const projection = JSON.stringify({ ...entity, payload: projectedPayload(entity), assetEnvelope: metadata });
+  const projection = JSON.stringify({ ...entity, payload: projectedPayload(entity), assetEnvelope: metadata, ...lineage });
   if (new TextEncoder().encode(projection).length > inlineBytes) {
     throw new SyncError('object-too-large', 'The v1-readable iCloud projection exceeds the record limit');
   }
   return { envelope: projection, asset: bytes };
+}
+
+/** How many earlier versions an envelope names. */
+export const ICLOUD_ANCESTORS = 32;
+
+// The versions an envelope names in its `ancestors` key. The list only spares conflict copies, so an
+// envelope whose list does not read names none.
+function readAncestors(value: unknown): RemoteAncestor[] {
+  if (!Array.isArray(value)) return [];
+  const ancestors: RemoteAncestor[] = [];
+  for (const item of value.slice(0, ICLOUD_ANCESTORS)) {
+    if (!isRecord(item)) return [];
+    const { changeId, contentHash, providerVersion } = item;
+    if (!isFilled(changeId) || !isFilled(contentHash) || (providerVersion !== undefined && !isFilled(providerVersion))) return [];
+    ancestors.push({ changeId, contentHash, ...(providerVersion !== undefined ? { providerVersion } : {}) });
+  }
+  return ancestors;
+}
+
+/**
+ * The entity an envelope text holds (a projection for an asset-backed entity) and the earlier versions
+ * it names, which travel in the envelope's last key, `ancestors`, beside the entity's own keys.
+ */
+export function readICloudEnvelope(text: string): { entity: SyncEntity; ancestors: RemoteAncestor[] } {
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    throw corrupt('iCloud sync data is not valid JSON');
+  }
+  if (!isRecord(parsed) || !('ancestors' in parsed)) return { entity: validateICloudEntity(parsed), ancestors: [] };
+  const { ancestors, ...entity } = parsed;
+  return { entity: validateICloudEntity(entity), ancestors: readAncestors(ancestors) };
 }
 
 /** The envelope fields a projection must share with the full entity it stands for. */
