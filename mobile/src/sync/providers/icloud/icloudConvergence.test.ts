@@ -61,7 +61,9 @@ const iCloudWorld = (lane: CloudKitCommandServer): OpenWorldDevice => async (nam
 
 // Worlds run side by side, each lane with a command server of its own: a world mostly waits on its server.
 const LANES = Number(process.env.TAVRIN_CONVERGENCE_LANES ?? 4);
-const seeds = worldSeeds(1000);
+// Each world here goes through a command server, about four times the cost of one on the in-memory cloud:
+// the suite runs a quarter as many, and TAVRIN_CONVERGENCE_SEEDS asks for more.
+const seeds = worldSeeds(250);
 
 describe('devices syncing through iCloud over random worlds', () => {
   it(`converge over ${seeds.length} worlds`, async () => {
