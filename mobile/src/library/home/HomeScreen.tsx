@@ -100,7 +100,7 @@ function HomeLoading() {
   const preparing = useSyncExternalStore(subscribeLibraryPreparation, libraryPreparationProgress);
   if (preparing === null) return <ScreenState kind="loading" loadingPresentation="delayed" title={t('home.loading')} />;
   const count = new Intl.NumberFormat(i18n.language);
-  const text = t('home.preparing', { done: count.format(preparing.done), total: count.format(preparing.total) });
+  const text = t('home.preparing', { count: preparing.total, done: count.format(preparing.done), total: count.format(preparing.total) });
   return (
     <TavrinLoading presentation="screen" label={text}>
       <AppText as="p" role="status" aria-live="polite" data-testid="library-preparation" style={{ textAlign: 'center' }}>{text}</AppText>
