@@ -1,7 +1,7 @@
 // The product's web build in the real shell under X: a device with an app password and Touch ID switched on starts
 // locked, the library's gate sends it to the unlock screen, the Touch ID prompt opens by itself, the local-authentication
 // stand-in (scripted to succeed after 1.5 s) answers, and the page goes back to the library. Then the test moves the
-// keyboard focus to another window and back, and the page must hear the shell's foreground events. A script given to
+// keyboard focus to another program's window and back, and the page must hear the shell's foreground events. A script given to
 // the main window through the test-build seam seeds the profile and reports what the page shows.
 
 #include "frame/startup.h"
@@ -10,6 +10,8 @@
 #include "shell/main_thread.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,10 +25,11 @@ namespace {
 
 using nlohmann::json;
 
-// Gives the keyboard focus to the visible window of this process named `title` (no window manager is needed).
-bool focus_window(const std::string& title) {
-  const std::string command = "xdotool search --onlyvisible --pid " + std::to_string(getpid()) + " --name '^" + title +
-                              "$' windowfocus --sync %1";
+// Gives the keyboard focus to the visible window named `title` (no window manager is needed): one of this process,
+// or with `elsewhere` one of another program, waited for until it shows.
+bool focus_window(const std::string& title, bool elsewhere = false) {
+  const std::string owner = elsewhere ? " --sync" : " --pid " + std::to_string(getpid());
+  const std::string command = "xdotool search --onlyvisible" + owner + " --name '^" + title + "$' windowfocus --sync %1";
   return std::system(command.c_str()) == 0;
 }
 
@@ -47,18 +50,21 @@ TEST(AppLockInTheShell, TouchIdUnlocksTheLockedLibraryAndThePageHearsTheWindowLe
   bool focus_moved = true;
   shell::App* app = nullptr;
 
-  // Focus on the main window, then on a second window of the program, then back: away and back again.
+  // Focus on the main window, then on another program's window for longer than the shell waits before it counts a
+  // lost focus, then back: away and back again. A window of the program's own would not count as away.
   auto leave_and_return = [&] {
-    shell::run_on_main([&] {
-      shell::WindowOptions probe;
-      probe.label = "foreground-probe";
-      probe.url = "about:blank";
-      probe.title = "Foreground probe";
-      probe.width = 200;
-      probe.height = 100;
-      app->create_window(probe);
-    });
-    focus_moved = focus_window("Tavrin") && focus_window("Foreground probe") && focus_window("Tavrin");
+    const pid_t probe = fork();
+    if (probe == 0) {
+      execlp("xmessage", "xmessage", "-title", "Foreground probe", "-geometry", "200x100+0+0", "probe", nullptr);
+      _exit(127);
+    }
+    focus_moved = probe > 0 && focus_window("Tavrin") && focus_window("Foreground probe", true);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    focus_moved = focus_window("Tavrin") && focus_moved;
+    if (probe > 0) {
+      kill(probe, SIGTERM);
+      waitpid(probe, nullptr, 0);
+    }
     if (!focus_moved) shell::post_to_main([&] { app->exit(0); });
   };
 

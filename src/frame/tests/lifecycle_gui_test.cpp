@@ -243,17 +243,20 @@ TEST(Lifecycle, OutsidePagesGoToTheBrowserAndNoPageCanNavigateTheMainWindow) {
   EXPECT_EQ(status, 0);
   ASSERT_TRUE(harness.steps.contains("popups")) << json(harness.steps).dump();
   // Both outside pages reached the opener (a link's navigation and a script's window.open arrive in
-  // either order), and no window shows them.
+  // either order), and no window shows them; so did the foreign page the blank pop-up was pointed at
+  // afterwards, whose pop-up closed before the page could run.
   std::vector<std::string> opened;
   std::istringstream lines(read_file(log));
   for (std::string line; std::getline(lines, line);) opened.push_back(line);
   std::sort(opened.begin(), opened.end());
-  EXPECT_EQ(opened, (std::vector<std::string>{base + "/outside.html?via=link", base + "/outside.html?via=open&q=two%20words"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{base + "/evil.html", base + "/outside.html?via=link",
+                                              base + "/outside.html?via=open&q=two%20words"}));
   std::filesystem::remove(log);
-  // The sign-in host, the app's own page and the blank page got windows; the file URL got nothing.
-  EXPECT_EQ(harness.labels, (std::vector<std::string>{"main", "oauth-1", "oauth-2", "oauth-3"}));
-  // The foreign page in the blank pop-up tried to move the main window, which stayed where it was.
-  EXPECT_EQ(harness.steps["popups"]["tried"], "tried");
+  // The sign-in host and the app's own page kept their windows; the file URL got nothing, and the blank
+  // pop-up closed when it was sent to the foreign page.
+  EXPECT_EQ(harness.labels, (std::vector<std::string>{"main", "oauth-1", "oauth-2"}));
+  // The foreign page never ran, so never tried to move the main window, which stayed where it was.
+  EXPECT_EQ(harness.steps["popups"]["tried"], "no answer");
   EXPECT_EQ(harness.steps["popups"]["location"], "tavrin://localhost/index.html");
   EXPECT_EQ(harness.main_uri, "tavrin://localhost/index.html");
   EXPECT_EQ(harness.scenario_calls, 1);  // the main page was never loaded again

@@ -52,7 +52,7 @@ json book(int start) {
 
 TEST(LocalDatabaseInTheShell, FirstStartCreatesTheFileAndWritesARow) {
   const json results = runPage("rows");
-  EXPECT_EQ(results["version"], json({{"user_version", 13}})) << results.dump();
+  EXPECT_EQ(results["version"], json({{"user_version", 14}})) << results.dump();
   EXPECT_EQ(results["before"], json::array()) << results.dump();
   EXPECT_EQ(results["after"], json::array({book(1)})) << results.dump();
   EXPECT_EQ(results["shared"], true);
@@ -89,7 +89,7 @@ TEST(LocalDatabaseInTheShell, LegacyLibraryIsUpgradedAsFastAsItWasWritten) {
   std::printf("version-2 library of 3,000 documents: written in %lld ms, upgraded in %lld ms (ratio %.2f)\n", written,
               upgraded, static_cast<double>(upgraded) / static_cast<double>(written));
   EXPECT_LT(upgraded, 5 * written) << results.dump();
-  EXPECT_EQ(results["version"], 13);
+  EXPECT_EQ(results["version"], 14);
   EXPECT_EQ(results["documents"], 3000);
   EXPECT_EQ(results["blocks"], 3000);
   EXPECT_EQ(results["blockCharacters"], 30'000'000);

@@ -79,7 +79,7 @@ async function quit() {
 }
 
 // Outside pages go to the system browser; sign-in hosts and the app's own pages stay in the app;
-// a foreign page cannot navigate its opener. The harness calls this, so it counts as the person's
+// a blank pop-up pointed at a foreign page hands it to the browser, so the page cannot reach its opener. The harness calls this, so it counts as the person's
 // action: every window opens before the first wait.
 window.runPopups = async function (outsideUrl, evilUrl) {
   const link = document.getElementById('outside');

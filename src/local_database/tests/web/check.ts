@@ -42,7 +42,10 @@ async function writeLegacyLibrary(): Promise<unknown> {
 // Opens the legacy file as start-up does and measures how long the upgrade takes.
 async function upgradeLegacyLibrary(): Promise<unknown> {
   const seen: boolean[] = [];
-  subscribeDatabaseUpgrade((upgrading) => seen.push(upgrading));
+  // Each step's progress is told too: what matters is that it was told upgrading, then done.
+  subscribeDatabaseUpgrade((upgrading) => {
+    if (seen.at(-1) !== upgrading) seen.push(upgrading);
+  });
   const started = performance.now();
   const database = await getSyncDatabase();
   const milliseconds = Math.round(performance.now() - started);
