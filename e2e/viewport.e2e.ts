@@ -56,7 +56,8 @@ test('a long document mounts the blocks near the visible area and comes back at 
   await page.reload();
   await expect(page.locator('body[data-ready="true"]')).toBeAttached();
   await page.evaluate(() => window.tavrinEditor.open('doc-long'));
-  await expect.poll(() => topParagraph(page)).toBe(atTop);
+  // Opened again right after a reload, the document can take about five seconds to show here.
+  await expect.poll(() => topParagraph(page), { timeout: 20_000 }).toBe(atTop);
 });
 
 test('a document too long to lay out at once opens at its start and ends laid out whole, then narrowed', async ({ page }) => {

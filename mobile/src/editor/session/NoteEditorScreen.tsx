@@ -3,7 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { useEditorContent } from '@/editor/editorContent';
 import { EditScopeRegion } from '@/kit/EditScopeProvider';
-import { useSync } from '@/sync/context/SyncProvider';
+import { useRemoteContentRevision } from '@/sync/context/SyncProvider';
 import type { DocumentRecord } from '@/records';
 import { recognizeWritingType } from '@/formats';
 import { writingEditors } from './writingEditors';
@@ -21,7 +21,7 @@ export function NoteEditorScreen({ noteId, libraryPath }: { noteId: string; libr
   const getStore = useEditorContent();
   const [lookup, setLookup] = useState<Lookup>({ kind: 'loading' });
   const [attempt, setAttempt] = useState(0);
-  const { remoteContentRevision } = useSync();
+  const remoteContentRevision = useRemoteContentRevision();
 
   useEffect(() => {
     let live = true;

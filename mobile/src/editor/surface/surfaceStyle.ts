@@ -37,7 +37,8 @@ export const SURFACE_STYLE = `
 .tavrin-prose-surface.tavrin-external-toolbar .tavrin-save-status {
   position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0); white-space: nowrap;
 }
-.tavrin-prose-surface .tavrin-prose-preview[hidden], .tavrin-prose-surface .tavrin-prose-content[hidden] { display: none; }
+/* Above the inline display the page and the preview are laid out with. */
+.tavrin-prose-surface .tavrin-prose-preview[hidden], .tavrin-prose-surface .tavrin-prose-content[hidden] { display: none !important; }
 .tavrin-prose-surface { position: relative; }
 .tavrin-prose-surface .tavrin-workspace-actions { display: flex; gap: 6px; padding: 0 16px 8px; }
 .tavrin-prose-surface .tavrin-workspace-actions[hidden] { display: none; }

@@ -112,6 +112,11 @@ export function useSync(): SyncContextValue {
   return context.value;
 }
 
+/** How often sync has brought changes from elsewhere; 0 for a screen shown where no sync runs. */
+export function useRemoteContentRevision(): number {
+  return useContext(SyncContext)?.value.remoteContentRevision ?? 0;
+}
+
 /** The session behind the surrounding `SyncProvider`, for hooks of this module. */
 export function useSyncSession(): SyncSession {
   const context = useContext(SyncContext);
