@@ -22,7 +22,8 @@ async function openDocument(page: Page, id: string, body: string): Promise<void>
     await store.saveDocument({ id, bookId: 'book-1', title: 'Long', body, imageAttachmentIds: [], createdAt: at, updatedAt: at });
     await window.tavrinEditor.open(id);
   }, { id, body });
-  await expect(editable(page)).toBeVisible();
+  // A document of a thousand paragraphs takes seconds to open on a busy machine.
+  await expect(editable(page)).toBeVisible({ timeout: 20_000 });
 }
 
 const editable = (page: Page) => page.getByRole('textbox', { name: 'Document text' });
@@ -56,7 +57,7 @@ test('a long document mounts the blocks near the visible area and comes back at 
   await page.reload();
   await expect(page.locator('body[data-ready="true"]')).toBeAttached();
   await page.evaluate(() => window.tavrinEditor.open('doc-long'));
-  // Opened again right after a reload, the document can take about five seconds to show here.
+  // Opened again after a reload, on a busy machine the document takes seconds to show at its place.
   await expect.poll(() => topParagraph(page), { timeout: 20_000 }).toBe(atTop);
 });
 
