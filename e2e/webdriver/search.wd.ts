@@ -96,9 +96,9 @@ test('a typed document is found by search, and a trashed one is restored from th
   await world.keepScreen(tavrin);
   await press(await button(item, 'Restore'));
   await byTestId(driver, 'trash-empty');
-  // Reached by a move the router did not make, the trash has no screen of its own before it: back is the library.
+  // Back leads to the screen the writer came from: the book.
   await press(await button(driver, 'Back'));
-  await waitFor('the library', async () => (await driver.executeScript<string>('return location.pathname;')) === '/library');
+  await waitFor('the book', async () => (await driver.executeScript<string>('return location.pathname;')) === '/book/book-1');
   await moveWithin(driver, '/book/book-1');
   await waitFor('the book again, with "Departure" back', async () => (await elementText(driver, await byTestId(driver, 'document-list'))).includes('Departure'));
   expect(await storedBody(driver, 'doc-2')).toBe('Gulls over the pier.');

@@ -6,9 +6,9 @@ import { join } from 'node:path';
 
 import { currentPath, expect, paths, programWindows, test, type WebDriver } from './tavrin';
 
-// The program's version, as the build gives it.
+// The program's version, as the build gives it: the web application's package states it.
 function projectVersion(): string {
-  return /project\(tavrin VERSION ([0-9.]+)/.exec(readFileSync(join(paths.root, 'CMakeLists.txt'), 'utf8'))![1];
+  return (JSON.parse(readFileSync(join(paths.root, 'mobile', 'package.json'), 'utf8')) as { version: string }).version;
 }
 
 // What the main window's page says about itself and the shell around it.
