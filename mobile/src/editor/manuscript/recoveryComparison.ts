@@ -1,3 +1,5 @@
+import { cutCodeUnits } from '@/formats/text';
+
 /** How a recovery's text stands to the saved text, with the passages that differ. */
 export interface RecoveryComparison {
   /** The recovery only adds to the saved text, so restoring it removes none of it. */
@@ -23,9 +25,7 @@ function isSubsequence(part: string, whole: string): boolean {
 
 // `text` cut to `length` units, never between the halves of a surrogate pair, with "…" when cut.
 function cut(text: string, length: number): string {
-  if (text.length <= length) return text;
-  const end = /[\uD800-\uDBFF]/.test(text[length - 1] ?? '') ? length - 1 : length;
-  return `${text.slice(0, end)}…`;
+  return text.length <= length ? text : `${cutCodeUnits(text, length)}…`;
 }
 
 /**
