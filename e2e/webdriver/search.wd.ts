@@ -16,12 +16,13 @@ async function button(scope: WebDriver | WebElement, label: string): Promise<Web
   }, 20_000, 200);
 }
 
-// Clicks once whatever slides or fades over the element has moved away (the card's actions slide in).
-async function press(element: WebElement): Promise<void> {
+// Clicks once whatever slides or fades over the element has moved away (the card's actions slide in); the
+// element is looked up again on each try, since a screen that re-renders meanwhile replaces its node.
+async function press(find: () => Promise<WebElement>): Promise<void> {
   await waitFor('the element to take the click', async () => {
-    await element.click();
+    await (await find()).click();
     return true;
-  }, 10_000, 200);
+  }, 20_000, 200);
 }
 
 test('a typed document is found by search, and a trashed one is restored from the trash', async ({ world }) => {
@@ -41,7 +42,7 @@ test('a typed document is found by search, and a trashed one is restored from th
 
   // Found from the home screen's search, with the words around the match.
   await moveWithin(driver, '/library');
-  await press(await button(driver, 'Search the library'));
+  await press(() => button(driver, 'Search the library'));
   const overlay = await byTestId(driver, 'search-overlay');
   const field = await overlay.findElement(By.css('input'));
   await typeInto(driver, field, 'beacon');
@@ -65,8 +66,8 @@ test('a typed document is found by search, and a trashed one is restored from th
     }
     return undefined;
   }, 20_000, 200);
-  await press(await button(card, 'Writing actions'));
-  await press(await button(card, 'Delete'));
+  await press(() => button(card, 'Writing actions'));
+  await press(() => button(card, 'Delete'));
   // A click that landed while the actions were still sliding in did nothing: the still-shown Delete is pressed again.
   let pressedAt = Date.now();
   await waitFor('"Departure" to leave the book', async () => {
@@ -94,10 +95,10 @@ test('a typed document is found by search, and a trashed one is restored from th
   expect(itemText).toContain('Departure');
   expect(itemText).toContain('Harbour');
   await world.keepScreen(tavrin);
-  await press(await button(item, 'Restore'));
+  await press(() => button(item, 'Restore'));
   await byTestId(driver, 'trash-empty');
   // Back leads to the screen the writer came from: the book.
-  await press(await button(driver, 'Back'));
+  await press(() => button(driver, 'Back'));
   await waitFor('the book', async () => (await driver.executeScript<string>('return location.pathname;')) === '/book/book-1');
   await moveWithin(driver, '/book/book-1');
   await waitFor('the book again, with "Departure" back', async () => (await elementText(driver, await byTestId(driver, 'document-list'))).includes('Departure'));
