@@ -73,6 +73,11 @@ const cases: [string, Step[], string][] = [
     ['input', 'insertCompositionText', '녕'], ['input', 'deleteCompositionText', ''], ['input', 'insertFromComposition', '녕'], ['end', '녕'],
     ['input', 'insertFromComposition', '녕'], ['end', '녕'],
   ], '안녕'],
+  // The order as the window closes: the syllable taken out, the composition ended empty, then ibus's commit.
+  ['a syllable taken out as the window closes, then committed by the input method', [
+    ...syllable('안'), ['start'], ['input', 'insertCompositionText', '녕'], ['input', 'deleteCompositionText', ''], ['end', ''],
+    ['input', 'insertFromComposition', '녕'], ['end', '녕'],
+  ], '안녕'],
   ['other text typed between two compositions', [...syllable('안'), ['input', 'insertText', ' '], ...syllable('안')], '안 안'],
   ['a commit with no composition begun', [['input', 'insertFromComposition', '。']], '。'],
   ['a syllable, a space typed, then the same text committed with no composition begun', [

@@ -38,6 +38,9 @@ function mount() {
   return { surface, compose, stored, lastStored };
 }
 
+// A composition's end with its text (the test's document gives composition events none).
+const ended = (data: string) => Object.defineProperty(new Event('compositionend', { bubbles: true }), 'data', { value: data });
+
 afterEach(async () => {
   for (const surface of mounted.splice(0)) await surface.teardown();
   document.body.replaceChildren();
@@ -56,6 +59,26 @@ describe('an open composition when the editor goes', () => {
     compose(' 한');
     expect(surface.engine.lifetime.isComposing).toBe(true);
     await leave(surface);
+    expect(lastStored()).toBe('바다 한');
+  });
+
+  // ibus as the window loses focus to close: the syllable is taken out and the composition ended empty, the
+  // shell asks the page to flush, and the input method's commit of the syllable comes in a moment later.
+  it('stores the syllable an input method commits just after the window began to close', async () => {
+    const { surface, compose, lastStored } = mount();
+    compose(' 한');
+    const dom = surface.view.dom;
+    dom.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertCompositionText', data: '한' }));
+    const end = surface.view.state.doc.content.size - 1;
+    surface.view.dispatch(surface.view.state.tr.delete(end - 1, end));
+    dom.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'deleteCompositionText', data: null }));
+    dom.dispatchEvent(ended(''));
+    const flushed = requestFlush();
+    await new Promise((resolve) => setTimeout(resolve, 30));
+    surface.view.dispatch(surface.view.state.tr.insertText('한', end - 1));
+    dom.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertFromComposition', data: '한' }));
+    dom.dispatchEvent(ended('한'));
+    await flushed;
     expect(lastStored()).toBe('바다 한');
   });
 

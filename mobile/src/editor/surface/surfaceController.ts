@@ -20,6 +20,7 @@ import { pasteChoice } from './pasteChoice';
 import { renderProsePreview } from './previewRender';
 import { renderedTextSettled } from './renderedText';
 import { activeMarks } from './toolState';
+import { PENDING_COMMIT_LIMIT_MS, watchPendingCommit } from './pendingCommit';
 import type { SurfaceInputs } from './surfaceInputs';
 
 /** What the controller needs of the component around it. */
@@ -180,8 +181,14 @@ export class SurfaceController {
     const onPageHide = () => void this.checkpoint(this.capturePosition(), true);
     window.addEventListener('pagehide', onPageHide);
     this.disposers.push(() => window.removeEventListener('pagehide', onPageHide));
-    // The shell waits for this before the window goes, so typed text is stored first.
-    this.disposers.push(onFlushRequest(() => this.checkpoint(this.capturePosition(), true)));
+    // The shell waits for this before the window goes, so typed text is stored first; a syllable the input
+    // method ended as the window lost focus, and commits a moment later, is waited for.
+    const commits = watchPendingCommit(this.view.dom);
+    this.disposers.push(() => commits.stop());
+    this.disposers.push(onFlushRequest(async () => {
+      await commits.settled(PENDING_COMMIT_LIMIT_MS);
+      if (!this.closed) await this.checkpoint(this.capturePosition(), true);
+    }));
     this.disposers.push(connectProseWritingMenu(
       host.inputs().richTools === true,
       (action) => this.runAction(action),
