@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { watchPendingCommit } from './pendingCommit';
+import { type PendingCommitWatch, watchPendingCommit } from './pendingCommit';
 
 type Step = ['start'] | ['end', string] | ['input', string, string | null];
 
@@ -24,6 +24,15 @@ const composedThenTakenOut: Step[] = [
 const committed: Step[] = [['input', 'insertFromComposition', '녕'], ['end', '녕']];
 
 const LIMIT = 500;
+
+// Begins a wait and gives whether it has ended.
+function waitOn(watch: PendingCommitWatch): () => boolean {
+  let done = false;
+  void watch.settled(LIMIT).then(() => {
+    done = true;
+  });
+  return () => done;
+}
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -50,15 +59,12 @@ describe('watchPendingCommit', () => {
     const field = document.createElement('div');
     const watch = watchPendingCommit(field);
     play(field, before);
-    let done = false;
-    void watch.settled(LIMIT).then(() => {
-      done = true;
-    });
+    const done = waitOn(watch);
     play(field, during);
     await vi.advanceTimersByTimeAsync(1);
-    expect(done).toBe(!waitsToLimit);
+    expect(done()).toBe(!waitsToLimit);
     await vi.advanceTimersByTimeAsync(LIMIT);
-    expect(done).toBe(true);
+    expect(done()).toBe(true);
     watch.stop();
   });
 
@@ -67,21 +73,15 @@ describe('watchPendingCommit', () => {
     const watch = watchPendingCommit(field);
     play(field, composedThenTakenOut);
     await vi.advanceTimersByTimeAsync(LIMIT - 100);
-    let done = false;
-    void watch.settled(LIMIT).then(() => {
-      done = true;
-    });
+    const done = waitOn(watch);
     await vi.advanceTimersByTimeAsync(99);
-    expect(done).toBe(false);
+    expect(done()).toBe(false);
     await vi.advanceTimersByTimeAsync(1);
-    expect(done).toBe(true);
+    expect(done()).toBe(true);
     await vi.advanceTimersByTimeAsync(1);
-    done = false;
-    void watch.settled(LIMIT).then(() => {
-      done = true;
-    });
+    const again = waitOn(watch);
     await vi.advanceTimersByTimeAsync(0);
-    expect(done).toBe(true);
+    expect(again()).toBe(true);
     watch.stop();
   });
 
@@ -94,11 +94,8 @@ describe('watchPendingCommit', () => {
     await vi.advanceTimersByTimeAsync(1);
     await expect(waited).resolves.toBeUndefined();
     play(field, composedThenTakenOut);
-    let done = false;
-    void watch.settled(LIMIT).then(() => {
-      done = true;
-    });
+    const done = waitOn(watch);
     await vi.advanceTimersByTimeAsync(0);
-    expect(done).toBe(true);
+    expect(done()).toBe(true);
   });
 });
