@@ -74,9 +74,9 @@ test('Hangul typed through ibus, another window taken mid-syllable: the syllable
   await tavrin.quit();
 });
 
-// Not yet reliable: in some runs only the first syllable comes back after the restart (the last one is lost).
-// Kept as a known fault until the close path keeps the composed syllable every time.
-test.fixme('Hangul typed through ibus, the window closed mid-syllable: the text comes back with that syllable, once', async ({ world }) => {
+// As the window loses focus to close, ibus takes 녕 out of the page and commits it a moment later, while the
+// page is already saving: the save waits for that commit.
+test('Hangul typed through ibus, the window closed mid-syllable: the text comes back with that syllable, once', async ({ world }) => {
   // Two starts of the program and an input method: more than one start's time.
   test.slow();
   const desktop = await world.desktop();
