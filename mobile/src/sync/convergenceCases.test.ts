@@ -1,6 +1,8 @@
 // The fixed two-device cases the random worlds once found, over the in-memory cloud.
 import { describe, expect, it } from 'vitest';
-import { ownChangeComingBack, trashedTwiceIsOne, writeAfterAMoveElsewhere } from './fixtures/convergenceScenarios';
+import {
+  keepSavingAfterAConflictInTheEditor, ownChangeComingBack, trashedTwiceIsOne, writeAfterAMoveElsewhere,
+} from './fixtures/convergenceScenarios';
 import { MemoryCloud, type MemoryCloudProvider } from './fixtures/memoryCloud';
 import { testBook, testTime, useSyncDevices } from './fixtures/syncDevice';
 
@@ -22,6 +24,8 @@ describe('two devices over the in-memory cloud', () => {
     }));
 
   it('keep one document trashed on both, and a purge purged', () => trashedTwiceIsOne(connected()));
+
+  it('keep saving from the editor after a conflict took its document', () => keepSavingAfterAConflictInTheEditor(connected()));
 });
 
 describe('a pull that replays versions already met', () => {
