@@ -413,9 +413,9 @@ export class ManuscriptController {
   // recovery under this session's id, and the controller goes on from the stored document under a new id, so the
   // recovery is offered beside it and what the writer types next is saved and synced again.
   private async takeStoredDocument(session: EditSession<ManuscriptValue>): Promise<void> {
-    const latest = this.scheduled;
     const store = await this.ports.store();
     const stored = await store.getEditorV2Draft?.(this.draft.documentId);
+    const latest = this.scheduled;
     if (stored === undefined || latest === null || this.session !== session) return;
     await this.writeRecovery(latest, undefined, this.sessionId);
     const reconciled = await reconcilePublishedProse(store, stored, this.fields);
