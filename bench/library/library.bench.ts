@@ -33,7 +33,8 @@ const PROBE = `(() => {
       const field = overlay.querySelector('input');
       const rows = overlay.querySelectorAll('[data-testid="search-result"]').length;
       const state = overlay.querySelector('[data-testid="search-state"]');
-      const settled = rows > 0 || (state !== null && state.getAttribute('role') === null && field.value.trim() !== '');
+      // The page may still show the hint for an empty field while the field already holds the text.
+      const settled = rows > 0 || (state !== null && state.getAttribute('data-state') === 'empty');
       if (field && field.value === bench.query && settled) {
         bench.resultsAt = -1;
         bench.results = rows;
