@@ -76,11 +76,14 @@ const quantile = (values: number[], q: number) => {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 };
 
-async function key(tavrin: Tavrin, ...keys: string[]): Promise<void> {
-  const window = await programWindow(tavrin.desktop, tavrin.pid);
-  await xdotool(tavrin.desktop, 'windowactivate', '--sync', window.id);
-  for (const name of keys) await xdotool(tavrin.desktop, 'key', '--clearmodifiers', name);
-}
+// Puts the caret at the end of the editor's first paragraph. (End would go to the end of the line clicked, in the
+// middle of a paragraph that wraps: the typing would then land inside the text the bench compares by its start.)
+const CARET_AT_END = `const paragraph = document.querySelector('.ProseMirror > :first-child');
+  const range = document.createRange();
+  range.selectNodeContents(paragraph);
+  range.collapse(false);
+  getSelection().removeAllRanges();
+  getSelection().addRange(range);`;
 
 // The program and every process under it, killed at once, as a crash of the whole program or a power cut of
 // its processes would end them. (The program is not a process group of its own under WebKitWebDriver.)
@@ -150,7 +153,8 @@ async function typeUntil(tavrin: Tavrin, stop: { done: boolean }): Promise<void>
 async function typeAndKill(tavrin: Tavrin, words: number): Promise<Run> {
   const { driver } = tavrin;
   await driver.findElement(By.css('.ProseMirror > :first-child')).click();
-  await key(tavrin, 'End');
+  await driver.executeScript(CARET_AT_END);
+  await delay(200);
   const seen: Seen[] = [];
   const stop = { done: false };
   const typingStarted = Date.now();
