@@ -3,7 +3,7 @@
 // started) at a random moment of the typing; the next start opens the document again and finds what it kept.
 
 import {
-  By, type Tavrin, type WebDriver, type World, childProcesses, delay, expect, launchOnboarded, moveWithin, programWindow,
+  By, type Tavrin, type WebDriver, type World, delay, expect, killProcessTree, launchOnboarded, moveWithin, programWindow,
   test, waitFor, xdotool,
 } from '../../e2e/webdriver/tavrin';
 import { seedDocuments } from '../editor/documents';
@@ -85,20 +85,6 @@ const CARET_AT_END = `const paragraph = document.querySelector('.ProseMirror > :
   getSelection().removeAllRanges();
   getSelection().addRange(range);`;
 
-// The program and every process under it, killed at once, as a crash of the whole program or a power cut of
-// its processes would end them. (The program is not a process group of its own under WebKitWebDriver.)
-function killProgram(pid: number): void {
-  const all = [pid];
-  for (let index = 0; index < all.length; index += 1) all.push(...childProcesses(all[index]).map((child) => child.pid));
-  for (const each of all) {
-    try {
-      process.kill(each, 'SIGKILL');
-    } catch {
-      // already gone
-    }
-  }
-}
-
 // Opens the document in the editor and answers whether the recovery prompt showed first.
 async function openDocument(driver: WebDriver, words: number): Promise<boolean> {
   await moveWithin(driver, `/note/doc-${words}/edit`);
@@ -166,7 +152,7 @@ async function typeAndKill(tavrin: Tavrin, words: number): Promise<Run> {
     await delay(POLL_MS);
   }
   const killedAt = Date.now();
-  killProgram(tavrin.pid);
+  killProcessTree(tavrin.pid);
   stop.done = true;
   await typing;
   await tavrin.ended();

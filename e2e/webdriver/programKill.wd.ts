@@ -5,22 +5,9 @@
 import { join } from 'node:path';
 
 import {
-  type Tavrin, type WebDriver, type World, captureDisplay, childProcesses, delay, expect, launchOnboarded, moveWithin, openDocument,
+  type Tavrin, type WebDriver, type World, captureDisplay, delay, expect, killProcessTree, launchOnboarded, moveWithin, openDocument,
   programWindow, test, waitFor, xdotool,
 } from './tavrin';
-
-// Every process of the program, killed at once. (The program is not a process group of its own under WebKitWebDriver.)
-function killProgram(pid: number): void {
-  const all = [pid];
-  for (let index = 0; index < all.length; index += 1) all.push(...childProcesses(all[index]).map((child) => child.pid));
-  for (const each of all) {
-    try {
-      process.kill(each, 'SIGKILL');
-    } catch {
-      // already gone
-    }
-  }
-}
 
 // The stored body and the bodies of the document's recovery records, read through the screens' content store.
 function kept(driver: WebDriver): Promise<{ stored: string; recoveries: string[] }> {
@@ -56,7 +43,7 @@ async function typeAtEnd(tavrin: Tavrin, typed: string): Promise<string> {
 // Kills the program a second after the typing and starts it again on its profile, in the editor of the document.
 async function killAndStart(world: World, tavrin: Tavrin, lang: string, shot: string): Promise<Tavrin> {
   await delay(1_000);
-  killProgram(tavrin.pid);
+  killProcessTree(tavrin.pid);
   await tavrin.ended();
   const again = await launchOnboarded(world, { LANG: lang }, tavrin.profile);
   await moveWithin(again.driver, '/note/doc-1/edit');
