@@ -3,7 +3,7 @@
 // started) at a random moment of the typing; the next start opens the document again and finds what it kept.
 
 import {
-  By, type Tavrin, type WebDriver, type World, childProcesses, delay, expect, launchOnboarded, moveWithin, programWindow,
+  By, type Tavrin, type WebDriver, type World, delay, expect, killProcessTree, launchOnboarded, moveWithin, programWindow,
   test, waitFor, xdotool,
 } from '../../e2e/webdriver/tavrin';
 import { seedDocuments } from '../editor/documents';
@@ -76,25 +76,14 @@ const quantile = (values: number[], q: number) => {
   return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 };
 
-async function key(tavrin: Tavrin, ...keys: string[]): Promise<void> {
-  const window = await programWindow(tavrin.desktop, tavrin.pid);
-  await xdotool(tavrin.desktop, 'windowactivate', '--sync', window.id);
-  for (const name of keys) await xdotool(tavrin.desktop, 'key', '--clearmodifiers', name);
-}
-
-// The program and every process under it, killed at once, as a crash of the whole program or a power cut of
-// its processes would end them. (The program is not a process group of its own under WebKitWebDriver.)
-function killProgram(pid: number): void {
-  const all = [pid];
-  for (let index = 0; index < all.length; index += 1) all.push(...childProcesses(all[index]).map((child) => child.pid));
-  for (const each of all) {
-    try {
-      process.kill(each, 'SIGKILL');
-    } catch {
-      // already gone
-    }
-  }
-}
+// Puts the caret at the end of the editor's first paragraph. (End would go to the end of the line clicked, in the
+// middle of a paragraph that wraps: the typing would then land inside the text the bench compares by its start.)
+const CARET_AT_END = `const paragraph = document.querySelector('.ProseMirror > :first-child');
+  const range = document.createRange();
+  range.selectNodeContents(paragraph);
+  range.collapse(false);
+  getSelection().removeAllRanges();
+  getSelection().addRange(range);`;
 
 // Opens the document in the editor and answers whether the recovery prompt showed first.
 async function openDocument(driver: WebDriver, words: number): Promise<boolean> {
@@ -150,7 +139,8 @@ async function typeUntil(tavrin: Tavrin, stop: { done: boolean }): Promise<void>
 async function typeAndKill(tavrin: Tavrin, words: number): Promise<Run> {
   const { driver } = tavrin;
   await driver.findElement(By.css('.ProseMirror > :first-child')).click();
-  await key(tavrin, 'End');
+  await driver.executeScript(CARET_AT_END);
+  await delay(200);
   const seen: Seen[] = [];
   const stop = { done: false };
   const typingStarted = Date.now();
@@ -162,7 +152,7 @@ async function typeAndKill(tavrin: Tavrin, words: number): Promise<Run> {
     await delay(POLL_MS);
   }
   const killedAt = Date.now();
-  killProgram(tavrin.pid);
+  killProcessTree(tavrin.pid);
   stop.done = true;
   await typing;
   await tavrin.ended();

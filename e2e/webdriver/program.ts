@@ -283,6 +283,22 @@ export function childProcesses(parent: number): { pid: number; name: string }[] 
   return children;
 }
 
+/**
+ * Kills `pid` and every process under it at once (SIGKILL), as a crash of the whole program or a power cut of its
+ * processes would end them. (The program is not a process group of its own under WebKitWebDriver.)
+ */
+export function killProcessTree(pid: number): void {
+  const all = [pid];
+  for (let index = 0; index < all.length; index += 1) all.push(...childProcesses(all[index]).map((child) => child.pid));
+  for (const each of all) {
+    try {
+      process.kill(each, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+}
+
 // The one child process of `parent` (WebKitWebDriver starts the program as its child), or 0.
 const childOf = (parent: number): number => childProcesses(parent)[0]?.pid ?? 0;
 

@@ -26,7 +26,7 @@ export { By, Key, until, type WebDriver, type WebElement } from 'selenium-webdri
 export { type Backend } from './backend';
 export { type Desktop } from './desktop';
 export { delay, run, waitFor } from './processes';
-export { LINK_PREVIEW_HOSTS, type LaunchOptions, type Tavrin, World, childProcesses, launch, paths, withTimeout } from './program';
+export { LINK_PREVIEW_HOSTS, type LaunchOptions, type Tavrin, World, childProcesses, killProcessTree, launch, paths, withTimeout } from './program';
 export * from './glyphs';
 export * from './library';
 export * from './screen';

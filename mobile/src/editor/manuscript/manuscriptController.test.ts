@@ -5,6 +5,8 @@ import type { EditorV2Draft } from '@/editor/drafts';
 import type { DocumentRecord } from '@/records';
 import { readEditorEntry, restoreEditorRecovery } from './editorEntry';
 import { controllerOf, failDraftUpdates, paragraphs } from './fixtures/manuscriptTesting';
+import { ManuscriptController } from './manuscriptController';
+import { defaultManuscriptServices } from './manuscriptServices';
 import { prepareProseManuscript } from './prepareProseManuscript';
 import { type SnapshotProjection, projectSnapshot } from './snapshotProjection';
 import { snapshotProjector } from './snapshotProjector';
@@ -134,6 +136,44 @@ describe('a writer who keeps typing while checkpoints are projected', () => {
     await answer(4, ['Five six']);
     await closed;
     expect(await storedBody()).toBe('Five six');
+    expect(await recoveries()).toEqual([]);
+  });
+});
+
+describe('a recovery copy while the store is slow to answer', () => {
+  it('is written at once while the save still waits, and the save lands after it', async () => {
+    // Looking the store up reads the library's identity, which waits behind a long save: five seconds here,
+    // for every lookup after the first.
+    let lookups = 0;
+    const controller = new ManuscriptController(await openDraft(), {
+      store: async () => {
+        lookups += 1;
+        if (lookups > 1) await new Promise((resolve) => setTimeout(resolve, 5_000));
+        return fixture().store;
+      },
+      services: defaultManuscriptServices,
+      translate: (key) => key,
+    });
+    controller.attach();
+    const saved = controller.onCheckpoint(paragraphs(['Hello'], 1));
+    await vi.advanceTimersByTimeAsync(100);
+    const later = controller.onCheckpoint(paragraphs(['Hello there'], 2));
+    await vi.advanceTimersByTimeAsync(100);
+    expect((await recoveries()).map((recovery) => recovery.document.body)).toEqual(['Hello there']);
+    expect(await storedBody()).toBe('Start');
+
+    // Each later lookup takes its five seconds of the clock; the database works meanwhile.
+    let settled = false;
+    const both = Promise.all([saved, later]).finally(() => {
+      settled = true;
+    });
+    for (let step = 0; step < 1_000 && !settled; step += 1) {
+      await vi.advanceTimersByTimeAsync(500);
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+    await both;
+    expect(await storedBody()).toBe('Hello there');
+    await vi.advanceTimersByTimeAsync(0);
     expect(await recoveries()).toEqual([]);
   });
 });

@@ -88,6 +88,7 @@ export class ManuscriptController {
   private fields: DocumentRecord;
   private publishRequested = false;
   private session: EditSession<ManuscriptValue>;
+  private recoveryLookup: Promise<ManuscriptStore> | null = null;
   private attached = false;
   private closed = false;
   private view: ManuscriptView;
@@ -397,7 +398,7 @@ export class ManuscriptController {
   // Writes the session's recovery record; `sequence` (the edit session's count of the value) keeps an older
   // value from replacing a newer one. Without it (a conflict review keeping the writer's text), it is written as is.
   private async writeRecovery(value: ManuscriptValue, sequence?: number, sessionId = this.sessionId): Promise<void> {
-    const store = await this.ports.store();
+    const store = await this.recoveryStore();
     ensure(store.writeEditorV2Recovery !== undefined, 'EDITOR_V2_RECOVERY_UNAVAILABLE');
     await store.writeEditorV2Recovery({
       sessionId,
@@ -407,6 +408,17 @@ export class ManuscriptController {
       snapshot: value.snapshot,
       document: value.document,
     }, sequence);
+  }
+
+  // The store the recovery copies go to, looked up once: each lookup reads the stored library identity again,
+  // which took half a second while a save ran, and a copy must reach the disk within about a second of the
+  // typing. A failed lookup is tried again by the next copy.
+  private recoveryStore(): Promise<ManuscriptStore> {
+    this.recoveryLookup ??= this.ports.store().catch((failure: unknown) => {
+      this.recoveryLookup = null;
+      throw failure;
+    });
+    return this.recoveryLookup;
   }
 
   // After a conflict (another device's version took the document, say): the writer's newest text is kept as a
@@ -454,7 +466,7 @@ export class ManuscriptController {
         // A draft not stored yet has nothing to file a recovery under.
         write: (value, sequence) => (this.draft.transient === true ? undefined : this.writeRecovery(value, sequence, sessionId)),
         clear: async (_value, through) => {
-          const store = await this.ports.store();
+          const store = await this.recoveryStore();
           await store.clearEditorV2Recovery?.(this.draft.documentId, sessionId, through);
         },
       },
