@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "bookmark/bookmark.h"
+#include "system/descriptor.h"
 #include "text/base64.h"
 
 namespace tavrin::bridge {
@@ -32,19 +33,7 @@ std::string required(const nlohmann::json& request, const char* key, const char*
   return it->get<std::string>();
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using tavrin::system::Descriptor;
 
 // The file's bytes, refused unless it is a regular file within the limit. The file is opened
 // without following links and checked to be the bookmarked one, so nothing swapped in between

@@ -3,7 +3,9 @@
 // and opens no window, also when a pop-up is pointed at it later (the pop-up closes); a document's
 // link goes to the browser through the shell's link opener.
 
-import { By, expect, programWindows, screenText, test, waitFor, waitForWindows, type WebDriver } from './tavrin';
+import {
+  By, expect, launchOnboarded, programWindows, screenText, seedArrival, test, waitFor, waitForText, waitForWindows, type WebDriver,
+} from './tavrin';
 
 // Puts a link that opens `href` in a new window on the page, clicks it as a person would (a page may
 // open windows only from a click) and takes the link away again.
@@ -91,3 +93,25 @@ test('a pop-up of the page is a second window, and outside pages go to the brows
   // The main window is the last screen kept, as it was.
   expect(await screenText(driver)).toBe(mainScreen);
 });
+
+// The page's commands answer the main window only, so a window of its own on one of the application's
+// screens could not start: the screen is shown in the main window instead, as a link of the app moves it.
+for (const { language, env } of [{ language: 'English', env: {} }, { language: 'Korean', env: { LANG: 'ko_KR.UTF-8' } }]) {
+  test(`in ${language}, a screen of the application asked for in a new window opens in the main window`, async ({ world }) => {
+    const tavrin = await launchOnboarded(world, env);
+    const { driver, desktop, pid } = tavrin;
+    await seedArrival(driver, 'The ship came in. 배가 들어왔다.');
+    const main = await driver.getWindowHandle();
+
+    await clickLinkToNewWindow(driver, '/note/doc-1');
+    await waitFor('the document in the main window', async () => (await driver.executeScript<string>('return location.pathname;')) === '/note/doc-1');
+    await waitForText(driver, '배가 들어왔다.');
+    await clickToRun(driver, "window.open('/book/book-1', '_blank');");
+    await waitFor('the book in the main window', async () => (await driver.executeScript<string>('return location.pathname;')) === '/book/book-1');
+    await waitForText(driver, 'Arrival');
+    expect(await driver.getAllWindowHandles()).toEqual([main]);
+    expect(await programWindows(desktop, pid)).toEqual([expect.objectContaining({ label: 'main' })]);
+    await world.keepScreen(tavrin);
+    await tavrin.quit();
+  });
+}

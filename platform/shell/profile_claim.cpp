@@ -1,5 +1,7 @@
 #include "profile_claim.h"
 
+#include "system/descriptor.h"
+
 #include <glib-unix.h>
 #include <glib.h>
 
@@ -27,25 +29,7 @@ constexpr const char* request = "show\n";
 constexpr const char* answer = "ok\n";
 constexpr auto retry_pause = std::chrono::milliseconds(50);
 
-// Closes a descriptor once.
-struct Descriptor {
-  int fd = -1;
-  Descriptor() = default;
-  explicit Descriptor(int value) : fd(value) {}
-  Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd = std::exchange(other.fd, -1);
-    }
-    return *this;
-  }
-  ~Descriptor() { reset(); }
-  void reset() {
-    if (fd >= 0) ::close(std::exchange(fd, -1));
-  }
-  explicit operator bool() const { return fd >= 0; }
-};
+using tavrin::system::Descriptor;
 
 // The folder's listening address: a name in the abstract socket namespace made from the folder's real
 // path, so it needs no file (a killed owner leaves nothing behind) and fits however long the path is.
@@ -76,19 +60,19 @@ enum class Asked { taken, no_listener, dropped, timed_out };
 Asked ask_owner(const sockaddr_un& address, socklen_t length, std::chrono::steady_clock::time_point deadline) {
   Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket) return Asked::no_listener;
-  if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) return Asked::no_listener;
-  if (!same_user(socket.fd)) return Asked::no_listener;
-  if (::send(socket.fd, request, std::strlen(request), MSG_NOSIGNAL) < 0) return Asked::dropped;
+  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) return Asked::no_listener;
+  if (!same_user(socket.get())) return Asked::no_listener;
+  if (::send(socket.get(), request, std::strlen(request), MSG_NOSIGNAL) < 0) return Asked::dropped;
   std::string reply;
   while (true) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return Asked::timed_out;
-    pollfd watched{socket.fd, POLLIN, 0};
+    pollfd watched{socket.get(), POLLIN, 0};
     const int ready = ::poll(&watched, 1, int(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return Asked::timed_out;
     char buffer[16];
-    const auto read = ::recv(socket.fd, buffer, sizeof buffer, 0);
+    const auto read = ::recv(socket.get(), buffer, sizeof buffer, 0);
     if (read < 0 && errno == EINTR) continue;
     if (read <= 0) return Asked::dropped;  // the owner went away without answering
     reply.append(buffer, std::size_t(read));
@@ -130,8 +114,8 @@ gboolean ProfileClaim::Impl::on_connection(gint fd, GIOCondition, gpointer data)
       if (errno == EINTR) continue;
       return G_SOURCE_CONTINUE;  // nothing more waiting (or a start that went away)
     }
-    if (!same_user(connection.fd)) continue;
-    GSource* source = g_unix_fd_source_new(connection.fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR));
+    if (!same_user(connection.get())) continue;
+    GSource* source = g_unix_fd_source_new(connection.get(), GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR));
     g_source_set_callback(source, G_SOURCE_FUNC(on_readable), &self, nullptr);
     g_source_attach(source, g_source_get_context(self.accepting));
     self.connections.emplace(source, std::move(connection));
@@ -141,7 +125,7 @@ gboolean ProfileClaim::Impl::on_connection(gint fd, GIOCondition, gpointer data)
 gboolean ProfileClaim::Impl::on_readable(gint fd, GIOCondition, gpointer data) {
   auto& self = *static_cast<Impl*>(data);
   auto it = self.connections.begin();
-  while (it != self.connections.end() && it->second.fd != fd) ++it;
+  while (it != self.connections.end() && it->second.get() != fd) ++it;
   if (it == self.connections.end()) return G_SOURCE_REMOVE;
   char buffer[16];
   const auto read = ::recv(fd, buffer, sizeof buffer, 0);
@@ -179,7 +163,7 @@ ProfileClaim ProfileClaim::claim(const std::filesystem::path& data_dir, std::chr
   const auto address = address_of(folder, length);
 
   const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (!try_lock(impl->lock.fd)) {
+  while (!try_lock(impl->lock.get())) {
     // The holder may be starting and not listen yet, or end meanwhile and let go of the lock.
     const auto asked = ask_owner(address, length, deadline);
     if (asked == Asked::taken) {
@@ -195,8 +179,8 @@ ProfileClaim ProfileClaim::claim(const std::filesystem::path& data_dir, std::chr
 
   impl->outcome = ProfileClaimOutcome::owner;
   impl->listener = Descriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!impl->listener || ::bind(impl->listener.fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
-      ::listen(impl->listener.fd, 16) != 0) {
+  if (!impl->listener || ::bind(impl->listener.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+      ::listen(impl->listener.get(), 16) != 0) {
     // The lock alone keeps the library safe; later starts then say that this program does not answer.
     std::fprintf(stderr, "Tavrin cannot take requests of later starts on this profile: %s\n", std::strerror(errno));
     impl->listener.reset();
@@ -208,7 +192,7 @@ void ProfileClaim::serve(std::function<void()> on_request, GMainContext* context
   auto& self = *impl_;
   if (self.outcome != ProfileClaimOutcome::owner || !self.listener || self.accepting) return;
   self.on_request = std::move(on_request);
-  self.accepting = g_unix_fd_source_new(self.listener.fd, G_IO_IN);
+  self.accepting = g_unix_fd_source_new(self.listener.get(), G_IO_IN);
   g_source_set_callback(self.accepting, G_SOURCE_FUNC(Impl::on_connection), &self, nullptr);
   g_source_attach(self.accepting, context);
 }

@@ -1,7 +1,10 @@
 #include "frame/main_window.h"
 
 #include "frame/foreground_events.h"
+#include "tavrin/context/asset_request.h"
 #include "url/url.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 
@@ -53,7 +56,15 @@ PopupRoute popup_route(const std::string& url) {
   return sign_in ? PopupRoute::in_app : PopupRoute::browser;
 }
 
-shell::Window& open_main_window(shell::App& app, const std::string& product_name) {
+std::optional<std::string> application_route(const std::string& url, const ApplicationRouteTest& is_route) {
+  if (!context::isAppPage(url) || !is_route || !is_route(url)) return std::nullopt;
+  std::string route = url.substr(context::kAppOrigin.size());
+  if (route.empty() || route.front() != '/') route.insert(0, "/");
+  if (route == "/index.html" || route.starts_with("/index.html?") || route.starts_with("/index.html#")) route.erase(1, 10);
+  return route;
+}
+
+shell::Window& open_main_window(shell::App& app, const std::string& product_name, ApplicationRouteTest is_route) {
   shell::WindowOptions options;
   options.label = "main";
   options.url = "index.html";
@@ -62,7 +73,16 @@ shell::Window& open_main_window(shell::App& app, const std::string& product_name
   options.width = 1180;
   options.height = 780;
   options.min_size = {{720, 560}};
-  options.on_new_window = [](shell::App& app, const shell::PopupRequest& request) {
+  options.on_new_window = [is_route = std::move(is_route)](shell::App& app, const shell::PopupRequest& request) -> shell::Window* {
+    if (const auto route = application_route(request.url, is_route)) {
+      // The page moves there as its own links move it.
+      if (auto* main = app.window("main")) {
+        main->evaluate_script("history.pushState(null, '', " + nlohmann::json(*route).dump() +
+                              "); dispatchEvent(new PopStateEvent('popstate'));");
+        main->present();
+      }
+      return nullptr;
+    }
     return open_popup_window(app, request);
   };
   options.app_pages_only = true;

@@ -7,6 +7,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,10 +35,20 @@ enum class PopupRoute {
 /// The route of a new-window request for `url` (as the web view parsed it).
 PopupRoute popup_route(const std::string& url);
 
+/// Whether an application URL is served by the web application's own page (one of its routes), not
+/// by a file of its own such as a sign-in callback page.
+using ApplicationRouteTest = std::function<bool(const std::string& url)>;
+
+/// The route inside the web application ("/note/1/edit?x#y") that a new-window request for `url`
+/// names, or nothing when `url` is not one of the application's routes. The page's commands answer
+/// only the main window, so such a request is shown there instead of in a window that cannot start.
+std::optional<std::string> application_route(const std::string& url, const ApplicationRouteTest& is_route);
+
 /// Opens the main window (label "main") on the application page "index.html", titled
-/// `product_name` ("Tavrin" when empty). It refuses navigations that another window starts.
-/// Main thread; throws shell::ShellError when it cannot be built.
-shell::Window& open_main_window(shell::App& app, const std::string& product_name);
+/// `product_name` ("Tavrin" when empty). It refuses navigations that another window starts; a new
+/// window its page asks for on one of the application's routes (`is_route`) is that route shown in
+/// the main window, brought forward. Main thread; throws shell::ShellError when it cannot be built.
+shell::Window& open_main_window(shell::App& app, const std::string& product_name, ApplicationRouteTest is_route = {});
 
 /// What a pop-up does with something it is about to load.
 enum class PopupLoad {

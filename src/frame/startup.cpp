@@ -9,6 +9,7 @@
 #include "shell/profile_claim.h"
 #include "shell/prompt.h"
 #include "system/preferred_languages.h"
+#include "tavrin/context/asset_request.h"
 
 #include <pthread.h>
 
@@ -76,8 +77,10 @@ std::optional<shell::ProfileClaim> claim_profile(const std::string& identifier, 
 // The start-up task, on the async run time's long-running lane (it waits on the network and on
 // the person answering the update offer): the update check, then the main window opened on the
 // main thread; a window that cannot be built ends the process with status 1. Nobody waits for it.
-void start_startup_task(shell::App& app, std::string product_name, std::function<void(shell::App&)> opened) {
-  app.runtime().spawn_long([&app, product_name = std::move(product_name), opened = std::move(opened)](std::stop_token) {
+void start_startup_task(shell::App& app, std::string product_name, ApplicationRouteTest is_route,
+                        std::function<void(shell::App&)> opened) {
+  app.runtime().spawn_long([&app, product_name = std::move(product_name), is_route = std::move(is_route),
+                            opened = std::move(opened)](std::stop_token) {
     try {
       direct_updates::check_before_editor(app, shell::registered_updater(app));
     } catch (const std::exception& error) {
@@ -85,7 +88,7 @@ void start_startup_task(shell::App& app, std::string product_name, std::function
     }
     try {
       shell::run_on_main([&] {
-        open_main_window(app, product_name);
+        open_main_window(app, product_name, is_route);
         if (opened) opened(app);
       });
     } catch (const std::exception& error) {
@@ -134,10 +137,14 @@ int run(context::AssetTable assets, LaunchOptions options) {
   // runs after that).
   auto product_name = std::make_shared<std::string>();
   auto updates = std::make_shared<shell::UpdaterSettings>();
-  builder.setup([product_name, updates, opened = options.on_main_window](shell::App& app) {
+  // A route of the web application is served by its page; any other file is a page of its own.
+  ApplicationRouteTest is_route = [context](const std::string& url) {
+    return context::resolveAssetKey(context->assets(), url) == "/index.html";
+  };
+  builder.setup([product_name, updates, is_route, opened = options.on_main_window](shell::App& app) {
     native_menu::install(app, *product_name);
     shell::register_updater(app, *updates);
-    start_startup_task(app, *product_name, opened);
+    start_startup_task(app, *product_name, is_route, opened);
   });
   builder.on_page_load([](shell::Window&, bool) {});  // the shell attaches no behaviour to page loads
   builder.dialog_extension();

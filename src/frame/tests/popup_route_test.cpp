@@ -35,6 +35,30 @@ TEST(PopupRoute, OnlySignInAndAppPagesStayInTheApp) {
   for (const auto& [url, route] : cases) EXPECT_EQ(popup_route(url), route) << url;
 }
 
+// The web application's routes go to the main window; a file of its own (a callback page) keeps its
+// pop-up, as does anything that is not an application page.
+TEST(ApplicationRoute, RoutesOfTheApplicationPageGoToTheMainWindow) {
+  const ApplicationRouteTest page_route = [](const std::string& url) { return url.find("popup.html") == std::string::npos; };
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"tavrin://localhost/note/doc-1/edit", "/note/doc-1/edit"},
+      {"tavrin://localhost/book/b?sort=title#top", "/book/b?sort=title#top"},
+      {"tavrin://localhost", "/"},
+      {"tavrin://localhost/", "/"},
+      {"tavrin://localhost?x=1", "/?x=1"},
+      {"tavrin://localhost/index.html", "/"},
+      {"tavrin://localhost/index.html#library", "/#library"},
+      {"tavrin://localhost/library/%E2%80%A8'\"", "/library/%E2%80%A8'\""},
+      {"tavrin://localhost/popup.html", std::nullopt},
+      {"tavrin://localhost.example.net/note/1", std::nullopt},
+      {"tavrin://localhost:8080/note/1", std::nullopt},
+      {"about:blank", std::nullopt},
+      {"https://example.com/note/1", std::nullopt},
+  };
+  for (const auto& [url, route] : cases) EXPECT_EQ(application_route(url, page_route), route) << url;
+  // Without the asset table's answer nothing is taken for a route.
+  EXPECT_EQ(application_route("tavrin://localhost/note/1", {}), std::nullopt);
+}
+
 TEST(PopupLoad, APopupShowsOnlyWhatItMayBeOpenedFor) {
   constexpr const char* sign_in = "https://accounts.google.com/o/oauth2/v2/auth?client_id=x";
   struct Case {
