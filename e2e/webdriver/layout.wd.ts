@@ -95,7 +95,8 @@ for (const lang of ['en_US.UTF-8', 'ko_KR.UTF-8']) {
     const screens: [string, string, () => Promise<unknown>][] = [
       ['home', '/library', () => byTestId(driver, 'home-book-card')],
       ['book', '/book/book-1', () => byTestId(driver, 'document-list')],
-      ['editor', '/note/doc-1/edit', () => byTestId(driver, 'manuscript-screen')],
+      ['editor', '/note/doc-1/edit', () => waitFor('the text in the editor', async () =>
+        driver.executeScript<boolean>(`return document.querySelector('.ProseMirror')?.textContent.includes('Chapter line 1:') === true;`))],
       ['reading', '/note/doc-1', () => waitFor('the reading view', async () =>
         driver.executeScript<boolean>(`return document.body.innerText.includes('Chapter line 12');`))],
     ];
