@@ -33,7 +33,8 @@ const PROBE = `(() => {
       const field = overlay.querySelector('input');
       const rows = overlay.querySelectorAll('[data-testid="search-result"]').length;
       const state = overlay.querySelector('[data-testid="search-state"]');
-      const settled = rows > 0 || (state !== null && state.getAttribute('role') === null && field.value.trim() !== '');
+      // The page may still show the hint for an empty field while the field already holds the text.
+      const settled = rows > 0 || (state !== null && state.getAttribute('data-state') === 'empty');
       if (field && field.value === bench.query && settled) {
         bench.resultsAt = -1;
         bench.results = rows;
@@ -120,7 +121,7 @@ async function launchToShelf(world: World, profile: string, trace = false): Prom
 
 // Types `text` into the search overlay through the X server and gives the time from the last key to the
 // results shown, and how many rows were shown.
-async function searchFor(tavrin: Tavrin, text: string): Promise<{ ms: number; rows: number }> {
+async function searchFor(tavrin: Tavrin, text: string): Promise<{ ms: number; rows: number; trace: string }> {
   const { driver } = tavrin;
   const window = await programWindow(tavrin.desktop, tavrin.pid);
   await xdotool(tavrin.desktop, 'windowactivate', '--sync', window.id);
@@ -134,17 +135,29 @@ async function searchFor(tavrin: Tavrin, text: string): Promise<{ ms: number; ro
       'return window.__libraryBench;');
     return bench.query === text && bench.resultsAt > 0 ? bench : undefined;
   }, 600_000, 50);
-  return { ms: found.resultsAt - found.lastInputAt, rows: found.results };
+  return { ms: found.resultsAt - found.lastInputAt, rows: found.results, trace: TRACE ? await searchStatements(tavrin, found.lastInputAt, found.resultsAt) : '' };
+}
+
+// With the trace on, the statements the database answered between the last key and the results shown, with the
+// slowest of them, and how long the worker had been busy with statements sent before the last key.
+async function searchStatements(tavrin: Tavrin, from: number, to: number): Promise<string> {
+  const [origin, log] = await tavrin.driver.executeScript<[number, [number, number, string, number | ''][]]>(
+    'return [performance.timeOrigin, window.__sqlTrace];');
+  const answered = log.filter(([at, ms]) => origin + at + ms >= from && origin + at + ms <= to);
+  const before = answered.filter(([at]) => origin + at < from);
+  const total = answered.reduce((sum, [, ms]) => sum + ms, 0);
+  return `${answered.length} statements answered (${before.length} sent before the last key), ${total.toFixed(0)} ms summed; the slowest: `
+    + [...answered].sort((a, b) => b[1] - a[1]).slice(0, 4).map(([, ms, sql, rows]) => `${ms.toFixed(0)} ms ${rows} rows ${sql.slice(0, 90)}`).join(' | ');
 }
 
 test('launch to the bookshelf and library search, by library size', async ({ world }) => {
-  const rows: { documents: number; launches: number[]; books: number; searches: { text: string; ms: number; rows: number }[]; load: string;
+  const rows: { documents: number; launches: number[]; books: number; searches: { text: string; ms: number; rows: number; trace: string }[]; load: string;
     trace: string[] }[] = [];
   for (const documents of SIZES) {
     const profile = await libraryProfile(world, documents);
     const launches: number[] = [];
     let books = 0;
-    let searches: { text: string; ms: number; rows: number }[] = [];
+    let searches: { text: string; ms: number; rows: number; trace: string }[] = [];
     let trace: string[] = [];
     const before = load();
     for (let round = 1; round <= ROUNDS; round += 1) {
@@ -179,6 +192,9 @@ test('launch to the bookshelf and library search, by library size', async ({ wor
   console.log('\ndocuments   search: first query, then the next ones (text: ms to results, rows shown)');
   for (const row of rows) {
     console.log(`${String(row.documents).padEnd(11)} ${row.searches.map((search) => `${search.text}: ${search.ms.toFixed(0)} ms (${search.rows})`).join('; ')}`);
+  }
+  for (const row of rows) {
+    for (const search of row.searches.filter((each) => each.trace !== '')) console.log(`${row.documents} documents, "${search.text}": ${search.trace}`);
   }
   for (const row of rows.filter((each) => each.trace.length > 0)) console.log(`\n${row.documents} documents, the last launch: ${row.trace.join('\n')}`);
   console.log('targets: launch with 10,000 documents at most 1.3x the empty library, with 100,000 at most 2x; search results within 300 ms of the last key at 10,000');

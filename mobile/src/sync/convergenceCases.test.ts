@@ -1,6 +1,9 @@
 // The fixed two-device cases the random worlds once found, over the in-memory cloud.
 import { describe, expect, it } from 'vitest';
-import { ownChangeComingBack, trashedTwiceIsOne, writeAfterAMoveElsewhere } from './fixtures/convergenceScenarios';
+import {
+  keepSavingAfterAConflictInTheEditor, movesOnBothLeaveNoBookCopies, newerVersionFollowsItsOwnOlder, ownChangeComingBack,
+  trashedTwiceIsOne, writeAfterAMoveElsewhere,
+} from './fixtures/convergenceScenarios';
 import { MemoryCloud, type MemoryCloudProvider } from './fixtures/memoryCloud';
 import { testBook, testTime, useSyncDevices } from './fixtures/syncDevice';
 
@@ -22,6 +25,18 @@ describe('two devices over the in-memory cloud', () => {
     }));
 
   it('keep one document trashed on both, and a purge purged', () => trashedTwiceIsOne(connected()));
+
+  it('keep saving from the editor after a conflict took its document', () => keepSavingAfterAConflictInTheEditor(connected()));
+
+  it('let a newer version follow its own older one whose reply was lost, with no copy', () =>
+    newerVersionFollowsItsOwnOlder(connected(), (device) => {
+      (device.provider as MemoryCloudProvider).after('push', () => {
+        throw new Error('The network connection was lost');
+      });
+    }));
+
+  it.each([['the mover', false], ['the renamer', true]])('copy no book when both move documents between the same books, %s syncing first', (_first, renamerFirst) =>
+    movesOnBothLeaveNoBookCopies(connected(), renamerFirst as boolean));
 });
 
 describe('a pull that replays versions already met', () => {

@@ -29,7 +29,8 @@ export function visibleMarkdownText(content: string): string {
     if (token.type === 'inline') piece = inlineText(token.children ?? []);
     else if (token.type === 'fence' || token.type === 'code_block') piece = token.content.replace(/\n$/, '');
     if (piece === undefined || piece === '') continue;
-    if (markersOnly.test(piece) && piece.length % 2 === 0) continue;
+    // Read from the source, so markers the writer typed (stored escaped) stay.
+    if (markersOnly.test(token.content) && token.content.length % 2 === 0) continue;
     // An empty paragraph inside a list or quote is stored as its block comment alone: nothing a reader sees.
     if (token.type === 'inline' && blockCommentDecoration(piece) !== undefined) continue;
     pieces.push(piece);

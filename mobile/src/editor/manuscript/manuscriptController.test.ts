@@ -206,13 +206,14 @@ describe('two windows on one document', () => {
     const draft = await openDraft();
     const left = controllerOf(fixture(), draft);
     const right = controllerOf(fixture(), draft);
+    const held = right.sessionId;
     await left.onCheckpoint(paragraphs(['Left window text'], 1));
     await expect(right.onCheckpoint(paragraphs(['Right window text'], 1))).rejects.toThrow('EDITOR_V2_DRAFT_CONFLICT');
-    expect(right.getView()).toMatchObject({ phase: 'error', conflict: true, notice: CONFLICT_NOTICE });
+    expect(right.getView()).toMatchObject({ conflict: true, notice: CONFLICT_NOTICE });
     await vi.advanceTimersByTimeAsync(0);
     expect(await storedBody()).toBe('Left window text');
     expect((await recoveries()).map((recovery) => [recovery.sessionId, recovery.document.body])).toEqual([
-      [right.sessionId, 'Right window text'],
+      [held, 'Right window text'],
     ]);
 
     // Restoring over a draft that moved on again refuses and keeps the recovery.
@@ -228,6 +229,29 @@ describe('two windows on one document', () => {
     await restoreEditorRecovery(fixture().store, fresh.draft!, fresh.recoveries[0]);
     expect(await storedBody()).toBe('Right window text');
     expect((await fixture().store.getEditorV2Draft('doc-1'))?.revision).toBe(4);
+  });
+
+  it('goes on from the stored text after a conflict; the editor that showed the older text only adds to its recovery', async () => {
+    const draft = await openDraft();
+    const left = controllerOf(fixture(), draft);
+    const right = controllerOf(fixture(), draft);
+    const held = right.sessionId;
+    await left.onCheckpoint(paragraphs(['Left window text'], 1));
+    await expect(right.onCheckpoint(paragraphs(['Right window text'], 1), 0)).rejects.toThrow('EDITOR_V2_DRAFT_CONFLICT');
+    await right.save();
+    expect(right.getView()).toMatchObject({ generation: 1, conflict: true, notice: CONFLICT_NOTICE });
+    expect(right.currentDocument().body).toBe('Left window text');
+    expect(right.sessionId).not.toBe(held);
+
+    await right.onCheckpoint(paragraphs(['Right window, typed on'], 2), 0);
+    expect(await storedBody()).toBe('Left window text');
+    await right.onCheckpoint(paragraphs(['Left window text', 'and the right window goes on'], 1), 1);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(await storedBody()).toBe('Left window text\n\nand the right window goes on');
+    expect(right.getView()).toMatchObject({ phase: 'saved', conflict: true });
+    expect((await recoveries()).map((recovery) => [recovery.sessionId, recovery.document.body])).toEqual([
+      [held, 'Right window, typed on'],
+    ]);
   });
 
   it('keeps a reviewed snapshot as a recovery whatever the edit session holds', async () => {

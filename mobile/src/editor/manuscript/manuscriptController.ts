@@ -12,6 +12,7 @@ import type { ManuscriptExportFormat, ManuscriptExportResult, ManuscriptServices
 import { type ManuscriptStats, countManuscript } from './manuscriptStats';
 import { type ManuscriptDraft, type ManuscriptStore, draftSave, projectionTime, storedForm } from './manuscriptStore';
 import { openingStats } from './openingStats';
+import { reconcilePublishedProse } from './reconcilePublishedProse';
 import type { SnapshotProjection } from './snapshotProjection';
 import { snapshotProjector } from './snapshotProjector';
 import { type WritingImage, attachWritingImages, importWritingImages } from './writingImages';
@@ -29,6 +30,11 @@ export interface ManuscriptView {
   readonly stats: ManuscriptStats;
   /** The last save or recovery copy failed for want of space; cleared once everything is saved again. */
   readonly storageFull: boolean;
+  /**
+   * How often the controller took the stored document after a conflict. A checkpoint of an editor shown before
+   * the last of these is kept as a recovery only, never saved over the document that was taken.
+   */
+  readonly generation: number;
 }
 
 /** One value of the edit session: a snapshot and the document projected from it. */
@@ -62,8 +68,12 @@ function recoverySessionId(): string {
  * and a conflict with another window or device keeps the writer's text recoverable instead of overwriting.
  */
 export class ManuscriptController {
-  /** The recovery records of this controller are filed under this id. */
-  readonly sessionId = recoverySessionId();
+  private recoveryId = recoverySessionId();
+  // The newest value given to the edit session.
+  private scheduled: ManuscriptValue | null = null;
+  // The recovery id of the writer's text set aside by the last conflict; late checkpoints of that editor go there.
+  private heldSessionId: string | null = null;
+  private reconciling: Promise<void> = Promise.resolve();
   private draft: ManuscriptDraft;
   private checkpoint: DraftProseSnapshot;
   // Revisions count the edits of the current editor; the stored snapshot's revision counts an earlier
@@ -98,7 +108,13 @@ export class ManuscriptController {
       phase: 'saved',
       stats: openingStats(draft.snapshot),
       storageFull: false,
+      generation: 0,
     };
+  }
+
+  /** The recovery records of the current edit session are filed under this id; a conflict starts a new one. */
+  get sessionId(): string {
+    return this.recoveryId;
   }
 
   /** The current view; a new object after every change. */
@@ -140,7 +156,13 @@ export class ManuscriptController {
    * Schedules a newer snapshot of the editor once it is projected (read, written as a body and counted, off
    * the page's thread), then waits until everything scheduled is stored (fails when the save failed).
    */
-  async onCheckpoint(snapshot: EditorSnapshot): Promise<void> {
+  async onCheckpoint(snapshot: EditorSnapshot, generation?: number): Promise<void> {
+    await this.reconciling;
+    if (generation !== undefined && generation !== this.view.generation) {
+      // An editor that still shows the text from before the conflict: its text stays a recovery beside the document.
+      await this.writeRecovery(this.valueOf(checkedSnapshot(snapshot)), undefined, this.heldSessionId ?? this.sessionId);
+      return;
+    }
     if (this.checkpointRevision === null || snapshot.revision > this.checkpointRevision) {
       this.checkpointRevision = snapshot.revision;
       this.waiting = snapshot;
@@ -172,7 +194,7 @@ export class ManuscriptController {
     const value = this.valueOf(checked);
     this.checkpoint = checked;
     this.update({ stats: projected.stats });
-    this.session.schedule(value);
+    this.schedule(value);
   }
 
   // Waits for every checkpoint projected so far, failing as the last of them failed.
@@ -192,13 +214,14 @@ export class ManuscriptController {
     if (!changed) return;
     this.fields = { ...this.fields, ...metadata };
     if (metadata.title !== undefined) this.update({ title: metadata.title });
-    this.session.schedule(this.valueOf(this.checkpoint));
+    this.schedule(this.valueOf(this.checkpoint));
     // The first change of a new document stores it, with its title, right away.
     if (this.draft.transient === true) await this.session.flush();
   }
 
   /** Stores everything scheduled, checkpoints still being projected included. */
   async save(): Promise<void> {
+    await this.reconciling;
     await this.projectedAll().catch(() => undefined);
     return this.session.flush();
   }
@@ -223,7 +246,7 @@ export class ManuscriptController {
   /** Publishes a local-only draft: its next save writes the projection into the library. */
   async adopt(): Promise<void> {
     this.publishRequested = true;
-    this.session.schedule(this.valueOf(this.checkpoint));
+    this.schedule(this.valueOf(this.checkpoint));
     await this.session.flush();
   }
 
@@ -319,6 +342,11 @@ export class ManuscriptController {
     return this.ports.services.exportDocument(format, this.valueOf(checkedSnapshot(snapshot)).document);
   }
 
+  private schedule(value: ManuscriptValue): void {
+    this.scheduled = value;
+    this.session.schedule(value);
+  }
+
   private manuscriptState(): ManuscriptState {
     return this.fields.manuscript ?? { manuscriptId: this.draft.documentId, stage: 0 };
   }
@@ -368,11 +396,11 @@ export class ManuscriptController {
 
   // Writes the session's recovery record; `sequence` (the edit session's count of the value) keeps an older
   // value from replacing a newer one. Without it (a conflict review keeping the writer's text), it is written as is.
-  private async writeRecovery(value: ManuscriptValue, sequence?: number): Promise<void> {
+  private async writeRecovery(value: ManuscriptValue, sequence?: number, sessionId = this.sessionId): Promise<void> {
     const store = await this.ports.store();
     ensure(store.writeEditorV2Recovery !== undefined, 'EDITOR_V2_RECOVERY_UNAVAILABLE');
     await store.writeEditorV2Recovery({
-      sessionId: this.sessionId,
+      sessionId,
       documentId: this.draft.documentId,
       baseRevision: this.draft.revision,
       createdAt: new Date().toISOString(),
@@ -381,13 +409,42 @@ export class ManuscriptController {
     }, sequence);
   }
 
+  // After a conflict (another device's version took the document, say): the writer's newest text is kept as a
+  // recovery under this session's id, and the controller goes on from the stored document under a new id, so the
+  // recovery is offered beside it and what the writer types next is saved and synced again.
+  private async takeStoredDocument(session: EditSession<ManuscriptValue>): Promise<void> {
+    const store = await this.ports.store();
+    const stored = await store.getEditorV2Draft?.(this.draft.documentId);
+    const latest = this.scheduled;
+    if (stored === undefined || latest === null || this.session !== session) return;
+    await this.writeRecovery(latest, undefined, this.sessionId);
+    const reconciled = await reconcilePublishedProse(store, stored, this.fields);
+    if (this.session !== session) return;
+    session.dispose();
+    this.heldSessionId = this.recoveryId;
+    this.recoveryId = recoverySessionId();
+    this.draft = reconciled;
+    this.checkpoint = reconciled.snapshot;
+    this.fields = reconciled.document ?? reconciled.original;
+    this.checkpointRevision = null;
+    this.scheduledRevision = null;
+    this.waiting = null;
+    this.session = this.makeSession();
+    this.update({ title: this.fields.title, phase: 'saved', generation: this.view.generation + 1, stats: openingStats(reconciled.snapshot) });
+  }
+
   private makeSession(): EditSession<ManuscriptValue> {
-    return new EditSession<ManuscriptValue>({
+    const sessionId = this.sessionId;
+    const session: EditSession<ManuscriptValue> = new EditSession<ManuscriptValue>({
       save: (value) => this.saveValue(value),
-      onState: (phase) => this.update(phase === 'saved' ? { phase, conflict: false, notice: '', storageFull: false } : { phase }),
+      // A conflict's notice stays while the writer's text set aside by it waits to be reviewed.
+      onState: (phase) => this.update(phase === 'saved'
+        ? { phase, conflict: this.heldSessionId !== null, notice: this.heldSessionId !== null ? this.view.notice : '', storageFull: false }
+        : { phase }),
       onError: (error) => {
         if (error instanceof Error && CONFLICT_CODES.includes(error.message)) {
           this.update({ conflict: true, notice: this.ports.translate('editorV2Draft.conflictNotice') });
+          this.reconciling = this.takeStoredDocument(session).catch(() => undefined);
         } else if (isDiskFullError(error)) {
           // Told at the first failed write, save or recovery copy; what is typed meanwhile waits in memory.
           this.update({ storageFull: true, notice: this.ports.translate('errors.storage.full') });
@@ -395,13 +452,14 @@ export class ManuscriptController {
       },
       recovery: {
         // A draft not stored yet has nothing to file a recovery under.
-        write: (value, sequence) => (this.draft.transient === true ? undefined : this.writeRecovery(value, sequence)),
+        write: (value, sequence) => (this.draft.transient === true ? undefined : this.writeRecovery(value, sequence, sessionId)),
         clear: async (_value, through) => {
           const store = await this.ports.store();
-          await store.clearEditorV2Recovery?.(this.draft.documentId, this.sessionId, through);
+          await store.clearEditorV2Recovery?.(this.draft.documentId, sessionId, through);
         },
       },
     });
+    return session;
   }
 
   private update(change: Partial<ManuscriptView>): void {

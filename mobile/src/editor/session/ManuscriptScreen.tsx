@@ -126,6 +126,10 @@ export function ManuscriptScreen({ draft, isNew = false, sourceChanged = false, 
     }).catch(() => undefined);
   }, [draft.documentId, sources, recordPosition]);
 
+  // A checkpoint names the text its surface started from, so one from before a conflict is never saved over the text taken then.
+  const { onCheckpoint: saveCheckpoint, generation } = manuscript;
+  const onCheckpoint = useCallback((snapshot: ProseSnapshot) => saveCheckpoint(snapshot, generation), [saveCheckpoint, generation]);
+
   const onPositionChange = useCallback((at: ProsePosition) => {
     lastPosition.current = at;
     return record(at);
@@ -251,7 +255,7 @@ export function ManuscriptScreen({ draft, isNew = false, sourceChanged = false, 
     }
     if (name !== 'Versions' && name !== 'Archive') return null;
     // The editor's text is stored before the archive reads it; the restored version comes back when it closes.
-    await latest.current.onCheckpoint(snapshot);
+    await latest.current.onCheckpoint(snapshot, latest.current.generation);
     archiveWaiter.current?.(null);
     restored.current = null;
     setArchiveOpen(true);
@@ -371,10 +375,12 @@ export function ManuscriptScreen({ draft, isNew = false, sourceChanged = false, 
       <div style={{ flex: 1, minHeight: 0 }}>
         {position.ready ? (
           <ProseSurface
+            // After a conflict the controller goes on from the stored text: the surface starts again from it.
+            key={manuscript.generation}
             identity={identity}
             initial={manuscript.initial}
             initialPosition={position.initial}
-            onCheckpoint={manuscript.onCheckpoint}
+            onCheckpoint={onCheckpoint}
             onPositionChange={onPositionChange}
             onStatusChange={surfaceStatus.set}
             onToolState={onToolState}

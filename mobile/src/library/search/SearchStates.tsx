@@ -12,19 +12,20 @@ import type { LibrarySearch } from './useLibrarySearch';
 export function SearchStates({ search, children }: { search: LibrarySearch; children: ReactNode }) {
   const { t } = useTranslation();
   const colors = useThemeColors();
-  const note = (text: string, role?: 'status' | 'alert') => (
-    <AppText as="p" role={role} data-testid="search-state" style={{ padding: '16px 8px', color: role === 'alert' ? colors.error : colors.onSurfaceVariant }}>{text}</AppText>
+  // `data-state` names the state for the real-program tests and the benchmark.
+  const note = (state: 'hint' | 'failed' | 'loading' | 'empty', text: string, role?: 'status' | 'alert') => (
+    <AppText as="p" role={role} data-testid="search-state" data-state={state} style={{ padding: '16px 8px', color: role === 'alert' ? colors.error : colors.onSurfaceVariant }}>{text}</AppText>
   );
-  if (search.query.trim() === '') return note(t('search.hint'));
+  if (search.query.trim() === '') return note('hint', t('search.hint'));
   if (search.failed) {
     return (
       <div style={{ display: 'flex', alignItems: 'center', gap: 12 }}>
-        {note(t('home.loadError'), 'alert')}
+        {note('failed', t('home.loadError'), 'alert')}
         <Button label={t('common.startup.retry')} variant="secondary" size="sm" onPress={search.retry} />
       </div>
     );
   }
-  if (search.loading) return note(t('home.loading'), 'status');
-  if (search.items.length === 0) return note(t('search.noResults'));
+  if (search.loading) return note('loading', t('home.loading'), 'status');
+  if (search.items.length === 0) return note('empty', t('search.noResults'));
   return <>{children}</>;
 }

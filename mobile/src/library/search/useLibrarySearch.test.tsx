@@ -77,32 +77,39 @@ describe('library search', () => {
     expect({ items: latest.items, loading: latest.loading }).toEqual({ items: [], loading: false });
   });
 
-  it('never lets the answer of an older query replace that of the current one', async () => {
+  it('sends one query at a time, never one that changed while it waited, and never shows an older answer', async () => {
     vi.useFakeTimers();
     const store = await library();
     const gates = new Map<string, () => void>();
+    const sent: string[] = [];
     const slow = Object.create(store) as SqliteContentStore;
     slow.searchDocuments = async (query: string) => {
+      sent.push(query);
       const hits = await store.searchDocuments(query);
       await new Promise<void>((resolve) => gates.set(query, resolve));
       return hits;
     };
     await mount(async () => slow);
-    await act(async () => latest.setQuery('dawn'));
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(SEARCH_DEBOUNCE_MS);
-    });
+    const type = async (text: string) => {
+      await act(async () => latest.setQuery(text));
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(SEARCH_DEBOUNCE_MS);
+      });
+    };
+    await type('dawn');
     await vi.waitFor(() => expect(gates.has('dawn')).toBe(true));
-    await act(async () => latest.setQuery('night'));
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(SEARCH_DEBOUNCE_MS);
-    });
-    await vi.waitFor(() => expect(gates.has('night')).toBe(true));
-    await act(async () => gates.get('night')?.());
-    await act(async () => gates.get('dawn')?.());
+    // Both wait behind "dawn"; "night" has changed before its turn.
+    await type('night');
+    await type('tide');
     await settle();
-    expect(latest.query).toBe('night');
-    expect(ids()).toEqual(['document:d-secret']);
+    expect(sent).toEqual(['dawn']);
+    await act(async () => gates.get('dawn')?.());
+    await vi.waitFor(() => expect(gates.has('tide')).toBe(true));
+    expect({ sent, loading: latest.loading, items: latest.items }).toEqual({ sent: ['dawn', 'tide'], loading: true, items: [] });
+    await act(async () => gates.get('tide')?.());
+    await settle();
+    expect(latest.query).toBe('tide');
+    expect(ids()).toEqual(['document:d-open']);
   });
 
   it('leaves out the writing of a book with a PIN, even while it is unlocked, but finds the book', async () => {

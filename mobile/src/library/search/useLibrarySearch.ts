@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { SearchHit } from '@/content';
 import { useLocalContent } from '@/content';
 import { bookPassword } from '@/security/stores';
@@ -19,7 +19,8 @@ export interface LibrarySearch {
 
 /**
  * The library search of a field: every change clears the results; `debounceMs` after the last change the
- * trimmed query is searched, and an answer for a query that has changed since is dropped.
+ * trimmed query is searched, and an answer for a query that has changed since is dropped. One search of the
+ * field is in flight at a time: a query that has changed while it waited for the one before is never sent.
  */
 export function useLibrarySearch(debounceMs = SEARCH_DEBOUNCE_MS, locks: ProtectedBooks = bookPassword): LibrarySearch {
   const { getRepository } = useLocalContent();
@@ -28,6 +29,8 @@ export function useLibrarySearch(debounceMs = SEARCH_DEBOUNCE_MS, locks: Protect
   const [items, setItems] = useState<SearchHit[]>([]);
   const [loading, setLoading] = useState(false);
   const [failed, setFailed] = useState(false);
+  // The field's last search sent, settled or not; the next waits for it.
+  const inFlight = useRef<Promise<unknown>>(Promise.resolve());
 
   const setQuery = useCallback((next: string) => {
     setQueryText(next);
@@ -47,9 +50,12 @@ export function useLibrarySearch(debounceMs = SEARCH_DEBOUNCE_MS, locks: Protect
     // Cleared when the query changes or the field goes: whatever the search answers then is stale.
     let current = true;
     const run = () => {
-      searchLibrary(getRepository, text, locks).then(
+      // The database answers in order, so a search sent behind a stale one would wait for it too.
+      const search = inFlight.current.then(() => (current ? searchLibrary(getRepository, text, locks) : undefined));
+      inFlight.current = search.catch(() => undefined);
+      search.then(
         (found) => {
-          if (!current) return;
+          if (!current || found === undefined) return;
           setItems(found);
           setLoading(false);
         },

@@ -5,7 +5,8 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { type CloudKitCommandServer, startCloudKitCommandServer } from '@/testing/cloudKitCommandServer';
 import {
-  keepDeletionAgainstEdit, receiveAndKeepConcurrentEdits, trashedTwiceIsOne, writeAfterAMoveElsewhere,
+  keepDeletionAgainstEdit, keepSavingAfterAConflictInTheEditor, movesOnBothLeaveNoBookCopies, receiveAndKeepConcurrentEdits,
+  trashedTwiceIsOne, writeAfterAMoveElsewhere,
 } from '../../fixtures/convergenceScenarios';
 import { type OpenWorldDevice, describeFailures, runRandomWorlds, worldSeeds } from '../../fixtures/convergenceWorld';
 import { replayableUuid } from '../../fixtures/replayableIds';
@@ -50,6 +51,11 @@ describe('two devices syncing through iCloud', () => {
   it('keep uploading after the other moved a document between books', () => writeAfterAMoveElsewhere(connectedDevice), 60_000);
 
   it('keep one document trashed on both, and a purge purged', () => trashedTwiceIsOne(connectedDevice), 60_000);
+
+  it('keep saving from the editor after a conflict took its document', () => keepSavingAfterAConflictInTheEditor(connectedDevice), 60_000);
+
+  it.each([['the mover', false], ['the renamer', true]])('copy no book when both move documents between the same books, %s syncing first', (_first, renamerFirst) =>
+    movesOnBothLeaveNoBookCopies(connectedDevice, renamerFirst as boolean), 60_000);
 });
 
 // Devices over one account of a server, their faults planned on their CloudKit requests.
