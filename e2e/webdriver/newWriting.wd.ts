@@ -43,6 +43,8 @@ test('a timeline made in the new-writing screen shows its span on its book and s
   await (await driver.findElement(By.xpath('//button[normalize-space()="Save as image"]'))).click();
   const desktop = tavrin.desktop;
   await waitFor('the save dialog', async () => (await xdotool(desktop, 'getactivewindow', 'getwindowname').catch(() => 'Tavrin')).trim() !== 'Tavrin', 20_000);
+  // The dialog says what it saves.
+  expect((await xdotool(desktop, 'getactivewindow', 'getwindowname')).trim()).toMatch(/^Save “.+\.png”$/);
   await world.keepScreen(tavrin);
   const file = join(world.dir, 'poster.png');
   await xdotool(desktop, 'key', '--clearmodifiers', 'ctrl+a');

@@ -55,6 +55,37 @@ test('the header opens the archive; a named version is archived, the text edited
   const reference = await byTestId(driver, 'manuscript-reference');
   await waitFor('one modified row', async () => (await reference.findElements(By.css('[data-testid="comparison-row"][data-kind="modified"]'))).length === 1);
   await world.keepScreen(tavrin);
+
+  // Side by side: the version on one side, the current text on the other, both in view at once.
+  await (await buttonWithText(reference, 'Side by side')).click();
+  await waitFor('the side-by-side rows', async () =>
+    (await (await byTestId(driver, 'comparison-rows')).getAttribute('data-layout')) === 'side');
+  const sides = await driver.executeScript<{ before: string; after: string; visible: boolean }[]>(`
+    const view = (element) => {
+      const box = element.getBoundingClientRect();
+      const hit = document.elementFromPoint(box.left + Math.min(8, box.width / 2), box.top + Math.min(8, box.height / 2));
+      return box.width > 40 && box.height > 0 && box.left >= 0 && box.right <= innerWidth && hit !== null && element.contains(hit);
+    };
+    return [...document.querySelectorAll('[data-testid="comparison-sides"], [data-testid="comparison-row"]')].map((row) => {
+      const [before, after] = row.children;
+      return { before: before.innerText.trim(), after: after.innerText.trim(), visible: view(before) && view(after) };
+    });`);
+  // The first row names the two sides; the changed paragraph stands beside its old form.
+  expect(sides[0]).toEqual({ before: 'Editor notes', after: 'Revision 1', visible: true });
+  const modified = sides.find((side) => side.after.includes('Rain.'));
+  expect(modified?.before).toBe('Gulls over the pier.');
+  expect(modified?.after).toMatch(/Gulls over the pier\./);
+  expect(sides.every((side) => side.visible)).toBe(true);
+  await world.keepScreen(tavrin);
+
+  // Only the changed paragraphs: still both sides of each.
+  await (await buttonWithText(reference, 'Changed paragraphs 1')).click();
+  const changed = await byTestId(driver, 'changed-row');
+  expect((await elementText(driver, await changed.findElement(By.css('[data-side="before"]')))).trim()).toBe('Gulls over the pier.');
+  expect(await elementText(driver, await changed.findElement(By.css('[data-side="after"]')))).toContain('Rain.');
+  await world.keepScreen(tavrin);
+  await (await buttonWithText(reference, '↗ Jump')).click();
+  await waitFor('every row again', async () => (await reference.findElements(By.css('[data-testid="comparison-row"]'))).length === 3);
   await (await buttonWithText(reference, 'Restore into current draft')).click();
   const restore = (await driver.wait(async () => dialogNamed(driver, 'Restore into current draft'), 10_000)) as WebElement;
   await (await buttonWithText(restore, 'Restore into current draft')).click();

@@ -64,3 +64,14 @@ export async function captureDisplay(desktop: Desktop, file: string): Promise<st
   await run('import', ['-window', 'root', file], { env: desktop.env });
   return file;
 }
+
+/** Clicks with the real mouse at the page point (`x`, `y`) of the program's window `id`: the page fills the
+ * window below its menu bar, so the point is moved by the part of the window the page does not cover. */
+export async function clickOnPage(desktop: Desktop, id: string, page: { x: number; y: number; width: number; height: number }): Promise<void> {
+  const geometry = await xdotool(desktop, 'getwindowgeometry', '--shell', id);
+  const value = (name: string) => Number(new RegExp(`^${name}=(-?\\d+)`, 'm').exec(geometry)?.[1] ?? 'NaN');
+  const x = value('WIDTH') - page.width + page.x;
+  const y = value('HEIGHT') - page.height + page.y;
+  await xdotool(desktop, 'windowactivate', '--sync', id);
+  await xdotool(desktop, 'mousemove', '--window', id, '--sync', String(Math.round(x)), String(Math.round(y)), 'click', '1');
+}

@@ -27,7 +27,7 @@ describe('exportDocuments', () => {
     const shell = installFakeShell({ answers: { 'plugin:dialog|save': { result: '/home/writer/Plans.txt' }, 'plugin:fs|write_file': { result: null } } });
     const result = await exportDocuments('txt', [{ title: 'Plans', body: scheduler }, { title: 'Diary', body: diary }], 'Plans: spring', noRenderers);
     expect(result).toBe('saved');
-    expect(shell.calls[0].args).toEqual({ options: { defaultPath: 'Plans spring.txt', filters: [{ name: 'Plans spring.txt', extensions: ['txt'] }] } });
+    expect(shell.calls[0].args).toEqual({ options: { title: '“Plans spring.txt” 저장', defaultPath: 'Plans spring.txt', filters: [{ name: 'Plans spring.txt', extensions: ['txt'] }] } });
     const written = decode(shell.calls[1].args.data as string);
     expect(written).toContain('Call the editor');
     expect(written).not.toContain('tavrin:');

@@ -11,14 +11,14 @@ export interface FileFilter {
 }
 
 /** The native save dialog: the chosen path, or nothing when the writer cancels. */
-export async function showSaveDialog(options: { defaultPath?: string; filters?: readonly FileFilter[]; title?: string }): Promise<string | undefined> {
+export async function showSaveDialog(options: { defaultPath?: string; filters?: readonly FileFilter[]; title: string }): Promise<string | undefined> {
   const path = await invoke<string | null>('plugin:dialog|save', { options });
   return typeof path === 'string' && path !== '' ? path : undefined;
 }
 
 /** The native open dialog: the chosen paths (one at most unless `multiple`), none when the writer cancels. */
 export async function showOpenDialog(options: {
-  multiple?: boolean; directory?: boolean; filters?: readonly FileFilter[]; title?: string;
+  multiple?: boolean; directory?: boolean; filters?: readonly FileFilter[]; title: string;
 }): Promise<string[]> {
   const picked = await invoke<string[] | string | null>('plugin:dialog|open', { options });
   if (picked === null || picked === undefined) return [];

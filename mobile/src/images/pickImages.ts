@@ -55,7 +55,7 @@ function shellFile(path: string, bytes: Uint8Array): File {
 
 async function pickInShell(): Promise<{ files: File[]; failures: ImageFailure[] }> {
   const paths = await showOpenDialog({
-    multiple: true, directory: false, filters: [{ name: i18n.t('common.imageFileFilter'), extensions: PICKABLE_EXTENSIONS }],
+    title: i18n.t('common.fileDialog.chooseImages'), multiple: true, directory: false, filters: [{ name: i18n.t('common.imageFileFilter'), extensions: PICKABLE_EXTENSIONS }],
   });
   const files: File[] = [];
   const failures: ImageFailure[] = [];

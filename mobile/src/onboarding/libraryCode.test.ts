@@ -54,7 +54,7 @@ describe('saving the library code', () => {
     expect(await saveLibraryCodeAsText('12345678')).toBe('saved');
     expect(shell.calls.map((call) => call.name)).toEqual(['plugin:dialog|save', 'plugin:fs|write_file']);
     expect(shell.calls[0].args).toEqual({
-      options: { defaultPath: 'tavrin-library-code.txt', filters: [{ name: 'tavrin-library-code.txt', extensions: ['txt'] }] },
+      options: { title: 'Save “tavrin-library-code.txt”', defaultPath: 'tavrin-library-code.txt', filters: [{ name: 'tavrin-library-code.txt', extensions: ['txt'] }] },
     });
     expect(shell.calls[1].args.path).toBe('/home/writer/tavrin-library-code.txt');
     const written = decodeBase64(shell.calls[1].args.data as string);

@@ -23,7 +23,10 @@ export function ProseDocumentHeader({ value, onTitle, onBook, onAdopt, onIntent,
   const muted = { color: value.muted, fontSize: 12 };
   return (
     <div className="tavrin-document-heading" style={{ padding: '16px 16px 8px' }} onFocusCapture={onIntent} onPointerDownCapture={onIntent}>
-      <button type="button" aria-label={value.bookLabel} onClick={onBook}>{value.bookTitle}</button>
+      <button type="button" aria-label={value.bookLabel} onClick={onBook} style={{
+        maxWidth: '100%', padding: '4px 12px', borderRadius: 999, border: `1px solid ${value.muted ?? 'currentColor'}`, background: 'transparent',
+        color: 'inherit', font: 'inherit', fontSize: 13, lineHeight: '20px', cursor: 'pointer', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap',
+      }}>{value.bookTitle}</button>
       <input
         aria-label={value.titleLabel}
         placeholder={value.titlePlaceholder}

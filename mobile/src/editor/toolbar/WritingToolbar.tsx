@@ -135,7 +135,11 @@ export function WritingToolbar({
   return (
     <CoachmarkTarget id="editor.tools">
       <div ref={bar} role="toolbar" aria-label={t('editor.toolbar')} data-layout={mobile ? 'mobile' : 'desktop'}
-        style={{ position: 'relative', display: 'flex', flexDirection: mobile ? 'column' : 'row', gap: 4, alignItems: mobile ? 'stretch' : 'center', flexWrap: 'wrap', padding }}>
+        style={{
+          position: 'relative', display: 'flex', flexDirection: mobile ? 'column' : 'row', gap: 4, alignItems: mobile ? 'stretch' : 'center',
+          // Rows stacked in a column never wrap: a wrapping column sizes its rows by their content, past the window's edge.
+          flexWrap: mobile ? 'nowrap' : 'wrap', padding,
+        }}>
         {tooltip.label !== null && pointed !== null && (
           <ToolTooltip label={tooltip.label} pointed={pointed} buttonWidth={buttonWidth} padding={padding} toolbarWidth={bar.current?.clientWidth ?? 0}
             background={colors.inverseSurface} color={colors.inverseOnSurface} />

@@ -108,6 +108,15 @@ export function ManuscriptReference({ versions, current, busy, onRestore, regist
   );
   const beforeOf = (row: AlignedRow) => row.before ?? '';
   const afterOf = (row: AlignedRow) => row.after ?? '';
+  const sideBySide = desktop && layout === 'side';
+  // A row as two columns: the older side on the left, the newer on the right, an empty cell where a side has no paragraph.
+  const pair = (row: AlignedRow) => (
+    <>
+      <div data-side="before">{row.kind !== 'added' ? paragraph(beforeOf(row), row.kind === 'same' ? {} : struck) : null}</div>
+      <div data-side="after">{row.kind !== 'removed' ? paragraph(afterOf(row), row.kind === 'same' ? {} : { background: colors.primaryContainer, color: colors.onPrimaryContainer }) : null}</div>
+    </>
+  );
+  const columns: CSSProperties = { display: 'grid', gridTemplateColumns: 'minmax(0, 1fr) minmax(0, 1fr)', gap: 8 };
   const kindLabel = (row: AlignedRow) => t(`editor.versions.${row.kind}`);
   const sideName = (side: ComparisonSide) => (side.snapshot?.id === selected.id
     ? <AppText style={{ fontWeight: 600 }}>{nameOf(side)}</AppText>
@@ -182,7 +191,7 @@ export function ManuscriptReference({ versions, current, busy, onRestore, regist
           <Button size="sm" variant={changesOnly ? 'primary' : 'secondary'} label={`${t('editor.versions.changedParagraphs')} ${changed.length}`}
             onPress={() => setChangesOnly((on) => !on)} />
         ) : null}
-        {changesOnly && changed.length > 0 ? (
+        {changesOnly && changed.length > 0 && !sideBySide ? (
           <>
             <Button size="sm" variant="ghost" label={t('editor.versions.expandAll')} onPress={() => setExpanded(new Set(changed.map(({ index }) => index)))} />
             <Button size="sm" variant="ghost" label={t('editor.versions.collapseAll')} onPress={() => setExpanded(new Set())} />
@@ -205,14 +214,16 @@ export function ManuscriptReference({ versions, current, busy, onRestore, regist
                     setChangesOnly(false);
                     setJump(index);
                   }} />
-                  <Button size="sm" variant="ghost" label={t(open ? 'editor.versions.collapse' : 'editor.versions.expand')} onPress={() => setExpanded((all) => {
-                    const next = new Set(all);
-                    if (open) next.delete(index);
-                    else next.add(index);
-                    return next;
-                  })} />
+                  {sideBySide ? null : (
+                    <Button size="sm" variant="ghost" label={t(open ? 'editor.versions.collapse' : 'editor.versions.expand')} onPress={() => setExpanded((all) => {
+                      const next = new Set(all);
+                      if (open) next.delete(index);
+                      else next.add(index);
+                      return next;
+                    })} />
+                  )}
                 </div>
-                {open ? (
+                {sideBySide ? <div style={columns}>{pair(row)}</div> : open ? (
                   <>
                     {row.before !== undefined ? paragraph(beforeOf(row), struck) : null}
                     {row.after !== undefined ? paragraph(afterOf(row), { background: colors.primaryContainer, color: colors.onPrimaryContainer }) : null}
@@ -224,6 +235,13 @@ export function ManuscriptReference({ versions, current, busy, onRestore, regist
         </div>
       ) : (
         <div style={{ display: 'flex', flexDirection: 'column', gap: 6 }} data-testid="comparison-rows" data-layout={desktop ? layout : 'unified'}>
+          {sideBySide ? (
+            <div style={columns} data-testid="comparison-sides">
+              {[order.before, order.after].map((side, index) => (
+                <AppText key={index} className="text-xs" style={{ fontWeight: 700, color: colors.onSurfaceVariant, padding: '0 8px' }}>{nameOf(side)}</AppText>
+              ))}
+            </div>
+          ) : null}
           {rows.map((row, index) => (
             <div key={index} data-testid="comparison-row" data-kind={row.kind}
               ref={(element) => {
@@ -231,13 +249,8 @@ export function ManuscriptReference({ versions, current, busy, onRestore, regist
                 else rowElements.current.delete(index);
               }}
               style={{ borderRadius: 8, outline: outlined === index ? `2px solid ${colors.primary}` : 'none', outlineOffset: 2,
-                ...(desktop && layout === 'side' ? { display: 'grid', gridTemplateColumns: '1fr 1fr', gap: 8 } : { display: 'flex', flexDirection: 'column', gap: 2 }) }}>
-              {desktop && layout === 'side' ? (
-                <>
-                  <div>{row.kind !== 'added' ? paragraph(beforeOf(row), row.kind === 'same' ? {} : { textDecoration: 'line-through' }) : null}</div>
-                  <div>{row.kind !== 'removed' ? paragraph(afterOf(row), row.kind === 'same' ? {} : { background: colors.primaryContainer, color: colors.onPrimaryContainer }) : null}</div>
-                </>
-              ) : (
+                ...(sideBySide ? columns : { display: 'flex', flexDirection: 'column', gap: 2 }) }}>
+              {sideBySide ? pair(row) : (
                 <>
                   {row.kind !== 'added' ? paragraph(beforeOf(row), row.kind === 'same' ? {} : struck) : null}
                   {row.kind !== 'same' && row.kind !== 'removed' ? paragraph(afterOf(row), { background: colors.surfaceContainerHigh }) : null}

@@ -1,6 +1,7 @@
 // Picking, reading, previewing and uploading the catalogue's files, and saving the catalogue as a file.
 import { base64ToBytes, readShellFile, showOpenDialog, showSaveDialog, writeShellFile, pathFileName } from '@/files';
 import { readReferenceFile, referenceFileBookmark } from '@/files/referenceFiles';
+import { i18n } from '@/i18n';
 import { invoke, isInsideShell } from '@/shell';
 import { createUuid } from '@/storage';
 import { browserFile, keepBrowserFile } from './browserFiles';
@@ -43,7 +44,7 @@ export async function keepNewBrowserFile(file: Blob): Promise<string> {
  */
 export async function pickResourceFile(): Promise<ResourceFile | undefined> {
   if (isInsideShell()) {
-    const [path] = await showOpenDialog({ multiple: false, directory: false });
+    const [path] = await showOpenDialog({ title: i18n.t('common.fileDialog.chooseFile'), multiple: false, directory: false });
     if (typeof path !== 'string') return undefined;
     const name = pathFileName(path);
     return { location: await referenceFileBookmark(path), name, mimeType: resourceMimeType(name) };
@@ -57,7 +58,7 @@ export async function pickResourceFile(): Promise<ResourceFile | undefined> {
 /** The bytes of a catalogue file the writer picks; nothing when cancelled. */
 export async function pickCatalogFile(): Promise<Uint8Array | undefined> {
   if (isInsideShell()) {
-    const [path] = await showOpenDialog({ multiple: false, directory: false });
+    const [path] = await showOpenDialog({ title: i18n.t('resources.importCatalog'), multiple: false, directory: false });
     return typeof path === 'string' ? readShellFile(path) : undefined;
   }
   const file = await chooseBrowserFile();
@@ -113,7 +114,7 @@ export async function readDriveResourceCatalog(drive?: ResourceDrive): Promise<s
 /** Saves the catalogue text as a file: the save dialog inside the shell, a download outside it. */
 export async function exportResourceCatalog(text: string): Promise<void> {
   if (isInsideShell()) {
-    const path = await showSaveDialog({ defaultPath: CATALOG_FILE_NAME });
+    const path = await showSaveDialog({ title: i18n.t('resources.exportCatalog'), defaultPath: CATALOG_FILE_NAME });
     if (path !== undefined) await writeShellFile(path, new TextEncoder().encode(text));
     return;
   }
