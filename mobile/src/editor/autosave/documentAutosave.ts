@@ -1,5 +1,5 @@
 import { EditSession } from './editSession';
-import { LOCAL_AUTOSAVE_TIMING, LOCAL_SAVE_RETRY_DELAYS_MS, isRetryableLocalSaveError } from './localSave';
+import { LOCAL_AUTOSAVE_TIMING, LOCAL_SAVE_RETRY_DELAYS_MS, isRetryableLocalSaveError, localSaveResume } from './localSave';
 
 /** The recovery copy of a per-document autosave, told which document each value belongs to. */
 export interface DocumentRecoveryPort<Value> {
@@ -46,6 +46,7 @@ export class DocumentAutosave<Value> {
         onError: this.onError && ((error) => this.onError?.(error, id)),
         retry: { delays: LOCAL_SAVE_RETRY_DELAYS_MS, accepts: isRetryableLocalSaveError },
         timing: LOCAL_AUTOSAVE_TIMING,
+        resumeAfter: localSaveResume,
         sleep: this.sleep,
         recovery: recovery && {
           write: (value) => recovery.write(id, value),

@@ -2,7 +2,7 @@ import fc from 'fast-check';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DocumentAutosave } from './documentAutosave';
 import { COPY_RETRY_MS, EditSession, type EditSessionState } from './editSession';
-import { isRetryableLocalSaveError } from './localSave';
+import { SPACE_RETRY_MS, isRetryableLocalSaveError, localSaveResume } from './localSave';
 import { RecoveryLane } from './recoveryLane';
 
 beforeEach(() => {
@@ -176,19 +176,66 @@ describe('retries of transient database failures', () => {
     expect(errors).toEqual([[new Error('SQLITE_BUSY: database is locked'), 'doc-1']]);
   });
 
-  it('stores after a passing lock and never retries a full disk', async () => {
+  it('stores after a passing lock, and tries a full disk again every 2 s on its own until space returns', async () => {
     const attempts: [string, number][] = [];
     let busy = 2;
+    let full = true;
     const autosave = new DocumentAutosave<string>(async (id) => {
       attempts.push([id, Date.now()]);
-      if (id === 'full') throw new Error('SQLITE_FULL: database or disk is full (IOERR)');
-      if (busy-- > 0) throw new Error('database is locked');
+      if (id === 'full' && full) throw new Error('SQLITE_FULL: database or disk is full (IOERR)');
+      if (id === 'busy' && busy-- > 0) throw new Error('database is locked');
     });
     autosave.schedule('busy', 'a');
     autosave.schedule('full', 'b');
+    await vi.advanceTimersByTimeAsync(5_000);
+    // A full disk is no passing lock: no quick retries, but a try every SPACE_RETRY_MS with nothing typed.
+    expect(attempts).toEqual([['busy', 600], ['full', 600], ['busy', 1600], ['full', 2600], ['busy', 4600], ['full', 4600]]);
+    full = false;
     await vi.advanceTimersByTimeAsync(20_000);
-    expect(attempts).toEqual([['busy', 600], ['full', 600], ['busy', 1600], ['busy', 4600]]);
+    expect(attempts.filter(([id]) => id === 'full').map(([, at]) => at)).toEqual([600, 2600, 4600, 6600]);
+    await expect(autosave.flush('full')).resolves.toBeUndefined();
     await expect(autosave.flush('never')).resolves.toBeUndefined();
+  });
+
+  it('tries again on its own only after failures that pass without the writer, and a change takes its own timer', async () => {
+    const cases = [
+      { failure: 'SQLITE_FULL: database or disk is full', resumed: true },
+      { failure: 'UNIQUE constraint failed: documents.id', resumed: false },
+      { failure: 'REMOTE_CONFLICT', resumed: false },
+    ];
+    for (const { failure, resumed } of cases) {
+      let failing = true;
+      const { session, saves } = recordingSession({
+        save: async (value) => {
+          if (failing) throw new Error(failure);
+          saves.push({ value, at: Date.now() });
+        },
+        resumeAfter: localSaveResume,
+      });
+      const start = Date.now();
+      session.schedule(1);
+      await vi.advanceTimersByTimeAsync(1000);
+      failing = false;
+      await vi.advanceTimersByTimeAsync(SPACE_RETRY_MS);
+      expect(saves.map((save) => save.at - start), failure).toEqual(resumed ? [600 + SPACE_RETRY_MS] : []);
+      expect(session.dirty, failure).toBe(!resumed);
+    }
+    // A key typed while the retry waits saves on the key's own timing, with the newest value.
+    let full = true;
+    const { session, saves } = recordingSession({
+      save: async (value) => {
+        if (full) throw new Error('database or disk is full');
+        saves.push({ value, at: Date.now() });
+      },
+      resumeAfter: localSaveResume,
+    });
+    const start = Date.now();
+    session.schedule(1);
+    await vi.advanceTimersByTimeAsync(1000);
+    full = false;
+    session.schedule(2);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(saves.map((save) => [save.value, save.at - start])).toEqual([[2, 1600]]);
   });
 });
 

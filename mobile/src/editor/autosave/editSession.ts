@@ -19,6 +19,8 @@ export interface EditSessionPorts<Value> {
   timing?: EditTiming;
   sleep?(ms: number): Promise<void>;
   recovery?: RecoveryPort<Value>;
+  /** How long after a failed save to try the newest value again on its own; undefined waits for the next change. */
+  resumeAfter?(error: unknown): number | undefined;
 }
 
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
@@ -102,6 +104,7 @@ export class EditSession<Value> {
         () => this.settle(run, false),
         (error: unknown) => {
           this.settle(run, true);
+          this.resumeLater(error);
           throw error;
         },
       );
@@ -160,6 +163,17 @@ export class EditSession<Value> {
     // A value scheduled after the last save of a successful run keeps its timer.
     if (failed || !this.dirty) this.stopTimer();
     if (this.running === run) this.running = null;
+  }
+
+  // A save that failed for a cause that passes without the writer (space freed) is tried again on its own, so
+  // the text is stored even if nothing more is typed; a change meanwhile takes its own timer instead.
+  private resumeLater(error: unknown): void {
+    const delay = this.ports.resumeAfter?.(error);
+    if (delay === undefined || this.disposed || !this.dirty || this.timer !== null) return;
+    this.timer = setTimeout(() => {
+      this.timer = null;
+      this.flush().catch(() => undefined);
+    }, delay);
   }
 
   private stopRewrite(): void {

@@ -1,5 +1,5 @@
 import { isDiskFullError } from '@/database';
-import { EditSession, type EditSessionState } from '@/editor/autosave';
+import { EditSession, type EditSessionState, localSaveResume } from '@/editor/autosave';
 import { type DraftProseSnapshot, type EditorV2Draft, ensure, proseSnapshotReferences } from '@/editor/drafts';
 import { exportManuscriptProjection } from '@/editor/markdown';
 import { type DocumentRecord, type ManuscriptSnapshot, type ManuscriptState, nextDocumentTimestamp } from '@/records';
@@ -449,6 +449,8 @@ export class ManuscriptController {
     const sessionId = this.sessionId;
     const session: EditSession<ManuscriptValue> = new EditSession<ManuscriptValue>({
       save: (value) => this.saveValue(value),
+      // Freed space lets the text be stored without another key: the notice promises saving resumes on its own.
+      resumeAfter: localSaveResume,
       // A conflict's notice stays while the writer's text set aside by it waits to be reviewed.
       onState: (phase) => this.update(phase === 'saved'
         ? { phase, conflict: this.heldSessionId !== null, notice: this.heldSessionId !== null ? this.view.notice : '', storageFull: false }
