@@ -1,15 +1,39 @@
 import type { JournalRow, TransactionHandle } from '@/database';
-import { type EditorV2Recovery, assertEditorV2Draft, assertEditorV2Recovery } from '@/editor/drafts';
+import {
+  type EditorV2Recovery, type EditorV2RecoveryCopy, assertEditorV2Draft, assertEditorV2Recovery, assertEditorV2RecoveryCopy, isRecoveryCopy,
+  proseSnapshotReferences,
+} from '@/editor/drafts';
+import { exportManuscriptProjection, referencedMarkdownImageIds } from '@/editor/markdown';
+import { readProseSnapshot } from '@/editor/prose/snapshot';
 import { check } from '@/records/checks';
 import { editorV2References, jsonParameter, readEditorV2Draft } from '@/sync/store';
 import type { ContentStoreContext } from './contentStoreContext';
 
 const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
-// The recovery a journal row holds, checked and filed under its own session; undefined when it cannot be read.
+/**
+ * The recovery a copy holds: its document with the body, block lengths and pictures written from its snapshot
+ * as a save writes them (the snapshot's reading errors otherwise).
+ */
+export function recoveryOfCopy(copy: EditorV2RecoveryCopy): EditorV2Recovery {
+  const { fields, ...kept } = copy;
+  const { body, blockLengths } = exportManuscriptProjection(readProseSnapshot(copy.snapshot));
+  const imageAttachmentIds = [...new Set([...referencedMarkdownImageIds(body), ...proseSnapshotReferences(copy.snapshot)])];
+  const recovery = { ...kept, document: { ...fields, body, ...(blockLengths !== undefined ? { blockLengths } : {}), imageAttachmentIds } };
+  assertEditorV2Recovery(recovery);
+  return recovery;
+}
+
+// The recovery a journal row holds (a recovery, or a copy whose document is written here), checked and filed
+// under its own session; undefined when it cannot be read.
 function journaledRecovery(row: JournalRow): EditorV2Recovery | undefined {
   try {
-    const recovery: unknown = JSON.parse(typeof row.record === 'string' ? row.record : decoder.decode(row.record));
+    const record: unknown = JSON.parse(typeof row.record === 'string' ? row.record : decoder.decode(row.record));
+    let recovery: unknown = record;
+    if (typeof record === 'object' && record !== null && !('document' in record)) {
+      assertEditorV2RecoveryCopy(record);
+      recovery = recoveryOfCopy(record);
+    }
     assertEditorV2Recovery(recovery);
     return recovery.sessionId === row.sessionId ? recovery : undefined;
   } catch {
@@ -59,16 +83,21 @@ async function deleteRecoveryReferences(
 }
 
 /**
- * Keeps the unsaved state of one editing session. With a journal the copy goes there, at once and without
- * waiting for the database (`sequence`, the session's count of the value, keeps an older copy from replacing
- * a newer one); else beside the document's stored draft in the database ("DOCUMENT_REMOVED" when there is
- * none), with the images it shows.
+ * Keeps the unsaved state of one editing session, given as a recovery or as a copy. With a journal it goes there
+ * as given, at once and without waiting for the database (`sequence`, the session's count of the value, keeps
+ * an older copy from replacing a newer one); else beside the document's stored draft in the database
+ * ("DOCUMENT_REMOVED" when there is none), as a recovery with the images it shows.
  */
-export async function writeEditorV2Recovery(context: ContentStoreContext, recovery: EditorV2Recovery, sequence?: number): Promise<void> {
-  assertEditorV2Recovery(recovery);
-  const { documentId, sessionId } = recovery;
+export async function writeEditorV2Recovery(
+  context: ContentStoreContext,
+  given: EditorV2Recovery | EditorV2RecoveryCopy,
+  sequence?: number,
+): Promise<void> {
+  if (isRecoveryCopy(given)) assertEditorV2RecoveryCopy(given);
+  else assertEditorV2Recovery(given);
+  const { documentId, sessionId } = given;
   if (context.journal) {
-    const record = await jsonParameter(recovery);
+    const record = await jsonParameter(given);
     await context.journal.put({
       replicaKey: context.replicaKey,
       documentId,
@@ -78,6 +107,7 @@ export async function writeEditorV2Recovery(context: ContentStoreContext, recove
     });
     return;
   }
+  const recovery = isRecoveryCopy(given) ? recoveryOfCopy(given) : given;
   await context.database.withExclusiveTransactionAsync(async (transaction) => {
     const stored = await readEditorV2Draft(transaction, context.replicaKey, documentId);
     check(stored !== undefined, 'DOCUMENT_REMOVED');
