@@ -139,15 +139,24 @@ describe('recovery copies written from the snapshot', () => {
   });
 
   it('reads a copy back as the recovery whose document a save would write from its snapshot', async () => {
+    const text = fc.string({ unit: fc.constantFrom('a', ' ', '*', '_', '#', '[', ']', '\\', '`', 'é', '한', '🙂', '\uD800', '"', '\n') });
     await fc.assert(
       fc.asyncProperty(
-        fc.array(fc.string({ unit: fc.constantFrom('a', ' ', '*', '_', '#', '[', ']', '\\', '`', 'é', '한', '🙂', '\n') }), { minLength: 1, maxLength: 4 }),
+        fc.array(text, { minLength: 1, maxLength: 4 }),
         fc.array(fc.constantFrom('a'.repeat(64), 'b'.repeat(64)), { maxLength: 2 }),
-        async (texts, images) => {
-          const copy = copyOf(paragraphsOf(texts, images));
+        fc.nat(),
+        text,
+        async (texts, images, at, typed) => {
+          const first = copyOf(paragraphsOf(texts, images));
+          // The next copy shares the blocks the writer did not touch, as the editor's snapshots do.
+          const blocks = [...first.snapshot.doc.content];
+          blocks[at % texts.length] = paragraphsOf([typed], []).doc.content[0];
+          const next = copyOf({ ...first.snapshot, revision: 2, doc: { ...first.snapshot.doc, content: blocks } }, { createdAt: T2 });
           const store = storeOf(journal());
-          await store.writeEditorV2Recovery(copy, 1);
-          expect(await store.listEditorV2Recoveries(DOC)).toEqual([recoveryOf(copy)]);
+          await store.writeEditorV2Recovery(first, 1);
+          expect(await store.listEditorV2Recoveries(DOC)).toEqual([recoveryOf(first)]);
+          await store.writeEditorV2Recovery(next, 2);
+          expect(await store.listEditorV2Recoveries(DOC)).toEqual([recoveryOf(next)]);
         },
       ),
       { numRuns: 40 },

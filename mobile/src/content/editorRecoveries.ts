@@ -10,6 +10,48 @@ import { editorV2References, jsonParameter, readEditorV2Draft } from '@/sync/sto
 import type { ContentStoreContext } from './contentStoreContext';
 
 const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+const encoder = new TextEncoder();
+
+// The UTF-8 JSON of the top-level blocks that copies wrote. The editor's snapshots share the blocks the writer did
+// not touch, so the copy of a long document encodes only the few that changed since the last one.
+const blockBytes = new WeakMap<object, Uint8Array<ArrayBuffer>>();
+const COMMA = encoder.encode(',');
+
+/**
+ * The UTF-8 of a copy's JSON, put together from the kept bytes of its snapshot's blocks in one step: a copy is
+ * written about every 600 ms while the writer types, and must reach the disk well within a second even while a
+ * long save keeps the page busy. The snapshot and its blocks are written last, after the short rest.
+ */
+function copyBytes(copy: EditorV2RecoveryCopy): Uint8Array<ArrayBuffer> {
+  const { snapshot, ...rest } = copy;
+  const { doc, ...header } = snapshot;
+  const { content, ...top } = doc;
+  if (!Array.isArray(content)) return encoder.encode(JSON.stringify(copy));
+  // The text ends with the empty block list and the ends of the document, the snapshot and the copy: "[]}}}".
+  const text = JSON.stringify({ ...rest, snapshot: { ...header, doc: { ...top, content: [] } } });
+  const parts = [encoder.encode(text.slice(0, -4))];
+  content.forEach((block: unknown, index) => {
+    if (index > 0) parts.push(COMMA);
+    if (typeof block !== 'object' || block === null) {
+      parts.push(encoder.encode(JSON.stringify(block) ?? 'null'));
+      return;
+    }
+    let bytes = blockBytes.get(block);
+    if (bytes === undefined) {
+      bytes = encoder.encode(JSON.stringify(block));
+      blockBytes.set(block, bytes);
+    }
+    parts.push(bytes);
+  });
+  parts.push(encoder.encode(text.slice(-4)));
+  const utf8 = new Uint8Array(parts.reduce((total, part) => total + part.length, 0));
+  let offset = 0;
+  for (const part of parts) {
+    utf8.set(part, offset);
+    offset += part.length;
+  }
+  return utf8;
+}
 
 /**
  * The recovery a copy holds: its document with the body, block lengths and pictures written from its snapshot
@@ -97,13 +139,13 @@ export async function writeEditorV2Recovery(
   else assertEditorV2Recovery(given);
   const { documentId, sessionId } = given;
   if (context.journal) {
-    const record = await jsonParameter(given);
+    const record = isRecoveryCopy(given) ? copyBytes(given) : await jsonParameter(given);
     await context.journal.put({
       replicaKey: context.replicaKey,
       documentId,
       sessionId,
       sequence: sequence ?? null,
-      record: typeof record === 'string' ? record : record.utf8,
+      record: typeof record === 'string' || record instanceof Uint8Array ? record : record.utf8,
     });
     return;
   }
