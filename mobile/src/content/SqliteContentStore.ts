@@ -1,5 +1,5 @@
 import type { DatabaseHandle, RecoveryJournal } from '@/database';
-import type { DraftProseSnapshot, EditorV2Draft, EditorV2Recovery } from '@/editor/drafts';
+import type { DraftProseSnapshot, EditorV2Draft, EditorV2Recovery, EditorV2RecoveryCopy } from '@/editor/drafts';
 import type { Attachment, Book, ChapterPlan, DocumentRecord, ManuscriptSnapshot } from '@/records';
 import {
   deleteStagedAttachment,
@@ -250,7 +250,7 @@ export class SqliteContentStore {
   }
 
   /** Keeps one editing session's unsaved state; `sequence` orders the copies of one session. See editorRecoveries.ts. */
-  writeEditorV2Recovery(recovery: EditorV2Recovery, sequence?: number): Promise<void> {
+  writeEditorV2Recovery(recovery: EditorV2Recovery | EditorV2RecoveryCopy, sequence?: number): Promise<void> {
     return writeEditorV2Recovery(this.context, recovery, sequence);
   }
 

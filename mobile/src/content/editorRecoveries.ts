@@ -1,15 +1,81 @@
 import type { JournalRow, TransactionHandle } from '@/database';
-import { type EditorV2Recovery, assertEditorV2Draft, assertEditorV2Recovery } from '@/editor/drafts';
+import {
+  type EditorV2Recovery, type EditorV2RecoveryCopy, assertEditorV2Draft, assertEditorV2Recovery, assertEditorV2RecoveryCopy, isRecoveryCopy,
+  proseSnapshotReferences,
+} from '@/editor/drafts';
+import { exportManuscriptProjection, referencedMarkdownImageIds } from '@/editor/markdown';
+import { readProseSnapshot } from '@/editor/prose/snapshot';
 import { check } from '@/records/checks';
 import { editorV2References, jsonParameter, readEditorV2Draft } from '@/sync/store';
 import type { ContentStoreContext } from './contentStoreContext';
 
 const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+const encoder = new TextEncoder();
 
-// The recovery a journal row holds, checked and filed under its own session; undefined when it cannot be read.
+// The UTF-8 JSON of the top-level blocks that copies wrote. The editor's snapshots share the blocks the writer did
+// not touch, so the copy of a long document encodes only the few that changed since the last one.
+const blockBytes = new WeakMap<object, Uint8Array<ArrayBuffer>>();
+const COMMA = encoder.encode(',');
+
+/**
+ * The UTF-8 of a copy's JSON, put together from the kept bytes of its snapshot's blocks in one step: a copy is
+ * written about every 600 ms while the writer types, and must reach the disk well within a second even while a
+ * long save keeps the page busy. The snapshot and its blocks are written last, after the short rest.
+ */
+function copyBytes(copy: EditorV2RecoveryCopy): Uint8Array<ArrayBuffer> {
+  const { snapshot, ...rest } = copy;
+  const { doc, ...header } = snapshot;
+  const { content, ...top } = doc;
+  if (!Array.isArray(content)) return encoder.encode(JSON.stringify(copy));
+  // The text ends with the empty block list and the ends of the document, the snapshot and the copy: "[]}}}".
+  const text = JSON.stringify({ ...rest, snapshot: { ...header, doc: { ...top, content: [] } } });
+  const parts = [encoder.encode(text.slice(0, -4))];
+  content.forEach((block: unknown, index) => {
+    if (index > 0) parts.push(COMMA);
+    if (typeof block !== 'object' || block === null) {
+      parts.push(encoder.encode(JSON.stringify(block) ?? 'null'));
+      return;
+    }
+    let bytes = blockBytes.get(block);
+    if (bytes === undefined) {
+      bytes = encoder.encode(JSON.stringify(block));
+      blockBytes.set(block, bytes);
+    }
+    parts.push(bytes);
+  });
+  parts.push(encoder.encode(text.slice(-4)));
+  const utf8 = new Uint8Array(parts.reduce((total, part) => total + part.length, 0));
+  let offset = 0;
+  for (const part of parts) {
+    utf8.set(part, offset);
+    offset += part.length;
+  }
+  return utf8;
+}
+
+/**
+ * The recovery a copy holds: its document with the body, block lengths and pictures written from its snapshot
+ * as a save writes them (the snapshot's reading errors otherwise).
+ */
+export function recoveryOfCopy(copy: EditorV2RecoveryCopy): EditorV2Recovery {
+  const { fields, ...kept } = copy;
+  const { body, blockLengths } = exportManuscriptProjection(readProseSnapshot(copy.snapshot));
+  const imageAttachmentIds = [...new Set([...referencedMarkdownImageIds(body), ...proseSnapshotReferences(copy.snapshot)])];
+  const recovery = { ...kept, document: { ...fields, body, ...(blockLengths !== undefined ? { blockLengths } : {}), imageAttachmentIds } };
+  assertEditorV2Recovery(recovery);
+  return recovery;
+}
+
+// The recovery a journal row holds (a recovery, or a copy whose document is written here), checked and filed
+// under its own session; undefined when it cannot be read.
 function journaledRecovery(row: JournalRow): EditorV2Recovery | undefined {
   try {
-    const recovery: unknown = JSON.parse(typeof row.record === 'string' ? row.record : decoder.decode(row.record));
+    const record: unknown = JSON.parse(typeof row.record === 'string' ? row.record : decoder.decode(row.record));
+    let recovery: unknown = record;
+    if (typeof record === 'object' && record !== null && !('document' in record)) {
+      assertEditorV2RecoveryCopy(record);
+      recovery = recoveryOfCopy(record);
+    }
     assertEditorV2Recovery(recovery);
     return recovery.sessionId === row.sessionId ? recovery : undefined;
   } catch {
@@ -59,25 +125,31 @@ async function deleteRecoveryReferences(
 }
 
 /**
- * Keeps the unsaved state of one editing session. With a journal the copy goes there, at once and without
- * waiting for the database (`sequence`, the session's count of the value, keeps an older copy from replacing
- * a newer one); else beside the document's stored draft in the database ("DOCUMENT_REMOVED" when there is
- * none), with the images it shows.
+ * Keeps the unsaved state of one editing session, given as a recovery or as a copy. With a journal it goes there
+ * as given, at once and without waiting for the database (`sequence`, the session's count of the value, keeps
+ * an older copy from replacing a newer one); else beside the document's stored draft in the database
+ * ("DOCUMENT_REMOVED" when there is none), as a recovery with the images it shows.
  */
-export async function writeEditorV2Recovery(context: ContentStoreContext, recovery: EditorV2Recovery, sequence?: number): Promise<void> {
-  assertEditorV2Recovery(recovery);
-  const { documentId, sessionId } = recovery;
+export async function writeEditorV2Recovery(
+  context: ContentStoreContext,
+  given: EditorV2Recovery | EditorV2RecoveryCopy,
+  sequence?: number,
+): Promise<void> {
+  if (isRecoveryCopy(given)) assertEditorV2RecoveryCopy(given);
+  else assertEditorV2Recovery(given);
+  const { documentId, sessionId } = given;
   if (context.journal) {
-    const record = await jsonParameter(recovery);
+    const record = isRecoveryCopy(given) ? copyBytes(given) : await jsonParameter(given);
     await context.journal.put({
       replicaKey: context.replicaKey,
       documentId,
       sessionId,
       sequence: sequence ?? null,
-      record: typeof record === 'string' ? record : record.utf8,
+      record: typeof record === 'string' || record instanceof Uint8Array ? record : record.utf8,
     });
     return;
   }
+  const recovery = isRecoveryCopy(given) ? recoveryOfCopy(given) : given;
   await context.database.withExclusiveTransactionAsync(async (transaction) => {
     const stored = await readEditorV2Draft(transaction, context.replicaKey, documentId);
     check(stored !== undefined, 'DOCUMENT_REMOVED');

@@ -1,5 +1,5 @@
 import { type ReactNode, createContext, useContext } from 'react';
-import type { DraftProseSnapshot, EditorDraftStore, EditorV2Draft, EditorV2Recovery } from '@/editor/drafts';
+import type { DraftProseSnapshot, EditorDraftStore, EditorV2Draft, EditorV2Recovery, EditorV2RecoveryCopy } from '@/editor/drafts';
 import type { BookCharacter, DocumentRecord, ManuscriptSnapshot } from '@/records';
 
 /**
@@ -18,7 +18,7 @@ export interface EditorContentStore extends EditorDraftStore {
     originalDocument?: DocumentRecord,
   ): Promise<void>;
   /** `sequence`: the editing session's count of the value, so that an older copy never replaces a newer one. */
-  writeEditorV2Recovery?(recovery: EditorV2Recovery, sequence?: number): Promise<void>;
+  writeEditorV2Recovery?(recovery: EditorV2Recovery | EditorV2RecoveryCopy, sequence?: number): Promise<void>;
   /** With `through`, removes the session's copy only when it holds that sequence or an earlier one. */
   clearEditorV2Recovery?(documentId: string, sessionId: string, through?: number): Promise<void>;
   listManuscriptSnapshots?(documentId: string): Promise<ManuscriptSnapshot[]>;

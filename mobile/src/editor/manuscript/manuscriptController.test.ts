@@ -1,6 +1,10 @@
+import 'fake-indexeddb/auto';
+import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { SqliteContentStore } from '@/content/SqliteContentStore';
 import { plainDocument, seedDocument } from '@/content/editorTesting';
-import { T0, useContentFixture } from '@/content/testing';
+import { DEVICE, REPLICA, T0, useContentFixture } from '@/content/testing';
+import { openRecoveryJournal } from '@/database';
 import type { EditorV2Draft } from '@/editor/drafts';
 import type { DocumentRecord } from '@/records';
 import { readEditorEntry, restoreEditorRecovery } from './editorEntry';
@@ -175,6 +179,38 @@ describe('a recovery copy while the store is slow to answer', () => {
     expect(await storedBody()).toBe('Hello there');
     await vi.advanceTimersByTimeAsync(0);
     expect(await recoveries()).toEqual([]);
+  });
+});
+
+describe('a recovery copy of a checkpoint still being projected', () => {
+  it('is in the journal before the projection ends, holds the newest text through an older save, and goes with its own', async () => {
+    const asked: { revision: number; answer: (projection: SnapshotProjection) => void }[] = [];
+    vi.spyOn(snapshotProjector, 'project').mockImplementation((snapshot) => new Promise((resolve) => {
+      asked.push({ revision: (snapshot as { revision: number }).revision, answer: resolve });
+    }));
+    const store = new SqliteContentStore(fixture().database, REPLICA, DEVICE, openRecoveryJournal(new IDBFactory()));
+    const controller = new ManuscriptController(await openDraft(), { store: async () => store, services: defaultManuscriptServices, translate: (key) => key });
+    controller.attach();
+    const kept = async () => (await store.listEditorV2Recoveries('doc-1')).map((recovery) => [recovery.document.title, recovery.document.body]);
+
+    const saved = controller.onCheckpoint(paragraphs(['Typed', 'on'], 1));
+    await vi.advanceTimersByTimeAsync(0);
+    await vi.waitFor(async () => expect(await kept()).toEqual([['Chapter', 'Typed\n\non']]));
+    expect(asked).toHaveLength(1);
+
+    // A title changed meanwhile is saved with the text last projected; the copy keeps the newer text, with the title.
+    await controller.updateMetadata({ title: 'Renamed' });
+    await vi.advanceTimersByTimeAsync(1_000);
+    await vi.waitFor(async () => expect(await fixture().store.getDocument('doc-1')).toMatchObject({ title: 'Renamed', body: 'Start' }));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(await kept()).toEqual([['Renamed', 'Typed\n\non']]);
+
+    // Once the checkpoint's own save lands, its copy goes.
+    asked[0].answer(projectSnapshot(paragraphs(['Typed', 'on'], 1)));
+    await saved;
+    await vi.advanceTimersByTimeAsync(0);
+    expect(await storedBody()).toBe('Typed\n\non');
+    expect(await kept()).toEqual([]);
   });
 });
 

@@ -1,6 +1,6 @@
 import { isDiskFullError } from '@/database';
-import { EditSession, type EditSessionState, localSaveResume } from '@/editor/autosave';
-import { type DraftProseSnapshot, type EditorV2Draft, ensure, proseSnapshotReferences } from '@/editor/drafts';
+import { EditSession, type EditSessionState, RecoveryLane, localSaveResume } from '@/editor/autosave';
+import { type DraftProseSnapshot, type EditorV2Draft, type RecoveryFields, ensure, proseSnapshotReferences } from '@/editor/drafts';
 import { exportManuscriptProjection } from '@/editor/markdown';
 import { type DocumentRecord, type ManuscriptSnapshot, type ManuscriptState, nextDocumentTimestamp } from '@/records';
 import { check } from '@/records/checks';
@@ -85,6 +85,16 @@ export class ManuscriptController {
   // Checkpoints are projected off the page's thread, one after another in the order they came.
   private projecting: Promise<void> = Promise.resolve();
   private readonly projected = new WeakMap<DraftProseSnapshot, SnapshotProjection>();
+  // Recovery copies are written from each checkpoint as it comes, before its projection: a copy holds the newest
+  // snapshot taken and the current fields. Copies are numbered by what they hold (each snapshot taken and each
+  // change of the fields counts one), so a clear after a save removes only a copy that the saved value holds.
+  private newest: DraftProseSnapshot;
+  private copyCount = 0;
+  private readonly takenAt = new WeakMap<DraftProseSnapshot, number>();
+  private readonly covers = new WeakMap<ManuscriptValue, number>();
+  // Counts the copies written outside the numbering (a conflict keeping the writer's text), which replace any.
+  private unorderedCopies = 0;
+  private copies!: RecoveryLane<number>;
   private fields: DocumentRecord;
   private publishRequested = false;
   private session: EditSession<ManuscriptValue>;
@@ -98,6 +108,8 @@ export class ManuscriptController {
     this.draft = draft;
     this.checkpoint = draft.snapshot;
     this.fields = draft.document ?? draft.original;
+    this.newest = draft.snapshot;
+    this.takenAt.set(draft.snapshot, 0);
     this.session = this.makeSession();
     snapshotProjector.prepare();
     this.view = {
@@ -161,12 +173,15 @@ export class ManuscriptController {
     await this.reconciling;
     if (generation !== undefined && generation !== this.view.generation) {
       // An editor that still shows the text from before the conflict: its text stays a recovery beside the document.
-      await this.writeRecovery(this.valueOf(checkedSnapshot(snapshot)), undefined, this.heldSessionId ?? this.sessionId);
+      await this.writeRecovery(checkedSnapshot(snapshot), undefined, this.heldSessionId ?? this.sessionId);
       return;
     }
     if (this.checkpointRevision === null || snapshot.revision > this.checkpointRevision) {
       this.checkpointRevision = snapshot.revision;
       this.waiting = snapshot;
+      // The copy goes now: the projection of a long document takes seconds, and a kill meanwhile must not lose them.
+      this.take(snapshot as DraftProseSnapshot);
+      void this.copies.enqueue('write', this.copyCount).catch(() => undefined);
       const step = this.projecting.catch(() => undefined).then(() => this.projectWaiting());
       this.projecting = step;
       await step;
@@ -187,6 +202,11 @@ export class ManuscriptController {
       projected = await snapshotProjector.project(snapshot);
     } catch (error) {
       if (this.checkpointRevision === snapshot.revision) this.checkpointRevision = this.scheduledRevision;
+      // A snapshot that cannot be read is no recovery either: the copy goes back to the last one projected.
+      if (this.newest === snapshot) {
+        this.take(this.checkpoint);
+        void this.copies.enqueue('write', this.copyCount).catch(() => undefined);
+      }
       throw error;
     }
     const checked = snapshot as DraftProseSnapshot;
@@ -214,6 +234,7 @@ export class ManuscriptController {
     );
     if (!changed) return;
     this.fields = { ...this.fields, ...metadata };
+    this.copyCount += 1;
     if (metadata.title !== undefined) this.update({ title: metadata.title });
     this.schedule(this.valueOf(this.checkpoint));
     // The first change of a new document stores it, with its title, right away.
@@ -241,7 +262,7 @@ export class ManuscriptController {
 
   /** Writes `snapshot` as this session's recovery record, whatever the state of the edit session. */
   async keepRecovery(snapshot: EditorSnapshot): Promise<void> {
-    await this.writeRecovery(this.valueOf(checkedSnapshot(snapshot)));
+    await this.writeRecovery(checkedSnapshot(snapshot));
   }
 
   /** Publishes a local-only draft: its next save writes the projection into the library. */
@@ -286,6 +307,7 @@ export class ManuscriptController {
     this.draft = archived;
     this.checkpoint = archived.snapshot;
     this.fields = archived.document ?? archived.original;
+    this.take(archived.snapshot);
     this.update({ title: this.fields.title, stats: countManuscript(this.fields.body) });
     return archived.snapshot;
   }
@@ -354,11 +376,24 @@ export class ManuscriptController {
 
   private valueOf(snapshot: DraftProseSnapshot): ManuscriptValue {
     const projected = this.projected.get(snapshot);
-    if (projected === undefined) {
-      return { snapshot, document: projectDocument(this.fields, snapshot, editedImageIds(snapshot), projectionTime(this.draft)) };
-    }
-    const pictures = () => distinctIds(projected.markdownImageIds, proseSnapshotReferences(snapshot));
-    return { snapshot, document: projectedDocument(this.fields, projected, pictures, projectionTime(this.draft)) };
+    const pictures = () => distinctIds(projected?.markdownImageIds ?? [], proseSnapshotReferences(snapshot));
+    const value = {
+      snapshot,
+      document: projected === undefined
+        ? projectDocument(this.fields, snapshot, editedImageIds(snapshot), projectionTime(this.draft))
+        : projectedDocument(this.fields, projected, pictures, projectionTime(this.draft)),
+    };
+    // The copies this value holds all of: those of its snapshot with older fields, or while it is the newest,
+    // every copy so far.
+    this.covers.set(value, snapshot === this.newest ? this.copyCount : (this.takenAt.get(snapshot) ?? 0));
+    return value;
+  }
+
+  // Makes `snapshot` the newest one taken: the next copy holds it.
+  private take(snapshot: DraftProseSnapshot): void {
+    this.newest = snapshot;
+    this.copyCount += 1;
+    this.takenAt.set(snapshot, this.copyCount);
   }
 
   private async saveValue(value: ManuscriptValue): Promise<void> {
@@ -395,18 +430,22 @@ export class ManuscriptController {
     this.update({ synchronized: published, persisted: true });
   }
 
-  // Writes the session's recovery record; `sequence` (the edit session's count of the value) keeps an older
-  // value from replacing a newer one. Without it (a conflict review keeping the writer's text), it is written as is.
-  private async writeRecovery(value: ManuscriptValue, sequence?: number, sessionId = this.sessionId): Promise<void> {
+  // Writes a copy of `snapshot` with the current fields as the session's recovery record; `sequence` (the count of
+  // what the copy holds) keeps an older copy from replacing a newer one. Without it (a conflict review keeping the
+  // writer's text), it is written as is.
+  private async writeRecovery(snapshot: DraftProseSnapshot, sequence?: number, sessionId = this.sessionId): Promise<void> {
+    if (sequence === undefined) this.unorderedCopies += 1;
     const store = await this.recoveryStore();
     ensure(store.writeEditorV2Recovery !== undefined, 'EDITOR_V2_RECOVERY_UNAVAILABLE');
+    const { body: _body, blockLengths: _blockLengths, imageAttachmentIds: _pictures, ...fields } = this.fields;
+    const copyFields: RecoveryFields = { ...fields, updatedAt: nextDocumentTimestamp(projectionTime(this.draft)) };
     await store.writeEditorV2Recovery({
       sessionId,
       documentId: this.draft.documentId,
       baseRevision: this.draft.revision,
       createdAt: new Date().toISOString(),
-      snapshot: value.snapshot,
-      document: value.document,
+      snapshot,
+      fields: copyFields,
     }, sequence);
   }
 
@@ -427,9 +466,8 @@ export class ManuscriptController {
   private async takeStoredDocument(session: EditSession<ManuscriptValue>): Promise<void> {
     const store = await this.ports.store();
     const stored = await store.getEditorV2Draft?.(this.draft.documentId);
-    const latest = this.scheduled;
-    if (stored === undefined || latest === null || this.session !== session) return;
-    await this.writeRecovery(latest, undefined, this.sessionId);
+    if (stored === undefined || this.scheduled === null || this.session !== session) return;
+    await this.writeRecovery(this.newest, undefined, this.sessionId);
     const reconciled = await reconcilePublishedProse(store, stored, this.fields);
     if (this.session !== session) return;
     session.dispose();
@@ -438,6 +476,7 @@ export class ManuscriptController {
     this.draft = reconciled;
     this.checkpoint = reconciled.snapshot;
     this.fields = reconciled.document ?? reconciled.original;
+    this.take(reconciled.snapshot);
     this.checkpointRevision = null;
     this.scheduledRevision = null;
     this.waiting = null;
@@ -447,6 +486,25 @@ export class ManuscriptController {
 
   private makeSession(): EditSession<ManuscriptValue> {
     const sessionId = this.sessionId;
+    // The count of the copy in the journal, while nothing since may have replaced or removed it.
+    let landed: { count: number; unordered: number } | null = null;
+    const copies = new RecoveryLane<number>({
+      write: async () => {
+        // A draft not stored yet has nothing to file a recovery under.
+        if (this.draft.transient === true) return;
+        const count = this.copyCount;
+        const unordered = this.unorderedCopies;
+        if (landed !== null && landed.count === count && landed.unordered === unordered) return;
+        await this.writeRecovery(this.newest, count, sessionId);
+        landed = { count, unordered };
+      },
+      clear: async (through) => {
+        const store = await this.recoveryStore();
+        await store.clearEditorV2Recovery?.(this.draft.documentId, sessionId, through);
+        if (landed !== null && landed.count <= through) landed = null;
+      },
+    });
+    this.copies = copies;
     const session: EditSession<ManuscriptValue> = new EditSession<ManuscriptValue>({
       save: (value) => this.saveValue(value),
       // Freed space lets the text be stored without another key: the notice promises saving resumes on its own.
@@ -465,12 +523,9 @@ export class ManuscriptController {
         }
       },
       recovery: {
-        // A draft not stored yet has nothing to file a recovery under.
-        write: (value, sequence) => (this.draft.transient === true ? undefined : this.writeRecovery(value, sequence, sessionId)),
-        clear: async (_value, through) => {
-          const store = await this.recoveryStore();
-          await store.clearEditorV2Recovery?.(this.draft.documentId, sessionId, through);
-        },
+        // The copy of the newest snapshot holds the value, or a newer one.
+        write: () => copies.enqueue('write', this.copyCount),
+        clear: (value) => copies.enqueue('clear', this.covers.get(value) ?? 0),
       },
     });
     return session;
