@@ -53,7 +53,44 @@ export class SqliteContentStore {
 
   /** `journal`: where the editor's recovery records go; without one, into the database. */
   constructor(database: DatabaseHandle, replicaKey: string, deviceId: string, journal: RecoveryJournal | null = null) {
-    this.context = { database, replicaKey, deviceId, journal };
+    this.context = { database: this.endingSharedReads(database), replicaKey, deviceId, journal };
+  }
+
+  // Reads that several screens ask for at once while the library settles (the books, their counts, the
+  // preferences, the trash): a call made while the same read is in flight, and no write has begun since, is
+  // answered by it. The database answers in order, so that answer holds every write finished before the call.
+  private readonly sharedReads = new Map<string, Promise<unknown>>();
+
+  private sharedRead<T>(name: string, read: () => Promise<T>): Promise<T> {
+    const running = this.sharedReads.get(name);
+    if (running !== undefined) return running as Promise<T>;
+    const answer: Promise<T> = read().finally(() => {
+      if (this.sharedReads.get(name) === answer) this.sharedReads.delete(name);
+    });
+    this.sharedReads.set(name, answer);
+    return answer;
+  }
+
+  // The handle the operations use: a statement or transaction that may write ends the sharing of the reads
+  // in flight, so that no call made after it is answered by a read sent before it.
+  private endingSharedReads(database: DatabaseHandle): DatabaseHandle {
+    const end = () => this.sharedReads.clear();
+    return {
+      runAsync: (sql, parameters) => {
+        end();
+        return database.runAsync(sql, parameters);
+      },
+      execAsync: (sql) => {
+        end();
+        return database.execAsync(sql);
+      },
+      withExclusiveTransactionAsync: (task) => {
+        end();
+        return database.withExclusiveTransactionAsync(task);
+      },
+      getFirstAsync: (sql, parameters) => database.getFirstAsync(sql, parameters),
+      getAllAsync: (sql, parameters) => database.getAllAsync(sql, parameters),
+    };
   }
 
   // ---- Library: books, documents, trash, search, bookmarks, preferences, attachments, snapshots ----
@@ -68,7 +105,7 @@ export class SqliteContentStore {
 
   /** Every live book, newest first. */
   listBooks(): Promise<Book[]> {
-    return listBooks(this.context.database, this.context);
+    return this.sharedRead('books', () => listBooks(this.context.database, this.context));
   }
 
   /** Saves a book; a stored chapter plan is kept. */
@@ -88,7 +125,7 @@ export class SqliteContentStore {
 
   /** For every book holding live documents, how many it holds and the newest one's time (read by index). */
   listBookActivity(): Promise<BookActivity[]> {
-    return listBookActivity(this.context);
+    return this.sharedRead('book-activity', () => listBookActivity(this.context));
   }
 
   /** One page of a library list as summaries, newest first, read by index. */
@@ -143,7 +180,7 @@ export class SqliteContentStore {
 
   /** The trashed books (with their documents) and documents, newest deletion first. */
   listTrash(): Promise<TrashItem[]> {
-    return listTrash(this.context);
+    return this.sharedRead('trash', () => listTrash(this.context));
   }
 
   /** Brings a trashed document of a live book back. */
@@ -178,7 +215,7 @@ export class SqliteContentStore {
 
   /** The synchronised settings. */
   getUserPreferences(): Promise<UserPreferences> {
-    return getUserPreferences(this.context);
+    return this.sharedRead('preferences', () => getUserPreferences(this.context));
   }
 
   /** Applies an edit to the synchronised settings. */

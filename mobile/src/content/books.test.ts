@@ -2,7 +2,8 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { baseI18nInitialization, i18n } from '@/i18n';
 import type { Book } from '@/records';
 import { readSyncRecord, writeSyncRecord } from '@/sync/store';
-import { REPLICA, T0, seedImageBytes, useContentFixture } from './testing';
+import { SqliteContentStore } from './SqliteContentStore';
+import { DEVICE, REPLICA, T0, queryPlan, recordingDatabase, seedImageBytes, useContentFixture } from './testing';
 
 const fixture = useContentFixture();
 const T1 = '2026-03-02T08:00:00.000Z';
@@ -32,6 +33,19 @@ describe('books', () => {
     });
     expect((await store.listBooks()).map((book) => book.id)).toEqual(['book-2', 'book-1']);
     expect(Object.keys((await storedPayload('book-1')) as object)).toEqual(['title', 'description', 'coverAttachmentId', 'characters']);
+  });
+
+  it('finds each book\'s record by its key, never walking the replica\'s records with the documents\' bodies', async () => {
+    const { store, database, connection } = fixture();
+    await store.saveBook(bookOf());
+    const recording = recordingDatabase(database);
+    const reader = new SqliteContentStore(recording.database, REPLICA, DEVICE);
+    await reader.listBooks();
+    await reader.getBook('book-1');
+    expect(recording.statements).toHaveLength(2);
+    for (const statement of recording.statements) {
+      expect(await queryPlan(connection, statement)).toMatch(/SEARCH r USING INDEX sqlite_autoindex_sync_records_1 \(replica_key=\? AND entity_id=\?\)/);
+    }
   });
 
   it('keeps a stored chapter plan on save; only saveChapterPlan replaces it and moves the time forward', async () => {

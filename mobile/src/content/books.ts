@@ -26,11 +26,13 @@ interface BookRow {
   [column: string]: string | null;
 }
 
-// Live books whose record in this replica is live too.
+// Live books whose record in this replica is live too. The books lead ("CROSS JOIN"), each finding its
+// record by key: led by the replica key, SQLite would walk every record of the replica, documents' bodies
+// and all, to find the books'.
 const LIVE_BOOKS_SQL = `
   SELECT b.id, b.title, b.description, b.cover_attachment_id, b.created_at, b.updated_at, r.payload_json
   FROM books b
-  JOIN sync_records r ON r.replica_key = ? AND r.entity_id = b.id AND r.deleted_at IS NULL
+  CROSS JOIN sync_records r ON r.replica_key = ? AND r.entity_id = b.id AND r.deleted_at IS NULL
   WHERE b.deleted_at IS NULL`;
 
 function parsePayload(text: string | null): Record<string, unknown> {

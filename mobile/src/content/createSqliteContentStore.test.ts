@@ -4,7 +4,7 @@ import { createContentStoreFactory } from './createSqliteContentStore';
 import { SqliteContentStore } from './SqliteContentStore';
 import { writeDocument } from './documentWrite';
 import { BOOK, plainDocument } from './editorTesting';
-import { DEVICE, REPLICA, seedBook, useContentFixture } from './testing';
+import { DEVICE, REPLICA, recordingDatabase, seedBook, useContentFixture } from './testing';
 
 const fixture = useContentFixture();
 
@@ -68,5 +68,35 @@ describe('createSqliteContentStore', () => {
     const archived = await store.archiveManuscript(plainDocument());
     expect(archived.document.manuscript?.stage).toBe(1);
     expect(report).toHaveBeenCalledOnce();
+  });
+});
+
+describe('reads shared while the library settles', () => {
+  const readsOfBooks = (statements: readonly { sql: string }[]) => statements.filter((statement) => /FROM books b/.test(statement.sql)).length;
+
+  it('answers calls made while the same read is in flight with it, and reads again once it has answered', async () => {
+    const { context, database } = fixture();
+    await seedBook(context, 'b1');
+    const recording = recordingDatabase(database);
+    const store = new SqliteContentStore(recording.database, REPLICA, DEVICE);
+    const [first, second] = await Promise.all([store.listBooks(), store.listBooks(), store.getUserPreferences(), store.getUserPreferences()]);
+    expect(second).toBe(first);
+    expect(readsOfBooks(recording.statements)).toBe(1);
+    expect(recording.statements.filter((statement) => /user_preferences/.test(statement.sql))).toHaveLength(1);
+    await store.listBooks();
+    expect(readsOfBooks(recording.statements)).toBe(2);
+  });
+
+  it('never answers a call made after a write began with a read sent before it', async () => {
+    const { context, database } = fixture();
+    await seedBook(context, 'b1');
+    const recording = recordingDatabase(database);
+    const store = new SqliteContentStore(recording.database, REPLICA, DEVICE);
+    const before = store.listBooks();
+    const saved = store.saveBook({ id: 'b2', title: 'Second', createdAt: '2026-03-01T09:00:00.000Z', updatedAt: '2026-03-01T09:00:00.000Z' });
+    const after = store.listBooks();
+    await saved;
+    expect((await before).map((book) => book.id)).toEqual(['b1']);
+    expect((await after).map((book) => book.id).sort()).toEqual(['b1', 'b2']);
   });
 });

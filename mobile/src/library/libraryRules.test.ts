@@ -4,9 +4,10 @@ import { chapterNumbers, manuscriptOrder, movedIds, reorderedPlan, toggledNumber
 import { dragTargetIndex } from './book/chapterDrag';
 import { ContrastCache, contrastRegion, pixelsAreDark } from './covers/coverContrast';
 import { selectDocuments } from './book/selectDocuments';
-import { homeActivity } from './home/widgets/homeActivity';
+import { countByDay, homeActivity } from './home/widgets/homeActivity';
 import { homeSidebarWidgets, moveWidget, normalizeWidgetLayout, placeWidget, removeWidget } from './home/widgets/widgetLayout';
 import { groupRecentDocuments, selectRecentDocuments } from './recentDocuments';
+import { schedulerDay } from '@/formats';
 
 const T = (minute: number) => `2026-03-01T09:${String(minute).padStart(2, '0')}:00.000Z`;
 const doc = (id: string, minute: number, more: { writingType?: string; title?: string; body?: string; updatedAt?: string } = {}) => ({
@@ -118,6 +119,21 @@ describe('recent writing and activity', () => {
     expect(homeActivity(late, new Date('2026-03-11T01:00:00.000Z'), 'Asia/Seoul').counts).toEqual({ '2026-03-11': 1 });
     const fallback = homeActivity(late, new Date('2026-03-11T01:00:00.000Z'), 'Mars/Olympus');
     expect([fallback.timeZone, fallback.counts]).toEqual(['UTC', { '2026-03-10': 1 }]);
+  });
+
+  it('dates each time as the zone\'s calendar does, around midnights off the quarter hours too', () => {
+    // Kathmandu runs 5:45 ahead; Monrovia ran 0:44:30 behind until 1972, so its midnights fell inside quarter hours.
+    const zones = fc.constantFrom('UTC', 'Asia/Kathmandu', 'America/St_Johns', 'Africa/Monrovia', 'Australia/Lord_Howe');
+    const around = fc.constantFrom(Date.UTC(2026, 2, 10, 18, 15), Date.UTC(1970, 5, 1, 0, 44, 30), Date.UTC(2026, 9, 4, 13, 0));
+    const times = fc.array(fc.tuple(around, fc.integer({ min: -3_600_000, max: 3_600_000 })).map(([at, shift]) => at + shift), { maxLength: 60 });
+    fc.assert(fc.property(times, zones, (instants, zone) => {
+      const expected: Record<string, number> = {};
+      for (const instant of instants) {
+        const day = schedulerDay(instant, zone);
+        expected[day] = (expected[day] ?? 0) + 1;
+      }
+      expect(countByDay(instants.map((instant) => ({ updatedAt: new Date(instant).toISOString() })), zone)).toEqual(expected);
+    }));
   });
 });
 

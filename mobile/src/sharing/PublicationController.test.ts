@@ -119,10 +119,16 @@ describe('PublicationController', () => {
     expect(backend.calls).toEqual(['list']);
   });
 
-  it('revokes the share of a trashed document on reconcile', async () => {
+  it('revokes the share of a trashed document on reconcile, asking about the trash only when there are shares', async () => {
     const { controller } = setUp();
+    const asked: string[] = [];
+    await controller.reconcile(true, (share) => {
+      asked.push(share.id);
+      return false;
+    });
+    expect(asked).toEqual([]);
     await controller.publish(DOC, false);
-    await controller.reconcile(true, (share) => share.descriptor?.documentId === DOC);
+    await controller.reconcile(true, async (share) => share.descriptor?.documentId === DOC);
     expect((await controller.list())[0].status).toBe('revoked');
   });
 

@@ -63,13 +63,16 @@ export class PublicationController {
     return this.updateNow(share, previewEnabled);
   }
 
-  /** Revokes shares of trashed documents and brings the other active ones up to date; the first failure is raised at the end. */
-  reconcile(allowed: boolean, inTrash: (share: ListedShare) => boolean): Promise<void> {
+  /**
+   * Revokes shares of trashed documents and brings the other active ones up to date; the first failure is raised
+   * at the end. `inTrash` is asked only when there are shares.
+   */
+  reconcile(allowed: boolean, inTrash: (share: ListedShare) => boolean | Promise<boolean>): Promise<void> {
     return this.serial(async () => {
       const failures: unknown[] = [];
       for (const share of await this.list()) {
         try {
-          if (inTrash(share)) {
+          if (await inTrash(share)) {
             if (share.status === 'active' || share.status === 'reserved') await this.ports.api.revoke(share.id);
           } else if (allowed && share.status === 'active' && share.descriptor) {
             await this.updateNow(share);

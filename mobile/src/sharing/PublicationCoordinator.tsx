@@ -33,9 +33,12 @@ export function PublicationCoordinator() {
   useEffect(() => {
     if (!active) return undefined;
     const scheduler = new KeyedTaskScheduler<null>(async () => {
-      const repository = await content.getRepository();
-      const trash = await repository.listTrash();
-      await controller.reconcile(true, (share) => shareInTrash(trash, share));
+      // The trash is read once a pass, and only when there are shares to hold against it.
+      let trash: Promise<TrashItem[]> | undefined;
+      await controller.reconcile(true, async (share) => {
+        trash ??= content.getRepository().then((repository) => repository.listTrash());
+        return shareInTrash(await trash, share);
+      });
       queryClient.setQueryData([PUBLICATION_SYNC_STATUS_QUERY], '');
       await queryClient.invalidateQueries({ queryKey: [PUBLICATIONS_QUERY] });
     }, { debounceMs: 2_000, maxWaitMs: 10_000 }, () => {

@@ -12,6 +12,7 @@ import { NetworkProvider } from '@/storage';
 import { CloudSyncService, SyncProvider, createApplicationSyncRegistry, syncRuntime } from '@/sync';
 import { ThemeProvider } from '@/theme';
 import { AppClockProvider } from '@/lifecycle/appClock';
+import { launchUpkeep } from '@/lifecycle/launchUpkeep';
 import { AppSetup } from './AppSetup';
 import { ApplicationManuscriptServices } from './ApplicationManuscriptServices';
 import { startupTestHooks } from './testHooks';
@@ -61,7 +62,8 @@ function LibrarySync({ pathname, children }: { pathname: string; children: React
   const localChanges = useMemo(() => ({ subscribe }), [subscribe]);
   const automaticSyncEnabled = useAutomaticSyncEnabled(pathname);
   return (
-    <SyncProvider service={cloudSyncService} runtime={syncRuntime} localChanges={localChanges} automaticSyncEnabled={automaticSyncEnabled}>
+    <SyncProvider service={cloudSyncService} runtime={syncRuntime} localChanges={localChanges} automaticSyncEnabled={automaticSyncEnabled}
+      upkeep={launchUpkeep.ready}>
       {children}
     </SyncProvider>
   );

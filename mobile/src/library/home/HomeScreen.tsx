@@ -1,4 +1,4 @@
-import { useCallback, useContext, useState, useSyncExternalStore } from 'react';
+import { useCallback, useContext, useEffect, useState, useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { libraryPreparationProgress, subscribeLibraryPreparation, useLocalContent } from '@/content';
@@ -9,6 +9,7 @@ import { TavrinLoading } from '@/kit/TavrinLoading';
 import { useThemeColors } from '@/kit/useThemeColors';
 import { ScreenFocusContext, useScreenActivity } from '@/monitoring/useScreenActivity';
 import { useAppClock } from '@/lifecycle/appClock';
+import { launchUpkeep } from '@/lifecycle/launchUpkeep';
 import { useDesktopLayout } from '@/layout/responsiveLayout';
 import { ScrollScreen } from '@/layout/Screen';
 import type { HomeData } from '../loadHome';
@@ -42,6 +43,8 @@ function HomeContentView({ data, active, prompt }: { data: HomeData; active: boo
   const [exporting, setExporting] = useState(false);
   const [notice, setNotice] = useState<string | null>(null);
   const { recent, recentCount } = data;
+  // The launch's writes wait for the library to show.
+  useEffect(() => launchUpkeep.libraryShown(), []);
   const period = greetingPeriod(now.getHours());
   const exportAll = async () => {
     setExporting(true);

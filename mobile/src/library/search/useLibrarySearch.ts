@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { SearchHit } from '@/content';
 import { useLocalContent } from '@/content';
+import { launchUpkeep } from '@/lifecycle/launchUpkeep';
 import { bookPassword } from '@/security/stores';
 import { type ProtectedBooks, searchLibrary } from './librarySearch';
 
@@ -49,6 +50,8 @@ export function useLibrarySearch(debounceMs = SEARCH_DEBOUNCE_MS, locks: Protect
     if (text === '') return undefined;
     // Cleared when the query changes or the field goes: whatever the search answers then is stale.
     let current = true;
+    // The launch's writes wait for the first search's answer.
+    launchUpkeep.searchStarted();
     const run = () => {
       // The database answers in order, so a search sent behind a stale one would wait for it too.
       const search = inFlight.current.then(() => (current ? searchLibrary(getRepository, text, locks) : undefined));
@@ -56,10 +59,12 @@ export function useLibrarySearch(debounceMs = SEARCH_DEBOUNCE_MS, locks: Protect
       search.then(
         (found) => {
           if (!current || found === undefined) return;
+          launchUpkeep.searchAnswered();
           setItems(found);
           setLoading(false);
         },
         () => {
+          launchUpkeep.searchAnswered();
           if (!current) return;
           setFailed(true);
           setLoading(false);

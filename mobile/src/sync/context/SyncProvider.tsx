@@ -57,15 +57,17 @@ function useSyncTriggers(session: SyncSession, connected: boolean, available: bo
  * Puts cloud sync at the disposal of every screen: the active backend, its mirrored snapshot, automatic
  * sync and the screen operations. Works with no cloud connected: the library is then local.
  */
-export function SyncProvider({ service, runtime, localChanges, automaticSyncEnabled = true, schedule = APP_SYNC_SCHEDULE, children }: {
+export function SyncProvider({ service, runtime, localChanges, automaticSyncEnabled = true, schedule = APP_SYNC_SCHEDULE, upkeep, children }: {
   service: CloudSyncService;
   runtime: SyncRuntime;
   localChanges: LocalChangeFeed;
   automaticSyncEnabled?: boolean;
   schedule?: SyncScheduleConfig;
+  /** Resolves once the launch's writes to the library may run; at once by default. */
+  upkeep?: () => Promise<void>;
   children: ReactNode;
 }) {
-  const [session] = useState(() => new SyncSession(service, runtime, schedule));
+  const [session] = useState(() => new SyncSession(service, runtime, schedule, undefined, upkeep));
   const subscribe = useCallback((listener: () => void) => session.subscribe(listener), [session]);
   const state = useSyncExternalStore(subscribe, () => session.getState());
   const { isOnline } = useNetwork();

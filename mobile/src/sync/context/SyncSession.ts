@@ -78,6 +78,8 @@ export class SyncSession {
     private readonly runtime: SyncRuntime,
     private readonly schedule: SyncScheduleConfig = APP_SYNC_SCHEDULE,
     private readonly i18n: I18n = sharedI18n,
+    /** Resolves once the launch's writes to the library (trash expiry and retention) may run. */
+    private readonly upkeep: () => Promise<void> = () => Promise.resolve(),
   ) {
     this.state = this.viewState();
   }
@@ -103,8 +105,9 @@ export class SyncSession {
   // ---- Lifecycle and inputs ----
 
   /**
-   * Resolves the active backend, makes it active and runs its start-up (trash expiry, controller), then
-   * keeps the trash for the retention days. A failure shows as a retryable "provider-unavailable".
+   * Resolves the active backend, makes it active and runs its start-up (controller, then trash expiry once
+   * `upkeep` allows), then keeps the trash for the retention days. A failure shows as a retryable
+   * "provider-unavailable".
    */
   async start(): Promise<void> {
     // A session disposed by an unmount may be started again by the next mount.
@@ -113,7 +116,7 @@ export class SyncSession {
       const backend = await this.service.active();
       if (this.disposed) return;
       this.activate(backend);
-      await initializeStoredLibraryBackend(backend, this.runtime.getStoredIdentity);
+      await initializeStoredLibraryBackend(backend, this.runtime.getStoredIdentity, undefined, this.upkeep);
       if (this.disposed) return;
       // Also fails, ignored, while the device has no library yet.
       await backend.getContentStore().then((store) => store.extendTrashRetention(TRASH_RETENTION_DAYS)).catch(() => undefined);

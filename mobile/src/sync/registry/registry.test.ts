@@ -289,4 +289,21 @@ describe('initializeStoredLibraryBackend', () => {
     expect(await trashed()).toEqual(['d1']);
     expect(initialize).toHaveBeenCalledOnce();
   });
+
+  it('reads the connection at once and expires the trash only once the launch\'s upkeep may run, as of then', async () => {
+    const { backend, initialize, trashed } = await libraryWithExpiredTrash();
+    let allow: () => void = () => undefined;
+    const upkeep = new Promise<void>((resolve) => {
+      allow = resolve;
+    });
+    let now = new Date('2025-01-15T00:00:00.000Z');
+    const started = initializeStoredLibraryBackend(backend(true), async () => IDENTITY, () => now, () => upkeep);
+    await vi.waitFor(() => expect(initialize).toHaveBeenCalledOnce());
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(await trashed()).toEqual(['d1']);
+    now = new Date('2026-03-01T00:00:00.000Z');
+    allow();
+    await started;
+    expect(await trashed()).toEqual([]);
+  });
 });

@@ -2,7 +2,7 @@ import type { DocumentQuery, DocumentTime } from '@/content';
 import { addDays } from '@/formats/dates';
 import { schedulerDay } from '@/formats';
 import { isTimeZone } from '../../activityZone';
-import { homeActivity } from './homeActivity';
+import { activityOfCounts, countByDay } from './homeActivity';
 
 /** The store read the activity widget needs. */
 export interface ActivityTimesReader {
@@ -29,14 +29,18 @@ export async function loadActivityTimes(reader: ActivityTimesReader, bookIds: re
   let from = addDays(`${today.slice(0, 8)}01`, -MARGIN_DAYS);
   const to = addDays(lastDayOfMonth(today), MARGIN_DAYS + 1);
   const times = await reader.listDocumentTimes({ bookIds, from: startOf(from), to: startOf(to) });
+  // Each stretch is counted once, as it is read.
+  const counts = countByDay(times, zone);
   for (;;) {
-    const { streak, activeToday } = homeActivity(times, now, zone);
+    const { streak, activeToday } = activityOfCounts(counts, now, zone);
     const streakStart = addDays(today, (activeToday ? 0 : -1) - streak + 1);
     // Days from `from` plus the margin on are read whole; a streak that starts later has ended in what was read.
     if (streak === 0 || streakStart > addDays(from, MARGIN_DAYS)) return times;
     const earlier = addDays(from, -STREAK_STEP_DAYS);
     const before = new Date(Date.parse(startOf(from)) - 1).toISOString();
-    times.push(...await reader.listDocumentTimes({ bookIds, from: startOf(earlier), to: before }));
+    const stretch = await reader.listDocumentTimes({ bookIds, from: startOf(earlier), to: before });
+    countByDay(stretch, zone, counts);
+    for (const time of stretch) times.push(time);
     from = earlier;
   }
 }

@@ -34,13 +34,38 @@ export function activityLevel(count: number): 0 | 1 | 2 | 3 | 4 {
  */
 export function homeActivity(documents: readonly { readonly updatedAt: string }[], now: Date, timeZone: string): HomeActivity {
   const zone = isTimeZone(timeZone) ? timeZone : 'UTC';
-  const counts: Record<string, number> = {};
+  return activityOfCounts(countByDay(documents, zone), now, zone);
+}
+
+// Zones' offsets are whole quarter hours (but for old local mean times), so a UTC quarter hour seldom holds
+// a midnight: when its first and last instants share a day, every time within it is dated by that day.
+const QUARTER_HOUR_MS = 900_000;
+
+function quarterDay(quarter: number, zone: string): string | null {
+  const first = schedulerDay(quarter * QUARTER_HOUR_MS, zone);
+  return first === schedulerDay((quarter + 1) * QUARTER_HOUR_MS - 1, zone) ? first : null;
+}
+
+/** Adds each document to `counts` on the calendar day of its `updatedAt` in `zone` (a known zone). */
+export function countByDay(documents: readonly { readonly updatedAt: string }[], zone: string, counts: Record<string, number> = {}): Record<string, number> {
+  const days = new Map<number, string | null>();
   for (const document of documents) {
     const time = Date.parse(document.updatedAt);
     if (!Number.isFinite(time)) continue;
-    const day = schedulerDay(time, zone);
+    const quarter = Math.floor(time / QUARTER_HOUR_MS);
+    let shared = days.get(quarter);
+    if (shared === undefined) {
+      shared = quarterDay(quarter, zone);
+      days.set(quarter, shared);
+    }
+    const day = shared ?? schedulerDay(time, zone);
     counts[day] = (counts[day] ?? 0) + 1;
   }
+  return counts;
+}
+
+/** The activity of documents counted by `countByDay` in `zone` (a known zone). */
+export function activityOfCounts(counts: Readonly<Record<string, number>>, now: Date, zone: string): HomeActivity {
   const today = schedulerDay(now, zone);
   const month = today.slice(0, 7);
   const monthTotal = Object.entries(counts).reduce((sum, [day, count]) => (day.startsWith(month) ? sum + count : sum), 0);
