@@ -10,6 +10,7 @@ import { expect } from '@playwright/test';
 import { type Tavrin, type World, launch } from './program';
 import { waitFor } from './processes';
 import { elementText } from './screen';
+import { programWindow, xdotool } from './xdotool';
 
 /** Before the page's own code: an onboarded device and the test hook that hands over the screens' content store;
  * `seenGuides` names further guides the writer has already seen. */
@@ -103,4 +104,26 @@ export function storedBody(driver: WebDriver, id: string): Promise<string> {
 /** What the editor's header says of saving ("Saved on device" once the text is stored), without its icon. */
 export function saveState(driver: WebDriver): Promise<string> {
   return driver.executeScript<string>(`return (document.querySelector('[data-testid="save-state"]')?.textContent ?? '').trim();`);
+}
+
+/** The text the editor shows. */
+export const shownText = (driver: WebDriver) => driver.executeScript<string>("return document.querySelector('.ProseMirror')?.textContent ?? '';");
+
+/** Types `typed` at the end of the open document through the X server and answers the text the editor then shows
+ * (the X server's typing of Korean letters can slip a letter, so what counts is what the writer saw). */
+export async function typeAtEnd(tavrin: Tavrin, typed: string): Promise<string> {
+  const { driver, desktop, pid } = tavrin;
+  const before = await shownText(driver);
+  const main = await programWindow(desktop, pid);
+  await xdotool(desktop, 'windowactivate', '--sync', main.id);
+  await xdotool(desktop, 'key', '--clearmodifiers', 'ctrl+End');
+  await xdotool(desktop, 'type', '--delay', '40', typed);
+  let last = '';
+  await waitFor('the typed sentence on screen, settled', async () => {
+    const now = await shownText(driver);
+    const settled = now === last && now.length >= before.length + [...typed].length - 2;
+    last = now;
+    return settled;
+  }, 20_000, 300);
+  return last;
 }

@@ -6,7 +6,7 @@ import { join } from 'node:path';
 
 import {
   type Tavrin, type WebDriver, type World, captureDisplay, delay, expect, killProcessTree, launchOnboarded, moveWithin, openDocument,
-  programWindow, test, waitFor, xdotool,
+  shownText, test, typeAtEnd, waitFor,
 } from './tavrin';
 
 // The stored body and the bodies of the document's recovery records, read through the screens' content store.
@@ -17,27 +17,6 @@ function kept(driver: WebDriver): Promise<{ stored: string; recoveries: string[]
       const recoveries = await store.listEditorV2Recoveries('doc-1');
       done({ stored: document.body, recoveries: recoveries.map((recovery) => recovery.document.body) });
     }).catch((error) => done({ stored: String(error), recoveries: [] }));`);
-}
-
-const shownText = (driver: WebDriver) => driver.executeScript<string>("return document.querySelector('.ProseMirror')?.textContent ?? '';");
-
-// Types `typed` at the end of the open document through the X server and answers the text the editor then shows
-// (the X server's typing of Korean letters can slip a letter, so what counts is what the writer saw).
-async function typeAtEnd(tavrin: Tavrin, typed: string): Promise<string> {
-  const { driver, desktop, pid } = tavrin;
-  const before = await shownText(driver);
-  const main = await programWindow(desktop, pid);
-  await xdotool(desktop, 'windowactivate', '--sync', main.id);
-  await xdotool(desktop, 'key', '--clearmodifiers', 'ctrl+End');
-  await xdotool(desktop, 'type', '--delay', '40', typed);
-  let last = '';
-  await waitFor('the typed sentence on screen, settled', async () => {
-    const now = await shownText(driver);
-    const settled = now === last && now.length >= before.length + [...typed].length - 2;
-    last = now;
-    return settled;
-  }, 20_000, 300);
-  return last;
 }
 
 // Kills the program a second after the typing and starts it again on its profile, in the editor of the document.
