@@ -135,10 +135,13 @@ export function ManuscriptScreen({ draft, isNew = false, sourceChanged = false, 
     return record(at);
   }, [record]);
 
-  // Every save gives the document a new time, so the position is recorded again under it.
+  // Every save gives the document a new time, so the position is recorded again under it. A surface whose
+  // checkpoint failed (a full disk, say) keeps showing the failure after the draft stored its text (tried again on
+  // its own, or by the writer's retry): it checkpoints again to learn that it is stored.
   const recordSaved = useCallback(() => {
     if (lastPosition.current !== null) void record(lastPosition.current);
-  }, [record]);
+    if (surfaceStatus.get() === 'error') void sendCommand({ kind: 'flush' }).catch(() => undefined);
+  }, [record, surfaceStatus, sendCommand]);
 
   const flushAndSave = useCallback(async (): Promise<boolean> => {
     const flushed = await bridge.send({ kind: 'flush' });
