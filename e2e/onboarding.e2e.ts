@@ -119,7 +119,13 @@ test('inside the shell the library code is saved through the save dialog', async
   const [dialog, write] = await calls();
   expect(dialog).toEqual({
     name: 'plugin:dialog|save',
-    args: { options: { defaultPath: 'tavrin-library-code.txt', filters: [{ name: 'tavrin-library-code.txt', extensions: ['txt'] }] } },
+    args: {
+      options: {
+        defaultPath: 'tavrin-library-code.txt',
+        filters: [{ name: 'tavrin-library-code.txt', extensions: ['txt'] }],
+        title: 'Save “tavrin-library-code.txt”',
+      },
+    },
   });
   expect(write.name).toBe('plugin:fs|write_file');
   expect(write.args.path).toBe('/home/writer/Documents/tavrin-library-code.txt');
