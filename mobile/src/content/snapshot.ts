@@ -184,10 +184,12 @@ const WRITE_BATCH = 1_000;
 const filling = new WeakMap<DatabaseHandle, Promise<void>>();
 
 async function fillMissing(context: ContentStoreContext, filter: DocumentFilter): Promise<void> {
-  const { values } = filterSql(filter);
-  const missing = `FROM documents d WHERE ${liveCondition(filter)}${filterSql(filter).sql}
-       AND NOT EXISTS (SELECT 1 FROM document_list_metadata m WHERE m.document_id = d.id)`;
-  const counted = await context.database.getFirstAsync<{ missing: number }>(`SELECT count(*) AS missing ${missing}`, values);
+  const { sql, values } = filterSql(filter);
+  const lacking = 'AND NOT EXISTS (SELECT 1 FROM document_list_metadata m WHERE m.document_id = d.id)';
+  const counted = await context.database.getFirstAsync<{ missing: number }>(
+    `SELECT count(*) AS missing FROM documents d WHERE ${liveCondition(filter)}${sql} ${lacking}`,
+    values,
+  );
   let total = Number(counted?.missing ?? 0);
   if (total === 0) return;
   let done = 0;
@@ -201,8 +203,11 @@ async function fillMissing(context: ContentStoreContext, filter: DocumentFilter)
       await context.database.withExclusiveTransactionAsync(async (transaction) => {
         const computed: [string, string][] = [];
         while (computed.length < WRITE_BATCH) {
+          // Walked by id ("+" keeps the index of deletion times out), a batch reads its own rows only: by that
+          // index, each batch read and sorted every live document, bodies and all, to keep a hundred.
           const batch = await transaction.getAllAsync<{ id: string; body: string }>(
-            `SELECT d.id, d.body ${missing} AND d.id > ? ORDER BY d.id LIMIT ${METADATA_BATCH}`,
+            `SELECT d.id, d.body FROM documents d WHERE +d.deleted_at IS NULL${sql} ${lacking}
+             AND d.id > ? ORDER BY d.id LIMIT ${METADATA_BATCH}`,
             [...values, after],
           );
           if (batch.length === 0) {
