@@ -55,15 +55,32 @@ describe('snapshots', () => {
     const [summary] = await store.listDocumentSummaries();
     expect(summary).toMatchObject({ previewText: 'First words', manuscriptStage: 0 });
 
-    // The body changes between the read and the insert: nothing stale is stored.
+    // The body changes while the summaries are made; whichever comes first, nothing stale is stored.
+    const stored = async () => (await database.getAllAsync<{ payload_json: string }>('SELECT payload_json FROM document_list_metadata'))
+      .map((row) => (JSON.parse(row.payload_json) as { previewText: string }).previewText);
+    const change = (body: string) => database.runAsync('UPDATE documents SET body = ? WHERE id = ?', [body, 'a']);
+
+    // Before the fill reads the body: the new body is summarised.
     await database.runAsync('DELETE FROM document_list_metadata');
-    const racing = store.listDocumentSummaries();
-    await database.runAsync("UPDATE documents SET body = 'Changed' WHERE id = 'a'");
-    expect((await racing)[0].previewText).toBeUndefined();
-    expect(await database.getFirstAsync('SELECT 1 AS found FROM document_list_metadata')).toBeUndefined();
+    const before = store.listDocumentSummaries();
+    await change('Changed before');
+    expect((await before)[0].previewText).toBe('Changed before');
+    expect(await stored()).toEqual(['Changed before']);
+
+    // Once the fill has read and summarised it: the change waits for the fill's transaction and then drops the summary.
+    await database.runAsync('DELETE FROM document_list_metadata');
+    let changing: Promise<unknown> | undefined;
+    const stop = subscribeLibraryPreparation(() => {
+      if (libraryPreparationProgress()?.done === 1) changing ??= change('Changed during');
+    });
+    const during = await store.listDocumentSummaries();
+    stop();
+    await changing;
+    expect(during[0].previewText).toBeUndefined();
+    expect(await stored()).toEqual([]);
   });
 
-  it('fills a library lacking every summary a batch per transaction, telling how far it came, once for callers at the same time', async () => {
+  it('fills a library lacking every summary, telling how far it came, once for callers at the same time', async () => {
     const { store, context, database } = fixture();
     await seedBook(context, 'book-1');
     await seedBook(context, 'book-2');
@@ -83,8 +100,35 @@ describe('snapshots', () => {
     expect(book).toHaveLength(50);
     expect(again.find((summary) => summary.id === 'doc-249')).toMatchObject({ previewText: 'Words of 249' });
     expect(seen).toEqual(['0/250', '100/250', '200/250', '250/250', 'done']);
-    // Three batches and the callers' three reads.
-    expect(transactions).toHaveBeenCalledTimes(6);
+    // One transaction stores the 250 (up to a thousand go together), then the callers' three reads.
+    expect(transactions).toHaveBeenCalledTimes(4);
     expect(await database.getFirstAsync('SELECT count(*) AS stored FROM document_list_metadata')).toEqual({ stored: 250 });
+  });
+
+  it('keeps the thousands stored before a fill was cut off, and the next list makes only the rest', async () => {
+    const { store, context, database } = fixture();
+    await seedBook(context, 'book-1');
+    await database.runAsync(
+      `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1049)
+       INSERT INTO documents (id, book_id, title, body, created_at, updated_at)
+       SELECT printf('doc-%04d', i), 'book-1', 'Title ' || i, 'Words of ' || i, ?, ? FROM n`,
+      [T0, T0],
+    );
+    // The second thousand's transaction fails at its last document.
+    await database.execAsync(`CREATE TEMP TRIGGER cut_off BEFORE INSERT ON document_list_metadata WHEN new.document_id = 'doc-1049'
+      BEGIN SELECT RAISE(ABORT, 'cut off'); END;`);
+    await expect(store.listDocumentSummaries()).rejects.toThrow('cut off');
+    expect(libraryPreparationProgress()).toBeNull();
+    expect(await database.getFirstAsync('SELECT count(*) AS stored, max(document_id) AS last FROM document_list_metadata'))
+      .toEqual({ stored: 1000, last: 'doc-0999' });
+
+    await database.execAsync('DROP TRIGGER cut_off');
+    const totals: number[] = [];
+    const stop = subscribeLibraryPreparation(() => totals.push(libraryPreparationProgress()?.total ?? 0));
+    const summaries = await store.listDocumentSummaries();
+    stop();
+    expect(summaries).toHaveLength(1050);
+    expect(summaries.find((summary) => summary.id === 'doc-1049')).toMatchObject({ previewText: 'Words of 1049' });
+    expect(Math.max(...totals)).toBe(50);
   });
 });

@@ -174,48 +174,60 @@ export async function readDocumentSummaries(
   }));
 }
 
-// Documents whose summaries are computed and stored together, in one transaction: each transaction of the
-// database's storage is a commit of its own, so one per document made a library of thousands take minutes.
+// Documents read and summarised together, and how many of them are stored per transaction. Each transaction of
+// the database's storage is a commit of its own: one per document made a library of thousands take minutes, and
+// one per hundred documents still spent more on commits than on the summaries.
 const METADATA_BATCH = 100;
+const WRITE_BATCH = 1_000;
 
 // The fill running on each database: a second one waits for it, so the summaries are computed once.
 const filling = new WeakMap<DatabaseHandle, Promise<void>>();
 
 async function fillMissing(context: ContentStoreContext, filter: DocumentFilter): Promise<void> {
-  const { values } = filterSql(filter);
-  const missing = (table: string) => `FROM documents ${table} WHERE ${liveCondition(filter, table)}${filterSql(filter, table).sql}
-       AND NOT EXISTS (SELECT 1 FROM document_list_metadata m WHERE m.document_id = ${table}.id)`;
-  let total = 0;
+  const { sql, values } = filterSql(filter);
+  const lacking = 'AND NOT EXISTS (SELECT 1 FROM document_list_metadata m WHERE m.document_id = d.id)';
+  const counted = await context.database.getFirstAsync<{ missing: number }>(
+    `SELECT count(*) AS missing FROM documents d WHERE ${liveCondition(filter)}${sql} ${lacking}`,
+    values,
+  );
+  let total = Number(counted?.missing ?? 0);
+  if (total === 0) return;
   let done = 0;
   let after = '';
+  let finished = false;
   try {
-    for (;;) {
-      // The first batch also counts how many documents lack a summary.
-      const counted = total === 0 ? `(SELECT count(*) ${missing('c')}) AS missing, ` : '';
-      const batch = await context.database.getAllAsync<{ id: string; body: string; updated_at: string; missing?: number }>(
-        `SELECT ${counted}d.id, d.body, d.updated_at ${missing('d')} AND d.id > ? ORDER BY d.id LIMIT ${METADATA_BATCH}`,
-        [...(total === 0 ? values : []), ...values, after],
-      );
-      if (batch.length === 0) break;
-      if (total === 0) total = Math.max(Number(batch[0].missing ?? 0), batch.length);
-      reportLibraryPreparation({ done, total });
-      const computed: { id: string; body: string; updatedAt: string; metadata: string }[] = [];
-      for (const document of batch) {
-        const metadata = JSON.stringify(await documentListMetadata(document.body));
-        computed.push({ id: document.id, body: document.body, updatedAt: document.updated_at, metadata });
-      }
-      // One statement for the batch: each statement is a round trip to the database's worker.
-      await context.database.withExclusiveTransactionAsync((transaction) => transaction.runAsync(
-        `INSERT INTO document_list_metadata (document_id, payload_json)
-         SELECT json_extract(j.value, '$.id'), json_extract(j.value, '$.metadata') FROM json_each(?) j
-         WHERE EXISTS (SELECT 1 FROM documents d WHERE d.id = json_extract(j.value, '$.id')
-             AND d.body = json_extract(j.value, '$.body') AND d.updated_at = json_extract(j.value, '$.updatedAt'))
-           AND NOT EXISTS (SELECT 1 FROM document_list_metadata m WHERE m.document_id = json_extract(j.value, '$.id'))`,
-        [JSON.stringify(computed)],
-      ));
-      done = Math.min(total, done + batch.length);
-      after = batch[batch.length - 1].id;
-      reportLibraryPreparation({ done, total });
+    reportLibraryPreparation({ done, total });
+    while (!finished) {
+      // Bodies are read, summarised and the summaries stored in one transaction, so each summary is stored
+      // with the very body it was made from, and only the summaries (not the bodies) go back to the database.
+      await context.database.withExclusiveTransactionAsync(async (transaction) => {
+        const computed: [string, string][] = [];
+        while (computed.length < WRITE_BATCH) {
+          // Walked by id ("+" keeps the index of deletion times out), a batch reads its own rows only: by that
+          // index, each batch read and sorted every live document, bodies and all, to keep a hundred.
+          const batch = await transaction.getAllAsync<{ id: string; body: string }>(
+            `SELECT d.id, d.body FROM documents d WHERE +d.deleted_at IS NULL${sql} ${lacking}
+             AND d.id > ? ORDER BY d.id LIMIT ${METADATA_BATCH}`,
+            [...values, after],
+          );
+          if (batch.length === 0) {
+            finished = true;
+            break;
+          }
+          for (const document of batch) computed.push([document.id, JSON.stringify(await documentListMetadata(document.body))]);
+          after = batch[batch.length - 1].id;
+          // Documents written since the count may make more than it said.
+          total = Math.max(total, done + batch.length);
+          done += batch.length;
+          reportLibraryPreparation({ done, total });
+        }
+        if (computed.length === 0) return;
+        await transaction.runAsync(
+          `INSERT INTO document_list_metadata (document_id, payload_json)
+           SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]') FROM json_each(?)`,
+          [JSON.stringify(computed)],
+        );
+      });
     }
   } finally {
     reportLibraryPreparation(null);
@@ -224,7 +236,7 @@ async function fillMissing(context: ContentStoreContext, filter: DocumentFilter)
 
 /**
  * Computes the list metadata that live documents matching the filter still lack (a library opened for the
- * first time after an upgrade lacks all of it), a batch of documents per transaction, telling how far it has
+ * first time after an upgrade lacks all of it), a thousand documents per transaction, telling how far it has
  * come. Each summary is stored only while its document still has the body it was made from. A fill already
  * running on the database is waited for first.
  */

@@ -235,21 +235,23 @@ describe('a file the upgrade cannot finish', () => {
     await expect(prepareDatabase(open())).rejects.toThrow(NEWER_DATABASE_MESSAGE);
   });
 
-  it('stops at the last completed step when a step fails, and the next open finishes from there', async () => {
+  it('leaves the file as it was when a step fails midway, and the next open runs every step again', async () => {
     const connection = open();
     // A stray table takes the name of an index that step 13 creates after its first table.
     await connection.execAsync(`${VERSION_2_FILE}\nCREATE TABLE editor_v2_attachment_hash_idx (x);`);
+    const before = await schemaListing(connection);
 
     await expect(prepareDatabase(connection)).rejects.toThrow('there is already a table named editor_v2_attachment_hash_idx');
-    expect(await readUserVersion(connection)).toBe(12);
-    // The failed step's first table went with its transaction.
-    expect(await connection.getFirstAsync("SELECT name FROM sqlite_master WHERE name = 'editor_v2_attachment_refs'")).toBeUndefined();
-    expect(await connection.getFirstAsync("SELECT name FROM sqlite_master WHERE name = 'editor_v2_drafts'")).toBeDefined();
+    // Nothing of steps 3 to 12 stayed either: the file is not half upgraded.
+    expect(await readUserVersion(connection)).toBe(2);
+    expect(await schemaListing(connection)).toEqual(before);
+    expect(await connection.getFirstAsync('SELECT count(*) AS blocks FROM sqlite_master WHERE name = ?', ['document_blocks'])).toEqual({ blocks: 0 });
 
     await connection.execAsync('DROP TABLE editor_v2_attachment_hash_idx');
     const { connection: again, steps } = recordingSteps(open());
     await prepareDatabase(again);
-    expect(steps).toEqual([13, 14]);
+    expect(steps).toEqual([3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14]);
     expect(await readUserVersion(again)).toBe(14);
+    expect(await again.getFirstAsync('SELECT count(*) AS blocks FROM document_blocks')).toEqual({ blocks: 2 });
   });
 });

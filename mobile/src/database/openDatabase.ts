@@ -11,12 +11,15 @@ export async function readUserVersion(connection: DatabaseConnection): Promise<n
   return Number(row?.user_version ?? 0);
 }
 
-// Each script runs in its own transaction, so a failure leaves the file exactly at the last completed
-// step (its user_version included) and the next open resumes from there.
-async function runInTransaction(connection: DatabaseConnection, sql: string): Promise<void> {
+// Runs the scripts in one transaction, calling `before` ahead of each: a failure (or a crash) midway leaves
+// the file as it was, its version included, and the next open runs them all again.
+async function runInTransaction(connection: DatabaseConnection, scripts: readonly string[], before?: (index: number) => void): Promise<void> {
   await connection.execAsync('BEGIN');
   try {
-    await connection.execAsync(sql);
+    for (const [index, sql] of scripts.entries()) {
+      before?.(index);
+      await connection.execAsync(sql);
+    }
     await connection.execAsync('COMMIT');
   } catch (failure) {
     await connection.execAsync('ROLLBACK').catch(() => undefined);
@@ -52,7 +55,7 @@ export async function prepareDatabase(connection: DatabaseConnection, observer: 
   const version = await readUserVersion(connection);
   if (version > SYNC_DATABASE_VERSION) throw new Error(NEWER_DATABASE_MESSAGE);
   if (version === 0) {
-    await runInTransaction(connection, `${SYNC_SCHEMA_SQL}\nPRAGMA user_version = ${SYNC_DATABASE_VERSION};`);
+    await runInTransaction(connection, [`${SYNC_SCHEMA_SQL}\nPRAGMA user_version = ${SYNC_DATABASE_VERSION};`]);
     return;
   }
   const steps = UPGRADE_STEPS.filter((step) => step.version > version);
@@ -60,10 +63,9 @@ export async function prepareDatabase(connection: DatabaseConnection, observer: 
   observer.upgradeStarted?.(version);
   await connection.execAsync(UPGRADE_PRAGMA_SQL);
   try {
-    for (const [done, step] of steps.entries()) {
-      observer.upgradeProgress?.(done, steps.length);
-      await runInTransaction(connection, step.sql);
-    }
+    // All the steps commit together: each commit writes the pages it changed to the browser's storage, and
+    // pages that several steps change (the schema's, the tables') would be written once per step.
+    await runInTransaction(connection, steps.map((step) => step.sql), (done) => observer.upgradeProgress?.(done, steps.length));
     observer.upgradeProgress?.(steps.length, steps.length);
   } finally {
     await connection.execAsync(DEFAULT_PRAGMA_SQL).catch(() => undefined);

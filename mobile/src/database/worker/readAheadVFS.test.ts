@@ -125,6 +125,37 @@ describe('reading the database file ahead', () => {
     }), { numRuns: 20 });
   }, 300_000);
 
+  it('keeps its blocks across transactions until another connection commits to the file', async () => {
+    // Two back-ends on one IndexedDB database: two windows' workers on the same file, neither keeping the lock.
+    databases += 1;
+    const idbName = `shared-${databases}`;
+    const connect = async (side: string) => {
+      sqlite3.vfs_register(await ReadAheadVFS.build(`${idbName}-${side}`, module, { idbName }) as never, false);
+      return sqlite3.open_v2('tavrin.db', SQLite.SQLITE_OPEN_CREATE | SQLite.SQLITE_OPEN_READWRITE, `${idbName}-${side}`);
+    };
+    const first = await connect('first');
+    const second = await connect('second');
+    // A page cache of a few pages: what is read comes from the back-end, kept or not.
+    for (const db of [first, second]) await sqlite3.exec(db, 'PRAGMA cache_size = 4');
+    await sqlite3.exec(first, "CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) INSERT INTO t SELECT i, printf('%.*c', 2000, 'a') FROM n;");
+    const readAhead = vi.spyOn(ReadAheadVFS.prototype as unknown as { readAhead(...args: unknown[]): Promise<void> }, 'readAhead');
+    const body = (db: number) => rows(db, "SELECT count(*), sum(length(body)), sum(body LIKE 'b%') FROM t");
+
+    // Its own commits leave what it keeps good: reading again asks the storage for nothing.
+    expect(await body(first)).toEqual([[100, 200_000, 0]]);
+    expect(await body(first)).toEqual([[100, 200_000, 0]]);
+    expect(readAhead).not.toHaveBeenCalled();
+
+    // The other connection's commit: every block is read anew, so the change is seen.
+    expect(await body(second)).toEqual([[100, 200_000, 0]]);
+    await sqlite3.exec(second, "UPDATE t SET body = printf('%.*c', 3000, 'b') WHERE id % 2 = 0");
+    readAhead.mockClear();
+    expect(await body(first)).toEqual([[100, 250_000, 50]]);
+    expect(readAhead).toHaveBeenCalled();
+    readAhead.mockRestore();
+    for (const db of [first, second]) await sqlite3.close(db);
+  }, 60_000);
+
   it('reads a file it did not write a window of blocks per request', async () => {
     const names = await backEnds({ windowBytes: 1 << 20, keptBlocks: 16_384 });
     const base = Object.getPrototypeOf(ReadAheadVFS.prototype) as { jRead(...args: unknown[]): Promise<number> };

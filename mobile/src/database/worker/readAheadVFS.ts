@@ -99,6 +99,8 @@ function buildCapturingQueue<T>(build: () => T): { built: T; queue: Promise<IDBQ
 export class ReadAheadVFS extends IDBBatchAtomicVFS {
   private readonly blocks = new Map<number, Uint8Array>();
   private blockSize = 0;
+  // The file and stored version the kept blocks show, as the last lock on it was given up; null while unknown.
+  private keptAt: { path: string; version: number } | null = null;
   private unsynced = false;
   private reader: Promise<IDBQueue> | null = null;
   private readonly idbName: string;
@@ -177,6 +179,7 @@ export class ReadAheadVFS extends IDBBatchAtomicVFS {
       try {
         // The file's first block tells the block size; then the window from the block that holds the offset.
         if (this.blockSize === 0) await this.readAhead(file.path, 0, file.metadata.fileSize);
+        if (this.copyKept(pData, iOffset)) return VFS.SQLITE_OK;
         const start = this.blockSize === 0 ? iOffset : iOffset - (iOffset % this.blockSize);
         await this.readAhead(file.path, start, file.metadata.fileSize);
         if (this.copyKept(pData, iOffset)) return VFS.SQLITE_OK;
@@ -256,8 +259,13 @@ export class ReadAheadVFS extends IDBBatchAtomicVFS {
 
   override async jUnlock(fileId: number, lockType: number): Promise<number> {
     const file = this.isMain(fileId);
-    if (file !== undefined) this.handOver(file);
-    return super.jUnlock(fileId, lockType);
+    if (file === undefined) return super.jUnlock(fileId, lockType);
+    this.handOver(file);
+    this.keptAt = null;
+    const result = await super.jUnlock(fileId, lockType);
+    // Every write of this connection is committed or undone by now: the kept blocks show the file at its version.
+    if (result === VFS.SQLITE_OK) this.keptAt = { path: file.path, version: file.metadata.version };
+    return result;
   }
 
   override async jClose(fileId: number): Promise<number> {
@@ -267,8 +275,12 @@ export class ReadAheadVFS extends IDBBatchAtomicVFS {
   }
 
   override async jLock(fileId: number, lockType: number): Promise<number> {
-    // Taking the shared lock anew, the file may have been written by another connection meanwhile.
-    if (lockType === VFS.SQLITE_LOCK_SHARED && this.isMain(fileId) !== undefined) this.blocks.clear();
-    return super.jLock(fileId, lockType);
+    const file = lockType === VFS.SQLITE_LOCK_SHARED ? this.isMain(fileId) : undefined;
+    const result = await super.jLock(fileId, lockType);
+    // Taking the shared lock anew, the base class has read the file's stored version: another connection's commit
+    // changed it, and then nothing kept can be trusted. Unchanged, the kept blocks are the file as it is, so a
+    // connection that gives up its lock between transactions does not read the whole file again.
+    if (file !== undefined && (this.keptAt?.path !== file.path || this.keptAt.version !== file.metadata.version)) this.blocks.clear();
+    return result;
   }
 }
