@@ -6,13 +6,14 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node
 import { join } from 'node:path';
 
 import {
-  By, type WebDriver, byTestId, expect, launchOnboarded, moveWithin, pressOn, programWindow, seedArrival, seedBook, test, typeOnDisplay,
-  waitFor, waitForText, xdotool,
+  By, type WebDriver, byTestId, clickWhenFree, expect, launchOnboarded, moveWithin, pressOn, programWindow, seedArrival, seedBook, test,
+  typeOnDisplay, waitFor, waitForText, xdotool,
 } from './tavrin';
 
 // The book menu's Export, then one of the sheet's formats: the shell's save dialog opens.
 async function exportAs(driver: WebDriver, label: string): Promise<void> {
-  await (await driver.wait(async () => (await driver.findElements(By.css('button[aria-label="Book menu"]')))[0], 20_000)).click();
+  // The last export's sheet may still be closing over the button.
+  await clickWhenFree(async () => driver.findElement(By.css('button[aria-label="Book menu"]')));
   const menu = await byTestId(driver, 'book-menu');
   await (await menu.findElement(By.xpath('.//*[normalize-space(text())="Export"]'))).click();
   const option = await driver.wait(async () => (await driver.findElements(By.xpath(`//*[normalize-space(text())="${label}"]`)))[0], 10_000);

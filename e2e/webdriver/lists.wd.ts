@@ -24,7 +24,7 @@ async function click(tavrin: Tavrin, element: WebElement, at = { x: 0.5, y: 0.5 
 async function pickList(tavrin: Tavrin, kind: 'ordered' | 'bullet'): Promise<void> {
   const { driver } = tavrin;
   await click(tavrin, await driver.findElement(By.css('[role="toolbar"] button[data-tool="list"]')));
-  const buttons = await driver.wait(async () => {
+  const buttons = await waitFor('the list picker', async () => {
     const found = await driver.findElements(By.css('[role="dialog"] button'));
     return found.length === 2 ? found : undefined;
   }, 10_000);

@@ -122,3 +122,13 @@ export async function waitForWindows(driver: WebDriver, count: number, timeoutMs
     return handles.length === count ? handles : undefined;
   }, timeoutMs, 200);
 }
+
+/** Clicks once whatever slides or fades over the element has moved away (a sheet closing, a card's actions
+ * sliding in); the element is looked up again on each try, since a screen that re-renders meanwhile replaces
+ * its node. */
+export async function clickWhenFree(find: () => Promise<WebElement>, timeoutMs = 20_000): Promise<void> {
+  await waitFor('the element to take the click', async () => {
+    await (await find()).click();
+    return true;
+  }, timeoutMs, 200);
+}

@@ -2,8 +2,8 @@
 // search, and a piece of writing moved to the trash from its book comes back from the trash.
 
 import {
-  By, Key, type WebDriver, type WebElement, byTestId, elementText, expect, launchOnboarded, moveWithin, pressKeys, seedArrival, storedBody, test,
-  typeInto, waitFor,
+  By, Key, type WebDriver, type WebElement, byTestId, clickWhenFree, elementText, expect, launchOnboarded, moveWithin, pressKeys, seedArrival,
+  storedBody, test, typeInto, waitFor,
 } from './tavrin';
 
 async function button(scope: WebDriver | WebElement, label: string): Promise<WebElement> {
@@ -13,15 +13,6 @@ async function button(scope: WebDriver | WebElement, label: string): Promise<Web
       if (name.trim() === label && await candidate.isDisplayed()) return candidate;
     }
     return undefined;
-  }, 20_000, 200);
-}
-
-// Clicks once whatever slides or fades over the element has moved away (the card's actions slide in); the
-// element is looked up again on each try, since a screen that re-renders meanwhile replaces its node.
-async function press(find: () => Promise<WebElement>): Promise<void> {
-  await waitFor('the element to take the click', async () => {
-    await (await find()).click();
-    return true;
   }, 20_000, 200);
 }
 
@@ -42,7 +33,7 @@ test('a typed document is found by search, and a trashed one is restored from th
 
   // Found from the home screen's search, with the words around the match.
   await moveWithin(driver, '/library');
-  await press(() => button(driver, 'Search the library'));
+  await clickWhenFree(() => button(driver, 'Search the library'));
   const overlay = await byTestId(driver, 'search-overlay');
   const field = await overlay.findElement(By.css('input'));
   await typeInto(driver, field, 'beacon');
@@ -66,8 +57,8 @@ test('a typed document is found by search, and a trashed one is restored from th
     }
     return undefined;
   }, 20_000, 200);
-  await press(() => button(card, 'Writing actions'));
-  await press(() => button(card, 'Delete'));
+  await clickWhenFree(() => button(card, 'Writing actions'));
+  await clickWhenFree(() => button(card, 'Delete'));
   // A click that landed while the actions were still sliding in did nothing: the still-shown Delete is pressed again.
   let pressedAt = Date.now();
   await waitFor('"Departure" to leave the book', async () => {
@@ -95,10 +86,10 @@ test('a typed document is found by search, and a trashed one is restored from th
   expect(itemText).toContain('Departure');
   expect(itemText).toContain('Harbour');
   await world.keepScreen(tavrin);
-  await press(() => button(item, 'Restore'));
+  await clickWhenFree(() => button(item, 'Restore'));
   await byTestId(driver, 'trash-empty');
   // Back leads to the screen the writer came from: the book.
-  await press(() => button(driver, 'Back'));
+  await clickWhenFree(() => button(driver, 'Back'));
   await waitFor('the book', async () => (await driver.executeScript<string>('return location.pathname;')) === '/book/book-1');
   await moveWithin(driver, '/book/book-1');
   await waitFor('the book again, with "Departure" back', async () => (await elementText(driver, await byTestId(driver, 'document-list'))).includes('Departure'));
