@@ -114,6 +114,7 @@ test('the reading view names the current manuscript through its archive, at a la
   await dialog.getByLabel('Manuscript name').fill(`  ${'n'.repeat(120)}`);
   await expect(dialog.getByLabel('Manuscript name')).toHaveValue(`  ${'n'.repeat(98)}`);
   await dialog.getByLabel('Manuscript name').fill('  Final version ');
+  await expect(dialog.getByLabel('Manuscript name')).toHaveValue('  Final version ');
   await dialog.getByRole('button', { name: 'Save' }).click();
   await expect(dialog).toBeHidden();
   await expect(archive(page).getByTestId('current-manuscript')).toContainText('Final version');

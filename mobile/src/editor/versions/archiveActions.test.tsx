@@ -67,6 +67,24 @@ describe('archive and rename actions', () => {
     expect(seen.current?.dialog).toMatchObject({ kind: 'rename', failed: true, version });
   });
 
+  it('a confirm pressed before the last typed name is drawn saves that name', async () => {
+    const renamed: string[] = [];
+    const seen: { current?: ReturnType<typeof useManuscriptArchiveActions> } = {};
+    function Actions() {
+      seen.current = useManuscriptArchiveActions({ onRename: (name) => void renamed.push(name) });
+      return null;
+    }
+    await act(async () => view.root.render(<Actions />));
+    await act(async () => seen.current?.openRename('First draft'));
+    await act(async () => {
+      const drawn = seen.current!;
+      drawn.setName('  Final version ');
+      await drawn.confirm();
+    });
+    expect(renamed).toEqual(['  Final version ']);
+    expect(seen.current?.dialog).toBeNull();
+  });
+
   it('restoration closes on true and shows the error on false or a failure', async () => {
     const answers: (() => boolean | Promise<boolean>)[] = [() => false, () => Promise.reject(new Error('offline')), () => true];
     const seen: { current?: ReturnType<typeof useManuscriptRestoration> } = {};

@@ -39,21 +39,30 @@ function useSingleRun() {
 /** The archive and rename dialogs of the panel, their names cut as typed, and their one-at-a-time actions. */
 export function useManuscriptArchiveActions(handlers: ArchiveHandlers) {
   const [dialog, setDialog] = useState<ArchiveDialog | null>(null);
+  // What was typed last, before React renders it: a confirm pressed right after a key saves that name.
+  const shown = useRef<ArchiveDialog | null>(null);
+  const show = useCallback((next: ArchiveDialog | null) => {
+    shown.current = next;
+    setDialog(next);
+  }, []);
   const { busy, run } = useSingleRun();
   const latest = useRef(handlers);
   latest.current = handlers;
 
-  const openArchive = useCallback((name: string) => setDialog({ kind: 'archive', name: limitManuscriptName(name), failed: false }), []);
+  const openArchive = useCallback((name: string) => show({ kind: 'archive', name: limitManuscriptName(name), failed: false }), [show]);
   const openRename = useCallback((name: string, version?: ManuscriptSnapshot) => {
-    setDialog({ kind: 'rename', name: limitManuscriptName(name), failed: false, ...(version ? { version } : {}) });
-  }, []);
-  const setName = useCallback((name: string) => setDialog((open) => (open ? { ...open, name: limitManuscriptName(name) } : open)), []);
+    show({ kind: 'rename', name: limitManuscriptName(name), failed: false, ...(version ? { version } : {}) });
+  }, [show]);
+  const setName = useCallback((name: string) => {
+    const open = shown.current;
+    if (open) show({ ...open, name: limitManuscriptName(name) });
+  }, [show]);
   const close = useCallback(() => {
-    if (!busy) setDialog(null);
-  }, [busy]);
+    if (!busy) show(null);
+  }, [busy, show]);
 
   const confirm = useCallback(() => run(async () => {
-    const open = dialog;
+    const open = shown.current;
     if (open === null) return;
     const { onArchive, onRename, onRenameArchived } = latest.current;
     let ok: boolean;
@@ -67,8 +76,8 @@ export function useManuscriptArchiveActions(handlers: ArchiveHandlers) {
     } catch {
       ok = false;
     }
-    setDialog(ok ? null : { ...open, failed: true });
-  }), [dialog, run]);
+    show(ok ? null : { ...open, failed: true });
+  }), [run, show]);
 
   return { dialog, busy, openArchive, openRename, setName, close, confirm };
 }
