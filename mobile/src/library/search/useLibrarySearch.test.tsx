@@ -4,6 +4,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { LocalContentProvider, type SearchHit, type SqliteContentStore } from '@/content';
 import { T0, seedBook, useContentFixture } from '@/content/testing';
 import { baseI18nInitialization, i18n } from '@/i18n/i18n';
+import { launchUpkeep } from '@/lifecycle/launchUpkeep';
 import { createSecurityStores } from '@/security/testing';
 import { useTestRoot } from '@/testing/reactRoot';
 import type { ProtectedBooks } from './librarySearch';
@@ -75,6 +76,32 @@ describe('library search', () => {
     // A blank query shows nothing and loads nothing.
     await act(async () => latest.setQuery('   '));
     expect({ items: latest.items, loading: latest.loading }).toEqual({ items: [], loading: false });
+  });
+
+  it('tells the launch the search is over when the field is cleared before the answer', async () => {
+    vi.useFakeTimers();
+    const store = await library();
+    const answered = vi.spyOn(launchUpkeep, 'searchAnswered');
+    let answer!: () => void;
+    const held = new Promise<void>((done) => {
+      answer = done;
+    });
+    const search = store.searchDocuments.bind(store);
+    vi.spyOn(store, 'searchDocuments').mockImplementation(async (...args) => {
+      await held;
+      return search(...args);
+    });
+    await mount(async () => store);
+    await act(async () => latest.setQuery('harbour'));
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(SEARCH_DEBOUNCE_MS);
+    });
+    await act(async () => latest.setQuery(''));
+    answer();
+    await settle();
+    expect(answered).toHaveBeenCalled();
+    expect(latest.items).toEqual([]);
+    answered.mockRestore();
   });
 
   it('sends one query at a time, never one that changed while it waited, and never shows an older answer', async () => {

@@ -32,6 +32,7 @@ export function useLibrarySearch(debounceMs = SEARCH_DEBOUNCE_MS, locks: Protect
   const [failed, setFailed] = useState(false);
   // The field's last search sent, settled or not; the next waits for it.
   const inFlight = useRef<Promise<unknown>>(Promise.resolve());
+  const searched = useRef(false);
 
   const setQuery = useCallback((next: string) => {
     setQueryText(next);
@@ -47,7 +48,12 @@ export function useLibrarySearch(debounceMs = SEARCH_DEBOUNCE_MS, locks: Protect
 
   useEffect(() => {
     const text = query.trim();
-    if (text === '') return undefined;
+    if (text === '') {
+      // A search dropped by clearing the field leaves nothing for the launch's writes to wait for.
+      if (searched.current) launchUpkeep.searchAnswered();
+      return undefined;
+    }
+    searched.current = true;
     // Cleared when the query changes or the field goes: whatever the search answers then is stale.
     let current = true;
     // The launch's writes wait for the first search's answer.
