@@ -173,6 +173,21 @@ for (const { lang, language, saved, typed, longParagraph } of [
     await delay(300);
     expect(await cutWords(tavrin.driver)).toEqual([]);
     await captureDisplay(tavrin.desktop, join(world.dir, `long-paragraph-${language}.png`));
+
+    // Typed where one run ends and the next begins, a letter lands there and is stored.
+    const seam = await tavrin.driver.executeScript<[string, string]>(`
+      const edge = document.querySelector('.tavrin-prose-content').getBoundingClientRect();
+      const runs = Array.from(document.querySelectorAll('[data-prose-layout-run]'));
+      const run = runs.find((next, index) => index > 0 && runs[index - 1].nextSibling === next
+        && next.getBoundingClientRect().top > edge.top + 40 && next.getBoundingClientRect().top < edge.bottom - 40);
+      getSelection().collapse(run.firstChild, 0);
+      return [run.previousSibling.textContent.slice(-12), run.textContent.slice(0, 12)];`);
+    await delay(300);
+    await xdotool(tavrin.desktop, 'type', '--delay', '40', 'Z');
+    const joined = `${seam[0]}Z${seam[1]}`;
+    await waitFor('the letter typed at the seam shown', async () => (await tavrin.driver.executeScript<string>(
+      "return document.querySelector('.ProseMirror').textContent;")).includes(joined), 10_000, 200);
+    await waitFor('the letter typed at the seam stored', async () => (await storedBody(tavrin.driver, 'doc-1')).includes(joined), 30_000, 250);
   }
   await tavrin.quit();
 });
