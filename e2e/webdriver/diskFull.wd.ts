@@ -1,13 +1,15 @@
 // The disk fills while the writer writes: the profile lives on a small file system of its own, a file takes its
 // last free block, a long passage is pasted and a sentence typed, and the header says at once that the device's
 // storage is full; once the file goes, saving resumes by itself and everything written meanwhile is stored.
+// Meanwhile the notice row keeps clear of the scrolled text, and the passage, one paragraph long enough to be
+// drawn in runs, shows no word cut between two runs, at the test's window size and at 800×600.
 
 import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
-  type World, captureDisplay, delay, expect, insertText, launchOnboarded, openDocument, run, saveState, storedBody, test, typeAtEnd,
-  waitFor,
+  type Tavrin, type WebDriver, type World, captureDisplay, delay, expect, insertText, launchOnboarded, openDocument, programWindow, run,
+  saveState, storedBody, test, typeAtEnd, waitFor, xdotool,
 } from './tavrin';
 
 const catalogue = (language: string) => JSON.parse(
@@ -35,10 +37,80 @@ async function fillDisk(profile: string): Promise<string> {
   return filler;
 }
 
-for (const { lang, language, saved, typed } of [
+// Where a word is cut between two runs of a long paragraph drawn one after the other: the end of the one and
+// the start of the next.
+const cutWords = (driver: WebDriver) => driver.executeScript<string[]>(`
+  const runs = Array.from(document.querySelectorAll('[data-prose-layout-run]'));
+  const cut = [];
+  for (let index = 1; index < runs.length; index += 1) {
+    const [before, after] = [runs[index - 1], runs[index]];
+    if (before.nextSibling === after && !/\\s$/u.test(before.textContent)) {
+      cut.push(before.textContent.slice(-10) + '|' + after.textContent.slice(0, 10));
+    }
+  }
+  return cut;`);
+
+// The notice row, its text and the first line of the document's text seen in the scrolling area (cut off at
+// its top edge or not), as boxes in the page.
+interface NoticeGeometry {
+  readonly scrollTop: number;
+  readonly edge: number;
+  readonly notice: { top: number; bottom: number };
+  readonly noticeText: { top: number; bottom: number };
+  readonly line: { top: number; bottom: number } | null;
+}
+const noticeGeometry = (driver: WebDriver) => driver.executeScript<NoticeGeometry>(`
+  const scroller = document.querySelector('.tavrin-prose-content');
+  const notice = document.querySelector('[data-testid="editor-notice"]');
+  const edge = scroller.getBoundingClientRect().top;
+  const range = document.createRange();
+  range.selectNodeContents(notice);
+  const noticeText = range.getBoundingClientRect();
+  const walker = document.createTreeWalker(document.querySelector('.ProseMirror'), NodeFilter.SHOW_TEXT);
+  let line = null;
+  for (let node = walker.nextNode(); node !== null && line === null; node = walker.nextNode()) {
+    range.selectNodeContents(node);
+    line = Array.from(range.getClientRects()).find((box) => box.height > 0 && box.bottom > edge + 1) ?? null;
+  }
+  const box = notice.getBoundingClientRect();
+  return {
+    scrollTop: scroller.scrollTop, edge,
+    notice: { top: box.top, bottom: box.bottom }, noticeText: { top: noticeText.top, bottom: noticeText.bottom },
+    line: line && { top: line.top, bottom: line.bottom },
+  };`);
+
+// The notice row takes room of its own: the visible part of the first line below it, and its text clear of the
+// edge where the scrolled text is cut off.
+async function expectNoticeClearOfText(driver: WebDriver, what: string): Promise<void> {
+  const geometry = await noticeGeometry(driver);
+  expect(geometry.scrollTop, `${what}: the editor is scrolled`).toBeGreaterThan(0);
+  expect(geometry.line, `${what}: a line of text in view`).not.toBeNull();
+  const seen = Math.max(geometry.line?.top ?? 0, geometry.edge);
+  expect(geometry.notice.bottom, `${what}: ${JSON.stringify(geometry)}`).toBeLessThanOrEqual(seen + 0.5);
+  expect(seen - geometry.noticeText.bottom, `${what}: ${JSON.stringify(geometry)}`).toBeGreaterThanOrEqual(4);
+}
+
+// Scrolls the text to the middle of the long paragraph, a line cut off at the top edge.
+const scrollToMiddle = (driver: WebDriver) => driver.executeScript(`
+  const scroller = document.querySelector('.tavrin-prose-content');
+  scroller.scrollTop = Math.round(scroller.scrollHeight / 2) + 11;`);
+
+// Sizes the program's window, menu bar included, to `width` by `height` and waits for the page to take it.
+async function resize(tavrin: Tavrin, width: number, height: number): Promise<void> {
+  const main = (await programWindow(tavrin.desktop, tavrin.pid)).id;
+  await xdotool(tavrin.desktop, 'windowmove', '--sync', main, '0', '0');
+  await xdotool(tavrin.desktop, 'windowsize', '--sync', main, String(width), String(height));
+  await waitFor(`the page ${width} wide`, async () => (await tavrin.driver.executeScript<number>('return innerWidth;')) === width, 10_000);
+}
+
+for (const { lang, language, saved, typed, longParagraph } of [
   { lang: 'en_US.UTF-8', language: 'en', saved: 'Saved on device', typed: [' The tide came in.', ' Nobody slept that night on the quay.'] },
   // The X server's typing of Hangul drops letters on a busy machine; what is tested here is the screen's language.
-  { lang: 'ko_KR.UTF-8', language: 'ko', saved: '기기에 저장됨', typed: [' The gulls were quiet.', ' Nobody answered the second letter.'] },
+  // Once saving is back, a long paragraph of Korean words is written too.
+  {
+    lang: 'ko_KR.UTF-8', language: 'ko', saved: '기기에 저장됨', typed: [' The gulls were quiet.', ' Nobody answered the second letter.'],
+    longParagraph: ' 부두를 따라 늘어선 등불이 하나씩 하나씩 꺼져 갔다.',
+  },
 ]) test(`${language}: a full disk is told at the first failed save, and saving resumes once space returns`, async ({ world }) => {
   test.setTimeout(300_000);
   const profile = await smallProfile(world, '96m');
@@ -53,14 +125,34 @@ for (const { lang, language, saved, typed } of [
 
   const filler = await fillDisk(profile as string);
   const full = catalogue(language).errors.storage.full;
-  // The files already hold room for a few small saves; a long passage pasted in needs new blocks at once.
+  // The files already hold room for a few small saves; a long passage pasted in, one paragraph of some
+  // 90,000 characters, needs new blocks at once. Typed at its end, the text is scrolled when the notice shows.
   await insertText(tavrin.driver, ' The lamps along the quay went out one by one.'.repeat(2_000));
   const written = await typeAtEnd(tavrin, typed[1]);
   const typedAt = Date.now();
   await waitFor('the header saying the storage is full', async () => (await saveState(tavrin.driver)) === full, 20_000, 100);
   world.log.note(`storage full told ${Date.now() - typedAt} ms after the last key`);
+  await waitFor('the notice row', async () => (await tavrin.driver.executeScript<string>(
+    `return document.querySelector('[data-testid="editor-notice"]')?.textContent ?? '';`)) === full, 10_000, 100);
   await captureDisplay(tavrin.desktop, join(world.dir, `disk-full-${language}.png`));
+  await expectNoticeClearOfText(tavrin.driver, 'at the end of the text');
   expect(await storedBody(tavrin.driver, 'doc-1')).toBe(first);
+
+  // The long paragraph is drawn in runs, and no word is cut between two of them.
+  await waitFor('the long paragraph laid out in runs', async () => Number(await tavrin.driver.executeScript(
+    `return document.querySelector('.ProseMirror')?.dataset.largeBlockRuns ?? '0';`)) > 2, 20_000, 250);
+  expect(await cutWords(tavrin.driver)).toEqual([]);
+  await scrollToMiddle(tavrin.driver);
+  await delay(300);
+  await expectNoticeClearOfText(tavrin.driver, 'in the middle of the text');
+  await captureDisplay(tavrin.desktop, join(world.dir, `disk-full-middle-${language}.png`));
+  await resize(tavrin, 800, 600);
+  await scrollToMiddle(tavrin.driver);
+  // Laid out again for the narrower window.
+  await delay(1_000);
+  expect(await cutWords(tavrin.driver)).toEqual([]);
+  await expectNoticeClearOfText(tavrin.driver, 'at 800×600');
+  await captureDisplay(tavrin.desktop, join(world.dir, `disk-full-800-${language}.png`));
 
   rmSync(filler);
   const freedAt = Date.now();
@@ -69,5 +161,33 @@ for (const { lang, language, saved, typed } of [
   world.log.note(`saved again ${Date.now() - freedAt} ms after space returned`);
   await delay(500);
   await captureDisplay(tavrin.desktop, join(world.dir, `space-back-${language}.png`));
+
+  if (longParagraph !== undefined) {
+    await xdotool(tavrin.desktop, 'key', '--clearmodifiers', 'ctrl+End', 'Return');
+    await delay(500);
+    await insertText(tavrin.driver, longParagraph.repeat(Math.ceil(90_000 / longParagraph.length)));
+    await typeAtEnd(tavrin, ' The end.');
+    await waitFor('the long paragraphs laid out in runs', async () => Number(await tavrin.driver.executeScript(
+      `return document.querySelector('.ProseMirror')?.dataset.largeBlockRuns ?? '0';`)) > 60, 20_000, 250);
+    await scrollToMiddle(tavrin.driver);
+    await delay(300);
+    expect(await cutWords(tavrin.driver)).toEqual([]);
+    await captureDisplay(tavrin.desktop, join(world.dir, `long-paragraph-${language}.png`));
+
+    // Typed where one run ends and the next begins, a letter lands there and is stored.
+    const seam = await tavrin.driver.executeScript<[string, string]>(`
+      const edge = document.querySelector('.tavrin-prose-content').getBoundingClientRect();
+      const runs = Array.from(document.querySelectorAll('[data-prose-layout-run]'));
+      const run = runs.find((next, index) => index > 0 && runs[index - 1].nextSibling === next
+        && next.getBoundingClientRect().top > edge.top + 40 && next.getBoundingClientRect().top < edge.bottom - 40);
+      getSelection().collapse(run.firstChild, 0);
+      return [run.previousSibling.textContent.slice(-12), run.textContent.slice(0, 12)];`);
+    await delay(300);
+    await xdotool(tavrin.desktop, 'type', '--delay', '40', 'Z');
+    const joined = `${seam[0]}Z${seam[1]}`;
+    await waitFor('the letter typed at the seam shown', async () => (await tavrin.driver.executeScript<string>(
+      "return document.querySelector('.ProseMirror').textContent;")).includes(joined), 10_000, 200);
+    await waitFor('the letter typed at the seam stored', async () => (await storedBody(tavrin.driver, 'doc-1')).includes(joined), 30_000, 250);
+  }
   await tavrin.quit();
 });

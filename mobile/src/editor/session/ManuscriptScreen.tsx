@@ -309,6 +309,8 @@ export function ManuscriptScreen({ draft, isNew = false, sourceChanged = false, 
     ...(synchronized ? {} : { adoptLabel: t('editorV2Draft.adopt') }),
   };
 
+  const notice = linkNotice || assistant.notice || manuscript.notice;
+
   return (
     <div style={{ display: 'flex', flexDirection: 'column', height: '100%', minHeight: 0 }} data-testid="manuscript-screen">
       <OnSaved manuscript={manuscript} saved={recordSaved} />
@@ -366,7 +368,12 @@ export function ManuscriptScreen({ draft, isNew = false, sourceChanged = false, 
         )}
         {sourceChanged && !synchronized && <p role="status">{t('editorV2Draft.sourceChanged')}</p>}
         {japanese && <PreviewDirectionPicker vertical={presentation.vertical} onChange={presentation.setVertical} />}
-        <p aria-live="polite">{linkNotice || assistant.notice || manuscript.notice}</p>
+        {/* A row of its own above the text's scrolling area, so that a line cut off at that area's top edge never
+            runs into the notice. */}
+        <p aria-live="polite" data-testid="editor-notice"
+          style={notice === '' ? { margin: 0 } : { margin: 0, padding: '8px 0', borderBottom: `1px solid ${colors.outlineVariant}` }}>
+          {notice}
+        </p>
         <DictationBar
           state={dictation}
           onCancel={dictation.cancel}

@@ -1,6 +1,7 @@
 import type { Node as ProseNode } from 'prosemirror-model';
 import { Plugin, PluginKey, type Transaction } from 'prosemirror-state';
 import { Decoration, DecorationSet, type EditorView } from 'prosemirror-view';
+import { breakOpportunities } from '@/export/pdfTypography';
 
 /** Text blocks and text runs of at least this many positions are laid out in runs of whole lines. */
 export const LARGE_BLOCK_SIZE = 8192;
@@ -80,6 +81,51 @@ function longTexts(doc: ProseNode): LongText[] {
   return found;
 }
 
+/** Characters read past a run's end to tell whether the line may break there. */
+const BREAK_CONTEXT = 64;
+const graphemes = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
+
+/**
+ * Where a run starting at `start` ends when the measure puts its end at `end`: the last place at or before
+ * `end` where the line may break anyway; in a word longer than the run, the grapheme boundary there (the
+ * browser breaks such a word wherever it must). Runs are drawn as separate boxes, so an end inside a word
+ * would split the word across two lines.
+ */
+export function runEndAt(text: string, start: number, end: number): number {
+  if (end >= text.length) return text.length;
+  // The character before the run's start too, as the rules look at what comes before a break.
+  const before = start === 0 ? 0 : (text.codePointAt(start - 2) ?? 0) > 0xFFFF && start >= 2 ? 2 : 1;
+  const from = start - before;
+  const window = text.slice(from, Math.min(text.length, end + BREAK_CONTEXT));
+  const [low, limit] = [start - from, end - from];
+  let found = 0;
+  for (const offset of breakOpportunities(window)) {
+    if (offset > limit) break;
+    if (offset > low) found = offset;
+  }
+  if (found > 0) return from + found;
+  const rest = window.slice(low);
+  let first = rest.length;
+  for (const { index, segment } of graphemes.segment(rest)) {
+    if (index > limit - low) break;
+    if (index > 0) found = index;
+    else first = segment.length;
+  }
+  return start + (found > 0 ? found : first);
+}
+
+/** The ends of the runs of a text, each where `measuredEnd` puts it from the run's start, moved to a break. */
+export function runEnds(text: string, measuredEnd: (start: number) => number): number[] {
+  const ends: number[] = [];
+  for (let index = 0; index < text.length;) {
+    const measured = measuredEnd(index);
+    const end = measured <= index ? text.length : runEndAt(text, index, measured);
+    ends.push(end);
+    index = end;
+  }
+  return ends;
+}
+
 const floor64 = (value: number) => Math.floor(value * 64) / 64;
 const ceil64 = (value: number) => Math.ceil(value * 64) / 64;
 
@@ -107,38 +153,42 @@ function cutText(view: EditorView, text: LongText): LayoutRun[] {
     range.setEnd(node, to);
     return range.getBoundingClientRect();
   };
-  const top = (index: number) => box(index, index + 1).top;
+  // The bottom of a character's line: a range over the first character of a wrapped line also covers the end
+  // of the line before in some engines, so its top is that line's.
+  const bottom = (index: number) => box(index, index + 1).bottom;
   const length = text.length;
   const firstAtOrBelow = (low: number, high: number, edge: number) => {
     while (low < high) {
       const middle = (low + high) >> 1;
-      if (top(middle) >= edge) high = middle;
+      if (bottom(middle) >= edge) high = middle;
       else low = middle + 1;
     }
     return low;
   };
-  const lastTop = top(length - 1);
-  const lastLineStart = firstAtOrBelow(0, length - 1, lastTop - line / 2);
+  const lastBottom = bottom(length - 1);
+  const lastLineStart = firstAtOrBelow(0, length - 1, lastBottom - line / 2);
   const lineEnd = (index: number) => {
-    const below = top(index) + line / 2;
+    const below = bottom(index) + line / 2;
     let step = index + LINE_STEP;
-    while (step < length && top(step) < below) step += LINE_STEP;
+    while (step < length && bottom(step) < below) step += LINE_STEP;
     return firstAtOrBelow(Math.max(index + 1, step - LINE_STEP), Math.min(step, length), below);
   };
   // Inline content before the text on the same line: the first run ends with that line.
   let midLine = false;
   if (text.start > text.block + 1) {
     const before = view.coordsAtPos(text.start, -1);
-    midLine = Math.abs(before.top - top(0)) < line / 2;
+    midLine = Math.abs(before.bottom - bottom(0)) < line / 2;
   }
+  const content = node.nodeValue ?? '';
+  const ends = runEnds(content, (index) => {
+    if (index === 0 && midLine) return lineEnd(0);
+    if (index >= lastLineStart) return length;
+    return lineEnd(Math.min(index + RUN_CHARACTERS, lastLineStart));
+  });
   const runs: LayoutRun[] = [];
-  for (let index = 0; index < length;) {
-    let end: number;
-    if (index === 0 && midLine) end = lineEnd(0);
-    else if (index >= lastLineStart) end = length;
-    else end = lineEnd(Math.min(index + RUN_CHARACTERS, lastLineStart));
-    if (end <= index) end = length;
-    const lines = Math.max(1, Math.round((top(end - 1) - top(index)) / line) + 1);
+  let index = 0;
+  for (const end of ends) {
+    const lines = Math.max(1, Math.round((bottom(end - 1) - bottom(index)) / line) + 1);
     const single = lines === 1;
     runs.push({
       from: text.start + index,
