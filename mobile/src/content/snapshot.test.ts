@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { serializeDiary } from '@/formats';
+import type { DatabaseHandle } from '@/database';
 import type { DocumentRecord } from '@/records';
 import { libraryPreparationProgress, subscribeLibraryPreparation } from './libraryPreparation';
 import { T0, seedBook, seedImageBytes, useContentFixture } from './testing';
@@ -9,6 +10,14 @@ const T1 = '2026-03-02T08:00:00.000Z';
 const documentOf = (id: string, bookId: string, more: Partial<DocumentRecord> = {}): DocumentRecord => ({
   id, bookId, title: `Title ${id}`, body: `Body of ${id}`, imageAttachmentIds: [], createdAt: T0, updatedAt: T0, ...more,
 });
+
+// Documents doc-0000, doc-0001, ... of book-1, each body "Words of" its number.
+const seedNumberedDocuments = (database: DatabaseHandle, count: number) => database.runAsync(
+  `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?)
+   INSERT INTO documents (id, book_id, title, body, created_at, updated_at)
+   SELECT printf('doc-%04d', i), 'book-1', 'Title ' || i, 'Words of ' || i, ?, ? FROM n`,
+  [count - 1, T0, T0],
+);
 
 describe('snapshots', () => {
   it('holds books and stored images only for the whole library, and live documents of live books newest first', async () => {
@@ -110,12 +119,7 @@ describe('snapshots', () => {
   it('stores no summary of a body written after its thousand was read, in the first thousand or a later one', async () => {
     const { store, context, database } = fixture();
     await seedBook(context, 'book-1');
-    await database.runAsync(
-      `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2099)
-       INSERT INTO documents (id, book_id, title, body, created_at, updated_at)
-       SELECT printf('doc-%04d', i), 'book-1', 'Title ' || i, 'Words of ' || i, ?, ? FROM n`,
-      [T0, T0],
-    );
+    await seedNumberedDocuments(database, 2100);
     // Writes that land just before the fill's second, third and fifth transactions: after a thousand was read and
     // summarised, before the summaries are stored. One is not a document at all.
     const writes = new Map<number, () => Promise<unknown>>([
@@ -145,12 +149,7 @@ describe('snapshots', () => {
   it('keeps the thousands stored before a fill was cut off, and the next list makes only the rest', async () => {
     const { store, context, database } = fixture();
     await seedBook(context, 'book-1');
-    await database.runAsync(
-      `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1049)
-       INSERT INTO documents (id, book_id, title, body, created_at, updated_at)
-       SELECT printf('doc-%04d', i), 'book-1', 'Title ' || i, 'Words of ' || i, ?, ? FROM n`,
-      [T0, T0],
-    );
+    await seedNumberedDocuments(database, 1050);
     // The second thousand's transaction fails at its last document.
     await database.execAsync(`CREATE TEMP TRIGGER cut_off BEFORE INSERT ON document_list_metadata WHEN new.document_id = 'doc-1049'
       BEGIN SELECT RAISE(ABORT, 'cut off'); END;`);
