@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { serializeDiary } from '@/formats';
+import type { DatabaseHandle } from '@/database';
 import type { DocumentRecord } from '@/records';
 import { libraryPreparationProgress, subscribeLibraryPreparation } from './libraryPreparation';
 import { T0, seedBook, seedImageBytes, useContentFixture } from './testing';
@@ -9,6 +10,14 @@ const T1 = '2026-03-02T08:00:00.000Z';
 const documentOf = (id: string, bookId: string, more: Partial<DocumentRecord> = {}): DocumentRecord => ({
   id, bookId, title: `Title ${id}`, body: `Body of ${id}`, imageAttachmentIds: [], createdAt: T0, updatedAt: T0, ...more,
 });
+
+// Documents doc-0000, doc-0001, ... of book-1, each body "Words of" its number.
+const seedNumberedDocuments = (database: DatabaseHandle, count: number) => database.runAsync(
+  `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?)
+   INSERT INTO documents (id, book_id, title, body, created_at, updated_at)
+   SELECT printf('doc-%04d', i), 'book-1', 'Title ' || i, 'Words of ' || i, ?, ? FROM n`,
+  [count - 1, T0, T0],
+);
 
 describe('snapshots', () => {
   it('holds books and stored images only for the whole library, and live documents of live books newest first', async () => {
@@ -67,7 +76,8 @@ describe('snapshots', () => {
     expect((await before)[0].previewText).toBe('Changed before');
     expect(await stored()).toEqual(['Changed before']);
 
-    // Once the fill has read and summarised it: the change waits for the fill's transaction and then drops the summary.
+    // Once the fill has read and summarised it, before the summary is stored: the summary made from the old body
+    // is dropped, and the new body is read and summarised.
     await database.runAsync('DELETE FROM document_list_metadata');
     let changing: Promise<unknown> | undefined;
     const stop = subscribeLibraryPreparation(() => {
@@ -76,8 +86,8 @@ describe('snapshots', () => {
     const during = await store.listDocumentSummaries();
     stop();
     await changing;
-    expect(during[0].previewText).toBeUndefined();
-    expect(await stored()).toEqual([]);
+    expect(during[0].previewText).toBe('Changed during');
+    expect(await stored()).toEqual(['Changed during']);
   });
 
   it('fills a library lacking every summary, telling how far it came, once for callers at the same time', async () => {
@@ -100,20 +110,46 @@ describe('snapshots', () => {
     expect(book).toHaveLength(50);
     expect(again.find((summary) => summary.id === 'doc-249')).toMatchObject({ previewText: 'Words of 249' });
     expect(seen).toEqual(['0/250', '100/250', '200/250', '250/250', 'done']);
-    // One transaction stores the 250 (up to a thousand go together), then the callers' three reads.
-    expect(transactions).toHaveBeenCalledTimes(4);
+    // One transaction reads the 250 (up to a thousand go together), the next stores their summaries, then the
+    // callers' three reads.
+    expect(transactions).toHaveBeenCalledTimes(5);
     expect(await database.getFirstAsync('SELECT count(*) AS stored FROM document_list_metadata')).toEqual({ stored: 250 });
+  });
+
+  it('stores no summary of a body written after its thousand was read, in the first thousand or a later one', async () => {
+    const { store, context, database } = fixture();
+    await seedBook(context, 'book-1');
+    await seedNumberedDocuments(database, 2100);
+    // Writes that land just before the fill's second, third and fifth transactions: after a thousand was read and
+    // summarised, before the summaries are stored. One is not a document at all.
+    const writes = new Map<number, () => Promise<unknown>>([
+      [2, () => database.runAsync('UPDATE documents SET body = ? WHERE id = ?', ['Rewritten first', 'doc-0999'])],
+      [3, () => database.runAsync("UPDATE books SET title = 'Renamed' WHERE id = 'book-1'")],
+      [5, () => database.runAsync('UPDATE documents SET body = ? WHERE id = ?', ['Rewritten later', 'doc-1500'])],
+    ]);
+    const transaction = database.withExclusiveTransactionAsync.bind(database);
+    let calls = 0;
+    vi.spyOn(database, 'withExclusiveTransactionAsync').mockImplementation(async (task) => {
+      calls += 1;
+      await writes.get(calls)?.();
+      return transaction(task);
+    });
+    const summaries = await store.listDocumentSummaries();
+    expect(calls).toBeGreaterThan(5);
+    expect(summaries).toHaveLength(2100);
+    expect(summaries.find((summary) => summary.id === 'doc-0999')).toMatchObject({ previewText: 'Rewritten first' });
+    expect(summaries.find((summary) => summary.id === 'doc-1500')).toMatchObject({ previewText: 'Rewritten later' });
+    // Every stored summary is its document's body as it is now.
+    expect(await database.getFirstAsync(
+      `SELECT count(*) AS stored, sum(json_extract(m.payload_json, '$.previewText') = d.body) AS matching
+       FROM document_list_metadata m JOIN documents d ON d.id = m.document_id`,
+    )).toEqual({ stored: 2100, matching: 2100 });
   });
 
   it('keeps the thousands stored before a fill was cut off, and the next list makes only the rest', async () => {
     const { store, context, database } = fixture();
     await seedBook(context, 'book-1');
-    await database.runAsync(
-      `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1049)
-       INSERT INTO documents (id, book_id, title, body, created_at, updated_at)
-       SELECT printf('doc-%04d', i), 'book-1', 'Title ' || i, 'Words of ' || i, ?, ? FROM n`,
-      [T0, T0],
-    );
+    await seedNumberedDocuments(database, 1050);
     // The second thousand's transaction fails at its last document.
     await database.execAsync(`CREATE TEMP TRIGGER cut_off BEFORE INSERT ON document_list_metadata WHEN new.document_id = 'doc-1049'
       BEGIN SELECT RAISE(ABORT, 'cut off'); END;`);

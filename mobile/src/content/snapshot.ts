@@ -174,7 +174,7 @@ export async function readDocumentSummaries(
   }));
 }
 
-// Documents read and summarised together, and how many of them are stored per transaction. Each transaction of
+// Documents read together, and how many of them are summarised and stored per transaction. Each transaction of
 // the database's storage is a commit of its own: one per document made a library of thousands take minutes, and
 // one per hundred documents still spent more on commits than on the summaries.
 const METADATA_BATCH = 100;
@@ -182,6 +182,22 @@ const WRITE_BATCH = 1_000;
 
 // The fill running on each database: a second one waits for it, so the summaries are computed once.
 const filling = new WeakMap<DatabaseHandle, Promise<void>>();
+
+// What tells that nothing was written since it was read: the changes this connection made and the commits of
+// any other connection to the file.
+const UNCHANGED_MARKER_SQL = 'SELECT total_changes() AS changes, data_version AS version FROM pragma_data_version';
+
+async function unchangedMarker(transaction: TransactionHandle): Promise<string> {
+  return JSON.stringify(await transaction.getFirstAsync(UNCHANGED_MARKER_SQL));
+}
+
+// Bodies read in one transaction whose summaries are being computed while that transaction commits.
+interface Summarising {
+  readonly summaries: Promise<{ computed: [string, string][] } | { failure: unknown }>;
+  readonly count: number;
+  readonly last: string;
+  readonly marker: string;
+}
 
 async function fillMissing(context: ContentStoreContext, filter: DocumentFilter): Promise<void> {
   const { sql, values } = filterSql(filter);
@@ -193,40 +209,67 @@ async function fillMissing(context: ContentStoreContext, filter: DocumentFilter)
   let total = Number(counted?.missing ?? 0);
   if (total === 0) return;
   let done = 0;
+  // Every document up to this id has its summary stored (or was not lacking one).
   let after = '';
-  let finished = false;
+  let summarising: Summarising | null = null;
+  const summarise = async (bodies: { id: string; body: string }[]): Promise<[string, string][]> => {
+    const computed: [string, string][] = [];
+    for (const document of bodies) {
+      computed.push([document.id, JSON.stringify(await documentListMetadata(document.body))]);
+      done += 1;
+      if (computed.length % METADATA_BATCH === 0 || computed.length === bodies.length) reportLibraryPreparation({ done, total });
+    }
+    return computed;
+  };
   try {
     reportLibraryPreparation({ done, total });
-    while (!finished) {
-      // Bodies are read, summarised and the summaries stored in one transaction, so each summary is stored
-      // with the very body it was made from, and only the summaries (not the bodies) go back to the database.
+    for (let finished = false; !finished;) {
+      // Each transaction stores the summaries of the bodies the one before read, and reads the next bodies, whose
+      // summaries are computed while it commits. They are stored only if nothing was written in between: each
+      // summary goes with the very body it was made from, and only the summaries go back to the database.
       await context.database.withExclusiveTransactionAsync(async (transaction) => {
-        const computed: [string, string][] = [];
-        while (computed.length < WRITE_BATCH) {
+        const previous = summarising;
+        summarising = null;
+        if (previous !== null) {
+          const outcome = await previous.summaries;
+          if ('failure' in outcome) throw outcome.failure;
+          if (await unchangedMarker(transaction) === previous.marker) {
+            await transaction.runAsync(
+              `INSERT INTO document_list_metadata (document_id, payload_json)
+               SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]') FROM json_each(?)`,
+              [JSON.stringify(outcome.computed)],
+            );
+            after = previous.last;
+          } else {
+            // Written since: the same documents are read again, and counted again.
+            total += previous.count;
+          }
+        }
+        const bodies: { id: string; body: string }[] = [];
+        while (bodies.length < WRITE_BATCH) {
           // Walked by id ("+" keeps the index of deletion times out), a batch reads its own rows only: by that
           // index, each batch read and sorted every live document, bodies and all, to keep a hundred.
           const batch = await transaction.getAllAsync<{ id: string; body: string }>(
             `SELECT d.id, d.body FROM documents d WHERE +d.deleted_at IS NULL${sql} ${lacking}
              AND d.id > ? ORDER BY d.id LIMIT ${METADATA_BATCH}`,
-            [...values, after],
+            [...values, bodies.at(-1)?.id ?? after],
           );
-          if (batch.length === 0) {
-            finished = true;
-            break;
-          }
-          for (const document of batch) computed.push([document.id, JSON.stringify(await documentListMetadata(document.body))]);
-          after = batch[batch.length - 1].id;
-          // Documents written since the count may make more than it said.
-          total = Math.max(total, done + batch.length);
-          done += batch.length;
-          reportLibraryPreparation({ done, total });
+          bodies.push(...batch);
+          if (batch.length < METADATA_BATCH) break;
         }
-        if (computed.length === 0) return;
-        await transaction.runAsync(
-          `INSERT INTO document_list_metadata (document_id, payload_json)
-           SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]') FROM json_each(?)`,
-          [JSON.stringify(computed)],
-        );
+        if (bodies.length === 0) {
+          finished = true;
+          return;
+        }
+        // Documents written since the count may make more than it said.
+        total = Math.max(total, done + bodies.length);
+        const marker = await unchangedMarker(transaction);
+        summarising = {
+          summaries: summarise(bodies).then((computed) => ({ computed }), (failure: unknown) => ({ failure })),
+          count: bodies.length,
+          last: bodies[bodies.length - 1].id,
+          marker,
+        };
       });
     }
   } finally {

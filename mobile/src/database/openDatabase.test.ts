@@ -7,6 +7,7 @@ import { VERSION_2_FILE, VERSION_9_FILE } from './fixtures/legacyFiles';
 import { openNodeConnection, type NodeConnection } from './nodeConnection';
 import { writeVersion2Library } from './fixtures/legacyLibrary';
 import { LARGE_CACHE_KIB, NEWER_DATABASE_MESSAGE, prepareDatabase, readUserVersion } from './openDatabase';
+import { DOCUMENT_BLOCKS_TABLE_SQL } from './schema';
 import { UPGRADE_STEPS } from './upgradeSteps';
 
 // Every object of a version-14 file; nothing of the cloud-sync tables made outside the version chain.
@@ -208,6 +209,22 @@ describe('an older file', () => {
     )).toEqual({ blocks: totals.documents, characters: totals.bodyCharacters, trashed: totals.trashedDocuments });
     expect(await connection.getFirstAsync('SELECT count(*) AS n FROM documents WHERE deleted_at IS NOT NULL AND purge_at IS NULL'))
       .toEqual({ n: 0 });
+  });
+
+  it('gives no mirror block to a document that has blocks already, and builds the blocks\' index over all of them', async () => {
+    const connection = open();
+    await connection.execAsync(`${VERSION_2_FILE}\n${DOCUMENT_BLOCKS_TABLE_SQL}
+      INSERT INTO document_blocks (id, document_id, block_type, order_key, content, created_at, updated_at)
+      VALUES ('own:doc-live', 'doc-live', 'heading', 'a0', 'Own block', '2025-01-02T00:00:00.000Z', '2025-01-02T00:00:00.000Z');`);
+    await prepareDatabase(connection);
+    expect(await connection.getAllAsync('SELECT id, document_id, content FROM document_blocks ORDER BY id')).toEqual([
+      { id: 'legacy:doc-trashed', document_id: 'doc-trashed', content: 'Body two' },
+      { id: 'own:doc-live', document_id: 'doc-live', content: 'Own block' },
+    ]);
+    expect(await connection.getAllAsync(
+      'SELECT id FROM document_blocks INDEXED BY document_blocks_document_order_idx WHERE document_id = ?', ['doc-live'],
+    )).toEqual([{ id: 'own:doc-live' }]);
+    expect(await connection.getFirstAsync("SELECT count(*) AS left FROM sqlite_temp_master WHERE type = 'table'")).toEqual({ left: 0 });
   });
 
   it('keeps the rows of a version-9 file as they were', async () => {

@@ -30,10 +30,9 @@ async function runInTransaction(connection: DatabaseConnection, scripts: readonl
 /** A large page cache in KiB (SQLite's negative form): 64 MiB, enough to keep a library's pages in memory. */
 export const LARGE_CACHE_KIB = 65536;
 
-// Upgrade steps copy whole tables (step 7 reads the table it fills, so SQLite stages the rows in a
-// temporary table first). With the default 2 MB cache and temporary files, a library of a few MB
-// spills to temporary files, which the IndexedDB back-end makes slow beyond use; in memory, with a
-// large cache, the same steps take seconds.
+// Upgrade steps copy whole tables and build indexes over them. With the default 2 MB cache and temporary
+// files, a library of a few MB spills to temporary files, which the IndexedDB back-end makes slow beyond
+// use; in memory, with a large cache, the same steps take seconds.
 const UPGRADE_PRAGMA_SQL = `PRAGMA temp_store = MEMORY; PRAGMA cache_size = -${LARGE_CACHE_KIB};`;
 // SQLite's own defaults, for what runs after the upgrade.
 const DEFAULT_PRAGMA_SQL = 'PRAGMA temp_store = DEFAULT; PRAGMA cache_size = -2000;';

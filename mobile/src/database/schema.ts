@@ -119,7 +119,7 @@ BEGIN
   DELETE FROM document_list_metadata WHERE document_id = old.id;
 END;`;
 
-/** @internal */ export const DOCUMENT_BLOCKS_SQL = `
+/** @internal */ export const DOCUMENT_BLOCKS_TABLE_SQL = `
 CREATE TABLE IF NOT EXISTS document_blocks (
   id TEXT PRIMARY KEY,
   document_id TEXT NOT NULL,
@@ -133,8 +133,10 @@ CREATE TABLE IF NOT EXISTS document_blocks (
   deleted_at TEXT,
   FOREIGN KEY (document_id) REFERENCES documents(id) ON DELETE CASCADE,
   UNIQUE (document_id, order_key, id)
-);
-CREATE INDEX IF NOT EXISTS document_blocks_document_order_idx ON document_blocks (document_id, deleted_at, order_key, id);`;
+);`;
+/** @internal */ export const DOCUMENT_BLOCKS_INDEX_SQL =
+  'CREATE INDEX IF NOT EXISTS document_blocks_document_order_idx ON document_blocks (document_id, deleted_at, order_key, id);';
+/** @internal */ export const DOCUMENT_BLOCKS_SQL = `${DOCUMENT_BLOCKS_TABLE_SQL}\n${DOCUMENT_BLOCKS_INDEX_SQL}`;
 
 /** @internal */ export const ATTACHMENTS_SQL = `
 CREATE TABLE IF NOT EXISTS attachments (

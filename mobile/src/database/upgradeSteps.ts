@@ -1,5 +1,5 @@
 import {
-  BLOB_UPLOADS_SQL, DOCUMENT_BLOCKS_SQL, DOCUMENT_LIST_METADATA_SQL, EDITOR_V2_DRAFTS_SQL, EDITOR_V2_REFS_SQL,
+  BLOB_UPLOADS_SQL, DOCUMENT_BLOCKS_INDEX_SQL, DOCUMENT_BLOCKS_TABLE_SQL, DOCUMENT_LIST_METADATA_SQL, EDITOR_V2_DRAFTS_SQL, EDITOR_V2_REFS_SQL,
   LIBRARY_LIST_INDEXES_SQL, MANUSCRIPT_SNAPSHOTS_SQL, USER_PREFERENCES_SQL,
 } from './schema';
 
@@ -23,12 +23,19 @@ ALTER TABLE documents ADD COLUMN purge_at TEXT;
 UPDATE books SET purge_at = strftime('%Y-%m-%dT%H:%M:%fZ', deleted_at, '+30 days') WHERE deleted_at IS NOT NULL AND purge_at IS NULL;
 UPDATE documents SET purge_at = strftime('%Y-%m-%dT%H:%M:%fZ', deleted_at, '+30 days') WHERE deleted_at IS NOT NULL AND purge_at IS NULL;`;
 
+// Every body becomes its document's mirror block, unless the document has blocks already. The ids of those
+// documents are set aside first: a copy whose query reads the table it fills has SQLite stage every row (every
+// body) in a temporary table before inserting. The secondary index is built once the blocks are in, not kept up
+// to date row by row.
 const STEP_7 = `
-${DOCUMENT_BLOCKS_SQL}
+${DOCUMENT_BLOCKS_TABLE_SQL}
+CREATE TEMP TABLE upgrade_blocked_documents AS SELECT DISTINCT document_id FROM main.document_blocks;
 INSERT INTO document_blocks (id, document_id, block_type, order_key, content, attributes_json, revision, created_at, updated_at, deleted_at)
   SELECT 'legacy:' || d.id, d.id, 'paragraph', 'a0', d.body, '{}', 1, d.created_at, d.updated_at, d.deleted_at
   FROM documents d
-  WHERE NOT EXISTS (SELECT 1 FROM document_blocks b WHERE b.document_id = d.id);`;
+  WHERE d.id NOT IN (SELECT document_id FROM temp.upgrade_blocked_documents);
+DROP TABLE temp.upgrade_blocked_documents;
+${DOCUMENT_BLOCKS_INDEX_SQL}`;
 
 /** The upgrade steps 3 to 14, in the order they run; a file runs every step above its stored version. */
 export const UPGRADE_STEPS: readonly UpgradeStep[] = [

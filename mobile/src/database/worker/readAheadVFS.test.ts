@@ -156,6 +156,49 @@ describe('reading the database file ahead', () => {
     for (const db of [first, second]) await sqlite3.close(db);
   }, 60_000);
 
+  it('stores a transaction\'s pending mark before any of its blocks, and drops it at the commit or the rollback', async () => {
+    databases += 1;
+    const idbName = `pending-${databases}`;
+    // Few blocks kept, so that reading back what a transaction wrote hands its blocks to the storage.
+    sqlite3.vfs_register(await ReadAheadVFS.build(idbName, module, { idbName }, { windowBytes: 2 * 4096, keptBlocks: 4 }) as never, false);
+    const db = await sqlite3.open_v2('tavrin.db', SQLite.SQLITE_OPEN_CREATE | SQLite.SQLITE_OPEN_READWRITE, idbName);
+    // A page cache of a few pages that spills: a long transaction writes blocks long before its commit.
+    await sqlite3.exec(db, 'PRAGMA cache_size = 4; PRAGMA locking_mode = EXCLUSIVE; CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT)');
+    // What the storage holds, read from a connection of its own: the file's mark and its newest block version.
+    const stored = async () => {
+      const idb = await new Promise<IDBDatabase>((resolve, reject) => {
+        const request = indexedDB.open(idbName);
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+      const read = <T>(store: string, query: (objects: IDBObjectStore) => IDBRequest<T>) => new Promise<T>((resolve, reject) => {
+        const request = query(idb.transaction(store).objectStore(store));
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+      const [metadata] = await read('metadata', (objects) => objects.getAll()) as { pendingVersion?: number; version: number }[];
+      const blocks = await read('blocks', (objects) => objects.getAll()) as { version: number }[];
+      idb.close();
+      return { pending: metadata.pendingVersion !== undefined, newer: blocks.some((block) => block.version < metadata.version) };
+    };
+    const spill = (id: number) => sqlite3.exec(db, `WITH RECURSIVE n(i) AS (SELECT ${id} UNION ALL SELECT i + 1 FROM n WHERE i < ${id + 39})
+      INSERT INTO t SELECT i, printf('%.*c', 2000, 'p') FROM n`);
+
+    for (const end of ['COMMIT', 'ROLLBACK']) {
+      await sqlite3.exec(db, 'BEGIN');
+      await spill(end === 'COMMIT' ? 1 : 1001);
+      await rows(db, 'SELECT sum(length(body)) FROM t');
+      // Blocks of the transaction under way are stored only with its mark, which a crash now would find.
+      const during = await stored();
+      expect(during.newer).toBe(true);
+      expect(during.pending).toBe(true);
+      await sqlite3.exec(db, end);
+      expect(await stored()).toEqual({ pending: false, newer: false });
+    }
+    expect(await rows(db, 'SELECT count(*), sum(length(body)) FROM t')).toEqual([[40, 80_000]]);
+    await sqlite3.close(db);
+  });
+
   it('reads a file it did not write a window of blocks per request', async () => {
     const names = await backEnds({ windowBytes: 1 << 20, keptBlocks: 16_384 });
     const base = Object.getPrototypeOf(ReadAheadVFS.prototype) as { jRead(...args: unknown[]): Promise<number> };

@@ -107,6 +107,8 @@ export class ReadAheadVFS extends IDBBatchAtomicVFS {
   private queue: IDBQueue | null = null;
   // Blocks written since the last hand-over, in the order written.
   private writes: StoredBlock[] = [];
+  // The metadata that marks the write transaction under way as pending, until the first hand-over stores it.
+  private pending: object | null = null;
 
   /** Makes and prepares the back-end, as `IDBBatchAtomicVFS.create` does. */
   static async build(name: string, module: unknown, options: { idbName: string }, limits = READ_AHEAD): Promise<ReadAheadVFS> {
@@ -143,12 +145,17 @@ export class ReadAheadVFS extends IDBBatchAtomicVFS {
   }
 
   // Hands the blocks written so far to the back-end's queue in one piece of work: one request after another
-  // without waiting for each, in one transaction.
+  // without waiting for each, in one transaction, after the pending mark of the transaction they belong to. Put
+  // in the same piece of work, the mark costs the storage no transaction of its own (and so no round trip); a
+  // crash still leaves either both or neither.
   private handOver(file: OpenFile): void {
     if (this.writes.length === 0 || this.queue === null) return;
     const writes = this.writes;
+    const pending = this.pending;
     this.writes = [];
-    void this.queue.q(({ blocks }) => {
+    this.pending = null;
+    void this.queue.q(({ metadata, blocks }) => {
+      if (pending !== null) void metadata.put(pending).catch(() => undefined);
       for (const block of writes) void blocks.put(block).catch(() => undefined);
     }, 'rw', file.txOptions);
   }
@@ -198,8 +205,7 @@ export class ReadAheadVFS extends IDBBatchAtomicVFS {
     if (file === undefined || this.queue === null) return super.jWrite(fileId, pData, iOffset);
     try {
       if (!file.rollback) {
-        const pending = { pendingVersion: file.metadata.version - 1, ...file.metadata };
-        void this.queue.q(({ metadata }) => metadata.put(pending), 'rw', file.txOptions);
+        this.pending = { pendingVersion: file.metadata.version - 1, ...file.metadata };
         file.rollback = { ...file.metadata };
         file.metadata.version -= 1;
       }
@@ -250,8 +256,9 @@ export class ReadAheadVFS extends IDBBatchAtomicVFS {
     const file = this.isMain(fileId);
     if (file !== undefined && op === VFS.SQLITE_FCNTL_SYNC) this.handOver(file);
     if (file !== undefined && op === VFS.SQLITE_FCNTL_ROLLBACK_ATOMIC_WRITE) {
-      // The transaction's blocks never reach the storage.
+      // The transaction's blocks never reach the storage, nor its pending mark.
       this.writes = [];
+      this.pending = null;
       this.blocks.clear();
     }
     return super.jFileControl(fileId, op, pArg);
