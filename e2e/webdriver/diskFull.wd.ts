@@ -103,13 +103,18 @@ async function resize(tavrin: Tavrin, width: number, height: number): Promise<vo
   await waitFor(`the page ${width} wide`, async () => (await tavrin.driver.executeScript<number>('return innerWidth;')) === width, 10_000);
 }
 
-for (const { lang, language, saved, typed, longParagraph } of [
-  { lang: 'en_US.UTF-8', language: 'en', saved: 'Saved on device', typed: [' The tide came in.', ' Nobody slept that night on the quay.'] },
+for (const { lang, language, saved, typed, passage, longParagraph } of [
+  {
+    lang: 'en_US.UTF-8', language: 'en', saved: 'Saved on device', typed: [' The tide came in.', ' Nobody slept that night on the quay.'],
+    passage: ' The lamps along the quay went out one by one.',
+  },
   // The X server's typing of Hangul drops letters on a busy machine; what is tested here is the screen's language.
-  // Once saving is back, a long paragraph of Korean words is written too.
+  // The passage pasted while the disk is full is Korean, some 270 kB: the storage refuses one of its blocks
+  // outright, where the English one fails only at the commit. Once saving is back, another long paragraph of
+  // Korean words is written too.
   {
     lang: 'ko_KR.UTF-8', language: 'ko', saved: '기기에 저장됨', typed: [' The gulls were quiet.', ' Nobody answered the second letter.'],
-    longParagraph: ' 부두를 따라 늘어선 등불이 하나씩 하나씩 꺼져 갔다.',
+    passage: ' 부두를 따라 늘어선 등불이 하나씩 하나씩 꺼져 갔다.', longParagraph: ' 부두를 따라 늘어선 등불이 하나씩 하나씩 꺼져 갔다.',
   },
 ]) test(`${language}: a full disk is told at the first failed save, and saving resumes once space returns`, async ({ world }) => {
   test.setTimeout(300_000);
@@ -127,7 +132,7 @@ for (const { lang, language, saved, typed, longParagraph } of [
   const full = catalogue(language).errors.storage.full;
   // The files already hold room for a few small saves; a long passage pasted in, one paragraph of some
   // 90,000 characters, needs new blocks at once. Typed at its end, the text is scrolled when the notice shows.
-  await insertText(tavrin.driver, ' The lamps along the quay went out one by one.'.repeat(2_000));
+  await insertText(tavrin.driver, passage.repeat(Math.ceil(90_000 / passage.length)));
   const written = await typeAtEnd(tavrin, typed[1]);
   const typedAt = Date.now();
   await waitFor('the header saying the storage is full', async () => (await saveState(tavrin.driver)) === full, 20_000, 100);

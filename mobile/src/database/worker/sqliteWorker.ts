@@ -3,6 +3,7 @@ import SQLiteAsyncFactory from '@journeyapps/wa-sqlite/dist/wa-sqlite-async.mjs'
 import type { RunResult, SqlRow, SqlValue } from '../databaseHandle';
 import { DISK_FULL_MESSAGE } from '../sqliteError';
 import { ReadAheadVFS } from './readAheadVFS';
+import { meansStorageFull, takeStorageReason, watchStorageFailures } from './storageFailures';
 import { decodeParameters } from './textParameters';
 import {
   DATABASE_FILE, DATABASE_STORE, type WorkerAnswer, type WorkerFailure, type WorkerRequest,
@@ -18,40 +19,6 @@ interface Connection {
 
 let connection: Connection | null = null;
 let vfs: (SQLiteVFS & { lastError?: unknown }) | null = null;
-
-// IndexedDB's reason for the last failed request or transaction under the file, kept until a failure
-// is reported. The back-end turns every such failure into a plain I/O error and keeps at most
-// "transaction aborted"; the reason tells a full disk (or an exhausted quota) apart. WebKit aborts a
-// write transaction that meets a full disk without any error at all, which is recorded as a silent abort.
-const SILENT_ABORT = Symbol('silent abort');
-let storageReason: unknown = null;
-let watching = false;
-
-function watchStorageFailures(): void {
-  if (watching) return;
-  watching = true;
-  const transaction = IDBDatabase.prototype.transaction;
-  IDBDatabase.prototype.transaction = function watched(this: IDBDatabase, ...args: Parameters<IDBDatabase['transaction']>) {
-    const opened = transaction.apply(this, args);
-    // Request errors bubble to their transaction; an abort carries the transaction's own error, if any.
-    opened.addEventListener('error', (event) => {
-      storageReason = (event.target as IDBRequest | null)?.error ?? storageReason;
-    });
-    opened.addEventListener('abort', () => {
-      storageReason = opened.error ?? storageReason ?? (opened.mode === 'readwrite' ? SILENT_ABORT : null);
-    });
-    return opened;
-  };
-}
-
-const FULL_TEXT = /quota|no space|disk.*full|storage.*full|SQLITE_FULL/i;
-
-function meansStorageFull(reason: unknown): boolean {
-  if (reason === SILENT_ABORT) return true;
-  if (typeof reason !== 'object' || reason === null) return false;
-  const { name, message } = reason as { name?: unknown; message?: unknown };
-  return name === 'QuotaExceededError' || (typeof message === 'string' && FULL_TEXT.test(message));
-}
 
 async function openDatabase(): Promise<void> {
   if (connection) return;
@@ -136,8 +103,8 @@ async function serve(request: WorkerRequest): Promise<unknown> {
 function failureOf(error: unknown): WorkerFailure {
   if (error instanceof SQLite.SQLiteError) {
     const primary = Number(error.code) & 0xff;
-    const full = primary === SQLite.SQLITE_FULL || (primary === SQLite.SQLITE_IOERR && (meansStorageFull(storageReason) || meansStorageFull(vfs?.lastError)));
-    storageReason = null;
+    const reason = takeStorageReason();
+    const full = primary === SQLite.SQLITE_FULL || (primary === SQLite.SQLITE_IOERR && (meansStorageFull(reason) || meansStorageFull(vfs?.lastError)));
     return full ? { message: DISK_FULL_MESSAGE, code: SQLite.SQLITE_FULL } : { message: error.message, code: Number(error.code) };
   }
   return { message: error instanceof Error ? error.message : String(error), code: null };
