@@ -8,7 +8,7 @@ import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 
 import {
-  type Tavrin, type WebDriver, type World, captureDisplay, delay, expect, insertText, launchOnboarded, openDocument, programWindow, run,
+  type WebDriver, type World, captureDisplay, delay, expect, insertText, launchOnboarded, openDocument, resizeProgramWindow, run,
   saveState, storedBody, test, typeAtEnd, waitFor, xdotool,
 } from './tavrin';
 
@@ -95,14 +95,6 @@ const scrollToMiddle = (driver: WebDriver) => driver.executeScript(`
   const scroller = document.querySelector('.tavrin-prose-content');
   scroller.scrollTop = Math.round(scroller.scrollHeight / 2) + 11;`);
 
-// Sizes the program's window, menu bar included, to `width` by `height` and waits for the page to take it.
-async function resize(tavrin: Tavrin, width: number, height: number): Promise<void> {
-  const main = (await programWindow(tavrin.desktop, tavrin.pid)).id;
-  await xdotool(tavrin.desktop, 'windowmove', '--sync', main, '0', '0');
-  await xdotool(tavrin.desktop, 'windowsize', '--sync', main, String(width), String(height));
-  await waitFor(`the page ${width} wide`, async () => (await tavrin.driver.executeScript<number>('return innerWidth;')) === width, 10_000);
-}
-
 for (const { lang, language, saved, typed, passage, longParagraph } of [
   {
     lang: 'en_US.UTF-8', language: 'en', saved: 'Saved on device', typed: [' The tide came in.', ' Nobody slept that night on the quay.'],
@@ -151,7 +143,7 @@ for (const { lang, language, saved, typed, passage, longParagraph } of [
   await delay(300);
   await expectNoticeClearOfText(tavrin.driver, 'in the middle of the text');
   await captureDisplay(tavrin.desktop, join(world.dir, `disk-full-middle-${language}.png`));
-  await resize(tavrin, 800, 600);
+  await resizeProgramWindow(tavrin, 800, 600);
   await scrollToMiddle(tavrin.driver);
   // Laid out again for the narrower window.
   await delay(1_000);

@@ -3,7 +3,7 @@
 // label touches its frame.
 
 import {
-  type Tavrin, type WebDriver, byTestId, delay, expect, launchOnboarded, moveWithin, programWindow, seedBook, test, waitFor, xdotool,
+  type WebDriver, byTestId, delay, expect, launchOnboarded, moveWithin, resizeProgramWindow, seedBook, test, waitFor,
 } from './tavrin';
 
 const SIZES = [[800, 600], [1180, 780], [1600, 1000]] as const;
@@ -68,16 +68,6 @@ const PROBLEMS = `
   }
   return problems;`;
 
-// Sizes the program's window so that the window, menu bar included, is `width` by `height`, and waits for the
-// page to take it.
-async function resize(tavrin: Tavrin, width: number, height: number): Promise<void> {
-  const { desktop, pid, driver } = tavrin;
-  const main = (await programWindow(desktop, pid)).id;
-  await xdotool(desktop, 'windowmove', '--sync', main, '0', '0');
-  await xdotool(desktop, 'windowsize', '--sync', main, String(width), String(height));
-  await waitFor(`the page ${width} wide`, async () => (await driver.executeScript<number>('return innerWidth;')) === width, 10_000);
-}
-
 // The screen settled: its fonts in and nothing moving for a moment.
 async function settle(driver: WebDriver): Promise<void> {
   await driver.executeAsyncScript('const done = arguments[arguments.length - 1]; document.fonts.ready.then(() => done(), () => done());');
@@ -102,7 +92,7 @@ for (const lang of ['en_US.UTF-8', 'ko_KR.UTF-8']) {
     ];
     const found: string[] = [];
     for (const [width, height] of SIZES) {
-      await resize(tavrin, width, height);
+      await resizeProgramWindow(tavrin, width, height);
       for (const [name, path, shown] of screens) {
         await moveWithin(driver, path);
         await shown();

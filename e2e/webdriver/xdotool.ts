@@ -3,6 +3,7 @@
 
 import { run, waitFor } from './processes';
 import { type Desktop } from './desktop';
+import type { Tavrin } from './program';
 
 /** Runs xdotool with `args` on the desktop's display and gives its output. */
 export async function xdotool(desktop: Desktop, ...args: string[]): Promise<string> {
@@ -35,6 +36,16 @@ export async function programWindows(desktop: Desktop, pid: number): Promise<Pro
 export async function programWindow(desktop: Desktop, pid: number, label = 'main', timeoutMs = 10_000): Promise<ProgramWindow> {
   return waitFor(`the window "${label}" of program ${pid}`, async () =>
     (await programWindows(desktop, pid)).find((window) => window.label === label), timeoutMs, 200);
+}
+
+/** Sizes the program's main window, menu bar included, to `width` by `height` at the display's corner, and waits
+ * for the page to take the width. */
+export async function resizeProgramWindow(tavrin: Tavrin, width: number, height: number): Promise<void> {
+  const { desktop, pid, driver } = tavrin;
+  const main = (await programWindow(desktop, pid)).id;
+  await xdotool(desktop, 'windowmove', '--sync', main, '0', '0');
+  await xdotool(desktop, 'windowsize', '--sync', main, String(width), String(height));
+  await waitFor(`the page ${width} wide`, async () => (await driver.executeScript<number>('return innerWidth;')) === width, 10_000);
 }
 
 /** The X id of a visible top-level window titled exactly `title` on the desktop, waited for up to `timeoutMs`. */
